@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Tools.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+namespace kova {
+
+class TData1;
+
+// How a backup or restore ended. `message` is empty when the action stopped without
+// anything to say (cancelled, connection closed).
+struct BackupOutcome
+{
+    bool ok = false;
+    QString message;
+    QString file; // the archive written or the database restored
+};
+
+// Backups and restores of the working database on both database kinds.
+class DatabaseBackup
+{
+public:
+    explicit DatabaseBackup(TData1& data);
+
+    // Shown while a tool runs (the loading indicator); the clock of the time stamps.
+    std::function<void(bool)> busy = [](bool) {};
+    std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+
+    // With the user: ask the name, show failures.
+    BackupOutcome Sauvgarger_Base_FB();
+    BackupOutcome Sauvgarger_Base_FB_Force();
+    BackupOutcome Sauvgarger_Base_MSSQL(const QString& folder);
+
+    // Without questions or messages (the callers above and the command line).
+    BackupOutcome backupFirebird(const QString& name);
+    BackupOutcome ARCHIVER_sql_server(const QString& fileName);
+    BackupOutcome Restore_base_VIDE();
+    // Unpacks a Firebird archive and restores it into a database file of the server
+    // `server`. The target is replaced only when the restore succeeded; the shared
+    // connection is closed meanwhile and reopened on failure.
+    BackupOutcome restoreFirebirdArchive(const QString& zipFile, const QString& targetFile);
+    // The SQL Server restore procedure for the server's version text.
+    static QString restoreProcedureFor(const QString& versionText);
+    BackupOutcome restoreSqlServer(const QString& base, const QString& fromFile);
+
+    // The folder that Firebird archives go to, as this machine reaches it.
+    QString firebirdArchiveFolder() const;
+
+private:
+    QString asSeenFromHere(const QString& localPath) const;
+    QString connectionDatabase() const;
+    void show(const BackupOutcome& outcome) const;
+
+    TData1& m_data;
+    Tools m_tools;
+};
+
+} // namespace kova

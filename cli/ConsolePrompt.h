@@ -1,0 +1,19 @@
+#pragma once
+
+#include "Prompt.h"
+
+namespace kova {
+
+// The command line never asks: questions answer No or cancel, messages go to stderr.
+class ConsolePrompt : public Prompt
+{
+public:
+    void message(const QString& text, Kind kind) override;
+    void error(const QString& text, const QString& detail) override;
+    bool confirm(const QString& text) override;
+    std::optional<QString> askText(const QString& title, const QString& label, const QString& initial) override;
+    QString openFileName(const QString&, const QString&) override { return {}; }
+    QString saveFileName(const QString&, const QString&) override { return {}; }
+};
+
+} // namespace kova

@@ -1,0 +1,103 @@
+#include "Settings.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QStandardPaths>
+
+namespace kova {
+
+namespace {
+
+using Values = QHash<QString, QString>; // "section.key" -> value
+
+Values parse(const QByteArray& content)
+{
+    Values values;
+    QString section;
+    for (const QByteArray& raw : content.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.isEmpty() || line.startsWith(u'#') || line.startsWith(u';'))
+            continue;
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            section = line.mid(1, line.size() - 2).trimmed().toLower();
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq <= 0)
+            continue;
+        values.insert(section + u'.' + line.left(eq).trimmed().toLower(), line.mid(eq + 1).trimmed());
+    }
+    return values;
+}
+
+} // namespace
+
+QString Settings::defaultPath()
+{
+    const QString fromEnv = qEnvironmentVariable("KOVA_SETTINGS");
+    if (!fromEnv.isEmpty())
+        return fromEnv;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/kova/kova.conf");
+}
+
+std::optional<Settings> Settings::load(const QString& path, QString* error)
+{
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = QStringLiteral("Fichier de paramètres %1 : %2").arg(path, why);
+        return std::nullopt;
+    };
+    QFile file(path);
+    if (!QFileInfo::exists(path))
+        return fail(QStringLiteral("introuvable. Lancez la commande d'installation, qui le crée depuis son modèle."));
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("illisible (%1).").arg(file.errorString()));
+    const Values values = parse(file.readAll());
+
+    QStringList missing;
+    auto required = [&](const char* key) {
+        const QString name = QString::fromLatin1(key);
+        const QString value = values.value(name);
+        if (value.isEmpty())
+            missing << name;
+        return value;
+    };
+    auto optional = [&](const char* key) { return values.value(QString::fromLatin1(key)); };
+
+    Settings s;
+    s.filePath = path;
+    s.firebirdUser = required("firebird.user");
+    s.firebirdPassword = required("firebird.password");
+    s.sqlServerUser = required("sqlserver.user");
+    s.sqlServerPassword = required("sqlserver.password");
+    s.sqlServerAdminPassword = required("sqlserver.admin_password");
+    s.storePassword = required("store.password");
+    s.archivePassword = required("archive.password");
+    for (const QString& p : optional("sharing.principals").split(u',', Qt::SkipEmptyParts))
+        if (!p.trimmed().isEmpty())
+            s.sharingPrincipals << p.trimmed();
+    s.remoteHost = required("remote.host");
+    const QString port = required("remote.port");
+    s.remoteDatabase = required("remote.database");
+    s.remoteUser = required("remote.user");
+    s.remotePassword = required("remote.password");
+    s.updateServer = required("updates.server");
+    s.updatePublicKey = optional("updates.public_key");
+    s.makerName = required("maker.name");
+    s.makerWebsite = optional("maker.website");
+    s.makerEmail = optional("maker.email");
+    s.makerPhone = optional("maker.phone");
+    s.makerClosingLine = optional("maker.closing_line");
+    s.deviceCommKey = optional("devices.comm_key");
+
+    if (!missing.isEmpty())
+        return fail(QStringLiteral("incomplet, il manque : %1.").arg(missing.join(QStringLiteral(", "))));
+    bool ok = false;
+    s.remotePort = port.toInt(&ok);
+    if (!ok || s.remotePort <= 0 || s.remotePort > 65535)
+        return fail(QStringLiteral("remote.port n'est pas un numéro de port."));
+    return s;
+}
+
+} // namespace kova

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace kova {
+
+// The installation settings: logins, passwords and addresses that are not part of the
+// program. One INI-style file ("[section]" and "key = value" lines), created from
+// config/kova.conf.template by the set-up command and readable by its owner only.
+struct Settings
+{
+    QString filePath;
+
+    QString firebirdUser;
+    QString firebirdPassword;
+    QString sqlServerUser;
+    QString sqlServerPassword;
+    QString sqlServerAdminPassword;
+    QString storePassword;
+    QString archivePassword;
+    QStringList sharingPrincipals;
+
+    QString remoteHost;
+    int remotePort = 3306;
+    QString remoteDatabase;
+    QString remoteUser;
+    QString remotePassword;
+
+    QString updateServer;
+    QString updatePublicKey;
+
+    QString makerName;
+    QString makerWebsite;
+    QString makerEmail;
+    QString makerPhone;
+    QString makerClosingLine;
+
+    QString deviceCommKey; // empty: the devices use no communication key
+
+    // $KOVA_SETTINGS, else ~/.config/kova/kova.conf.
+    static QString defaultPath();
+    // Reads the file; on failure returns nullopt and a French message naming the file.
+    static std::optional<Settings> load(const QString& path, QString* error);
+};
+
+} // namespace kova

@@ -1,0 +1,48 @@
+#include "Sql.h"
+
+#include <QSqlError>
+
+namespace kova {
+
+bool execSql(QSqlQuery& query, const QString& sql, const QVariantList& values, DbError* error,
+             const char* function)
+{
+    auto fail = [&] {
+        if (error)
+            *error = {query.lastError().text(), sql, QString::fromLatin1(function)};
+        return false;
+    };
+    if (!query.prepare(sql))
+        return fail();
+    for (const QVariant& v : values)
+        query.addBindValue(v);
+    if (!query.exec())
+        return fail();
+    return true;
+}
+
+Transaction::Transaction(QSqlDatabase db) : m_db(std::move(db))
+{
+    m_active = m_db.transaction();
+}
+
+Transaction::~Transaction()
+{
+    if (m_active)
+        m_db.rollback();
+}
+
+bool Transaction::commit(DbError* error)
+{
+    if (!m_active)
+        return false;
+    m_active = false;
+    if (m_db.commit())
+        return true;
+    if (error)
+        *error = {m_db.lastError().text(), QStringLiteral("COMMIT"), QStringLiteral("Transaction::commit")};
+    m_db.rollback();
+    return false;
+}
+
+} // namespace kova

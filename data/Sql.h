@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantList>
+
+namespace kova {
+
+enum class Dialect { Firebird, SqlServer };
+
+// Provider names of the shared connection, as the rest of the program tests them.
+inline const QString ProviderFirebird = QStringLiteral("InterBase");
+inline const QString ProviderSqlServer = QStringLiteral("SQL Server");
+
+// "SQL Server" means SQL Server; any other provider is Firebird.
+inline Dialect dialectOfProvider(const QString& providerName)
+{
+    return providerName == ProviderSqlServer ? Dialect::SqlServer : Dialect::Firebird;
+}
+
+// One SQL text per database kind, side by side.
+struct SqlText
+{
+    const char* firebird;
+    const char* sqlServer;
+    QString forDialect(Dialect d) const { return QString::fromUtf8(d == Dialect::SqlServer ? sqlServer : firebird); }
+};
+
+// A failed database step: the driver's text, the statement and where it ran.
+struct DbError
+{
+    QString text;
+    QString statement;
+    QString function;
+    bool isSet() const { return !text.isEmpty(); }
+    QString detail() const { return QStringLiteral("%1\n\n%2\n(%3)").arg(text, statement, function); }
+};
+
+// Prepares and runs one statement with positional values; fills `error` on failure.
+bool execSql(QSqlQuery& query, const QString& sql, const QVariantList& values, DbError* error,
+             const char* function);
+
+// Rolls back unless committed.
+class Transaction
+{
+public:
+    explicit Transaction(QSqlDatabase db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    bool isActive() const { return m_active; }
+    bool commit(DbError* error = nullptr);
+
+private:
+    QSqlDatabase m_db;
+    bool m_active = false;
+};
+
+} // namespace kova

@@ -1,0 +1,199 @@
+#include "TData1.h"
+
+#include "Platform.h"
+#include "Prompt.h"
+
+#include <QAtomicInt>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace kova {
+
+namespace {
+
+QAtomicInt connectionCounter;
+
+// ODBC connection-string value in braces, with "}" doubled, so no character of a
+// value can add a keyword.
+QString odbcValue(const QString& value)
+{
+    QString v = value;
+    v.replace(u'}', QStringLiteral("}}"));
+    return u'{' + v + u'}';
+}
+
+} // namespace
+
+TData1::TData1(const Settings& settings, Platform& platform, Prompt& prompt, const ProgramFolder& folder,
+               QObject* parent)
+    : QObject(parent), m_settings(settings), m_platform(platform), m_prompt(prompt), m_folder(folder),
+      m_connectionName(QStringLiteral("C1_%1").arg(connectionCounter.fetchAndAddRelaxed(1)))
+{
+    setObjectName(QStringLiteral("Data1"));
+    connect(&m_utilisateur, &DataSet::afterScroll, this, [this] {
+        reloadRights();
+        emit currentUserChanged(m_utilisateur.value(QStringLiteral("UTILISATEUR")).toString());
+    });
+}
+
+TData1::~TData1()
+{
+    closeConnection();
+}
+
+const GridStyles& TData1::styles() const
+{
+    if (!m_styles)
+        m_styles = GridStyles::standard();
+    return *m_styles;
+}
+
+QSqlDatabase TData1::C1() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+bool TData1::isConnected() const
+{
+    return QSqlDatabase::contains(m_connectionName) && C1().isOpen();
+}
+
+void TData1::closeConnection()
+{
+    m_utilisateurTache.close();
+    m_utilisateur.close();
+    m_identite.close();
+    m_pointeus.close();
+    if (QSqlDatabase::contains(m_connectionName)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_connectionName);
+    }
+}
+
+bool TData1::open(const QString& driver, const QString& provider, const QString& server, const QString& base,
+                  DbError* error)
+{
+    closeConnection();
+    QSqlDatabase db = QSqlDatabase::addDatabase(driver, m_connectionName);
+    m_providerName = provider;
+    m_server = server;
+    m_database = base;
+    if (provider == ProviderSqlServer) {
+        db.setDatabaseName(QStringLiteral("DRIVER={FreeTDS};SERVER=%1;PORT=1433;DATABASE=%2;UID=%3;PWD=%4;"
+                                          "TDS_Version=7.4;ClientCharset=UTF-8")
+                               .arg(odbcValue(server), odbcValue(base), odbcValue(m_settings.sqlServerUser),
+                                    odbcValue(m_settings.sqlServerPassword)));
+    } else {
+        db.setHostName(server);
+        db.setPort(3050);
+        db.setDatabaseName(base);
+        db.setUserName(m_settings.firebirdUser);
+        db.setPassword(m_settings.firebirdPassword);
+        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+    }
+    if (!db.open()) {
+        if (error)
+            *error = {db.lastError().text(), base, QStringLiteral("TData1::open")};
+        return false;
+    }
+    C1AfterConnect();
+    return true;
+}
+
+bool TData1::connectFirebird(const QString& server, const QString& base, DbError* error)
+{
+    return open(QStringLiteral("QIBASE"), ProviderFirebird, server, base, error);
+}
+
+bool TData1::connectSqlServer(const QString& server, const QString& base, DbError* error)
+{
+    return open(QStringLiteral("QODBC"), ProviderSqlServer, server, base, error);
+}
+
+bool TData1::Params_Connection_FB(const QString& Server1, const QString& Base1)
+{
+    DbError error;
+    if (connectFirebird(Server1, Base1, &error))
+        return true;
+    m_prompt.error(QStringLiteral("Erreur de connection a la base : ") + Base1, error.text);
+    Killer_PID();
+    return false;
+}
+
+bool TData1::Params_Connection_MSSQL(const QString& Server1, const QString& Base1)
+{
+    DbError error;
+    if (connectSqlServer(Server1, Base1, &error))
+        return true;
+    m_prompt.error(QStringLiteral("Erreur de connection a la base : ") + Base1, error.text);
+    Killer_PID();
+    return false;
+}
+
+void TData1::C1AfterConnect()
+{
+    QSqlDatabase db = C1();
+    const bool mssql = dialect() == Dialect::SqlServer;
+    auto run = [&db](const QString& sql) {
+        QSqlQuery q(db);
+        return q.exec(sql);
+    };
+    // Each block stops at its first error (usually: the column exists already).
+    if (run(mssql ? QStringLiteral("Alter TABLE TIMING  ADD PRIX_H_C float")
+                  : QStringLiteral("Alter TABLE TIMING  ADD PRIX_H_C DOUBLE PRECISION")))
+        run(QStringLiteral("Update TIMING  SET PRIX_H_C=PRIX_H"));
+    if (run(mssql ? QStringLiteral("Alter TABLE TIMING  ADD PRIX_H_B float")
+                  : QStringLiteral("Alter TABLE TIMING  ADD PRIX_H_B DOUBLE PRECISION")))
+        run(QStringLiteral("Update TIMING  SET PRIX_H_B=0"));
+    for (int n = 1; n <= 31; ++n) {
+        const QString sql = mssql ? QStringLiteral("ALTER TABLE RESULT ADD Prix_H_J_%1 float;")
+                                  : QStringLiteral("ALTER TABLE RESULT ADD Prix_H_J_%1 DOUBLE PRECISION;");
+        if (!run(sql.arg(n, 2, 10, QLatin1Char('0'))))
+            break;
+    }
+    m_identite.open(db, QStringLiteral("SELECT A.* FROM IDENTITE A"));
+    m_utilisateur.open(db, QStringLiteral("SELECT A.* FROM UTILISATEUR A ORDER BY A.UTILISATEUR"));
+    m_utilisateur.first();
+}
+
+void TData1::reloadRights()
+{
+    const QVariant user = m_utilisateur.value(QStringLiteral("UTILISATEUR"));
+    if (user.isNull() || !isConnected()) {
+        m_utilisateurTache.close();
+        return;
+    }
+    m_utilisateurTache.open(C1(),
+                            QStringLiteral("SELECT A.* FROM UTILISATEUR_TACHE A WHERE A.UTILISATEUR = ?"
+                                           " ORDER BY A.UTILISATEUR, A.TACHE"),
+                            {user});
+}
+
+bool TData1::openPOINTEUS(DbError* error)
+{
+    return m_pointeus.open(C1(), QStringLiteral("SELECT A.* FROM POINTEUS A"), {}, error);
+}
+
+void TData1::ReadVerInfo(const QString& fn, QString& Desc, QString& result, const QString& ky, int lv) const
+{
+    const VersionInfo info = m_platform.readVersionInfo(fn);
+    result = info.productVersion.isEmpty() ? info.fileVersion : info.productVersion;
+    if (lv > 0 && !result.isEmpty())
+        result = result.split(u'.').mid(0, lv).join(u'.');
+    Desc = info.strings.value(ky.isEmpty() ? QStringLiteral("MAJ") : ky);
+}
+
+QString TData1::FindComObjectPath(const QString& classId) const
+{
+    return m_platform.findComObjectPath(classId);
+}
+
+void TData1::Killer_PID()
+{
+    m_platform.killProcess();
+}
+
+} // namespace kova

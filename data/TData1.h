@@ -1,0 +1,112 @@
+#pragma once
+
+#include "DataSet.h"
+#include "GridStyles.h"
+#include "ProgramFolder.h"
+#include "Settings.h"
+#include "Sql.h"
+
+#include <QObject>
+#include <QSqlDatabase>
+
+#include <optional>
+
+namespace kova {
+
+class Platform;
+class Prompt;
+
+// The data module: the one shared connection C1, the schema updates run after each
+// connection, the shared queries and the small utilities every screen uses. One
+// instance per process in the program; tests make their own.
+class TData1 : public QObject
+{
+    Q_OBJECT
+public:
+    TData1(const Settings& settings, Platform& platform, Prompt& prompt, const ProgramFolder& folder,
+           QObject* parent = nullptr);
+    ~TData1() override;
+
+    // The shared connection and its kind.
+    QSqlDatabase C1() const;
+    QString providerName() const { return m_providerName; }
+    Dialect dialect() const { return dialectOfProvider(m_providerName); }
+    bool isConnected() const;
+    QString serverName() const { return m_server; }
+    QString databaseName() const { return m_database; }
+
+    // Point C1 at a database and open it. On failure the user sees
+    // "Erreur de connection a la base : " and the database, and the process ends.
+    bool Params_Connection_FB(const QString& Server1, const QString& Base1);
+    bool Params_Connection_MSSQL(const QString& Server1, const QString& Base1);
+    // The same without message and end, for the command line and the dialogs that retry.
+    bool connectFirebird(const QString& server, const QString& base, DbError* error);
+    bool connectSqlServer(const QString& server, const QString& base, DbError* error);
+    void closeConnection();
+
+    // Schema updates and shared queries, run after every successful opening.
+    void C1AfterConnect();
+
+    DataSet& UTILISATEUR() { return m_utilisateur; }
+    DataSet& UTILISATEUR_TACHE() { return m_utilisateurTache; }
+    DataSet& IDENTITE() { return m_identite; }
+    DataSet& POINTEUS() { return m_pointeus; }
+    bool openPOINTEUS(DbError* error = nullptr);
+
+    // Published fields.
+    QString Server_kova() const { return m_serverKova; }
+    void setServer_kova(const QString& server) { m_serverKova = server; }
+    bool EFFECTIF_POINTEUS() const { return m_effectifPointeus; }
+    void setEFFECTIF_POINTEUS(bool on) { m_effectifPointeus = on; }
+    bool POINTAGE_POINTEUS() const { return m_pointagePointeus; }
+    void setPOINTAGE_POINTEUS(bool on) { m_pointagePointeus = on; }
+    QString Mac_Desktop() const { return m_macDesktop; }
+    void setMac_Desktop(const QString& mac) { m_macDesktop = mac; }
+    bool CON1() const { return m_con1; }
+    void setCON1(bool on) { m_con1 = on; }
+
+    // Version of a program file: `result` the product version (cut to `lv` parts when
+    // lv > 0), `Desc` the named entry `ky` ("MAJ" when empty).
+    void ReadVerInfo(const QString& fn, QString& Desc, QString& result, const QString& ky = {}, int lv = 0) const;
+    QString FindComObjectPath(const QString& classId) const;
+    void Killer_PID();
+
+    // Built on first use: fonts need the GUI application.
+    const GridStyles& styles() const;
+    const Settings& settings() const { return m_settings; }
+    Platform& platform() const { return m_platform; }
+    Prompt& prompt() const { return m_prompt; }
+    const ProgramFolder& folder() const { return m_folder; }
+
+signals:
+    // UTILISATEURAfterScroll: the current user changed (name, or empty when none).
+    void currentUserChanged(const QString& user);
+
+private:
+    bool open(const QString& driver, const QString& provider, const QString& server, const QString& base,
+              DbError* error);
+    void reloadRights();
+
+    Settings m_settings;
+    Platform& m_platform;
+    Prompt& m_prompt;
+    ProgramFolder m_folder;
+    QString m_connectionName;
+    QString m_providerName = ProviderFirebird;
+    QString m_server;
+    QString m_database;
+    mutable std::optional<GridStyles> m_styles;
+
+    DataSet m_utilisateur{QStringLiteral("UTILISATEUR")};
+    DataSet m_utilisateurTache{QStringLiteral("UTILISATEUR_TACHE")};
+    DataSet m_identite{QStringLiteral("IDENTITE")};
+    DataSet m_pointeus{QStringLiteral("POINTEUS")};
+
+    QString m_serverKova = QStringLiteral("127.0.0.1");
+    bool m_effectifPointeus = false;
+    bool m_pointagePointeus = false;
+    QString m_macDesktop;
+    bool m_con1 = false;
+};
+
+} // namespace kova

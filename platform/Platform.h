@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QMap>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace kova {
+
+// What a started tool gave back. `started` is false when the program could not be
+// launched at all; `error` then holds the system's reason.
+struct ProcessResult
+{
+    bool started = false;
+    int exitCode = -1;
+    QString error;
+    QByteArray output; // stdout and stderr merged, the last 64 KiB
+
+    bool succeeded() const { return started && exitCode == 0; }
+};
+
+// Version block embedded in a program file.
+struct VersionInfo
+{
+    QString productVersion;
+    QString fileVersion;            // four numbers joined by "."
+    QMap<QString, QString> strings; // named entries, such as "MAJ"
+    bool isEmpty() const { return productVersion.isEmpty() && fileVersion.isEmpty() && strings.isEmpty(); }
+};
+
+enum class RegistryRoot { LocalMachine, CurrentUser };
+
+// Everything that only Windows has, behind one interface. The program uses
+// PosixPlatform here; tests use RecordingPlatform, which answers like a Windows
+// machine and records what was asked of it.
+class Platform
+{
+public:
+    virtual ~Platform() = default;
+
+    // Named mutex; false when it already exists or cannot be created.
+    virtual bool createNamedMutex(const QString& name) = 0;
+
+    // Registry. `value` empty means the key's default value.
+    virtual std::optional<QString> readRegistry(RegistryRoot root, const QString& key, const QString& value) = 0;
+    virtual bool writeRegistry(RegistryRoot root, const QString& key, const QString& value, const QString& data) = 0;
+    virtual bool registryKeyExists(RegistryRoot root, const QString& key) = 0;
+    virtual QStringList registrySubKeys(RegistryRoot root, const QString& key) = 0;
+
+    // Runs a hidden process with an argument list (never through a shell) and waits for
+    // its end while the event loop keeps running. `env` entries are added to the
+    // inherited environment (the way secrets reach tools without showing in the
+    // process list).
+    virtual ProcessResult runAndWait(const QString& program, const QStringList& arguments,
+                                     const QProcessEnvironment& env = {}) = 0;
+    // Starts a hidden process without waiting; false when it could not start.
+    virtual bool startDetached(const QString& program, const QStringList& arguments) = 0;
+
+    virtual bool isWindows64() = 0;
+    virtual bool isProgramInstalled(const QString& displayName) = 0;
+    virtual bool isNativeClientInstalled() = 0;
+    // Folder (with a trailing separator) of the library registered for a COM class;
+    // empty when none is registered.
+    virtual QString findComObjectPath(const QString& classId) = 0;
+    // Killer_PID: ends the process at once, without clean-up.
+    virtual void killProcess() = 0;
+    virtual bool setHidden(const QString& path, bool hidden) = 0;
+    virtual VersionInfo readVersionInfo(const QString& programFile) = 0;
+
+    // Where the Firebird tools are searched (depth first) and the suffix of program files.
+    virtual QString firebirdRoot() = 0;
+    virtual QString executableSuffix() const = 0;
+};
+
+// Class id of the 7-Zip shell extension, through which 7-Zip's folder is found.
+inline constexpr char16_t SevenZipClassId[] = u"{23170F69-40C1-278A-1000-000100020000}";
+
+} // namespace kova

@@ -1,0 +1,205 @@
+#include "PosixPlatform.h"
+
+#include "VersionBlock.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace kova {
+
+namespace {
+
+constexpr qsizetype OutputKept = 64 * 1024;
+
+QString settingsGroup(RegistryRoot root, const QString& key)
+{
+    QString path = key;
+    path.replace(u'\\', u'/');
+    while (path.startsWith(u'/'))
+        path.remove(0, 1);
+    while (path.endsWith(u'/'))
+        path.chop(1);
+    const QString hive = root == RegistryRoot::LocalMachine ? QStringLiteral("HKEY_LOCAL_MACHINE")
+                                                            : QStringLiteral("HKEY_CURRENT_USER");
+    return path.isEmpty() ? hive : hive + u'/' + path;
+}
+
+QString valueName(const QString& value)
+{
+    return value.isEmpty() ? QStringLiteral("(Default)") : value;
+}
+
+void keepTail(QByteArray& buffer, const QByteArray& more)
+{
+    buffer += more;
+    if (buffer.size() > OutputKept)
+        buffer.remove(0, buffer.size() - OutputKept);
+}
+
+} // namespace
+
+PosixPlatform::PosixPlatform() : PosixPlatform(Options{}) {}
+
+PosixPlatform::PosixPlatform(Options options) : m_options(std::move(options))
+{
+    if (m_options.registryFile.isEmpty())
+        m_options.registryFile = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                                 + QStringLiteral("/kova/registry.ini");
+    if (m_options.lockFolder.isEmpty())
+        m_options.lockFolder = QDir::tempPath();
+    if (m_options.sevenZipFolder.isEmpty()) {
+        QString exe = QStandardPaths::findExecutable(QStringLiteral("7z"));
+        if (exe.isEmpty())
+            exe = QStandardPaths::findExecutable(QStringLiteral("7zz"));
+        if (!exe.isEmpty())
+            m_options.sevenZipFolder = QFileInfo(exe).absolutePath() + u'/';
+    }
+}
+
+PosixPlatform::~PosixPlatform() = default;
+
+bool PosixPlatform::createNamedMutex(const QString& name)
+{
+    QString safe = name;
+    safe.replace(u'/', u'_');
+    auto lock = std::make_unique<QLockFile>(m_options.lockFolder + u'/' + safe + QStringLiteral(".lock"));
+    lock->setStaleLockTime(0); // a lock left by a dead process is taken over
+    if (!lock->tryLock(0))
+        return false;
+    m_mutexes.push_back(std::move(lock));
+    return true;
+}
+
+std::optional<QString> PosixPlatform::readRegistry(RegistryRoot root, const QString& key, const QString& value)
+{
+    QSettings store(m_options.registryFile, QSettings::IniFormat);
+    const QString name = settingsGroup(root, key) + u'/' + valueName(value);
+    if (!store.contains(name))
+        return std::nullopt;
+    return store.value(name).toString();
+}
+
+bool PosixPlatform::writeRegistry(RegistryRoot root, const QString& key, const QString& value, const QString& data)
+{
+    QDir().mkpath(QFileInfo(m_options.registryFile).absolutePath());
+    QSettings store(m_options.registryFile, QSettings::IniFormat);
+    store.setValue(settingsGroup(root, key) + u'/' + valueName(value), data);
+    store.sync();
+    return store.status() == QSettings::NoError;
+}
+
+bool PosixPlatform::registryKeyExists(RegistryRoot root, const QString& key)
+{
+    QSettings store(m_options.registryFile, QSettings::IniFormat);
+    store.beginGroup(settingsGroup(root, key));
+    return !store.childKeys().isEmpty() || !store.childGroups().isEmpty();
+}
+
+QStringList PosixPlatform::registrySubKeys(RegistryRoot root, const QString& key)
+{
+    QSettings store(m_options.registryFile, QSettings::IniFormat);
+    store.beginGroup(settingsGroup(root, key));
+    return store.childGroups();
+}
+
+ProcessResult PosixPlatform::runAndWait(const QString& program, const QStringList& arguments,
+                                        const QProcessEnvironment& env)
+{
+    ProcessResult result;
+    QProcess process;
+    QProcessEnvironment full = QProcessEnvironment::systemEnvironment();
+    full.insert(env);
+    process.setProcessEnvironment(full);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(program.trimmed(), arguments);
+    if (!process.waitForStarted(-1)) {
+        result.error = process.errorString();
+        return result;
+    }
+    result.started = true;
+    // Poll every 10 ms so that the interface keeps repainting while the tool works.
+    while (!process.waitForFinished(10)) {
+        keepTail(result.output, process.readAll());
+        QCoreApplication::processEvents();
+    }
+    keepTail(result.output, process.readAll());
+    if (process.exitStatus() == QProcess::CrashExit) {
+        result.exitCode = -1;
+        result.error = process.errorString();
+    } else {
+        result.exitCode = process.exitCode();
+    }
+    return result;
+}
+
+bool PosixPlatform::startDetached(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProgram(program.trimmed());
+    process.setArguments(arguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    return process.startDetached();
+}
+
+bool PosixPlatform::isProgramInstalled(const QString&)
+{
+    // Prerequisites (database drivers, spreadsheet readers) are installed by the
+    // set-up command, so every one counts as present.
+    return true;
+}
+
+bool PosixPlatform::isNativeClientInstalled()
+{
+    // The SQL Server client here is FreeTDS's ODBC driver.
+    return QFileInfo::exists(QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so"))
+           || QFileInfo::exists(QStringLiteral("/usr/lib/aarch64-linux-gnu/odbc/libtdsodbc.so"));
+}
+
+QString PosixPlatform::findComObjectPath(const QString& classId)
+{
+    if (classId == QStringView(SevenZipClassId))
+        return m_options.sevenZipFolder;
+    const auto path = readRegistry(RegistryRoot::LocalMachine,
+                                   QStringLiteral("\\SOFTWARE\\Classes\\CLSID\\%1\\InProcServer32").arg(classId), {});
+    if (!path || path->trimmed().isEmpty())
+        return {};
+    return QFileInfo(*path).absolutePath() + u'/';
+}
+
+void PosixPlatform::killProcess()
+{
+    ::_exit(1);
+}
+
+bool PosixPlatform::setHidden(const QString& path, bool hidden)
+{
+    // Unix hides by a leading dot, which would rename the file that the program looks
+    // for; the folder is kept private to its owner instead.
+    QFileInfo info(path);
+    if (!info.exists())
+        return false;
+    QFile::Permissions perms = QFile::ReadOwner | QFile::WriteOwner;
+    if (info.isDir())
+        perms |= QFile::ExeOwner;
+    if (!hidden)
+        perms |= QFile::ReadGroup | QFile::ReadOther | (info.isDir() ? QFile::ExeGroup | QFile::ExeOther
+                                                                    : QFile::Permissions{});
+    return QFile::setPermissions(path, perms);
+}
+
+VersionInfo PosixPlatform::readVersionInfo(const QString& programFile)
+{
+    return readVersionBlockFromFile(programFile);
+}
+
+} // namespace kova

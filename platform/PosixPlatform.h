@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Platform.h"
+
+#include <QLockFile>
+
+#include <memory>
+#include <vector>
+
+namespace kova {
+
+// The platform layer on Linux: the real equivalent where there is one (lock files for
+// the named mutex, QProcess, a file-backed key store for the registry, 7-Zip found on
+// PATH). Windows-only prerequisites (installers, COM registration) come from the
+// set-up command and are reported as present.
+class PosixPlatform : public Platform
+{
+public:
+    struct Options
+    {
+        QString registryFile;    // default: <config>/kova/registry.ini
+        QString lockFolder;      // default: the temporary folder
+        QString sevenZipFolder;  // default: the folder of 7z (or 7zz) on PATH
+        QString firebirdRoot = QStringLiteral("/usr/bin/");
+    };
+
+    PosixPlatform();
+    explicit PosixPlatform(Options options);
+    ~PosixPlatform() override;
+
+    bool createNamedMutex(const QString& name) override;
+    std::optional<QString> readRegistry(RegistryRoot root, const QString& key, const QString& value) override;
+    bool writeRegistry(RegistryRoot root, const QString& key, const QString& value, const QString& data) override;
+    bool registryKeyExists(RegistryRoot root, const QString& key) override;
+    QStringList registrySubKeys(RegistryRoot root, const QString& key) override;
+    ProcessResult runAndWait(const QString& program, const QStringList& arguments,
+                             const QProcessEnvironment& env = {}) override;
+    bool startDetached(const QString& program, const QStringList& arguments) override;
+    bool isWindows64() override { return true; }
+    bool isProgramInstalled(const QString& displayName) override;
+    bool isNativeClientInstalled() override;
+    QString findComObjectPath(const QString& classId) override;
+    void killProcess() override;
+    bool setHidden(const QString& path, bool hidden) override;
+    VersionInfo readVersionInfo(const QString& programFile) override;
+    QString firebirdRoot() override { return m_options.firebirdRoot; }
+    QString executableSuffix() const override { return {}; }
+
+private:
+    Options m_options;
+    std::vector<std::unique_ptr<QLockFile>> m_mutexes;
+};
+
+} // namespace kova

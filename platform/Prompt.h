@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace kova {
+
+// Every message box, question and text or file question goes through this service.
+// The program uses the Qt one; tests script the answers and read what was shown.
+class Prompt
+{
+public:
+    enum class Kind { Information, Warning, Error };
+
+    virtual ~Prompt() = default;
+    virtual void message(const QString& text, Kind kind = Kind::Information) = 0;
+    // A message with the technical detail behind it (driver text, statement).
+    virtual void error(const QString& text, const QString& detail = {}) = 0;
+    // Yes/No question; true on Yes.
+    virtual bool confirm(const QString& text) = 0;
+    // One-line text question; nullopt when cancelled.
+    virtual std::optional<QString> askText(const QString& title, const QString& label,
+                                           const QString& initial) = 0;
+    // File name to open or save; empty when cancelled.
+    virtual QString openFileName(const QString& title, const QString& filter) = 0;
+    virtual QString saveFileName(const QString& title, const QString& filter) = 0;
+};
+
+} // namespace kova

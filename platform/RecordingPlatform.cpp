@@ -1,0 +1,97 @@
+#include "RecordingPlatform.h"
+
+namespace kova {
+
+namespace {
+QString registryPath(RegistryRoot root, const QString& key)
+{
+    QString k = key;
+    while (k.startsWith(u'\\'))
+        k.remove(0, 1);
+    while (k.endsWith(u'\\'))
+        k.chop(1);
+    return (root == RegistryRoot::LocalMachine ? QStringLiteral("HKLM\\") : QStringLiteral("HKCU\\")) + k;
+}
+} // namespace
+
+bool RecordingPlatform::createNamedMutex(const QString& name)
+{
+    log << QStringLiteral("mutex ") + name;
+    if (m_mutexes.contains(name))
+        return false;
+    m_mutexes << name;
+    return true;
+}
+
+std::optional<QString> RecordingPlatform::readRegistry(RegistryRoot root, const QString& key, const QString& value)
+{
+    const auto it = m_registry.constFind(registryPath(root, key) + u'\\' + value);
+    if (it == m_registry.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+bool RecordingPlatform::writeRegistry(RegistryRoot root, const QString& key, const QString& value,
+                                      const QString& data)
+{
+    const QString path = registryPath(root, key) + u'\\' + value;
+    log << QStringLiteral("regwrite ") + path + u'=' + data;
+    m_registry.insert(path, data);
+    return true;
+}
+
+bool RecordingPlatform::registryKeyExists(RegistryRoot root, const QString& key)
+{
+    const QString prefix = registryPath(root, key) + u'\\';
+    for (auto it = m_registry.constBegin(); it != m_registry.constEnd(); ++it) {
+        if (it.key().startsWith(prefix))
+            return true;
+    }
+    return false;
+}
+
+QStringList RecordingPlatform::registrySubKeys(RegistryRoot root, const QString& key)
+{
+    const QString prefix = registryPath(root, key) + u'\\';
+    QStringList subKeys;
+    for (auto it = m_registry.constBegin(); it != m_registry.constEnd(); ++it) {
+        if (!it.key().startsWith(prefix))
+            continue;
+        const QString rest = it.key().mid(prefix.size());
+        const qsizetype slash = rest.indexOf(u'\\');
+        if (slash > 0 && !subKeys.contains(rest.left(slash)))
+            subKeys << rest.left(slash);
+    }
+    return subKeys;
+}
+
+ProcessResult RecordingPlatform::runAndWait(const QString& program, const QStringList& arguments,
+                                            const QProcessEnvironment&)
+{
+    log << (QStringList{QStringLiteral("run"), program.trimmed()} + arguments).join(u' ');
+    if (runner)
+        return runner(program.trimmed(), arguments);
+    ProcessResult ok;
+    ok.started = true;
+    ok.exitCode = 0;
+    return ok;
+}
+
+bool RecordingPlatform::startDetached(const QString& program, const QStringList& arguments)
+{
+    log << (QStringList{QStringLiteral("start"), program.trimmed()} + arguments).join(u' ');
+    return true;
+}
+
+void RecordingPlatform::killProcess()
+{
+    log << QStringLiteral("kill");
+}
+
+bool RecordingPlatform::setHidden(const QString& path, bool hidden)
+{
+    log << (hidden ? QStringLiteral("hide ") : QStringLiteral("show ")) + path;
+    return true;
+}
+
+} // namespace kova

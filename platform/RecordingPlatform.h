@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Platform.h"
+
+#include <QHash>
+
+#include <functional>
+
+namespace kova {
+
+// Answers as a Windows machine would and records every request, so that tests can
+// check the order, the tests and the command lines of each step. Nothing is run.
+class RecordingPlatform : public Platform
+{
+public:
+    // Each request as one line: "run <program> <args...>", "start ...", "mutex <name>",
+    // "kill", "hide <path>", "regwrite <key>\\<value>=<data>".
+    QStringList log;
+
+    // Answers, set by the test.
+    bool windows64 = true;
+    bool nativeClientInstalled = true;
+    QStringList installedPrograms;
+    QHash<QString, QString> comPaths;
+    QHash<QString, VersionInfo> versions;
+    QString firebirdRootFolder = QStringLiteral("C:\\Program Files (x86)\\Firebird\\");
+    // Decides the result of runAndWait; by default every program starts and exits 0.
+    std::function<ProcessResult(const QString&, const QStringList&)> runner;
+
+    bool createNamedMutex(const QString& name) override;
+    std::optional<QString> readRegistry(RegistryRoot root, const QString& key, const QString& value) override;
+    bool writeRegistry(RegistryRoot root, const QString& key, const QString& value, const QString& data) override;
+    bool registryKeyExists(RegistryRoot root, const QString& key) override;
+    QStringList registrySubKeys(RegistryRoot root, const QString& key) override;
+    ProcessResult runAndWait(const QString& program, const QStringList& arguments,
+                             const QProcessEnvironment& env = {}) override;
+    bool startDetached(const QString& program, const QStringList& arguments) override;
+    bool isWindows64() override { return windows64; }
+    bool isProgramInstalled(const QString& displayName) override { return installedPrograms.contains(displayName); }
+    bool isNativeClientInstalled() override { return nativeClientInstalled; }
+    QString findComObjectPath(const QString& classId) override { return comPaths.value(classId); }
+    void killProcess() override;
+    bool setHidden(const QString& path, bool hidden) override;
+    VersionInfo readVersionInfo(const QString& programFile) override { return versions.value(programFile); }
+    QString firebirdRoot() override { return firebirdRootFolder; }
+    QString executableSuffix() const override { return QStringLiteral(".exe"); }
+
+    int killCount() const { return static_cast<int>(log.count(QStringLiteral("kill"))); }
+
+private:
+    QStringList m_mutexes;
+    QHash<QString, QString> m_registry; // "ROOT\key\value" -> data
+};
+
+} // namespace kova

@@ -1,0 +1,99 @@
+# Shared by setup.sh and test.sh. Run as root on Debian 12.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+SETTINGS=${KOVA_SETTINGS:-$HOME/.config/kova/kova.conf}
+export KOVA_SETTINGS=$SETTINGS
+RUN_DIR=/run/kova
+mkdir -p "$RUN_DIR"
+
+log() { echo "== $*"; }
+
+install_packages() {
+    local missing=()
+    while read -r pkg; do
+        [ -n "$pkg" ] || continue
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+    done < "$ROOT/scripts/packages.txt"
+    command -v node >/dev/null || missing+=(nodejs)
+    if [ ${#missing[@]} -gt 0 ]; then
+        log "installing ${missing[*]}"
+        apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}" >/dev/null
+    fi
+}
+
+random_secret() {
+    local s
+    s=$(head -c 4096 /dev/urandom | LC_ALL=C tr -dc 'A-Za-z0-9')
+    printf '%s' "${s:0:${1:-24}}"
+}
+
+# Writes the settings file from its template when it does not exist yet.
+write_settings() {
+    if [ -f "$SETTINGS" ]; then
+        chmod 600 "$SETTINGS"
+        return
+    fi
+    log "writing $SETTINGS"
+    mkdir -p "$(dirname "$SETTINGS")"
+    local tmp
+    tmp=$(mktemp)
+    chmod 600 "$tmp"
+    while IFS= read -r line; do
+        case "$line" in
+            *@RANDOM11@*) line=${line//@RANDOM11@/$(random_secret 11)} ;;
+            *@RANDOM@*) line=${line//@RANDOM@/$(random_secret 24)} ;;
+        esac
+        printf '%s\n' "$line"
+    done < "$ROOT/config/kova.conf.template" > "$tmp"
+    mv "$tmp" "$SETTINGS"
+    chmod 600 "$SETTINGS"
+}
+
+setting() { # setting SECTION KEY
+    awk -v s="[$1]" -v k="$2" '
+        /^\[/ { in_s = ($0 == s); next }
+        in_s && $0 ~ "^[ \t]*" k "[ \t]*=" { sub(/^[^=]*=[ \t]*/, ""); sub(/[ \t]*$/, ""); print; exit }
+    ' "$SETTINGS"
+}
+
+port_open() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+
+firebird_login_ok() {
+    ISC_USER=$(setting firebird user) ISC_PASSWORD=$(setting firebird password) \
+        fbsvcmgr 127.0.0.1:service_mgr info_server_version >/dev/null 2>&1
+}
+
+# A Firebird 3 server on 127.0.0.1:3050 whose SYSDBA password is the settings' one.
+start_firebird() {
+    if port_open 3050 && firebird_login_ok; then
+        log "Firebird already running"
+        return
+    fi
+    if [ -f "$RUN_DIR/firebird.pid" ]; then
+        kill "$(cat "$RUN_DIR/firebird.pid")" 2>/dev/null || true
+        sleep 1
+    fi
+    pkill -x firebird 2>/dev/null || true
+    for _ in $(seq 50); do port_open 3050 || break; sleep 0.2; done
+    log "setting the SYSDBA password"
+    local pw
+    pw=$(setting firebird password)
+    # Embedded access to the security database: the server must not be running.
+    printf "create or alter user SYSDBA password '%s' using plugin Srp;\ncommit;\n" "${pw//\'/\'\'}" |
+        ISC_USER=SYSDBA isql-fb -q -b /var/lib/firebird/3.0/system/security3.fdb >/dev/null
+    log "starting Firebird"
+    # Runs as root so that it can open databases in any folder of the program's user.
+    nohup /usr/sbin/firebird > "$RUN_DIR/firebird.log" 2>&1 &
+    echo $! > "$RUN_DIR/firebird.pid"
+    for _ in $(seq 100); do port_open 3050 && break; sleep 0.1; done
+    port_open 3050 || { cat "$RUN_DIR/firebird.log"; echo "Firebird did not start" >&2; exit 1; }
+    firebird_login_ok || { echo "Firebird refuses the settings' SYSDBA password" >&2; exit 1; }
+}
+
+build() {
+    log "building"
+    cmake -S "$ROOT" -B "$ROOT/build" -G Ninja -DKOVA_WERROR=ON "$@" >/dev/null
+    cmake --build "$ROOT/build" -j "$(nproc)"
+}

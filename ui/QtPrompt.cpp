@@ -1,0 +1,57 @@
+#include "QtPrompt.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace kova {
+
+void QtPrompt::message(const QString& text, Kind kind)
+{
+    QMessageBox box(kind == Kind::Error     ? QMessageBox::Critical
+                    : kind == Kind::Warning ? QMessageBox::Warning
+                                            : QMessageBox::Information,
+                    QApplication::applicationDisplayName(), text, QMessageBox::Ok, m_parent);
+    box.exec();
+}
+
+void QtPrompt::error(const QString& text, const QString& detail)
+{
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), text, QMessageBox::Ok, m_parent);
+    if (!detail.isEmpty())
+        box.setDetailedText(detail);
+    box.exec();
+}
+
+bool QtPrompt::confirm(const QString& text)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirmation"), text, QMessageBox::NoButton, m_parent);
+    QPushButton* yes = box.addButton(QStringLiteral("Oui"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("Non"), QMessageBox::NoRole);
+    box.setDefaultButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+std::optional<QString> QtPrompt::askText(const QString& title, const QString& label, const QString& initial)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(m_parent, title, label, QLineEdit::Normal, initial, &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
+}
+
+QString QtPrompt::openFileName(const QString& title, const QString& filter)
+{
+    return QFileDialog::getOpenFileName(m_parent, title, {}, filter);
+}
+
+QString QtPrompt::saveFileName(const QString& title, const QString& filter)
+{
+    return QFileDialog::getSaveFileName(m_parent, title, {}, filter);
+}
+
+} // namespace kova

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Prompt.h"
+
+class QWidget;
+
+namespace kova {
+
+// The program's prompt service: Qt message boxes and dialogs, French captions.
+class QtPrompt : public Prompt
+{
+public:
+    explicit QtPrompt(QWidget* parent = nullptr) : m_parent(parent) {}
+
+    void message(const QString& text, Kind kind) override;
+    void error(const QString& text, const QString& detail) override;
+    bool confirm(const QString& text) override;
+    std::optional<QString> askText(const QString& title, const QString& label, const QString& initial) override;
+    QString openFileName(const QString& title, const QString& filter) override;
+    QString saveFileName(const QString& title, const QString& filter) override;
+
+private:
+    QWidget* m_parent;
+};
+
+} // namespace kova
