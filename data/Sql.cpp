@@ -1,8 +1,24 @@
 #include "Sql.h"
 
 #include <QSqlError>
+#include <QTimeZone>
 
 namespace kova {
+
+QVariant toDbDateTime(const QDateTime& wallClock)
+{
+    if (!wallClock.isValid())
+        return QVariant(QMetaType(QMetaType::QDateTime));
+    return QDateTime(wallClock.date(), wallClock.time(), Qt::UTC);
+}
+
+QDateTime fromDbDateTime(const QVariant& value)
+{
+    if (value.isNull())
+        return {};
+    const QDateTime read = value.toDateTime();
+    return QDateTime(read.date(), read.time(), Qt::UTC);
+}
 
 bool execSql(QSqlQuery& query, const QString& sql, const QVariantList& values, DbError* error,
              const char* function)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -36,6 +37,11 @@ struct DbError
     bool isSet() const { return !text.isEmpty(); }
     QString detail() const { return QStringLiteral("%1\n\n%2\n(%3)").arg(text, statement, function); }
 };
+
+// Date-times travel as zone-less wall-clock values: a local time in a daylight-saving
+// gap would be invalid and stored as NULL.
+QVariant toDbDateTime(const QDateTime& wallClock);
+QDateTime fromDbDateTime(const QVariant& value);
 
 // Prepares and runs one statement with positional values; fills `error` on failure.
 bool execSql(QSqlQuery& query, const QString& sql, const QVariantList& values, DbError* error,

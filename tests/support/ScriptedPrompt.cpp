@@ -1,0 +1,50 @@
+#include "ScriptedPrompt.h"
+
+namespace kova::test {
+
+void ScriptedPrompt::message(const QString& text, Kind)
+{
+    shown << QStringLiteral("message: ") + text;
+}
+
+void ScriptedPrompt::error(const QString& text, const QString&)
+{
+    shown << QStringLiteral("error: ") + text;
+}
+
+bool ScriptedPrompt::confirm(const QString& text)
+{
+    shown << QStringLiteral("confirm: ") + text;
+    if (confirmAnswers.isEmpty()) {
+        ++unscripted;
+        return false;
+    }
+    return confirmAnswers.takeFirst();
+}
+
+std::optional<QString> ScriptedPrompt::askText(const QString& title, const QString&, const QString&)
+{
+    shown << QStringLiteral("ask: ") + title;
+    if (textAnswers.isEmpty()) {
+        ++unscripted;
+        return std::nullopt;
+    }
+    return textAnswers.takeFirst();
+}
+
+QString ScriptedPrompt::openFileName(const QString& title, const QString&)
+{
+    shown << QStringLiteral("file: ") + title;
+    if (fileAnswers.isEmpty()) {
+        ++unscripted;
+        return {};
+    }
+    return fileAnswers.takeFirst();
+}
+
+QString ScriptedPrompt::saveFileName(const QString& title, const QString& filter)
+{
+    return openFileName(title, filter);
+}
+
+} // namespace kova::test

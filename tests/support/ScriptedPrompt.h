@@ -1,0 +1,29 @@
+#pragma once
+
+#include "Prompt.h"
+
+#include <QList>
+#include <QStringList>
+
+namespace kova::test {
+
+// Answers questions from queues filled by the test and records everything shown.
+// An unscripted question fails the test instead of blocking.
+class ScriptedPrompt : public Prompt
+{
+public:
+    QStringList shown; // "message: ...", "error: ...", "confirm: ...", "ask: ...", "file: ..."
+    QList<bool> confirmAnswers;
+    QList<std::optional<QString>> textAnswers;
+    QStringList fileAnswers;
+    int unscripted = 0;
+
+    void message(const QString& text, Kind kind) override;
+    void error(const QString& text, const QString& detail) override;
+    bool confirm(const QString& text) override;
+    std::optional<QString> askText(const QString& title, const QString& label, const QString& initial) override;
+    QString openFileName(const QString& title, const QString& filter) override;
+    QString saveFileName(const QString& title, const QString& filter) override;
+};
+
+} // namespace kova::test
