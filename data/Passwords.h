@@ -1,0 +1,24 @@
+#pragma once
+
+#include "Sql.h"
+
+#include <QString>
+
+namespace kova {
+
+class TData1;
+
+// Stored password form: "$K1$" + salt + Argon2id hash, both base64 without padding:
+// 50 characters, the width of UTILISATEUR.PASS. Anything else in PASS is a password
+// stored in clear by an earlier version (empty: the empty password).
+namespace passwords {
+QString hash(const QString& plain);
+bool isHashed(const QString& stored);
+bool verify(const QString& stored, const QString& typed);
+} // namespace passwords
+
+// The login check: true when `typed` is the password of `user`. A password still stored
+// in clear is replaced by its hashed form at once.
+bool checkUserPassword(TData1& data, const QString& user, const QString& typed, DbError* error = nullptr);
+
+} // namespace kova
