@@ -69,6 +69,19 @@ public:
     virtual bool setHidden(const QString& path, bool hidden) = 0;
     virtual VersionInfo readVersionInfo(const QString& programFile) = 0;
 
+    // True where the packed Windows prerequisites (installers, client libraries, the
+    // device component, the firewall rule, the system locale) must be put in place by
+    // the program; elsewhere the set-up command provides their equivalents.
+    virtual bool needsWindowsPrerequisites() const = 0;
+    // The Firebird server executable exists at its standard place.
+    virtual bool isFirebirdServerInstalled() = 0;
+    // Forces a restart of the machine.
+    virtual void restartSystem() = 0;
+    // Creates or replaces the desktop launcher `name` for `target`, started in `workingFolder`,
+    // and removes an older launcher named `oldName`.
+    virtual bool createDesktopShortcut(const QString& name, const QString& oldName, const QString& target,
+                                       const QString& workingFolder) = 0;
+
     // Where the Firebird tools are searched (depth first) and the suffix of program files.
     virtual QString firebirdRoot() = 0;
     virtual QString executableSuffix() const = 0;

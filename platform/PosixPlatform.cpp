@@ -52,6 +52,8 @@ PosixPlatform::PosixPlatform(Options options) : m_options(std::move(options))
     if (m_options.registryFile.isEmpty())
         m_options.registryFile = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
                                  + QStringLiteral("/kova/registry.ini");
+    if (m_options.desktopFolder.isEmpty())
+        m_options.desktopFolder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     if (m_options.lockFolder.isEmpty())
         m_options.lockFolder = QDir::tempPath();
     if (m_options.sevenZipFolder.isEmpty()) {
@@ -195,6 +197,32 @@ bool PosixPlatform::setHidden(const QString& path, bool hidden)
         perms |= QFile::ReadGroup | QFile::ReadOther | (info.isDir() ? QFile::ExeGroup | QFile::ExeOther
                                                                     : QFile::Permissions{});
     return QFile::setPermissions(path, perms);
+}
+
+bool PosixPlatform::isFirebirdServerInstalled()
+{
+    return QFileInfo::exists(QStringLiteral("/usr/sbin/firebird"));
+}
+
+bool PosixPlatform::createDesktopShortcut(const QString& name, const QString& oldName, const QString& target,
+                                          const QString& workingFolder)
+{
+    // A freedesktop launcher: the desktop's equivalent of a shortcut.
+    const QDir desktop(m_options.desktopFolder);
+    if (!desktop.exists() && !QDir().mkpath(desktop.absolutePath()))
+        return false;
+    QFile::remove(desktop.filePath(oldName + QStringLiteral(".desktop")));
+    QFile file(desktop.filePath(name + QStringLiteral(".desktop")));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    auto quoted = [](QString path) { return u'"' + path.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\"")) + u'"'; };
+    const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nComment=%2\nExec=%3\nPath=%4\n"
+                                        "Icon=%2\nTerminal=false\n")
+                             .arg(name, target, quoted(target), workingFolder);
+    file.write(text.toUtf8());
+    file.close();
+    return QFile::setPermissions(file.fileName(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                      | QFile::ReadGroup | QFile::ReadOther);
 }
 
 VersionInfo PosixPlatform::readVersionInfo(const QString& programFile)

@@ -22,6 +22,7 @@ public:
         QString lockFolder;      // default: the temporary folder
         QString sevenZipFolder;  // default: the folder of 7z (or 7zz) on PATH
         QString firebirdRoot = QStringLiteral("/usr/bin/");
+        QString desktopFolder;   // default: the user's desktop folder
     };
 
     PosixPlatform();
@@ -43,6 +44,11 @@ public:
     void killProcess() override;
     bool setHidden(const QString& path, bool hidden) override;
     VersionInfo readVersionInfo(const QString& programFile) override;
+    bool needsWindowsPrerequisites() const override { return false; }
+    bool isFirebirdServerInstalled() override;
+    void restartSystem() override {}
+    bool createDesktopShortcut(const QString& name, const QString& oldName, const QString& target,
+                               const QString& workingFolder) override;
     QString firebirdRoot() override { return m_options.firebirdRoot; }
     QString executableSuffix() const override { return {}; }
 

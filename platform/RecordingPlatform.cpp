@@ -83,6 +83,13 @@ bool RecordingPlatform::startDetached(const QString& program, const QStringList&
     return true;
 }
 
+bool RecordingPlatform::createDesktopShortcut(const QString& name, const QString& oldName, const QString& target,
+                                              const QString& workingFolder)
+{
+    log << QStringLiteral("shortcut %1 (replaces %2) -> %3 in %4").arg(name, oldName, target, workingFolder);
+    return true;
+}
+
 void RecordingPlatform::killProcess()
 {
     log << QStringLiteral("kill");

@@ -14,7 +14,8 @@ class RecordingPlatform : public Platform
 {
 public:
     // Each request as one line: "run <program> <args...>", "start ...", "mutex <name>",
-    // "kill", "hide <path>", "regwrite <key>\\<value>=<data>".
+    // "kill", "hide <path>", "regwrite <key>\\<value>=<data>", "shortcut <name> <target>",
+    // "restart".
     QStringList log;
 
     // Answers, set by the test.
@@ -23,6 +24,7 @@ public:
     QStringList installedPrograms;
     QHash<QString, QString> comPaths;
     QHash<QString, VersionInfo> versions;
+    bool firebirdServerInstalled = true;
     QString firebirdRootFolder = QStringLiteral("C:\\Program Files (x86)\\Firebird\\");
     // Decides the result of runAndWait; by default every program starts and exits 0.
     std::function<ProcessResult(const QString&, const QStringList&)> runner;
@@ -42,6 +44,11 @@ public:
     void killProcess() override;
     bool setHidden(const QString& path, bool hidden) override;
     VersionInfo readVersionInfo(const QString& programFile) override { return versions.value(programFile); }
+    bool needsWindowsPrerequisites() const override { return true; }
+    bool isFirebirdServerInstalled() override { return firebirdServerInstalled; }
+    void restartSystem() override { log << QStringLiteral("restart"); }
+    bool createDesktopShortcut(const QString& name, const QString& oldName, const QString& target,
+                               const QString& workingFolder) override;
     QString firebirdRoot() override { return firebirdRootFolder; }
     QString executableSuffix() const override { return QStringLiteral(".exe"); }
 

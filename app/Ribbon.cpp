@@ -1,0 +1,79 @@
+#include "Ribbon.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace kova {
+
+Ribbon::Ribbon(QWidget* parent) : QTabWidget(parent)
+{
+    setObjectName(QStringLiteral("Ribbon"));
+    setDocumentMode(true);
+    setFixedHeight(128);
+    setStyleSheet(QStringLiteral(
+        "QTabBar::tab { padding: 6px 18px; font-weight: bold; color: #1f3c78; }"
+        "QTabBar::tab:selected { background: #ecefff; border-bottom: 3px solid #3e6fd8; }"
+        "QGroupBox { border: 1px solid #c8d3f0; border-radius: 4px; margin-top: 2px; padding: 2px 4px 16px 4px; }"
+        "QGroupBox::title { subcontrol-origin: padding; subcontrol-position: bottom center; color: #5a6a8a; }"
+        "QToolButton { border: 1px solid transparent; border-radius: 4px; padding: 2px; min-width: 74px; }"
+        "QToolButton:hover { background: #dde6ff; border-color: #9fb6f0; }"
+        "QToolButton:disabled { color: #a0a0a0; }"));
+}
+
+QWidget* Ribbon::addRibbonTab(const QString& caption)
+{
+    auto* page = new QWidget;
+    page->setObjectName(caption.trimmed());
+    page->setStyleSheet(QStringLiteral("background: #ecefff;"));
+    auto* layout = new QHBoxLayout(page);
+    layout->setContentsMargins(6, 4, 6, 4);
+    layout->setSpacing(6);
+    layout->addStretch();
+    addTab(page, caption);
+    return page;
+}
+
+void Ribbon::addGroup(const QString& title)
+{
+    QWidget* page = widget(count() - 1);
+    auto* group = new QGroupBox(title, page);
+    group->setObjectName(title);
+    auto* row = new QHBoxLayout(group);
+    row->setContentsMargins(2, 2, 2, 2);
+    row->setSpacing(2);
+    auto* layout = static_cast<QHBoxLayout*>(page->layout());
+    layout->insertWidget(layout->count() - 1, group);
+}
+
+QToolButton* Ribbon::addCommand(const QString& name, const QString& caption, const QIcon& icon, bool enabled,
+                                bool visible)
+{
+    QWidget* page = widget(count() - 1);
+    const QList<QGroupBox*> groups = page->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly);
+    auto* button = new QToolButton(groups.isEmpty() ? page : groups.last());
+    button->setObjectName(name);
+    button->setText(caption);
+    button->setIcon(icon);
+    button->setIconSize(QSize(36, 36));
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setAutoRaise(true);
+    button->setEnabled(enabled);
+    button->setVisible(visible);
+    if (!groups.isEmpty())
+        groups.last()->layout()->addWidget(button);
+    m_commands.push_back({button, enabled});
+    return button;
+}
+
+QToolButton* Ribbon::command(const QString& name) const
+{
+    for (const Command& c : m_commands) {
+        if (c.button->objectName() == name)
+            return c.button;
+    }
+    return nullptr;
+}
+
+} // namespace kova

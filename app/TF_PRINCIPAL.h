@@ -1,0 +1,72 @@
+#pragma once
+
+#include "TF_Confirmer.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <functional>
+
+namespace kova {
+
+class Ribbon;
+class TData1;
+
+// The main window: the command ribbon governed by the user's rights, the page control
+// in which screens open as tabs, and the status bar.
+class TF_PRINCIPAL : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit TF_PRINCIPAL(TData1& data1, QWidget* parent = nullptr);
+
+    // Screens and windows of other parts, plugged in by the program (and by tests).
+    std::function<bool()> changeUser;                 // true when another user logged in
+    std::function<void(const QString&)> openCommand;  // a command without a screen of its own here
+    std::function<TF_Confirmer::Answer()> askExit;    // the exit confirmation
+
+    // Opens `create()` as a tab titled `caption`, or brings the existing tab forward.
+    QWidget* Form_To_cxpagecontrol(const QString& caption, const std::function<QWidget*()>& create);
+    // Applies the current user's rights to the commands and sets the caption.
+    void Tache_Open();
+    void Createshort();
+    void Partager_DossierClick();
+    void setConnectionFields(const QString& server, const QString& database);
+
+    Ribbon* ribbon() const { return m_ribbon; }
+    QTabWidget* pages() const { return m_pages; }
+    QWidget* archiveBanner() const { return m_archiveBanner; }
+    bool edit_observation_P = false;
+
+public slots:
+    void B_Changer_UtulisateurClick();
+    void B_Sauvgarger_BaseClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildRibbon();
+    void buildStatusBar();
+    void closeScreenTabs();
+    void archive();
+
+    TData1& m_data;
+    Ribbon* m_ribbon = nullptr;
+    QWidget* m_archiveBanner = nullptr;
+    QTabWidget* m_pages = nullptr;
+    QLineEdit* m_server = nullptr;
+    QLineEdit* m_database = nullptr;
+    QLineEdit* m_user = nullptr;
+    QLabel* m_version = nullptr;
+    int m_shown = 0; // demarage1
+    bool m_f11Down = false;
+};
+
+} // namespace kova
