@@ -6,6 +6,12 @@ install_packages
 write_settings
 start_firebird
 build
+log "GUI-free tests under the address and undefined-behaviour sanitizers"
+SANITIZED='^(tst_settings|tst_store|tst_passwords|tst_zkcodec)$'
+cmake -S "$ROOT" -B "$ROOT/build-asan" -G Ninja -DKOVA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build "$ROOT/build-asan" -j "$(nproc)" --target tst_settings tst_store tst_passwords tst_zkcodec
+(cd "$ROOT/build-asan" && UBSAN_OPTIONS=halt_on_error=1 ctest -R "$SANITIZED" --output-on-failure)
+
 log "running the tests"
 cd "$ROOT/build"
 ctest --output-on-failure -j 2 --timeout 900
