@@ -1,0 +1,128 @@
+#pragma once
+
+// One time clock reached over the network. Each operation blocks until the device has
+// answered or its time-out has passed; a failure leaves a DeviceError that names the
+// device, and nothing is thrown.
+
+#include "ZkConnection.h"
+#include "ZkRecords.h"
+
+#include <QList>
+#include <QString>
+#include <QStringConverter>
+
+#include <functional>
+#include <optional>
+
+namespace kova {
+
+struct DeviceError
+{
+    using Kind = zk::ErrorKind;
+
+    Kind kind = Kind::None;
+    // Names the device and the operation, e.g. "Pointeuse 127.0.0.2:4370 (lecture du
+    // journal) : connexion fermée par la pointeuse".
+    QString message;
+
+    bool isError() const { return kind != Kind::None; }
+};
+
+struct TimeClockOptions
+{
+    // Connection and plain commands.
+    int timeoutMs = 5000;
+    // Preparation of a table and each chunk of it; large logs take the device a while.
+    int transferTimeoutMs = 15000;
+    // Communication key set on the device; the key 0 is tried when none is given.
+    std::optional<quint32> commKey;
+    // Encoding of names and user ids on the device.
+    QStringConverter::Encoding encoding = QStringConverter::Utf8;
+};
+
+class TimeClockDevice
+{
+public:
+    using LogRecord = zk::AttendanceRecord;
+    using User = zk::UserRecord;
+    using Progress = std::function<void(qint64 received, qint64 total)>;
+
+    // A log record that cannot be used (an impossible date, an empty user id), left
+    // out of the records returned by nextLogRecord().
+    struct LogIssue
+    {
+        qsizetype position = 0; // 0-based place in the device's log
+        LogRecord record;
+        QString message; // names the device, the record and the reason
+    };
+
+    explicit TimeClockDevice(TimeClockOptions options = {});
+    ~TimeClockDevice();
+    TimeClockDevice(const TimeClockDevice&) = delete;
+    TimeClockDevice& operator=(const TimeClockDevice&) = delete;
+
+    // Opens a session; false (with lastError()) when the device cannot be reached,
+    // refuses the session or the communication key.
+    bool openDevice(const QString& address, int port);
+    // Ends the session politely when possible; safe to call at any time.
+    void closeDevice();
+    bool isOpen() const;
+
+    // Reads the whole attendance log; then nextLogRecord() walks its usable records.
+    bool loadLog();
+    bool nextLogRecord(LogRecord* record);
+    const QList<LogIssue>& logIssues() const { return m_logIssues; }
+
+    // Reads the user table; then nextUser() walks it.
+    bool loadUserList();
+    bool nextUser(User* user);
+
+    // Creates the user, or overwrites the one with the same employee number.
+    // `privilege` is the role value (0 for an ordinary user).
+    bool writeUser(const QString& employeeNumber, const QString& name, const QString& password = {},
+                   int privilege = 0, bool enabled = true);
+    // Removes every user with this employee number; true when none was there.
+    bool deleteUser(const QString& employeeNumber);
+
+    const DeviceError& lastError() const { return m_error; }
+    // "address:port".
+    QString deviceName() const { return m_deviceName; }
+    // Called between the chunks of a table transfer.
+    void setProgressHandler(Progress progress) { m_progress = std::move(progress); }
+    const TimeClockOptions& options() const { return m_options; }
+
+private:
+    struct UserTable
+    {
+        int recordSize = 0; // 0: the device held no user, the layout is unknown
+        QList<User> users;
+    };
+    class DisabledScope;
+
+    bool fail(zk::ErrorKind kind, const QString& operation, const QString& detail);
+    bool failFromConnection(const QString& operation);
+    bool ensureOpen(const QString& operation);
+    bool authenticate(quint16 sessionId);
+    bool simpleCommand(quint16 command, QByteArrayView data, const QString& operation, bool requireOk);
+    std::optional<zk::FreeSizes> freeSizes(const QString& operation);
+    std::optional<QByteArray> readRecords(quint16 innerCommand, quint32 dataType, const QString& operation);
+    std::optional<UserTable> readUserTable(const QString& operation, std::optional<quint32> count);
+    std::optional<UserTable> currentUsers(const QString& operation);
+    void decodeLog(QByteArrayView records, int recordSize, const QList<User>& users);
+
+    TimeClockOptions m_options;
+    zk::ZkConnection m_connection;
+    QString m_deviceName;
+    bool m_open = false;
+    DeviceError m_error;
+    Progress m_progress;
+
+    QList<LogRecord> m_log;
+    qsizetype m_logPos = 0;
+    QList<LogIssue> m_logIssues;
+    QList<User> m_users;
+    qsizetype m_userPos = 0;
+    std::optional<UserTable> m_userCache; // for writes and deletes within the session
+};
+
+} // namespace kova

@@ -1,0 +1,104 @@
+#pragma once
+
+// A time clock that speaks the ZK protocol over TCP on a loopback address, for tests,
+// benchmarks and trying the program without hardware. Single-threaded: it runs in the
+// event loop of the thread it lives in.
+
+#include "SimulatorData.h"
+
+#include <QHostAddress>
+#include <QObject>
+#include <QStringConverter>
+
+#include <optional>
+
+class QTcpServer;
+
+namespace kova::zksim {
+
+// How the first table answer of a session is spoiled.
+enum class Malformation
+{
+    None,
+    Magic,  // the answer's wrapper starts with wrong bytes
+    Length, // the answer's wrapper announces a length shorter than a header
+    Chunk,  // the first chunk carries fewer bytes than announced
+    Table,  // the table's byte count is larger than the records it holds
+};
+
+struct SimulatorConfig
+{
+    std::optional<quint32> commKey;          // required communication key
+    bool refuseConnections = false;          // accept, then close at once
+    std::optional<qint64> dropAfterRecords;  // close in the middle of a log transfer
+    std::optional<qint64> stallAfterRecords; // go silent in the middle of a log transfer
+    int delayMs = 0;                         // wait before each packet sent
+    Malformation malformation = Malformation::None;
+    int logRecordSize = 40;      // 40, 16 or 8
+    int userRecordSize = 72;     // 72 or 28
+    quint32 directLimit = 1024;  // tables up to this size are answered in one packet
+    bool legacyOnly = false;     // refuse buffered reads (older firmware)
+    bool shortFreeSizes = false; // answer the counters with 4 bytes only
+    bool refuseWrites = false;   // answer user writes with an error
+    QStringConverter::Encoding encoding = QStringConverter::Utf8;
+};
+
+std::optional<Malformation> malformationFromName(const QString& name);
+
+class ZkSimulator : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ZkSimulator(SimulatorConfig config = {}, QObject* parent = nullptr);
+    ~ZkSimulator() override;
+
+    void setUsers(QList<zk::UserRecord> users) { m_users = std::move(users); }
+    void setLog(QList<LogEntry> log) { m_log = std::move(log); }
+    // Files written back whenever the users change; empty: kept in memory only.
+    void setUsersFile(const QString& path) { m_usersFile = path; }
+    const QList<zk::UserRecord>& users() const { return m_users; }
+    const QList<LogEntry>& log() const { return m_log; }
+    const SimulatorConfig& config() const { return m_config; }
+    void setConfig(const SimulatorConfig& config) { m_config = config; }
+
+    // Loopback addresses only.
+    bool listen(const QHostAddress& address, quint16 port, QString* error);
+    quint16 port() const;
+    QHostAddress address() const;
+    void close();
+
+    // Observations for tests.
+    int sessionsOpened() const { return m_sessionsOpened; }
+    int checksumErrors() const { return m_checksumErrors; }
+    // False while a client has disabled the keypad and not enabled it again.
+    bool deviceEnabled() const { return m_deviceEnabled; }
+    QString lastError() const { return m_lastError; }
+
+    // Used by the sessions.
+    QByteArray logTable() const;
+    QByteArray userTable() const;
+    quint16 newSessionId() { return m_nextSessionId++; }
+    void countChecksumError() { ++m_checksumErrors; }
+    void countSession() { ++m_sessionsOpened; }
+    void setDeviceEnabled(bool enabled) { m_deviceEnabled = enabled; }
+    bool writeUser(QByteArrayView record);
+    bool deleteUser(quint16 uid);
+
+private:
+    void acceptConnections();
+    void usersChanged();
+
+    SimulatorConfig m_config;
+    QTcpServer* m_server;
+    QList<zk::UserRecord> m_users;
+    QList<LogEntry> m_log;
+    QString m_usersFile;
+    QString m_lastError;
+    quint16 m_nextSessionId = 0x8DF3;
+    int m_sessionsOpened = 0;
+    int m_checksumErrors = 0;
+    bool m_deviceEnabled = true;
+};
+
+} // namespace kova::zksim
