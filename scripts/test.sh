@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs and starts what the tests need, builds, and runs the whole test suite.
 source "$(dirname "$0")/common.sh"
+source "$ROOT/scripts/mariadb.sh"
 
 install_packages
 write_settings
 start_firebird
+start_mariadb
 build
 log "GUI-free tests under the address and undefined-behaviour sanitizers"
 SANITIZED='^(tst_settings|tst_store|tst_passwords|tst_zkcodec)$'

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "ConnectionMotileThreading.h"
+#include "RemoteAddressService.h"
+#include "ServerBrowser.h"
+
+#include <QDialog>
+
+#include <memory>
+#include <optional>
+
+class QComboBox;
+class QKeyEvent;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+class QToolButton;
+
+namespace kova {
+
+class ActivityIndicator;
+class ConnectionStore;
+class PlaceButton;
+class TData1;
+class TitleBar;
+
+// The connection dialog F_Connecter: choose a database kind and a database of the local
+// store, watch which places answer (this machine, the server of the local network, the
+// internet server found through the remote address service), open the shared connection
+// on the place clicked, then take the login. exec() gives Accepted only after a
+// successful login on an open connection; leaving it ends the program (Killer_PID).
+class TF_Connecter : public QDialog
+{
+    Q_OBJECT
+public:
+    TF_Connecter(TData1& data, ConnectionStore& store, QWidget* parent = nullptr);
+    ~TF_Connecter() override;
+
+    // The program file whose name and version the dialog shows (default: this program).
+    void setProgramFile(const QString& path);
+    // Who enumerates the SQL Server machines for the server list (not owned).
+    void setServerBrowser(ServerBrowser* browser) { m_browser = browser; }
+
+    QString currentKind() const { return m_kind; }
+    QString currentBase() const;
+    const TConnectionMotileThreading* scanner() const { return m_scanner.get(); }
+    // The row of the remote address service behind the internet place, once found.
+    std::optional<RemoteSite> site() const { return m_site; }
+
+    // Closing, whatever the way, stops the probes.
+    void done(int result) override;
+
+public slots:
+    void Connection_PCClick();
+    void Connection_LanClick();
+    void Connection_NetClick();
+    void B_ConnectClick();
+    void LoginClick();
+    void FermerClick();
+    void QuitterClick();
+    void IP2Enter();
+    void DELETEClick();
+    void PCClick();
+    // Database creation, repair and the SQL Server configuration window are not part of
+    // this program yet: their buttons show and do nothing.
+    void CREEClick();
+    void REPAREClick();
+    void CONFIG_SQLClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildUi();
+    QWidget* buildKindPanel();
+    QWidget* buildPlacesPanel();
+    QWidget* buildLoginPanel();
+    void wireUi();
+
+    void openStore();
+    void setKind(const QString& kind);
+    void fillBases(int preferredRow = 0);
+    void refreshProgramLabels();
+    void restartScanner();
+    bool handleKey(QObject* watched, QKeyEvent* key);
+
+    void Exec_PC_Func(bool reachable);
+    void Exec_Lan_Func(bool reachable);
+    void Exec_Net_Func(bool reachable);
+    void showPlace(PlaceButton* place, bool reachable);
+    void bindSiteCard(bool bound);
+    void updateBusy();
+
+    void openConnection(const QString& server, bool sqlServer);
+    void selectUser(const QString& user);
+
+    TData1& m_data;
+    ConnectionStore& m_store;
+    ServerBrowser* m_browser = nullptr;
+    NoServerBrowser m_noBrowser;
+    QString m_programFile;
+    QString m_kind;
+    std::unique_ptr<TConnectionMotileThreading> m_scanner;
+    std::shared_ptr<RemoteSiteSlot> m_siteSlot;
+    std::optional<RemoteSite> m_site;
+    bool m_pcOn = false;
+    bool m_lanOn = false;
+    bool m_netOn = false;
+    bool m_centred = false;
+
+    TitleBar* m_titleBar = nullptr;
+    QToolButton* m_quitter = nullptr;
+    QTableWidget* m_kinds = nullptr;
+    QLabel* m_kindHint = nullptr;
+    QComboBox* m_S = nullptr;
+    QLabel* m_label1 = nullptr;
+    QLineEdit* m_IP2 = nullptr;
+    QToolButton* m_PC = nullptr;
+    PlaceButton* m_connectionPC = nullptr;
+    PlaceButton* m_connectionLan = nullptr;
+    PlaceButton* m_connectionNet = nullptr;
+    ActivityIndicator* m_activity = nullptr;
+    QLabel* m_activityText = nullptr;
+    QFrame* m_siteCard = nullptr;
+    QLabel* m_siteName = nullptr;
+    QLabel* m_siteLogiciel = nullptr;
+    QLabel* m_siteEntree = nullptr;
+    QPushButton* m_bConnect = nullptr;
+    QLabel* m_programName = nullptr;
+    QLabel* m_version = nullptr;
+    QComboBox* m_CH = nullptr;
+    QLineEdit* m_PASS = nullptr;
+    QToolButton* m_showPass = nullptr;
+    QToolButton* m_login = nullptr;
+    QPushButton* m_fermer = nullptr;
+    QPushButton* m_cree = nullptr;
+    QPushButton* m_delete = nullptr;
+    QPushButton* m_repare = nullptr;
+    QPushButton* m_configSql = nullptr;
+};
+
+} // namespace kova
