@@ -1,60 +1,76 @@
-// KOVA_ZEVIZEDEZ: prepares its folder, opens its database and shows the main window.
-#include "DatabaseBackup.h"
+// KOVA_ZEVIZEDEZ: prepares the machine, opens the database through the connection
+// dialog and shows the main window.
+#include "ConnectionStore.h"
 #include "FolderSetup.h"
+#include "LoadingIndicator.h"
 #include "PosixPlatform.h"
 #include "QtPrompt.h"
+#include "StartupSequence.h"
 #include "TData1.h"
+#include "TF_Connecter.h"
+#include "TF_IDENTITE.h"
+#include "TF_PRINCIPAL.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
-#include <QLabel>
-#include <QMainWindow>
-#include <QStatusBar>
+#include <QStyleFactory>
+
+using namespace kova;
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KOVA_ZEVIZEDEZ"));
     QApplication::setApplicationDisplayName(QStringLiteral("KOVA ZEVIZEDEZ"));
-    kova::QtPrompt prompt;
-    kova::PosixPlatform platform;
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QtPrompt prompt;
+    PosixPlatform platform;
 
-    const QString exeName = QFileInfo(QApplication::applicationFilePath()).fileName();
-    const QString expected = QStringLiteral("KOVA_ZEVIZEDEZ") + platform.executableSuffix();
-    if (exeName != expected) {
-        prompt.message(QStringLiteral("Renemer Votre Application Par : ") + expected, kova::Prompt::Kind::Warning);
-        return 1;
-    }
-    if (!platform.createNamedMutex(expected)) {
-        prompt.message(QStringLiteral("Application déja lancer."), kova::Prompt::Kind::Warning);
-        return 1;
-    }
     QString error;
-    const auto settings = kova::Settings::load(kova::Settings::defaultPath(), &error);
+    const auto settings = Settings::load(Settings::defaultPath(), &error);
     if (!settings) {
         prompt.error(error, {});
         return 1;
     }
     // The program folder is the current folder, as the desktop launcher sets it.
-    kova::TData1 data(*settings, platform, prompt, kova::ProgramFolder(QDir::currentPath()));
-    kova::FolderSetup setup(data);
-    if (!setup.prepareAll(&error)) {
-        prompt.error(error, {});
-        return 1;
-    }
-    if (!data.Params_Connection_FB(QStringLiteral("127.0.0.1"), data.folder().databaseFile()))
+    const ProgramFolder folder(QDir::currentPath());
+    StartupSequence startup(platform, prompt, *settings, folder, QApplication::applicationFilePath());
+    startup.loading = [](bool on) { ShowLoading(on); };
+    if (!startup.run())
         return 1;
 
-    QMainWindow window;
-    window.setObjectName(QStringLiteral("F_PRINCIPAL"));
-    window.setWindowTitle(QStringLiteral("KOVA ZEVIZEDEZ"));
-    auto* label = new QLabel(QStringLiteral("Base ouverte : %1").arg(data.folder().databaseFile()), &window);
-    label->setAlignment(Qt::AlignCenter);
-    window.setCentralWidget(label);
-    window.statusBar()->showMessage(QStringLiteral("Serveur : 127.0.0.1    Utilisateur : %1")
-                                        .arg(data.UTILISATEUR().value(QStringLiteral("UTILISATEUR")).toString()));
-    window.resize(1024, 700);
-    window.show();
+    TData1 data(*settings, platform, prompt, folder);
+    TF_PRINCIPAL window(data);
+    window.Partager_DossierClick();
+    data.setServer_kova(QStringLiteral("127.0.0.1"));
+    data.setCON1(false);
+
+    FolderSetup setup(data);
+    ConnectionStore store;
+    if (!setup.registerDatabase(&error) || !store.open(folder.storeFile(), settings->storePassword, &error)) {
+        prompt.error(error, {});
+        data.Killer_PID();
+        return 1;
+    }
+    {
+        TF_Connecter dialog(data, store);
+        dialog.selectFirstKind();
+        if (dialog.exec() != QDialog::Accepted) {
+            data.Killer_PID();
+            return 1;
+        }
+    }
+    window.setConnectionFields(data.Server_kova(), data.databaseName());
+
+    window.openCommand = [&](const QString& command) {
+        if (command == u"B_IDENTITE") {
+            TF_IDENTITE identity(data, &window);
+            identity.exec();
+        } else if (command == u"B_a_propos") {
+            TF_A_propos about(data, &window);
+            about.exec();
+        }
+    };
+    window.showMaximized();
     return QApplication::exec();
 }

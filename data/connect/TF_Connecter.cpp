@@ -102,6 +102,12 @@ void TF_Connecter::openStore()
         m_kinds->setCurrentCell(current, 0);
 }
 
+void TF_Connecter::selectFirstKind()
+{
+    if (m_kinds->rowCount() > 0)
+        m_kinds->setCurrentCell(0, 0);
+}
+
 void TF_Connecter::refreshProgramLabels()
 {
     QString name = QFileInfo(m_programFile).fileName();

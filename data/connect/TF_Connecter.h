@@ -40,6 +40,8 @@ public:
 
     // The program file whose name and version the dialog shows (default: this program).
     void setProgramFile(const QString& path);
+    // The start-up leaves the first kind of the store current (Firebird).
+    void selectFirstKind();
     // Who enumerates the SQL Server machines for the server list (not owned).
     void setServerBrowser(ServerBrowser* browser) { m_browser = browser; }
 

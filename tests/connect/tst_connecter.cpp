@@ -113,6 +113,10 @@ void TestConnecter::opensOnTheStoreWithSqlServerChosen()
     QCOMPARE(dialog.windowTitle(), u"Connections Vers Usine Nord"_s);
     QCOMPARE(m_fx->data->Mac_Desktop(), u"AA:BB:CC:DD:EE:FF"_s);
     QCOMPARE(dialog.currentKind(), u"MSSQL"_s);
+    dialog.selectFirstKind();
+    QCOMPARE(dialog.currentKind(), u"FB"_s);
+    dialog.findChild<QTableWidget*>(u"G_BASE_DONNEE"_s)->setCurrentCell(1, 0);
+    QCOMPARE(dialog.currentKind(), u"MSSQL"_s);
     QCOMPARE(dialog.findChild<QLineEdit*>(u"IP2"_s)->text(), u"127.0.0.9"_s);
     QCOMPARE(dialog.findChild<QComboBox*>(u"S"_s)->count(), 0);
     for (const char* name : {"Connection_PC", "Connection_Lan", "Connection_Net"}) {
