@@ -10,6 +10,7 @@
 #include "TF_Connecter.h"
 #include "TF_IDENTITE.h"
 #include "TF_PRINCIPAL.h"
+#include "UsersWindows.h"
 
 #include <QApplication>
 #include <QDir>
@@ -62,8 +63,13 @@ int main(int argc, char* argv[])
     }
     window.setConnectionFields(data.Server_kova(), data.databaseName());
 
+    window.changeUser = [&] { return appel_user(data, &window); };
     window.openCommand = [&](const QString& command) {
-        if (command == u"B_IDENTITE") {
+        if (command == u"B_Utilisateur") {
+            showUsersWindow(data, &window);
+        } else if (command == u"Taches") {
+            showTasksWindow(data, &window);
+        } else if (command == u"B_IDENTITE") {
             TF_IDENTITE identity(data, &window);
             identity.exec();
         } else if (command == u"B_a_propos") {

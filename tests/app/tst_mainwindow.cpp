@@ -1,3 +1,4 @@
+#include "LoadingIndicator.h"
 #include "RecordingPlatform.h"
 #include "Ribbon.h"
 #include "ScriptedPrompt.h"
@@ -180,8 +181,10 @@ void TestMainWindow::cancelledChangeKeepsUserAndRights()
 void TestMainWindow::screenOpensOnceAsATab()
 {
     int created = 0;
-    auto make = [&created] {
+    bool loadingShown = false;
+    auto make = [&] {
         ++created;
+        loadingShown = currentLoadingIndicator() && currentLoadingIndicator()->isVisible();
         return new QWidget;
     };
     QWidget* first = m_window->Form_To_cxpagecontrol(u"EFFECTIF"_s, make);
@@ -189,6 +192,8 @@ void TestMainWindow::screenOpensOnceAsATab()
     QWidget* again = m_window->Form_To_cxpagecontrol(u"EFFECTIF"_s, make);
     QCOMPARE(created, 2);
     QCOMPARE(again, first);
+    QVERIFY(loadingShown); // shown while the screen is made, gone afterwards
+    QVERIFY(!currentLoadingIndicator());
     QTabWidget* pages = m_window->pages();
     QCOMPARE(pages->currentWidget(), first);
     QCOMPARE(pages->tabText(0), u"  ACCUEIL  "_s);

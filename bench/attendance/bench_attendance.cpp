@@ -1,0 +1,301 @@
+// Times the placeholder fill, the daily computation and the monthly rebuild on a made-up
+// company, each beside the time to insert as many rows with one prepared statement in
+// one transaction, measured in the same run on the same server.
+//
+//   bench_attendance [--staff N] [--months M ...]   default: 1000 staff, 1 then 2 months
+#include "DailyComputation.h"
+#include "DailyView.h"
+#include "MonthlyResult.h"
+#include "PosixPlatform.h"
+#include "PunchStore.h"
+#include "ScriptedPrompt.h"
+#include "TData1.h"
+#include "TestDatabase.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTextStream>
+
+#include <cstdio>
+#include <functional>
+
+using namespace kova;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QTextStream& out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+[[noreturn]] void die(const QString& what, const DbError& error = {})
+{
+    QTextStream(stderr) << "bench_attendance: " << what << ' ' << error.text << Qt::endl;
+    std::exit(1);
+}
+
+void exec(const QSqlDatabase& db, const QString& sql)
+{
+    QSqlQuery q(db);
+    DbError error;
+    if (!execSql(q, sql, {}, &error, "bench"))
+        die(sql.left(60), error);
+}
+
+double seconds(const std::function<void()>& work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+}
+
+// The same row shapes as the real tables, for the plain inserts.
+void createBaselineTables(const QSqlDatabase& db)
+{
+    exec(db, u"CREATE TABLE BENCH_POINTAGE (MATRICULE VARCHAR(20) NOT NULL, TEMPS TIMESTAMP NOT NULL, "
+             "POINTAGE1 VARCHAR(3), CONSTRAINT PK_BENCH_POINTAGE PRIMARY KEY (MATRICULE, TEMPS))"_s);
+    exec(
+        db,
+        u"CREATE TABLE BENCH_POINTAGE_P (MATRICULE VARCHAR(20) NOT NULL, NOM_TIMING VARCHAR(100) NOT NULL, "
+        "MOIS VARCHAR(9) NOT NULL, JOUR DATE NOT NULL, DEBUT TIMESTAMP, FIN TIMESTAMP, RETARD TIME, "
+        "BREAK_TIME TIME, CONSTRAINT PK_BENCH_POINTAGE_P PRIMARY KEY (MATRICULE, NOM_TIMING, MOIS, JOUR))"_s);
+    QStringList columns{u"MATRICULE VARCHAR(20) NOT NULL"_s, u"MOIS VARCHAR(9) NOT NULL"_s,
+                        u"NOM_TIMING VARCHAR(100) NOT NULL"_s};
+    for (const char* prefix : {"J_", "R_"})
+        for (const QString& c : dayColumnList(QString::fromLatin1(prefix)).split(u", "_s))
+            columns << c + u" VARCHAR(10)"_s;
+    for (const char* c : {"P", "R", "A", "T_M", "W", "C", "F", "JOURS_FERIES_INCLU"})
+        columns << QString::fromLatin1(c) + u" INTEGER"_s;
+    for (const char* c : {"PRIX_H", "T_H", "PAYE", "RETARD"})
+        columns << QString::fromLatin1(c) + u" DOUBLE PRECISION"_s;
+    for (const QString& c : dayColumnList(u"Prix_H_J_"_s).split(u", "_s))
+        columns << c + u" DOUBLE PRECISION"_s;
+    exec(
+        db,
+        u"CREATE TABLE BENCH_RESULT (%1, CONSTRAINT PK_BENCH_RESULT PRIMARY KEY (MATRICULE, MOIS, NOM_TIMING))"_s
+            .arg(columns.join(u", "_s)));
+}
+
+// Inserts `rows` rows with one prepared statement in one transaction.
+double plainInsert(const QSqlDatabase& db, const QString& sql, int rows,
+                   const std::function<QVariantList(int)>& values)
+{
+    return seconds([&] {
+        Transaction transaction(db);
+        QSqlQuery q(db);
+        if (!q.prepare(sql))
+            die(u"prepare "_s + sql.left(40), {q.lastError().text(), {}, {}});
+        for (int i = 0; i < rows; ++i) {
+            const QVariantList v = values(i);
+            for (int c = 0; c < v.size(); ++c)
+                q.bindValue(c, v.at(c));
+            if (!q.exec())
+                die(u"insert "_s + sql.left(40), {q.lastError().text(), {}, {}});
+        }
+        DbError error;
+        if (!transaction.commit(&error))
+            die(u"commit"_s, error);
+    });
+}
+
+QDateTime at(const QDate& day, int minutes)
+{
+    return QDateTime(day, QTime(0, 0), Qt::UTC).addSecs(minutes * 60LL);
+}
+
+// N staff, half "JOUR" and half "Matin_Soire"; M months of two to four punches a day,
+// none on about one day in ten.
+int makeCompany(const QSqlDatabase& db, int staff, int months)
+{
+    QRandomGenerator random(20250601);
+    Transaction transaction(db);
+    QSqlQuery people(db);
+    QSqlQuery punches(db);
+    if (!people.prepare(
+            u"INSERT INTO EFFECTIF (MATRICULE, NOM, PRENOM, BLOQUE, TYPE_TIMING1) VALUES (?, ?, ?, 0, ?)"_s) ||
+        !punches.prepare(u"INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES (?, ?, NULL)"_s))
+        die(u"prepare"_s);
+    const QDate first(2025, 1, 1);
+    const QDate end = first.addMonths(months);
+    int count = 0;
+    for (int s = 0; s < staff; ++s) {
+        const QString matricule = QString::number(10000 + s);
+        const bool day = s % 2 == 0;
+        people.addBindValue(matricule);
+        people.addBindValue(u"NOM%1"_s.arg(s));
+        people.addBindValue(u"PRENOM"_s);
+        people.addBindValue(day ? u"JOUR"_s : u"Matin_Soire"_s);
+        if (!people.exec())
+            die(u"staff"_s, {people.lastError().text(), {}, {}});
+        for (QDate d = first; d < end; d = d.addDays(1)) {
+            if (random.bounded(10) == 0)
+                continue;
+            // Arrival, end of morning, start of afternoon, departure; keep 2 to 4 of them.
+            const int minutes[4] = {450 + random.bounded(70), 710 + random.bounded(20),
+                                    770 + random.bounded(30), 990 + random.bounded(60)};
+            const int kept = 2 + random.bounded(3);
+            const bool keep[4] = {true, kept >= 3, kept == 4, true};
+            for (int i = 0; i < 4; ++i) {
+                if (!keep[i])
+                    continue;
+                punches.addBindValue(matricule);
+                punches.addBindValue(toDbDateTime(at(d, minutes[i])));
+                if (!punches.exec())
+                    die(u"punch"_s, {punches.lastError().text(), {}, {}});
+                ++count;
+            }
+        }
+    }
+    DbError error;
+    if (!transaction.commit(&error))
+        die(u"commit"_s, error);
+    return count;
+}
+
+struct Figures
+{
+    int rows = 0;
+    double seconds = 0;
+    double baseline = 0;
+};
+
+void print(const char* name, const Figures& f)
+{
+    out() << QString::asprintf("  %-8s %7d rows  %7.2f s   plain insert %6.2f s   x%.2f\n", name, f.rows,
+                               f.seconds, f.baseline, f.seconds / f.baseline);
+}
+
+double runOnce(int staff, int months)
+{
+    kova::test::TestDatabase fresh;
+    if (!fresh.isValid())
+        die(fresh.error());
+    PosixPlatform platform;
+    kova::test::ScriptedPrompt prompt;
+    TData1 data(fresh.settings(), platform, prompt, ProgramFolder(fresh.folder()));
+    DbError error;
+    if (!data.connectFirebird(u"127.0.0.1"_s, fresh.file(), &error))
+        die(u"connect"_s, error);
+    const QSqlDatabase db = data.C1();
+    const AttendanceDb adb{db, data.dialect()};
+    createBaselineTables(db);
+    const int punches = makeCompany(db, staff, months);
+    out() << "staff " << staff << ", months " << months << ", punches " << punches << Qt::endl;
+
+    Figures fill, daily, monthly;
+    fill.seconds = seconds([&] {
+        Transaction t(db);
+        PunchStore store(adb);
+        if (!store.deletePlaceholders(&error) || (fill.rows = store.fillPlaceholders(&error)) < 0 ||
+            !t.commit(&error))
+            die(u"fill"_s, error);
+    });
+    fill.baseline =
+        plainInsert(db, u"INSERT INTO BENCH_POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES (?, ?, ?)"_s,
+                    fill.rows, [](int i) -> QVariantList {
+                        return {QString::number(i % 1000),
+                                toDbDateTime(at(QDate(2025, 1, 1).addDays(i / 1000), 720)), u"N"_s};
+                    });
+
+    daily.seconds = seconds([&] {
+        Transaction t(db);
+        DailyComputation computation(adb);
+        const auto names = computation.scheduleNames(&error);
+        if (!names || (daily.rows = computation.run(*names, &error)) < 0 || !t.commit(&error))
+            die(u"daily"_s, error);
+    });
+    daily.baseline = plainInsert(
+        db,
+        u"INSERT INTO BENCH_POINTAGE_P (MATRICULE, NOM_TIMING, MOIS, JOUR, DEBUT, FIN, RETARD, BREAK_TIME) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s,
+        daily.rows, [](int i) -> QVariantList {
+            const QDate d = QDate(2025, 1, 1).addDays(i / 3000);
+            return {QString::number(i % 3000),
+                    u"JOUR"_s,
+                    d.toString(u"yyyy-MM"_s),
+                    d,
+                    toDbDateTime(at(d, 480)),
+                    toDbDateTime(at(d, 1020)),
+                    QTime(0, 10),
+                    QTime(1, 0)};
+        });
+
+    // Opening the daily grid reads the same view the rebuild folds; shown for reference.
+    int viewRows = 0;
+    const double viewSeconds = seconds([&] {
+        const auto rows = DailyView(adb).read(&error);
+        if (!rows)
+            die(u"view"_s, error);
+        viewRows = static_cast<int>(rows->size());
+    });
+
+    monthly.seconds = seconds([&] {
+        Transaction t(db);
+        if ((monthly.rows = MonthlyResult(adb).rebuild(&error)) < 0 || !t.commit(&error))
+            die(u"monthly"_s, error);
+    });
+    QStringList marks;
+    for (int i = 0; i < 108; ++i)
+        marks << u"?"_s;
+    monthly.baseline = plainInsert(db,
+                                   u"INSERT INTO BENCH_RESULT (MATRICULE, MOIS, NOM_TIMING, %1, P, R, A, "
+                                   u"T_M, W, C, F, PRIX_H, T_H, PAYE, "
+                                   "JOURS_FERIES_INCLU, %2, RETARD, %3) VALUES (%4)"_s.arg(
+                                       dayColumnList(u"J_"_s), dayColumnList(u"R_"_s),
+                                       dayColumnList(u"Prix_H_J_"_s), marks.join(u", "_s)),
+                                   monthly.rows, [](int i) -> QVariantList {
+                                       QVariantList v{QString::number(i), u"2025-01"_s, u"JOUR"_s};
+                                       for (int d = 0; d < 31; ++d)
+                                           v << u"T 08:00:00"_s;
+                                       v << 20 << 2 << 1 << 23 << 8 << 0 << 0
+                                         << QVariant(QMetaType(QMetaType::Double)) << 170.5 << 36000.0
+                                         << QVariant(QMetaType(QMetaType::Int));
+                                       for (int d = 0; d < 31; ++d)
+                                           v << u"R 00:10:00"_s;
+                                       v << 0.5;
+                                       for (int d = 0; d < 31; ++d)
+                                           v << 200.0;
+                                       return v;
+                                   });
+
+    const Figures whole{fill.rows + daily.rows + monthly.rows, fill.seconds + daily.seconds + monthly.seconds,
+                        fill.baseline + daily.baseline + monthly.baseline};
+    print("fill", fill);
+    print("daily", daily);
+    print("monthly", monthly);
+    print("whole", whole);
+    out() << QString::asprintf("  (reading the daily view: %d rows in %.2f s)\n", viewRows, viewSeconds);
+    out() << Qt::flush;
+    return whole.seconds;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    int staff = 1000;
+    QList<int> months;
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    for (int i = 0; i + 1 < args.size(); i += 2) {
+        if (args[i] == u"--staff")
+            staff = args[i + 1].toInt();
+        else if (args[i] == u"--months")
+            months << args[i + 1].toInt();
+    }
+    if (months.isEmpty())
+        months = {1, 2};
+    QList<double> wholes;
+    for (int m : months)
+        wholes << runOnce(staff, m);
+    for (int i = 1; i < months.size(); ++i)
+        out() << QString::asprintf("whole computation, %d months / %d month(s): x%.2f\n", months[i],
+                                   months[0], wholes[i] / wholes[0]);
+    return 0;
+}
