@@ -305,24 +305,20 @@ void TF_PRINCIPAL::B_Changer_UtulisateurClick()
 
 void TF_PRINCIPAL::B_Sauvgarger_BaseClick()
 {
-    DatabaseBackup backup(m_data);
-    backup.busy = [](bool on) { ShowLoading(on); };
-    if (m_data.dialect() == Dialect::SqlServer)
-        backup.Sauvgarger_Base_MSSQL(m_data.IDENTITE().value(QStringLiteral("ARCHIVE_DIRECTORY")).toString()
-                                     + m_data.databaseName() + u'\\');
-    else
-        backup.Sauvgarger_Base_FB();
+    backup(false);
 }
 
-void TF_PRINCIPAL::archive()
+void TF_PRINCIPAL::backup(bool forced)
 {
     DatabaseBackup backup(m_data);
     backup.busy = [](bool on) { ShowLoading(on); };
     if (m_data.dialect() == Dialect::SqlServer)
         backup.Sauvgarger_Base_MSSQL(m_data.IDENTITE().value(QStringLiteral("ARCHIVE_DIRECTORY")).toString()
                                      + m_data.databaseName() + u'\\');
-    else
+    else if (forced)
         backup.Sauvgarger_Base_FB_Force();
+    else
+        backup.Sauvgarger_Base_FB();
 }
 
 void TF_PRINCIPAL::Createshort()
@@ -386,7 +382,7 @@ void TF_PRINCIPAL::closeEvent(QCloseEvent* event)
         answer = confirm.answer();
     }
     if (answer == TF_Confirmer::ArchiveAndQuit)
-        archive();
+        backup(true);
     if (answer == TF_Confirmer::Cancel)
         event->ignore();
     else

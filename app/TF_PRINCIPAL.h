@@ -55,7 +55,8 @@ private:
     void buildRibbon();
     void buildStatusBar();
     void closeScreenTabs();
-    void archive();
+    // The button's backup asks for a name; the one before leaving is forced.
+    void backup(bool forced);
 
     TData1& m_data;
     Ribbon* m_ribbon = nullptr;
