@@ -1,5 +1,6 @@
 #include "BatchCommands.h"
 
+#include "ComputeCommand.h"
 #include "ConsolePrompt.h"
 #include "DatabaseBackup.h"
 #include "FolderSetup.h"
@@ -27,7 +28,8 @@ QTextStream& err()
 
 const char* const Usage = "usage:\n"
                           "  kova-batch init --folder DIR [--settings FILE]\n"
-                          "  kova-batch backup --folder DIR --name TEXT [--settings FILE]\n";
+                          "  kova-batch backup --folder DIR --name TEXT [--settings FILE]\n"
+                          "  kova-batch compute (--folder DIR | --database HOST:PATH) [--fill] [--settings FILE]\n";
 
 int fail(const QString& message)
 {
@@ -133,6 +135,8 @@ int runBatch(const QStringList& arguments)
         return init(rest);
     if (command == u"backup")
         return backup(rest);
+    if (command == u"compute")
+        return runCompute(rest);
     err() << Usage;
     return 2;
 }

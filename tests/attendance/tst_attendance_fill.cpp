@@ -21,6 +21,7 @@ private slots:
     void addPunchRefusesBadInput_data();
     void addPunchRefusesBadInput();
     void deletePunchLeavesPlaceholders();
+    void listsThePunchesBesideADailyRow();
 
 private:
     int placeholders(const QString& matricule);
@@ -188,6 +189,25 @@ void TestAttendanceFill::deletePunchLeavesPlaceholders()
     QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM POINTAGE"_s).toInt(), 1);
     QVERIFY(store.deletePlaceholders(&error));
     QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM POINTAGE"_s).toInt(), 0);
+}
+
+void TestAttendanceFill::listsThePunchesBesideADailyRow()
+{
+    // A night row started on the 2nd and ended on the 3rd lists both days, midnight of the
+    // 4th included, placeholders excluded.
+    const QDate day(2025, 6, 2);
+    QVERIFY(m_fx->addPunches(
+        u"E1"_s, day, {u"-1 23:59"_s, u"N"_s, u"21:55"_s, u"+1 06:05"_s, u"+2 00:00"_s, u"+2 00:00:01"_s}));
+    QVERIFY(m_fx->addPunches(u"E2"_s, day, {u"22:00"_s}));
+    PunchStore store(m_fx->adb());
+    DbError error;
+    const auto rows = store.punchesOf(u"E1"_s, day, day.addDays(1), &error);
+    QVERIFY2(rows, qPrintable(error.detail()));
+    QStringList got;
+    for (const PunchRow& row : *rows)
+        got << row.date1.toString(Qt::ISODate) + u' ' + row.time1.toString(u"HH:mm:ss"_s);
+    QCOMPARE(got,
+             (QStringList{u"2025-06-02 21:55:00"_s, u"2025-06-03 06:05:00"_s, u"2025-06-04 00:00:00"_s}));
 }
 
 QTEST_GUILESS_MAIN(TestAttendanceFill)

@@ -61,6 +61,7 @@ private slots:
     void dayCodePrecedence();
     void monthOfPlaceholdersIsAllAbsent();
     void twoSchedulesGiveTwoRows();
+    void statusOfOneStaffMemberAndMonth();
     void readShowsOnlyStaffMembers();
     void roundsPay_data();
     void roundsPay();
@@ -234,6 +235,25 @@ void TestAttendanceMonthly::twoSchedulesGiveTwoRows()
                     row.result.dayCodes[1];
     QCOMPARE(keys, (QStringList{u"2025-06 Matin /T 04:00:00"_s, u"2025-06 Soire /T 04:00:00"_s,
                                 u"2025-07 Matin T 04:00:00/"_s, u"2025-07 Soire A/"_s}));
+}
+
+void TestAttendanceMonthly::statusOfOneStaffMemberAndMonth()
+{
+    QVERIFY(m_fx->addStaff(u"E1"_s, u"Matin_Soire"_s));
+    QVERIFY(m_fx->addStaff(u"E2"_s, u"JOUR"_s));
+    QVERIFY(m_fx->addPunches(u"E1"_s, QDate(2025, 6, 2), {u"08:00"_s, u"12:00"_s}));
+    QVERIFY(m_fx->addPunches(u"E1"_s, QDate(2025, 7, 1), {u"08:00"_s, u"12:00"_s}));
+    QVERIFY(m_fx->addPunches(u"E2"_s, QDate(2025, 6, 2), {u"08:00"_s, u"17:00"_s}));
+    QVERIFY(m_fx->compute());
+    DbError error;
+    const auto rows =
+        DailyView(m_fx->adb()).read(&error, u"P.MATRICULE = ? AND P.MOIS = ?"_s, {u"E1"_s, u"2025-06"_s});
+    QVERIFY2(rows, qPrintable(error.detail()));
+    QStringList got;
+    for (const DailyRow& row : *rows)
+        got << row.nomPrenom + u' ' + row.nomTiming + u' ' + row.jour.toString(Qt::ISODate) + u' ' + row.etat;
+    QCOMPARE(got,
+             (QStringList{u"NOM_E1 Prenom Matin 2025-06-02 P"_s, u"NOM_E1 Prenom Soire 2025-06-02 A"_s}));
 }
 
 void TestAttendanceMonthly::readShowsOnlyStaffMembers()

@@ -177,9 +177,14 @@ void TestAttendanceSql::firebirdReturnsTheNamedColumns()
     QFETCH(QString, sql);
     AttendanceFixture fx;
     QVERIFY2(fx.isValid(), qPrintable(fx.error()));
+    // Parameters read as NULL: the statement runs and names its columns.
+    QVariantList values;
+    const QRegularExpression placeholder(u":[A-Z_0-9]+"_s);
+    for (auto it = placeholder.globalMatch(withoutLiterals(sql)); it.hasNext(); it.next())
+        values << QVariant();
     QSqlQuery q(fx.db());
     DbError error;
-    QVERIFY2(execSql(q, sql, {}, &error, "test"), qPrintable(error.text));
+    QVERIFY2(execSql(q, sql, values, &error, "test"), qPrintable(error.text));
     QStringList names;
     const QSqlRecord record = q.record();
     for (int i = 0; i < record.count(); ++i)

@@ -1,0 +1,142 @@
+#include "AttendanceComputation.h"
+
+#include "DailyComputation.h"
+#include "MonthlyResult.h"
+#include "PunchStore.h"
+
+#include <QSqlError>
+
+namespace kova {
+
+// Marks the computation as running for one action; refuses a second one meanwhile.
+class AttendanceComputation::Busy
+{
+public:
+    Busy(bool& running, DbError* error, const char* function) : m_running(running)
+    {
+        if (m_running) {
+            if (error)
+                *error = {QStringLiteral("Un calcul est déjà en cours."), {}, QString::fromLatin1(function)};
+            return;
+        }
+        m_running = m_owner = true;
+    }
+    ~Busy()
+    {
+        if (m_owner)
+            m_running = false;
+    }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+    bool acquired() const { return m_owner; }
+
+private:
+    bool& m_running;
+    bool m_owner = false;
+};
+
+namespace {
+
+bool begin(Transaction& transaction, const QSqlDatabase& db, DbError* error, const char* function)
+{
+    if (transaction.isActive())
+        return true;
+    if (error)
+        *error = {db.lastError().text(), QStringLiteral("BEGIN"), QString::fromLatin1(function)};
+    return false;
+}
+
+} // namespace
+
+bool AttendanceComputation::refillPlaceholders(int* added, DbError* error, const Progress& progress)
+{
+    Busy busy(m_running, error, "AttendanceComputation::refillPlaceholders");
+    if (!busy.acquired())
+        return false;
+    Transaction transaction(m_db.db);
+    if (!begin(transaction, m_db.db, error, "AttendanceComputation::refillPlaceholders"))
+        return false;
+    PunchStore store(m_db);
+    if (!store.deletePlaceholders(error))
+        return false;
+    const int inserted = store.fillPlaceholders(error, progress);
+    if (inserted < 0 || !transaction.commit(error))
+        return false;
+    if (added)
+        *added = inserted;
+    return true;
+}
+
+bool AttendanceComputation::computeInTransaction(ComputeCounts* counts, DbError* error,
+                                                 const Progress& progress,
+                                                 const std::optional<QStringList>& schedules)
+{
+    Transaction transaction(m_db.db);
+    if (!begin(transaction, m_db.db, error, "AttendanceComputation::compute"))
+        return false;
+    DailyComputation daily(m_db);
+    QStringList names;
+    if (schedules) {
+        names = *schedules;
+    } else {
+        const auto read = daily.scheduleNames(error);
+        if (!read)
+            return false;
+        names = *read;
+    }
+    const int dailyRows = daily.run(names, error, progress);
+    if (dailyRows < 0)
+        return false;
+    const int monthlyRows = MonthlyResult(m_db).rebuild(error, progress);
+    if (monthlyRows < 0 || !transaction.commit(error))
+        return false;
+    counts->dailyRows = dailyRows;
+    counts->monthlyRows = monthlyRows;
+    return true;
+}
+
+bool AttendanceComputation::compute(ComputeCounts* counts, DbError* error, const Progress& progress,
+                                    const std::optional<QStringList>& schedules)
+{
+    Busy busy(m_running, error, "AttendanceComputation::compute");
+    if (!busy.acquired())
+        return false;
+    ComputeCounts local;
+    if (!computeInTransaction(&local, error, progress, schedules))
+        return false;
+    if (counts) {
+        counts->dailyRows = local.dailyRows;
+        counts->monthlyRows = local.monthlyRows;
+    }
+    return true;
+}
+
+bool AttendanceComputation::rebuildMonthly(int* rows, DbError* error, const Progress& progress)
+{
+    Busy busy(m_running, error, "AttendanceComputation::rebuildMonthly");
+    if (!busy.acquired())
+        return false;
+    Transaction transaction(m_db.db);
+    if (!begin(transaction, m_db.db, error, "AttendanceComputation::rebuildMonthly"))
+        return false;
+    const int written = MonthlyResult(m_db).rebuild(error, progress);
+    if (written < 0 || !transaction.commit(error))
+        return false;
+    if (rows)
+        *rows = written;
+    return true;
+}
+
+bool AttendanceComputation::run(bool fill, ComputeCounts* counts, DbError* error, const Progress& progress)
+{
+    ComputeCounts local;
+    if (fill && !refillPlaceholders(&local.placeholders, error, progress))
+        return false;
+    if (!compute(&local, error, progress))
+        return false;
+    if (counts)
+        *counts = local;
+    return true;
+}
+
+} // namespace kova

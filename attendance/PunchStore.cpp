@@ -1,0 +1,255 @@
+#include "PunchStore.h"
+
+#include <QSqlQuery>
+
+namespace kova {
+
+namespace {
+
+// POINTAGE_ALL: every punch but the placeholders, with the staff member's name and device.
+const SqlText PunchListSql{
+    R"(SELECT P.MATRICULE,
+  CASE WHEN E.MATRICULE IS NULL THEN NULL ELSE COALESCE(E.NOM, '') || ' ' || COALESCE(E.PRENOM, '') END AS NOM_PRENOM,
+  E.N_POINTEUS,
+  CAST(EXTRACT(YEAR FROM P.TEMPS) AS VARCHAR(4)) || '-' || LPAD(CAST(EXTRACT(MONTH FROM P.TEMPS) AS VARCHAR(2)), 2, '0') AS MOIS,
+  CAST(P.TEMPS AS DATE) AS DATE1,
+  CAST(P.TEMPS AS TIME) AS TIME1,
+  P.TEMPS,
+  P.POINTAGE1
+FROM POINTAGE P
+LEFT JOIN EFFECTIF E ON E.MATRICULE = P.MATRICULE
+WHERE P.POINTAGE1 IS NULL OR P.POINTAGE1 <> 'N'
+ORDER BY P.MATRICULE, P.TEMPS)",
+    R"(SELECT P.MATRICULE,
+  CASE WHEN E.MATRICULE IS NULL THEN NULL ELSE COALESCE(E.NOM, '') + ' ' + COALESCE(E.PRENOM, '') END AS NOM_PRENOM,
+  E.N_POINTEUS,
+  FORMAT(P.TEMPS, 'yyyy-MM') AS MOIS,
+  CAST(P.TEMPS AS date) AS DATE1,
+  CAST(P.TEMPS AS time) AS TIME1,
+  P.TEMPS,
+  P.POINTAGE1
+FROM POINTAGE P
+LEFT JOIN EFFECTIF E ON E.MATRICULE = P.MATRICULE
+WHERE P.POINTAGE1 IS NULL OR P.POINTAGE1 <> 'N'
+ORDER BY P.MATRICULE, P.TEMPS)"};
+
+// POINTAGE_P_Lig: the punches beside a daily row.
+const SqlText DayPunchesSql{
+    R"(SELECT P.MATRICULE, P.TEMPS, CAST(P.TEMPS AS TIME) AS TIME1, CAST(P.TEMPS AS DATE) AS JOUR, P.POINTAGE1
+FROM POINTAGE P
+WHERE P.MATRICULE = :MATRICULE AND P.TEMPS >= :DEBUT AND P.TEMPS <= :FIN
+  AND (P.POINTAGE1 IS NULL OR P.POINTAGE1 <> 'N')
+ORDER BY P.TEMPS)",
+    R"(SELECT P.MATRICULE, P.TEMPS, CAST(P.TEMPS AS time) AS TIME1, CAST(P.TEMPS AS date) AS JOUR, P.POINTAGE1
+FROM POINTAGE P
+WHERE P.MATRICULE = :MATRICULE AND P.TEMPS >= :DEBUT AND P.TEMPS <= :FIN
+  AND (P.POINTAGE1 IS NULL OR P.POINTAGE1 <> 'N')
+ORDER BY P.TEMPS)"};
+
+// MIN_MAX_POINTAGE
+const SqlText MinMaxSql{
+    "SELECT CAST(MIN(P.TEMPS) AS DATE) AS MIN_DATE, CAST(MAX(P.TEMPS) AS DATE) AS MAX_DATE FROM POINTAGE P",
+    "SELECT CAST(MIN(P.TEMPS) AS date) AS MIN_DATE, CAST(MAX(P.TEMPS) AS date) AS MAX_DATE FROM POINTAGE P"};
+
+const SqlText AddPunchSql{
+    "INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES (:MATRICULE, :TEMPS, 'R')",
+    "INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES (:MATRICULE, :TEMPS, 'R')"};
+
+// POINTAGE_Modifier's delete: placeholders are not reachable from the list.
+const SqlText DeletePunchSql{"DELETE FROM POINTAGE WHERE MATRICULE = :MATRICULE1 AND TEMPS = :TEMPS1 "
+                             "AND (POINTAGE1 IS NULL OR POINTAGE1 <> 'N')",
+                             "DELETE FROM POINTAGE WHERE MATRICULE = :MATRICULE1 AND TEMPS = :TEMPS1 "
+                             "AND (POINTAGE1 IS NULL OR POINTAGE1 <> 'N')"};
+
+const SqlText DeleteAllSql{"DELETE FROM POINTAGE", "DELETE FROM POINTAGE"};
+
+const SqlText DeletePlaceholdersSql{"DELETE FROM POINTAGE WHERE POINTAGE1 = 'N'",
+                                    "DELETE FROM POINTAGE WHERE POINTAGE1 = 'N'"};
+
+// MOIS: the months that hold punches.
+const SqlText MonthsSql{
+    "SELECT DISTINCT EXTRACT(YEAR FROM P.TEMPS) AS ANNEE, EXTRACT(MONTH FROM P.TEMPS) AS MOIS "
+    "FROM POINTAGE P ORDER BY 1, 2",
+    "SELECT DISTINCT DATEPART(YEAR, P.TEMPS) AS ANNEE, DATEPART(MONTH, P.TEMPS) AS MOIS "
+    "FROM POINTAGE P ORDER BY 1, 2"};
+
+// The placeholder fill of one range of days: every staff member, every day from :PREMIER
+// to :DERNIER without a punch of his gets one at 12:00:00. The days come from a
+// recursive list (at most a month), each lookup uses the key of POINTAGE.
+const SqlText FillSql{
+    R"(INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1)
+WITH RECURSIVE J (JOUR, DERNIER) AS (
+  SELECT CAST(:PREMIER AS DATE), CAST(:DERNIER AS DATE) FROM RDB$DATABASE
+  UNION ALL
+  SELECT J.JOUR + 1, J.DERNIER FROM J WHERE J.JOUR < J.DERNIER)
+SELECT E.MATRICULE, DATEADD(HOUR, 12, CAST(J.JOUR AS TIMESTAMP)) AS TEMPS, 'N' AS POINTAGE1
+FROM EFFECTIF E
+CROSS JOIN J
+WHERE NOT EXISTS (
+  SELECT 1 FROM POINTAGE P
+  WHERE P.MATRICULE = E.MATRICULE
+    AND P.TEMPS >= CAST(J.JOUR AS TIMESTAMP)
+    AND P.TEMPS < CAST(J.JOUR + 1 AS TIMESTAMP)))",
+    R"(WITH J (JOUR, DERNIER) AS (
+  SELECT CAST(:PREMIER AS date), CAST(:DERNIER AS date)
+  UNION ALL
+  SELECT DATEADD(DAY, 1, J.JOUR), J.DERNIER FROM J WHERE J.JOUR < J.DERNIER)
+INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1)
+SELECT E.MATRICULE, DATEADD(HOUR, 12, CAST(J.JOUR AS datetime2)) AS TEMPS, 'N' AS POINTAGE1
+FROM EFFECTIF E
+CROSS JOIN J
+WHERE NOT EXISTS (
+  SELECT 1 FROM POINTAGE P
+  WHERE P.MATRICULE = E.MATRICULE
+    AND P.TEMPS >= CAST(J.JOUR AS datetime2)
+    AND P.TEMPS < DATEADD(DAY, 1, CAST(J.JOUR AS datetime2)))
+OPTION (MAXRECURSION 400))"};
+
+} // namespace
+
+std::optional<QList<PunchRow>> PunchStore::punchList(DbError* error) const
+{
+    QSqlQuery q(m_db.db);
+    q.setForwardOnly(true);
+    if (!execSql(q, PunchListSql.forDialect(m_db.dialect), {}, error, "PunchStore::punchList"))
+        return std::nullopt;
+    QList<PunchRow> rows;
+    while (q.next()) {
+        PunchRow row;
+        row.matricule = q.value(0).toString();
+        row.nomPrenom = q.value(1).toString();
+        row.nPointeus = q.value(2).toString();
+        row.mois = q.value(3).toString();
+        row.date1 = q.value(4).toDate();
+        row.time1 = q.value(5).toTime();
+        row.temps = fromDbDateTime(q.value(6));
+        row.pointage1 = q.value(7).toString();
+        rows.append(row);
+    }
+    return rows;
+}
+
+std::optional<QList<PunchRow>> PunchStore::punchesOf(const QString& matricule, const QDate& first,
+                                                     const QDate& last, DbError* error) const
+{
+    QSqlQuery q(m_db.db);
+    q.setForwardOnly(true);
+    const QVariant from = toDbDateTime(QDateTime(first, QTime(0, 0), Qt::UTC));
+    const QVariant to = toDbDateTime(QDateTime(last.addDays(1), QTime(0, 0), Qt::UTC));
+    if (!execSql(q, DayPunchesSql.forDialect(m_db.dialect), {matricule, from, to}, error,
+                 "PunchStore::punchesOf"))
+        return std::nullopt;
+    QList<PunchRow> rows;
+    while (q.next()) {
+        PunchRow row;
+        row.matricule = q.value(0).toString();
+        row.temps = fromDbDateTime(q.value(1));
+        row.time1 = q.value(2).toTime();
+        row.date1 = q.value(3).toDate();
+        row.pointage1 = q.value(4).toString();
+        rows.append(row);
+    }
+    return rows;
+}
+
+bool PunchStore::minMaxDates(QDate* minDate, QDate* maxDate, DbError* error) const
+{
+    QSqlQuery q(m_db.db);
+    if (!execSql(q, MinMaxSql.forDialect(m_db.dialect), {}, error, "PunchStore::minMaxDates"))
+        return false;
+    const bool any = q.next();
+    *minDate = any ? q.value(0).toDate() : QDate();
+    *maxDate = any ? q.value(1).toDate() : QDate();
+    return true;
+}
+
+bool PunchStore::addPunch(const QString& matricule, const QDateTime& temps, DbError* error)
+{
+    if (matricule.trimmed().isEmpty() || !temps.isValid()) {
+        if (error)
+            *error = {QStringLiteral("numéro ou temps vide"), {}, QStringLiteral("PunchStore::addPunch")};
+        return false;
+    }
+    QSqlQuery q(m_db.db);
+    return execSql(q, AddPunchSql.forDialect(m_db.dialect), {matricule, toDbDateTime(temps)}, error,
+                   "PunchStore::addPunch");
+}
+
+bool PunchStore::deletePunch(const QString& matricule, const QDateTime& temps, DbError* error)
+{
+    QSqlQuery q(m_db.db);
+    return execSql(q, DeletePunchSql.forDialect(m_db.dialect), {matricule, toDbDateTime(temps)}, error,
+                   "PunchStore::deletePunch");
+}
+
+bool PunchStore::deleteAll(DbError* error)
+{
+    QSqlQuery q(m_db.db);
+    return execSql(q, DeleteAllSql.forDialect(m_db.dialect), {}, error, "PunchStore::deleteAll");
+}
+
+bool PunchStore::deletePlaceholders(DbError* error)
+{
+    QSqlQuery q(m_db.db);
+    return execSql(q, DeletePlaceholdersSql.forDialect(m_db.dialect), {}, error,
+                   "PunchStore::deletePlaceholders");
+}
+
+std::optional<QList<std::pair<int, int>>> PunchStore::months(DbError* error) const
+{
+    QSqlQuery q(m_db.db);
+    q.setForwardOnly(true);
+    if (!execSql(q, MonthsSql.forDialect(m_db.dialect), {}, error, "PunchStore::months"))
+        return std::nullopt;
+    QList<std::pair<int, int>> result;
+    while (q.next())
+        result.append({q.value(0).toInt(), q.value(1).toInt()});
+    return result;
+}
+
+int PunchStore::fillRange(const QDate& first, const QDate& last, DbError* error)
+{
+    if (!first.isValid() || !last.isValid() || last < first)
+        return 0;
+    QSqlQuery q(m_db.db);
+    if (!execSql(q, FillSql.forDialect(m_db.dialect), {first, last}, error, "PunchStore::fillRange"))
+        return -1;
+    return qMax(0, q.numRowsAffected());
+}
+
+int PunchStore::fillPlaceholders(DbError* error, const Progress& progress)
+{
+    const auto list = months(error);
+    if (!list)
+        return -1;
+    const int total = static_cast<int>(list->size());
+    if (progress)
+        progress(0, total);
+    int inserted = 0;
+    int done = 0;
+    for (const auto& [year, month] : *list) {
+        const QDate first(year, month, 1);
+        const int added = fillRange(first, first.addMonths(1).addDays(-1), error);
+        if (added < 0)
+            return -1;
+        inserted += added;
+        if (progress)
+            progress(++done, total);
+    }
+    return inserted;
+}
+
+QList<NamedSql> PunchStore::sqlTexts()
+{
+    return {NamedSql::of(QStringLiteral("POINTAGE_ALL"), PunchListSql),
+            NamedSql::of(QStringLiteral("POINTAGE_P_Lig"), DayPunchesSql),
+            NamedSql::of(QStringLiteral("MIN_MAX_POINTAGE"), MinMaxSql),
+            NamedSql::of(QStringLiteral("POINTAGE_ADD_R"), AddPunchSql),
+            NamedSql::of(QStringLiteral("POINTAGE_DELETE"), DeletePunchSql),
+            NamedSql::of(QStringLiteral("Del_POINTAGE"), DeleteAllSql),
+            NamedSql::of(QStringLiteral("DEL_Pointage_N"), DeletePlaceholdersSql),
+            NamedSql::of(QStringLiteral("MOIS"), MonthsSql),
+            NamedSql::of(QStringLiteral("FILL"), FillSql)};
+}
+
+} // namespace kova
