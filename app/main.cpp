@@ -8,6 +8,7 @@
 #include "StartupSequence.h"
 #include "TData1.h"
 #include "TF_Connecter.h"
+#include "TF_EFFECTIF.h"
 #include "TF_IDENTITE.h"
 #include "TF_PRINCIPAL.h"
 #include "UsersWindows.h"
@@ -69,6 +70,8 @@ int main(int argc, char* argv[])
             showUsersWindow(data, &window);
         } else if (command == u"Taches") {
             showTasksWindow(data, &window);
+        } else if (command == u"B_Effectif") {
+            window.Form_To_cxpagecontrol(QStringLiteral("EFFECTIF"), [&] { return createStaffScreen(data, &window); });
         } else if (command == u"B_IDENTITE") {
             TF_IDENTITE identity(data, &window);
             identity.exec();
