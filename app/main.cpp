@@ -8,7 +8,10 @@
 #include "StartupSequence.h"
 #include "TData1.h"
 #include "TF_Connecter.h"
+#include "DeviceScreens.h"
+#include "SchedulesWindows.h"
 #include "TF_EFFECTIF.h"
+#include "TF_POINTAGE.h"
 #include "TF_IDENTITE.h"
 #include "TF_PRINCIPAL.h"
 #include "UsersWindows.h"
@@ -71,7 +74,22 @@ int main(int argc, char* argv[])
         } else if (command == u"Taches") {
             showTasksWindow(data, &window);
         } else if (command == u"B_Effectif") {
-            window.Form_To_cxpagecontrol(QStringLiteral("EFFECTIF"), [&] { return createStaffScreen(data, &window); });
+            window.Form_To_cxpagecontrol(QStringLiteral("EFFECTIF"), [&] {
+                auto* staff = static_cast<TF_EFFECTIF*>(createStaffScreen(data, &window));
+                staff->showDeviceStatus = [&] { showDeviceStatus(data, &window); };
+                return staff;
+            });
+        } else if (command == u"B_Pointage") {
+            window.Form_To_cxpagecontrol(QStringLiteral("POINTAGFE"), [&] { return createAttendanceScreen(data, &window); });
+        } else if (command == u"B_TIMING") {
+            window.Form_To_cxpagecontrol(QStringLiteral("TIMING"), [&] { return createTimingScreen(data, &window); });
+        } else if (command == u"B_TYPE_TIMING") {
+            window.Form_To_cxpagecontrol(QStringLiteral("TYPE TIMING"),
+                                         [&] { return createTypeTimingScreen(data, &window); });
+        } else if (command == u"B_JOURS_FERIES") {
+            showHolidaysWindow(data, &window);
+        } else if (command == u"B_POINTEUS") {
+            showDeviceRegister(data, &window);
         } else if (command == u"B_IDENTITE") {
             TF_IDENTITE identity(data, &window);
             identity.exec();

@@ -1,0 +1,114 @@
+#include "AttendanceGrid.h"
+
+#include "GridFooter.h"
+#include "GridLook.h"
+#include "GridStyles.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace kova {
+
+AttendanceGrid::AttendanceGrid(const QString& name, QAbstractItemModel* model, const GridStyles& styles,
+                               bool search, bool footer, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(name + u"_Panel"_s);
+    m_proxy = new QSortFilterProxyModel(this);
+    m_proxy->setSourceModel(model);
+    m_proxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    m_proxy->setFilterKeyColumn(-1);
+    m_proxy->setSortRole(Qt::UserRole);
+
+    m_view = new QTableView(this);
+    m_view->setObjectName(name);
+    applyGridStyle(m_view, styles);
+    m_view->setModel(m_proxy);
+    m_view->horizontalHeader()->setSortIndicatorClearable(true);
+    m_view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    m_view->setSortingEnabled(true);
+    m_view->horizontalHeader()->setStretchLastSection(false);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (search) {
+        auto* bar = new QWidget(this);
+        applyPanelStyle(bar, styles);
+        auto* barLayout = new QHBoxLayout(bar);
+        barLayout->setContentsMargins(8, 4, 8, 4);
+        auto* label = new QLabel(u"Rechercher"_s, bar);
+        label->setStyleSheet(u"color: #1B2F5E; font-size: 14px;"_s);
+        m_search = new QLineEdit(bar);
+        m_search->setObjectName(name + u"_Search"_s);
+        m_search->setClearButtonEnabled(true);
+        m_search->setPlaceholderText(u"Texte à chercher dans toutes les colonnes"_s);
+        m_search->setStyleSheet(u"QLineEdit { font-size: 14px; padding: 3px 6px; border: 1px solid #9FB3E0;"
+                                " border-radius: 3px; background: white; }"_s);
+        m_search->setMaximumWidth(420);
+        label->setBuddy(m_search);
+        barLayout->addWidget(label);
+        barLayout->addWidget(m_search, 1);
+        barLayout->addStretch(1);
+        layout->addWidget(bar);
+        connect(m_search, &QLineEdit::textChanged, m_proxy, &QSortFilterProxyModel::setFilterFixedString);
+    }
+    layout->addWidget(m_view, 1);
+    if (footer) {
+        m_footer = new GridFooter(m_view, styles.Footer_Blue, this);
+        layout->addWidget(m_footer);
+    }
+
+    connect(m_proxy, &QAbstractItemModel::modelReset, this, &AttendanceGrid::refreshFooter);
+    connect(m_proxy, &QAbstractItemModel::layoutChanged, this, &AttendanceGrid::refreshFooter);
+    connect(m_proxy, &QAbstractItemModel::rowsInserted, this, &AttendanceGrid::refreshFooter);
+    connect(m_proxy, &QAbstractItemModel::rowsRemoved, this, &AttendanceGrid::refreshFooter);
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { emit currentSourceRowChanged(currentSourceRow()); });
+    connect(m_proxy, &QAbstractItemModel::modelReset, this, [this] {
+        // A fresh set of rows starts on its first row, as a query just opened does.
+        if (m_proxy->rowCount() > 0)
+            m_view->setCurrentIndex(m_proxy->index(0, 0));
+        emit currentSourceRowChanged(currentSourceRow());
+    });
+}
+
+int AttendanceGrid::currentSourceRow() const
+{
+    const QModelIndex current = m_view->currentIndex();
+    return current.isValid() ? m_proxy->mapToSource(current).row() : -1;
+}
+
+QList<int> AttendanceGrid::visibleSourceRows() const
+{
+    QList<int> rows;
+    rows.reserve(m_proxy->rowCount());
+    for (int r = 0; r < m_proxy->rowCount(); ++r)
+        rows << m_proxy->mapToSource(m_proxy->index(r, 0)).row();
+    return rows;
+}
+
+void AttendanceGrid::hideColumn(int column)
+{
+    m_view->setColumnHidden(column, true);
+}
+
+void AttendanceGrid::refreshFooter()
+{
+    if (!m_footer)
+        return;
+    m_footer->clear();
+    if (summarise)
+        summarise(*m_footer, visibleSourceRows());
+    m_footer->update();
+}
+
+} // namespace kova

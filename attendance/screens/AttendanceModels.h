@@ -1,0 +1,134 @@
+#pragma once
+
+#include "DailyView.h"
+#include "GridStyles.h"
+#include "MonthlyResult.h"
+#include "PunchStore.h"
+#include "ScheduleStrip.h"
+#include "Sql.h"
+
+#include <QAbstractTableModel>
+#include <QList>
+
+#include <functional>
+
+namespace kova {
+
+// One column of a read-only grid over rows of type Row: its caption, its text, the value
+// it sorts by and its alignment.
+template <typename Row> struct GridColumn
+{
+    QString field;
+    QString caption;
+    std::function<QString(const Row&)> text;
+    std::function<QVariant(const Row&)> sortValue = {};
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    bool hidden = false;
+};
+
+// A read-only table of rows with a cell style chosen per row and column.
+template <typename Row> class RowTableModel : public QAbstractTableModel
+{
+public:
+    using Style = std::function<const GridStyle*(const Row&, int column)>;
+
+    RowTableModel(QList<GridColumn<Row>> columns, QObject* parent = nullptr)
+        : QAbstractTableModel(parent), m_columns(std::move(columns))
+    {}
+
+    void setStyle(Style style) { m_style = std::move(style); }
+    void setRows(QList<Row> rows)
+    {
+        beginResetModel();
+        m_rows = std::move(rows);
+        endResetModel();
+    }
+    void clear() { setRows({}); }
+    const QList<Row>& rows() const { return m_rows; }
+    const Row& row(int r) const { return m_rows.at(r); }
+    const QList<GridColumn<Row>>& columns() const { return m_columns; }
+    int columnOf(const QString& field) const
+    {
+        for (int c = 0; c < m_columns.size(); ++c)
+            if (m_columns.at(c).field == field)
+                return c;
+        return -1;
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_columns.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= m_rows.size())
+            return {};
+        const Row& r = m_rows.at(index.row());
+        const GridColumn<Row>& c = m_columns.at(index.column());
+        switch (role) {
+        case Qt::DisplayRole:
+            return c.text(r);
+        case Qt::UserRole:
+            return c.sortValue ? c.sortValue(r) : QVariant(c.text(r));
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(c.alignment);
+        case Qt::BackgroundRole:
+            if (const GridStyle* s = m_style ? m_style(r, index.column()) : nullptr)
+                return s->background;
+            return {};
+        case Qt::FontRole:
+            if (const GridStyle* s = m_style ? m_style(r, index.column()) : nullptr)
+                return s->font;
+            return {};
+        default:
+            return {};
+        }
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section < m_columns.size())
+            return m_columns.at(section).caption;
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+
+private:
+    QList<GridColumn<Row>> m_columns;
+    QList<Row> m_rows;
+    Style m_style;
+};
+
+using PunchModel = RowTableModel<PunchRow>;
+using DailyModel = RowTableModel<DailyRow>;
+using MonthlyModel = RowTableModel<MonthlyResultRow>;
+using ScheduleModel = RowTableModel<ScheduleWindows>;
+
+// The columns of the punch list, of the daily grid, of the monthly grid, of the punches
+// beside a daily row and of the schedule strip.
+QList<GridColumn<PunchRow>> punchListColumns();
+QList<GridColumn<DailyRow>> dailyColumns();
+QList<GridColumn<MonthlyResultRow>> monthlyColumns();
+QList<GridColumn<PunchRow>> dayPunchColumns();
+QList<GridColumn<ScheduleWindows>> scheduleColumns();
+
+// The weekday of `day` as the database kind numbers it: Firebird Monday 1 to Sunday 7,
+// SQL Server Sunday 1 to Saturday 7.
+int weekdayNumber(const QDate& day, Dialect dialect);
+// Whether the weekday number is one of the comma-separated days of WEEKDAY1.
+bool isWeekendNumber(const QString& weekday1, int number);
+
+// The colour of a daily row: by its state, the weekend shading over it; null for the
+// grid's normal look.
+const GridStyle* dailyRowStyle(const DailyRow& row, const GridStyles& styles);
+// The colour of the day-code cell of day `day` (1 to 31) of a monthly row.
+const GridStyle* monthlyDayStyle(const MonthlyResultRow& row, int day, Dialect dialect, const GridStyles& styles);
+
+// Texts of the grids.
+QString dateText(const QDate& date);
+QString dateTimeText(const QDateTime& moment);
+QString moneyText(double amount);
+QString optionalMoneyText(const std::optional<double>& amount);
+// A sum of durations as hours:minutes:seconds, hours unbounded.
+QString durationText(qint64 ms);
+
+} // namespace kova

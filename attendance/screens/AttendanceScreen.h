@@ -1,0 +1,113 @@
+#pragma once
+
+#include "AttendanceComputation.h"
+#include "AttendanceModels.h"
+#include "TimeClockDevice.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QDateEdit;
+class QLineEdit;
+class QProgressBar;
+class QTabWidget;
+class QToolButton;
+
+namespace kova {
+
+class AttendanceGrid;
+class TData1;
+
+// The attendance screen: the monthly results ("RESULT"), the daily rows ("RESULTAT") and
+// the punches ("POINTAGE"), with the computation, the punch editing and the download from
+// the time clocks. The database kind decides the statements the core runs; everything
+// else is the same for both kinds.
+class AttendanceScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    AttendanceScreen(TData1& data1, Dialect dialect, QWidget* parent = nullptr);
+
+    Dialect dialect() const { return m_db.dialect; }
+    bool isBusy() const { return m_busy; }
+
+    // Hooks of the commands that other parts provide; a command without hook does nothing.
+    std::function<void()> importExcel;      // Import
+    std::function<void()> printPresence;    // B_Imprimer_RESULT
+    std::function<void()> printPay;         // B_Imprimer_PAYE
+    std::function<void()> printPunchStatus; // B_POINTAGE_P_ETAT_POINTAGE
+    // How the download talks to the time clocks.
+    TimeClockOptions deviceOptions;
+
+    QTabWidget* pages() const { return m_pages; }
+    QProgressBar* progressBar() const { return m_progress; }
+    AttendanceGrid* punchGrid() const { return m_punchGrid; }
+    AttendanceGrid* dailyGrid() const { return m_dailyGrid; }
+    AttendanceGrid* monthlyGrid() const { return m_monthlyGrid; }
+    AttendanceGrid* dayPunchGrid() const { return m_dayPunchGrid; }
+    AttendanceGrid* scheduleGrid() const { return m_scheduleGrid; }
+    const PunchModel& punches() const { return *m_punchModel; }
+    const DailyModel& dailyRows() const { return *m_dailyModel; }
+    const MonthlyModel& monthlyRows() const { return *m_monthlyModel; }
+
+    // The commands.
+    void B_Ouvrir_POINTAGE_ALLClick();
+    void B_Ajoutter_PointageClick();
+    void B_Suppriner_PointageClick();
+    void B_Charge_depui_PointeusClick();
+    void B_Ouvrir_RESULTATClick();
+    void B_ChargerClick();
+    void B_RESULT1Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* buildResultPage();
+    QWidget* buildDailyPage();
+    QWidget* buildPunchPage();
+    QToolButton* command(QWidget* parent, const QString& name, const QString& caption, const QString& hint,
+                         const QIcon& icon);
+
+    // Runs a long action with the commands disabled; refused while another runs.
+    void runLong(const std::function<void()>& action);
+    Progress progress();
+    void showError(const DbError& error);
+
+    bool openPunchList();
+    void closePunchList();
+    bool openDailyView();
+    void closeDailyView();
+    bool openMonthly();
+    void showDailyDetails(int row);
+    bool computeNow();
+
+    TData1& m_data;
+    AttendanceDb m_db;
+    AttendanceComputation m_computation;
+    bool m_busy = false;
+    bool m_opened = false;
+
+    PunchModel* m_punchModel;
+    DailyModel* m_dailyModel;
+    MonthlyModel* m_monthlyModel;
+    PunchModel* m_dayPunchModel;
+    ScheduleModel* m_scheduleModel;
+
+    QTabWidget* m_pages;
+    QProgressBar* m_progress;
+    AttendanceGrid* m_punchGrid = nullptr;
+    AttendanceGrid* m_dailyGrid = nullptr;
+    AttendanceGrid* m_monthlyGrid = nullptr;
+    AttendanceGrid* m_dayPunchGrid = nullptr;
+    AttendanceGrid* m_scheduleGrid = nullptr;
+    QWidget* m_downloadPanel = nullptr;
+    QDateEdit* m_d1 = nullptr;
+    QDateEdit* m_d2 = nullptr;
+    QLineEdit* m_minDate = nullptr;
+    QLineEdit* m_maxDate = nullptr;
+    QList<QToolButton*> m_commands;
+};
+
+} // namespace kova

@@ -1,0 +1,79 @@
+#include "PointeusList.h"
+
+#include <QIcon>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+using namespace Qt::StringLiterals;
+
+namespace kova {
+
+ListDefinition pointeusListDefinition()
+{
+    ListDefinition d;
+    d.subject = u"POINTEUS"_s;
+    d.select = {"SELECT A.* FROM POINTEUS A ORDER BY A.N_POINTEUS",
+                "SELECT A.* FROM POINTEUS A ORDER BY A.N_POINTEUS"};
+    d.insert = {"INSERT INTO POINTEUS (N_POINTEUS, IP, PORT, PROTOCOLE, MODELE)"
+                " VALUES (:N_POINTEUS, :IP, :PORT, :PROTOCOLE, :MODELE)",
+                "INSERT INTO POINTEUS (N_POINTEUS, IP, PORT, PROTOCOLE, MODELE)"
+                " VALUES (:N_POINTEUS, :IP, :PORT, :PROTOCOLE, :MODELE)"};
+    d.update = {"UPDATE POINTEUS SET N_POINTEUS = :N_POINTEUS, IP = :IP, PORT = :PORT,"
+                " PROTOCOLE = :PROTOCOLE, MODELE = :MODELE WHERE N_POINTEUS = :OLD_N_POINTEUS",
+                "UPDATE POINTEUS SET N_POINTEUS = :N_POINTEUS, IP = :IP, PORT = :PORT,"
+                " PROTOCOLE = :PROTOCOLE, MODELE = :MODELE WHERE N_POINTEUS = :OLD_N_POINTEUS"};
+    d.remove = {"DELETE FROM POINTEUS WHERE N_POINTEUS = :OLD_N_POINTEUS",
+                "DELETE FROM POINTEUS WHERE N_POINTEUS = :OLD_N_POINTEUS"};
+    d.keys = {u"N_POINTEUS"_s};
+    d.columns = {{u"N_POINTEUS"_s, u"N°"_s, 90},
+                 {u"IP"_s, u"IP"_s, 170},
+                 {u"PORT"_s, u"PORT"_s, 90},
+                 {u"MODELE"_s, u"MODELE"_s, 190},
+                 {u"PROTOCOLE"_s, u"PROTOCOLE"_s}};
+    // A port reads as a plain number, not with the thousands of an amount.
+    d.columns[2].format = [](const QVariant& v) { return v.isNull() ? QString() : v.toString(); };
+    return d;
+}
+
+QIcon deviceIcon(DeviceIcon which)
+{
+    const int size = 64;
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor navy(0x1B, 0x2F, 0x5E);
+    if (which == DeviceIcon::Scan) {
+        // A radar: rings around a point, a sweep towards the corner.
+        p.setPen(QPen(navy, 4));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QPointF(32, 32), 26, 26);
+        p.drawEllipse(QPointF(32, 32), 15, 15);
+        QPainterPath sweep;
+        sweep.moveTo(32, 32);
+        sweep.arcTo(QRectF(6, 6, 52, 52), 30, 60);
+        sweep.closeSubpath();
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x2E, 0x9D, 0x4F, 200));
+        p.drawPath(sweep);
+        p.setBrush(QColor(0x2E, 0x9D, 0x4F));
+        p.drawEllipse(QPointF(32, 32), 6, 6);
+    } else {
+        // A time clock with its signal waves.
+        p.setPen(Qt::NoPen);
+        p.setBrush(navy);
+        p.drawRoundedRect(QRectF(8, 22, 30, 36), 5, 5);
+        p.setBrush(QColor(0xB9, 0xCE, 0xFF));
+        p.drawRoundedRect(QRectF(13, 27, 20, 12), 2, 2);
+        p.setBrush(QColor(0x2E, 0x9D, 0x4F));
+        p.drawEllipse(QPointF(23, 49), 4, 4);
+        p.setPen(QPen(QColor(0x2E, 0x9D, 0x4F), 4, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(30, 4, 24, 24), -20 * 16, 130 * 16);
+        p.drawArc(QRectF(22, -4, 40, 40), -20 * 16, 130 * 16);
+    }
+    return QIcon(pixmap);
+}
+
+} // namespace kova

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "ListDefinition.h"
+
+class QIcon;
+
+namespace kova {
+
+// The register's list: every device, by number.
+ListDefinition pointeusListDefinition();
+
+// Pictures of the register's own buttons.
+enum class DeviceIcon
+{
+    Scan,
+    Status
+};
+QIcon deviceIcon(DeviceIcon which);
+
+} // namespace kova

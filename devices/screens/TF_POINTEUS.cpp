@@ -1,0 +1,198 @@
+#include "TF_POINTEUS.h"
+
+#include "DeviceScan.h"
+#include "GridLook.h"
+#include "ListScreen.h"
+#include "PointeusList.h"
+#include "TData1.h"
+#include "TF_Ajouter_Modifier_POINTEUS.h"
+#include "TF_Zevizedez_Connecte.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWindow>
+
+using namespace Qt::StringLiterals;
+
+namespace kova {
+
+namespace {
+
+QToolButton* imageButton(QWidget* parent, const QString& name, const QString& caption, const QString& hint,
+                         const QIcon& icon)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setText(caption);
+    button->setToolTip(hint);
+    button->setIcon(icon);
+    button->setIconSize(QSize(24, 24));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QLineEdit* addressField(QWidget* parent, const QString& name, const QString& text)
+{
+    auto* edit = new QLineEdit(text, parent);
+    edit->setObjectName(name);
+    edit->setMaxLength(15);
+    edit->setFixedWidth(150);
+    return edit;
+}
+
+} // namespace
+
+TF_POINTEUS::TF_POINTEUS(TData1& data1, QWidget* parent) : QDialog(parent), m_data(data1)
+{
+    setObjectName(u"F_POINTEUS"_s);
+    setWindowTitle(u"F_POINTEUS"_s);
+    setModal(true);
+    resize(900, 560);
+
+    m_devices = new ListScreen(data1, pointeusListDefinition(), this);
+    m_devices->setTitle(u"Pointeuses"_s);
+    m_devices->setEditor([](QWidget* p) { return new TF_Ajouter_Modifier_POINTEUS(p); });
+    m_devices->addButton()->setToolTip(u"Ajouter"_s);
+    m_devices->modifyButton()->setToolTip(u"Modifier"_s);
+    m_devices->deleteButton()->setToolTip(u"Supprimé"_s);
+    m_status = imageButton(this, u"B_Zevizedez_Connecté"_s, u"Connexion"_s, u"Synchronizer"_s,
+                           deviceIcon(DeviceIcon::Status));
+    m_devices->panelLayout()->addWidget(m_status);
+
+    // The scan bar: the range to search and the address being tried.
+    auto* bar = new QWidget(this);
+    bar->setObjectName(u"Panel_Scan"_s);
+    applyPanelStyle(bar, data1.styles());
+    bar->setStyleSheet(
+        u"QLabel { font-size: 14px; color: #1B2F5E; }"
+        " QLabel#IP4 { color: #3A64C8; font-weight: bold; }"
+        " QLineEdit { font-size: 14px; padding: 3px 6px; border: 1px solid #9FB3E0; border-radius: 3px;"
+        " background: white; }"
+        " QToolButton { font-size: 14px; padding: 4px 10px; color: #1B2F5E; }"
+        " QToolButton:hover { background: #DCE6FF; border-radius: 4px; }"
+        " QToolButton:disabled { color: #8A96B4; }"_s);
+    auto* barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(10, 8, 10, 8);
+    barLayout->setSpacing(8);
+    auto* range = new QLabel(u"Recherche sur le réseau"_s, bar);
+    range->setStyleSheet(u"font-weight: bold;"_s);
+    barLayout->addWidget(range);
+    barLayout->addSpacing(10);
+    auto* from = new QLabel(u"Debut"_s, bar);
+    m_ip1 = addressField(bar, u"IP1"_s, u"192.168.1.1"_s);
+    from->setBuddy(m_ip1);
+    barLayout->addWidget(from);
+    barLayout->addWidget(m_ip1);
+    auto* to = new QLabel(u"Fin"_s, bar);
+    m_ip2 = addressField(bar, u"IP2"_s, u"192.168.1.254"_s);
+    to->setBuddy(m_ip2);
+    barLayout->addWidget(to);
+    barLayout->addWidget(m_ip2);
+    m_scan = imageButton(bar, u"B_Scan"_s, u"Scanner"_s, u"Ajouter"_s, deviceIcon(DeviceIcon::Scan));
+    barLayout->addWidget(m_scan);
+    m_ip4 = new QLabel(bar);
+    m_ip4->setObjectName(u"IP4"_s);
+    m_ip4->setMinimumWidth(130);
+    barLayout->addWidget(m_ip4);
+    barLayout->addStretch(1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_devices, 1);
+    layout->addWidget(bar);
+
+    connect(m_scan, &QToolButton::clicked, this, &TF_POINTEUS::B_ScanClick);
+    connect(m_status, &QToolButton::clicked, this, &TF_POINTEUS::B_Zevizedez_ConnecteClick);
+    enterMovesFocus(this);
+}
+
+TF_POINTEUS::~TF_POINTEUS()
+{
+    m_data.POINTEUS().close();
+}
+
+void TF_POINTEUS::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_opened)
+        return;
+    m_opened = true;
+    m_data.openPOINTEUS();
+    m_devices->reload();
+    m_devices->grid()->setFocus();
+}
+
+void TF_POINTEUS::closeEvent(QCloseEvent* event)
+{
+    // The scan finishes first: it writes into the register.
+    if (m_scanning) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void TF_POINTEUS::done(int result)
+{
+    if (m_scanning)
+        return;
+    m_data.POINTEUS().close();
+    m_opened = false;
+    QDialog::done(result);
+}
+
+void TF_POINTEUS::keepOnTop(bool on)
+{
+    // On the platform window only: changing the widget's flags would hide the dialog
+    // and end its modal loop.
+    if (QWindow* window = windowHandle())
+        window->setFlag(Qt::WindowStaysOnTopHint, on);
+    if (on) {
+        raise();
+        activateWindow();
+    }
+}
+
+void TF_POINTEUS::B_ScanClick()
+{
+    if (m_scanning)
+        return;
+    m_scanning = true;
+    m_scan->setEnabled(false);
+    keepOnTop(true);
+    QPointer<TF_POINTEUS> self(this);
+    DeviceScan scan(m_data);
+    scan.probing = [self](const QString& address) {
+        if (self)
+            self->m_ip4->setText(address);
+    };
+    scan.ScanAddressRange(m_ip1->text(), m_ip2->text());
+    if (!self)
+        return;
+    m_scanning = false;
+    keepOnTop(false);
+    m_scan->setEnabled(true);
+    m_devices->reload();
+}
+
+void TF_POINTEUS::B_Zevizedez_ConnecteClick()
+{
+    {
+        TF_Zevizedez_Connecte status(m_data, this);
+        status.exec();
+    }
+    // The status dialog closes the shared device query when it has read it.
+    m_data.openPOINTEUS();
+    m_devices->reload();
+}
+
+} // namespace kova

@@ -1,0 +1,341 @@
+// Schedule types with their lines, and public holidays, on the real database.
+#include "GridFooter.h"
+#include "ListModel.h"
+#include "ListScreen.h"
+#include "ModalDriver.h"
+#include "ScheduleCells.h"
+#include "SchedulesFixture.h"
+#include "TF_JOURS_FERIES.h"
+#include "TF_TYPE_TIMING.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace kova;
+using namespace kova::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString Types = u"SELECT TYPE_TIMING1 FROM TYPE_TIMING ORDER BY 1"_s;
+const QString Lines = u"SELECT TYPE_TIMING1, NOM_TIMING, DEBUT, FIN FROM TYPE_TIMING_LIG ORDER BY 1, 2, 3"_s;
+const QString Holidays = u"SELECT DATES, FETES FROM JOURS_FERIES ORDER BY 1"_s;
+
+void click(QWidget* window, const QString& button)
+{
+    QTest::mouseClick(child<QToolButton>(window, button), Qt::LeftButton);
+}
+
+void fillLine(QDialog* editor, const QString& timing, QDate debut, QDate fin)
+{
+    auto* list = child<QComboBox>(editor, u"NOM_TIMING"_s);
+    list->setCurrentIndex(list->findText(timing));
+    child<schedules::OptionalDateEdit>(editor, u"DEBUT"_s)->setValue(debut);
+    child<schedules::OptionalDateEdit>(editor, u"FIN"_s)->setValue(fin);
+}
+
+} // namespace
+
+class TestTypeTiming : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void linesFollowTheCurrentType();
+    void lineEditorOffersEverySchedule();
+    void matinSoireIsNeverChanged();
+    void refusedSaveLeavesListsAsStored_data();
+    void refusedSaveLeavesListsAsStored();
+    void noAtEitherConfirmationKeepsTheRow_data();
+    void noAtEitherConfirmationKeepsTheRow();
+    void holidayDuplicateDateIsRefused();
+    void screenshots();
+
+private:
+    std::unique_ptr<TF_TYPE_TIMING> openTypes();
+    SchedulesFixture m_fixture;
+};
+
+void TestTypeTiming::initTestCase()
+{
+    QString error;
+    QVERIFY2(m_fixture.restore(&error), qPrintable(error));
+}
+
+void TestTypeTiming::init()
+{
+    QString error;
+    QVERIFY2(m_fixture.reset(&error), qPrintable(error));
+}
+
+void TestTypeTiming::cleanupTestCase()
+{
+    m_fixture.release();
+}
+
+std::unique_ptr<TF_TYPE_TIMING> TestTypeTiming::openTypes()
+{
+    auto window = std::make_unique<TF_TYPE_TIMING>(m_fixture.data());
+    window->resize(900, 420);
+    window->show();
+    return window;
+}
+
+void TestTypeTiming::linesFollowTheCurrentType()
+{
+    auto window = openTypes();
+    QCOMPARE(window->windowTitle(), u"TYPE TIMING"_s);
+    QVERIFY(child<QToolButton>(window.get(), u"B_Ajoutter_TTYPE_TAYMING_LIG"_s));
+    QVERIFY(clickRow(window->types()->grid(), u"Matin_Soire"_s));
+    QCOMPARE(window->lines()->model()->rowCount(), 2);
+    QCOMPARE(window->lines()->proxy()->index(0, 0).data().toString(), u"Matin"_s);
+    QCOMPARE(window->lines()->proxy()->index(0, 2).data().toString(), u"01/01/3000"_s);
+
+    // A line added to the built-in type belongs to it.
+    ModalDriver driver;
+    QString title;
+    driver.expect([&](QDialog* editor) {
+        title = editor->windowTitle();
+        fillLine(editor, u"JOUR"_s, QDate(2024, 7, 1), QDate());
+        QTest::mouseClick(child<QPushButton>(editor, u"OK"_s), Qt::LeftButton);
+    });
+    click(window.get(), u"B_Ajoutter_TTYPE_TAYMING_LIG"_s);
+    QCOMPARE(driver.handled(), 1);
+    QCOMPARE(title, u"Ajouter / Modifier Type Timing Lig"_s);
+    QCOMPARE(m_fixture.rows(u"SELECT TYPE_TIMING1, DEBUT, FIN FROM TYPE_TIMING_LIG WHERE NOM_TIMING = 'JOUR'"
+                            " ORDER BY 1"_s),
+             (QStringList{u"JOUR|2000-01-01|3000-01-01"_s, u"Matin_Soire|2024-07-01|"_s}));
+    QCOMPARE(window->lines()->model()->rowCount(), 3);
+
+    QVERIFY(clickRow(window->types()->grid(), u"JOUR"_s));
+    QCOMPARE(window->lines()->model()->rowCount(), 1);
+    // Ordered by the first day, then the schedule.
+    QVERIFY(clickRow(window->types()->grid(), u"Matin_Soire"_s));
+    QCOMPARE(window->lines()->proxy()->index(2, 0).data().toString(), u"JOUR"_s);
+}
+
+void TestTypeTiming::lineEditorOffersEverySchedule()
+{
+    QVERIFY(m_fixture.exec(u"INSERT INTO TIMING (NOM_TIMING) VALUES ('NUIT')"_s));
+    auto window = openTypes();
+    QVERIFY(clickRow(window->types()->grid(), u"JOUR"_s));
+    QVERIFY(clickRow(window->lines()->grid(), u"JOUR"_s));
+    ModalDriver driver;
+    QStringList offered;
+    QString shown;
+    driver.expect([&](QDialog* editor) {
+        auto* list = child<QComboBox>(editor, u"NOM_TIMING"_s);
+        for (int i = 0; i < list->count(); ++i)
+            offered << list->itemText(i);
+        shown = list->currentText();
+        fillLine(editor, u"NUIT"_s, QDate(2024, 1, 1), QDate(2024, 6, 30));
+        QTest::mouseClick(child<QPushButton>(editor, u"OK"_s), Qt::LeftButton);
+    });
+    click(window.get(), u"B_Modifier_TYPE_TAYMING_LIG"_s);
+    QCOMPARE(offered, (QStringList{u"JOUR"_s, u"Matin"_s, u"NUIT"_s, u"Soire"_s}));
+    QCOMPARE(shown, u"JOUR"_s);
+    QCOMPARE(m_fixture.rows(u"SELECT NOM_TIMING, DEBUT, FIN FROM TYPE_TIMING_LIG WHERE TYPE_TIMING1 = 'JOUR'"_s),
+             QStringList{u"NUIT|2024-01-01|2024-06-30"_s});
+}
+
+void TestTypeTiming::matinSoireIsNeverChanged()
+{
+    auto window = openTypes();
+    QVERIFY(clickRow(window->types()->grid(), u"Matin_Soire"_s));
+    const QStringList types = m_fixture.column(Types);
+    ModalDriver driver;
+    click(window.get(), u"B_Modifier_TYPE_TAYMING1"_s);
+    QTest::mouseDClick(window->types()->grid()->viewport(), Qt::LeftButton, {},
+                       window->types()->grid()->visualRect(window->types()->grid()->currentIndex()).center());
+    QCOMPARE(driver.handled() + driver.leftOpen(), 0); // no editor opens
+    m_fixture.prompt().confirmAnswers = {true, true};
+    click(window.get(), u"B_Suppriner_TYPE_TAYMING1"_s);
+    QCOMPARE(m_fixture.prompt().shown, QStringList());
+    QCOMPARE(m_fixture.column(Types), types);
+    QCOMPARE(m_fixture.scalar(u"SELECT COUNT(*) FROM TYPE_TIMING_LIG WHERE TYPE_TIMING1 = 'Matin_Soire'"_s).toInt(),
+             2);
+
+    // Nor can another type take its name once it is gone.
+    QVERIFY(m_fixture.exec(u"DELETE FROM TYPE_TIMING WHERE TYPE_TIMING1 = 'Matin_Soire'"_s));
+    window->types()->reload();
+    QVERIFY(clickRow(window->types()->grid(), u"JOUR"_s));
+    for (const QString& button : {u"B_Ajoutter_TYPE_TAYMING1"_s, u"B_Modifier_TYPE_TAYMING1"_s}) {
+        driver.expect([&](QDialog* editor) {
+            auto* name = child<QLineEdit>(editor, u"TYPE_TIMING1"_s);
+            name->clear();
+            QTest::keyClicks(name, u"Matin_Soire"_s);
+            QTest::mouseClick(child<QPushButton>(editor, u"OK"_s), Qt::LeftButton);
+        });
+        click(window.get(), button);
+    }
+    QCOMPARE(driver.handled(), 2);
+    QCOMPARE(m_fixture.column(Types), QStringList{u"JOUR"_s});
+    QCOMPARE(m_fixture.prompt().shown, QStringList());
+}
+
+void TestTypeTiming::refusedSaveLeavesListsAsStored_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("name");  // typed type name, or the line's schedule
+    QTest::addColumn<QDate>("debut");   // line editor only
+    QTest::newRow("new type without a name") << u"B_Ajoutter_TYPE_TAYMING1"_s << u"  "_s << QDate();
+    QTest::newRow("new type named JOUR") << u"B_Ajoutter_TYPE_TAYMING1"_s << u"JOUR"_s << QDate();
+    QTest::newRow("line repeating schedule and first day")
+        << u"B_Ajoutter_TTYPE_TAYMING_LIG"_s << u"JOUR"_s << QDate(2000, 1, 1);
+    QTest::newRow("line without a first day") << u"B_Ajoutter_TTYPE_TAYMING_LIG"_s << u"Matin"_s << QDate();
+    QTest::newRow("line without a schedule") << u"B_Ajoutter_TTYPE_TAYMING_LIG"_s << QString() << QDate(2024, 1, 1);
+}
+
+void TestTypeTiming::refusedSaveLeavesListsAsStored()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, name);
+    QFETCH(QDate, debut);
+    auto window = openTypes();
+    QVERIFY(clickRow(window->types()->grid(), u"JOUR"_s));
+    const QStringList types = m_fixture.column(Types);
+    const QStringList lines = m_fixture.rows(Lines);
+    ModalDriver driver;
+    driver.expect([&](QDialog* editor) {
+        if (auto* typeName = editor->findChild<QLineEdit*>(u"TYPE_TIMING1"_s))
+            QTest::keyClicks(typeName, name);
+        else
+            fillLine(editor, name, debut, QDate(2024, 12, 31));
+        QTest::mouseClick(child<QPushButton>(editor, u"OK"_s), Qt::LeftButton);
+    });
+    click(window.get(), button);
+    QCOMPARE(driver.handled(), 1);
+    QCOMPARE(m_fixture.prompt().shown, QStringList());
+    QCOMPARE(m_fixture.column(Types), types);
+    QCOMPARE(m_fixture.rows(Lines), lines);
+    QCOMPARE(window->types()->model()->rowCount(), 2);
+    QCOMPARE(window->types()->currentRecord().value(u"TYPE_TIMING1"_s).toString(), u"JOUR"_s);
+    QCOMPARE(window->lines()->model()->rowCount(), 1);
+}
+
+void TestTypeTiming::noAtEitherConfirmationKeepsTheRow_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QList<bool>>("answers");
+    QTest::addColumn<bool>("deleted");
+    for (const QString& what : {u"type"_s, u"line"_s, u"holiday"_s}) {
+        QTest::addRow("%s, No at the first", qPrintable(what)) << what << QList<bool>{false} << false;
+        QTest::addRow("%s, No at the second", qPrintable(what)) << what << QList<bool>{true, false} << false;
+        QTest::addRow("%s, Yes twice", qPrintable(what)) << what << QList<bool>{true, true} << true;
+    }
+}
+
+void TestTypeTiming::noAtEitherConfirmationKeepsTheRow()
+{
+    QFETCH(QString, what);
+    QFETCH(QList<bool>, answers);
+    QFETCH(bool, deleted);
+    QVERIFY(m_fixture.exec(u"INSERT INTO JOURS_FERIES (DATES, FETES) VALUES ('2024-05-01', 'Fete du Travail')"_s));
+    const QStringList types = m_fixture.column(Types);
+    const QStringList lines = m_fixture.rows(Lines);
+    const QStringList holidays = m_fixture.rows(Holidays);
+    m_fixture.prompt().confirmAnswers = answers;
+    QString key;
+    if (what == u"holiday"_s) {
+        TF_JOURS_FERIES window(m_fixture.data());
+        window.show();
+        QVERIFY(clickRow(window.holidays()->grid(), u"01/05/2024"_s));
+        click(&window, u"B_Suppriner_JOURS_FERIES"_s);
+        key = u"01/05/2024"_s;
+        QCOMPARE(window.holidays()->model()->rowCount(), deleted ? 0 : 1);
+    } else {
+        auto window = openTypes();
+        QVERIFY(clickRow(window->types()->grid(), u"JOUR"_s));
+        if (what == u"line"_s)
+            QVERIFY(clickRow(window->lines()->grid(), u"JOUR"_s));
+        click(window.get(), what == u"type"_s ? u"B_Suppriner_TYPE_TAYMING1"_s : u"B_Suppriner_TYPE_TAYMING_LIG"_s);
+        key = u"JOUR"_s;
+        // Deleting the type makes "Matin_Soire" current, with its two lines.
+        QCOMPARE(window->lines()->model()->rowCount(), !deleted ? 1 : what == u"type"_s ? 2 : 0);
+    }
+    QCOMPARE(m_fixture.prompt().shown, QStringList(answers.size(), u"confirm: Confirmez la Suppression ?  "_s + key));
+    QCOMPARE(m_fixture.prompt().unscripted, 0);
+    QCOMPARE(m_fixture.column(Types).size(), types.size() - (deleted && what == u"type"_s ? 1 : 0));
+    QCOMPARE(m_fixture.rows(Lines).size(), lines.size() - (deleted && what != u"holiday"_s ? 1 : 0));
+    QCOMPARE(m_fixture.rows(Holidays).size(), holidays.size() - (deleted && what == u"holiday"_s ? 1 : 0));
+}
+
+void TestTypeTiming::holidayDuplicateDateIsRefused()
+{
+    QVERIFY(m_fixture.exec(u"INSERT INTO JOURS_FERIES (DATES, FETES) VALUES ('2024-05-01', 'Fete du Travail')"_s));
+    TF_JOURS_FERIES window(m_fixture.data());
+    window.show();
+    QCOMPARE(window.windowTitle(), u"JOURS FERIES"_s);
+    ModalDriver driver;
+    QString title;
+    const auto add = [&](QDate date, const QString& name) {
+        driver.expect([&, date, name](QDialog* editor) {
+            title = editor->windowTitle();
+            child<schedules::OptionalDateEdit>(editor, u"DATES"_s)->setValue(date);
+            QTest::keyClicks(child<QLineEdit>(editor, u"FETES"_s), name);
+            QTest::mouseClick(child<QPushButton>(editor, u"OK"_s), Qt::LeftButton);
+        });
+        click(&window, u"B_Ajoutter_JOURS_FERIES"_s);
+    };
+    add(QDate(2024, 5, 1), u"Autre"_s);  // the day is taken
+    add(QDate(), u"Sans date"_s);         // no day
+    add(QDate(2025, 5, 1), u"Fete du Travail"_s);
+    QCOMPARE(driver.handled(), 3);
+    QCOMPARE(title, u" Ajouter / Modifier Jours Fériés"_s);
+    QCOMPARE(m_fixture.prompt().shown, QStringList());
+    QCOMPARE(m_fixture.rows(Holidays),
+             (QStringList{u"2024-05-01|Fete du Travail"_s, u"2025-05-01|Fete du Travail"_s}));
+    QCOMPARE(window.holidays()->footer()->text(0), u"2"_s);
+
+    // Changing the day moves the holiday.
+    QVERIFY(clickRow(window.holidays()->grid(), u"01/05/2025"_s));
+    driver.expect([&](QDialog* editor) {
+        child<schedules::OptionalDateEdit>(editor, u"DATES"_s)->setValue(QDate(2025, 5, 2));
+        QTest::mouseClick(child<QPushButton>(editor, u"OK"_s), Qt::LeftButton);
+    });
+    click(&window, u"B_Modifier_JOURS_FERIES"_s);
+    QCOMPARE(m_fixture.rows(Holidays),
+             (QStringList{u"2024-05-01|Fete du Travail"_s, u"2025-05-02|Fete du Travail"_s}));
+    QTest::mouseClick(child<QPushButton>(&window, u"Fermer"_s), Qt::LeftButton);
+    QVERIFY(!window.isVisible());
+}
+
+void TestTypeTiming::screenshots()
+{
+    const QString buildDir = qEnvironmentVariable("KOVA_BUILD_DIR");
+    if (buildDir.isEmpty())
+        QSKIP("KOVA_BUILD_DIR is not set");
+    const QString folder = buildDir + u"/screenshots"_s;
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(m_fixture.exec(u"INSERT INTO TYPE_TIMING (TYPE_TIMING1) VALUES ('EQUIPE NUIT')"_s));
+    QVERIFY(m_fixture.insertLine(u"JOUR"_s, u"Matin"_s, QDate(2024, 7, 1), QDate(2024, 8, 31)));
+    QVERIFY(m_fixture.insertLine(u"JOUR"_s, u"Soire"_s, QDate(2024, 9, 1), QDate(3000, 1, 1)));
+    for (const auto& [date, name] : {std::pair{"2024-01-01", "Nouvel An"}, {"2024-05-01", "Fete du Travail"},
+                                     {"2024-07-05", "Fete de l'Independance"}, {"2024-11-01", "Revolution"}})
+        QVERIFY(m_fixture.exec(u"INSERT INTO JOURS_FERIES (DATES, FETES) VALUES (?, ?)"_s,
+                               {QString::fromLatin1(date), QString::fromLatin1(name)}));
+    auto window = openTypes();
+    QVERIFY(clickRow(window->types()->grid(), u"JOUR"_s));
+    QVERIFY(window->grab().save(folder + u"/F_TYPE_TIMING.png"_s));
+    ModalDriver driver;
+    driver.expect([&](QDialog* editor) {
+        QVERIFY(editor->grab().save(folder + u"/F_Ajouter_Modifier_TYPE_TIMING_LIG.png"_s));
+        QTest::mouseClick(child<QPushButton>(editor, u"Annuler"_s), Qt::LeftButton);
+    });
+    click(window.get(), u"B_Modifier_TYPE_TAYMING_LIG"_s);
+    TF_JOURS_FERIES holidays(m_fixture.data());
+    holidays.show();
+    QVERIFY(holidays.grab().save(folder + u"/F_JOURS_FERIES.png"_s));
+    QCOMPARE(driver.handled(), 1);
+}
+
+QTEST_MAIN(TestTypeTiming)
+#include "tst_typetiming.moc"
