@@ -127,8 +127,12 @@ ProcessResult PosixPlatform::runAndWait(const QString& program, const QStringLis
         return result;
     }
     result.started = true;
-    // Poll every 10 ms so that the interface keeps repainting while the tool works.
-    while (!process.waitForFinished(10)) {
+    // Poll every 10 ms so that the interface keeps repainting while the tool works. The
+    // end may be noticed inside processEvents(), after which waitForFinished() answers
+    // false for good: the loop tests the state instead.
+    while (process.state() != QProcess::NotRunning) {
+        if (process.waitForFinished(10))
+            break;
         keepTail(result.output, process.readAll());
         QCoreApplication::processEvents();
     }
