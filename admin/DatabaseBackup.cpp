@@ -1,9 +1,9 @@
 #include "DatabaseBackup.h"
 
+#include "ArchiveName.h"
 #include "Prompt.h"
 #include "TData1.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,20 +27,29 @@ BackupOutcome failed(const QString& message)
     return {false, message, {}};
 }
 
-// Shows the busy indicator for the life of the guard.
-class BusyGuard
+// The share done of a zip step, as the progress window counts.
+zip::Progress fraction(JobProgress& progress)
 {
-public:
-    explicit BusyGuard(const std::function<void(bool)>& busy) : m_busy(busy) { m_busy(true); }
-    ~BusyGuard() { m_busy(false); }
+    return [&progress](double done) { progress.setCount(qint64(done * 1000), 1000); };
+}
 
-private:
-    const std::function<void(bool)>& m_busy;
-};
+QString outsideFolder(const QString& file)
+{
+    return QStringLiteral("Nom d'archive refusé : %1 ne serait pas écrit dans son dossier.").arg(file);
+}
 
 } // namespace
 
 DatabaseBackup::DatabaseBackup(TData1& data) : m_data(data), m_tools(data.platform(), data.settings()) {}
+
+bool DatabaseBackup::runTools(const QString& title, const std::function<void(JobProgress&)>& work, QString* error)
+{
+    JobOptions options;
+    options.title = title;
+    options.cancellable = false; // a tool half done is worse than a tool done
+    options.needsDatabase = false;
+    return m_data.jobs().run(options, [&work](const DbRef&, JobProgress& progress) { work(progress); }, error);
+}
 
 QString DatabaseBackup::asSeenFromHere(const QString& localPath) const
 {
@@ -67,12 +76,28 @@ void DatabaseBackup::show(const BackupOutcome& outcome) const
         m_data.prompt().error(outcome.message);
 }
 
+std::optional<QString> DatabaseBackup::askName() const
+{
+    // A refused name is shown with its reason and offered again for correction.
+    QString initial = QStringLiteral("ARCHIVE");
+    for (;;) {
+        const auto name =
+            m_data.prompt().askText(QStringLiteral("Sauvegarder Archive"), QStringLiteral("Nom Archive"), initial);
+        if (!name)
+            return std::nullopt;
+        const QString problem = archiveNameProblem(*name);
+        if (problem.isEmpty())
+            return name;
+        m_data.prompt().error(problem);
+        initial = *name;
+    }
+}
+
 BackupOutcome DatabaseBackup::Sauvgarger_Base_FB()
 {
     if (!QDir().mkpath(firebirdArchiveFolder()) || !m_data.isConnected())
         return stopped();
-    const auto name = m_data.prompt().askText(QStringLiteral("Sauvegarder Archive"), QStringLiteral("Nom Archive"),
-                                              QStringLiteral("ARCHIVE"));
+    const auto name = askName();
     if (!name)
         return stopped();
     const BackupOutcome outcome = backupFirebird(*name);
@@ -89,10 +114,12 @@ BackupOutcome DatabaseBackup::Sauvgarger_Base_FB_Force()
 
 BackupOutcome DatabaseBackup::backupFirebird(const QString& name)
 {
+    const QString problem = archiveNameProblem(name);
+    if (!problem.isEmpty())
+        return failed(problem);
     const QString folder = firebirdArchiveFolder();
     if (!QDir().mkpath(folder) || !m_data.isConnected())
         return stopped();
-    BusyGuard guard(busy);
     const QString gbak = m_tools.findGbak();
     if (gbak.isEmpty())
         return failed(QStringLiteral("Install FireBird"));
@@ -100,42 +127,69 @@ BackupOutcome DatabaseBackup::backupFirebird(const QString& name)
     const QString base = folder + name + backupTimeStamp(now());
     const QString nbk = base + QStringLiteral(".nbk");
     const QString zip = base + QStringLiteral(".zip");
-    const ProcessResult backup = m_tools.gbakBackup(gbak, connectionDatabase(), nbk);
-    if (!backup.succeeded()) {
+    if (!isFileDirectlyIn(nbk, folder) || !isFileDirectlyIn(zip, folder))
+        return failed(outsideFolder(zip));
+    const QString database = connectionDatabase();
+    BackupOutcome outcome;
+    QString jobError;
+    const bool ran = runTools(QStringLiteral("Sauvegarde de la base"), [&](JobProgress& progress) {
+        progress.setStep(QStringLiteral("Sauvegarde de la base (gbak) vers %1").arg(QFileInfo(nbk).fileName()));
+        const ProcessResult backup = m_tools.gbakBackup(gbak, database, nbk);
+        if (!backup.succeeded()) {
+            QFile::remove(nbk);
+            outcome = failed(Tools::failure(QStringLiteral("Sauvegarde de la base"), backup));
+            return;
+        }
+        progress.setStep(QStringLiteral("Compression de l'archive : %1").arg(QFileInfo(zip).fileName()));
+        QString packError;
+        const bool packed = m_tools.pack(zip, nbk, &packError, fraction(progress));
         QFile::remove(nbk);
-        return failed(Tools::failure(QStringLiteral("Sauvegarde de la base"), backup));
-    }
-    const ProcessResult packed = m_tools.pack(zip, nbk);
-    QFile::remove(nbk);
-    if (!packed.succeeded())
-        return failed(Tools::failure(QStringLiteral("Compression de l'archive (7-Zip)"), packed));
-    return {true, {}, zip};
+        outcome = packed ? BackupOutcome{true, {}, zip}
+                         : failed(QStringLiteral("Compression de l'archive : %1").arg(packError));
+    }, &jobError);
+    return ran ? outcome : failed(jobError);
 }
 
 BackupOutcome DatabaseBackup::Sauvgarger_Base_MSSQL(const QString& folder)
 {
-    QCoreApplication::processEvents();
     if (!m_data.isConnected())
         return stopped();
-    const auto name = m_data.prompt().askText(QStringLiteral("Sauvegarder Archive"), QStringLiteral("Nom Archive"),
-                                              QStringLiteral("ARCHIVE"));
+    const auto name = askName();
     if (!name || folder.trimmed().isEmpty())
         return stopped();
     const QString base = folder + *name;
     if (!QDir().mkpath(QFileInfo(base).absolutePath()))
         return stopped();
-    const BackupOutcome outcome = ARCHIVER_sql_server(base + backupTimeStamp(now()) + QStringLiteral(".ghbak"));
+    const QString file = base + backupTimeStamp(now()) + QStringLiteral(".ghbak");
+    // The procedure takes 150 characters: a longer path would be cut to another file.
+    const QString problem = !isFileDirectlyIn(file, folder) ? outsideFolder(file)
+                            : file.size() > 150
+                                ? QStringLiteral("Nom d'archive refusé : le chemin %1 dépasse 150 caractères.").arg(file)
+                                : QString();
+    if (!problem.isEmpty()) {
+        const BackupOutcome refused = failed(problem);
+        show(refused);
+        return refused;
+    }
+    const BackupOutcome outcome = ARCHIVER_sql_server(file);
     show(outcome);
     return outcome;
 }
 
 BackupOutcome DatabaseBackup::ARCHIVER_sql_server(const QString& fileName)
 {
-    BusyGuard guard(busy);
-    QSqlQuery query(m_data.C1());
+    const QString base = m_data.databaseName().left(100);
     DbError error;
-    if (!execSql(query, QStringLiteral("EXEC Sauvgarder_base @base = ?, @To_File = ?"),
-                 {m_data.databaseName().left(100), fileName.left(150)}, &error, "ARCHIVER_sql_server"))
+    QString jobError;
+    const bool ran = m_data.runJob(QStringLiteral("Sauvegarde de la base"), [&](const DbRef& db, JobProgress& progress) {
+        progress.setStep(QStringLiteral("Sauvegarde de la base %1").arg(base));
+        QSqlQuery query(db.db);
+        execSql(query, QStringLiteral("EXEC Sauvgarder_base @base = ?, @To_File = ?"), {base, fileName.left(150)},
+                &error, "ARCHIVER_sql_server");
+    }, &jobError, false);
+    if (!ran)
+        return failed(jobError);
+    if (error.isSet())
         return failed(error.text);
     return {true, {}, fileName};
 }
@@ -143,62 +197,89 @@ BackupOutcome DatabaseBackup::ARCHIVER_sql_server(const QString& fileName)
 BackupOutcome DatabaseBackup::Restore_base_VIDE()
 {
     const ProgramFolder& folder = m_data.folder();
-    if (QFileInfo::exists(folder.databaseFile()))
-        return {true, {}, folder.databaseFile()};
-    BusyGuard guard(busy);
-    const QString nbk = folder.archiveFolder() + QStringLiteral("VIDE.nbk");
-    const ProcessResult unpacked = m_tools.unpack(folder.emptyDatabaseZip(), folder.archiveFolder());
-    if (!unpacked.succeeded()) {
-        QFile::remove(nbk);
-        return failed(Tools::failure(QStringLiteral("Décompression de la base vide (7-Zip)"), unpacked));
-    }
-    QString gbak = m_tools.findGbak();
+    const QString target = folder.databaseFile();
+    if (QFileInfo::exists(target))
+        return {true, {}, target};
+    // Never a bare "gbak" that PATH would resolve.
+    const QString gbak = m_tools.findGbak();
     if (gbak.isEmpty())
-        gbak = QStringLiteral("gbak") + m_data.platform().executableSuffix();
-    const ProcessResult restored =
-        m_tools.gbakRestore(gbak, nbk, LocalServer + QStringLiteral("/3050:") + folder.databaseFile());
-    QFile::remove(nbk);
-    if (!restored.succeeded())
-        return failed(Tools::failure(QStringLiteral("Création de la base vide"), restored));
-    return {true, {}, folder.databaseFile()};
+        return failed(QStringLiteral("Install FireBird"));
+    const QString nbk = folder.archiveFolder() + QStringLiteral("VIDE.nbk");
+    // Restored beside the target and renamed once complete, so that a restore cut short
+    // leaves no half database under the program's name.
+    const QString partial = target + QStringLiteral(".restoring");
+    BackupOutcome outcome;
+    QString jobError;
+    const bool ran = runTools(QStringLiteral("Création de la base vide"), [&](JobProgress& progress) {
+        progress.setStep(QStringLiteral("Décompression de la base vide"));
+        QString unpackError;
+        if (!m_tools.unpack(folder.emptyDatabaseZip(), QStringLiteral("VIDE.nbk"), nbk, &unpackError,
+                            fraction(progress))) {
+            outcome = failed(QStringLiteral("Décompression de la base vide : %1").arg(unpackError));
+            return;
+        }
+        progress.setStep(QStringLiteral("Restauration de la base vide (gbak)"));
+        QFile::remove(partial);
+        const ProcessResult restored = m_tools.gbakRestore(gbak, nbk, LocalServer + QStringLiteral("/3050:") + partial);
+        QFile::remove(nbk);
+        if (!restored.succeeded()) {
+            QFile::remove(partial);
+            outcome = failed(Tools::failure(QStringLiteral("Création de la base vide"), restored));
+            return;
+        }
+        std::error_code ec;
+        std::filesystem::rename(QFile::encodeName(partial).toStdString(), QFile::encodeName(target).toStdString(),
+                                ec);
+        outcome = ec ? failed(QStringLiteral("Création de la base vide : %1").arg(QString::fromStdString(ec.message())))
+                     : BackupOutcome{true, {}, target};
+    }, &jobError);
+    return ran ? outcome : failed(jobError);
 }
 
 BackupOutcome DatabaseBackup::restoreFirebirdArchive(const QString& zipFile, const QString& targetFile)
 {
     const QFileInfo zip(zipFile);
     const QString nbk = zip.absolutePath() + u'/' + zip.completeBaseName() + QStringLiteral(".nbk");
-    const ProcessResult unpacked = m_tools.unpack(zip.absoluteFilePath(), zip.absolutePath());
-    if (!unpacked.succeeded() || !QFileInfo::exists(nbk)) {
-        QFile::remove(nbk);
-        return failed(Tools::failure(QStringLiteral("Décompression de l'archive (7-Zip)"), unpacked));
-    }
     const QString gbak = m_tools.findGbak();
-    if (gbak.isEmpty()) {
-        QFile::remove(nbk);
+    if (gbak.isEmpty())
         return failed(QStringLiteral("Install FireBird"));
-    }
 
     // Restore beside the target and replace it only once the restore is complete.
     const bool wasConnected = m_data.isConnected();
     const QString server = wasConnected ? m_data.serverName() : LocalServer;
     const QString oldBase = m_data.databaseName();
     m_data.closeConnection();
-    BusyGuard guard(busy);
     const QString partial = targetFile + QStringLiteral(".restoring");
-    QFile::remove(partial);
-    const ProcessResult restored = m_tools.gbakRestore(gbak, nbk, server + QStringLiteral("/3050:") + partial);
-    QFile::remove(nbk);
+    QString failure;
     std::error_code ec;
-    if (restored.succeeded())
-        std::filesystem::rename(QFile::encodeName(partial).toStdString(),
-                                QFile::encodeName(targetFile).toStdString(), ec);
-    if (!restored.succeeded() || ec) {
+    ProcessResult restored;
+    QString jobError;
+    const bool ran = runTools(QStringLiteral("Restauration de l'archive"), [&](JobProgress& progress) {
+        progress.setStep(QStringLiteral("Décompression de l'archive : %1").arg(zip.fileName()));
+        QString unpackError;
+        if (!m_tools.unpack(zip.absoluteFilePath(), QFileInfo(nbk).fileName(), nbk, &unpackError,
+                            fraction(progress))) {
+            failure = QStringLiteral("Décompression de l'archive : %1").arg(unpackError);
+            return;
+        }
+        progress.setStep(QStringLiteral("Restauration de la base (gbak)"));
+        QFile::remove(partial);
+        restored = m_tools.gbakRestore(gbak, nbk, server + QStringLiteral("/3050:") + partial);
+        QFile::remove(nbk);
+        if (restored.succeeded())
+            std::filesystem::rename(QFile::encodeName(partial).toStdString(),
+                                    QFile::encodeName(targetFile).toStdString(), ec);
+        else
+            failure = Tools::failure(QStringLiteral("Restauration de l'archive"), restored);
+    }, &jobError);
+    if (!ran)
+        failure = jobError;
+    if (!failure.isEmpty() || ec) {
         QFile::remove(partial);
         if (wasConnected)
             m_data.connectFirebird(server, oldBase, nullptr);
-        return failed(restored.succeeded()
-                          ? QStringLiteral("Restauration : %1").arg(QString::fromStdString(ec.message()))
-                          : Tools::failure(QStringLiteral("Restauration de l'archive"), restored));
+        return failed(failure.isEmpty() ? QStringLiteral("Restauration : %1").arg(QString::fromStdString(ec.message()))
+                                        : failure);
     }
     return {true, {}, targetFile};
 }
@@ -216,10 +297,17 @@ BackupOutcome DatabaseBackup::restoreSqlServer(const QString& base, const QStrin
         || !query.next())
         return failed(error.text);
     const QString procedure = restoreProcedureFor(query.value(0).toString());
-    BusyGuard guard(busy);
-    QSqlQuery call(m_data.C1());
-    if (!execSql(call, QStringLiteral("EXEC %1 @Base = ?, @From_File = ?").arg(procedure),
-                 {base.left(128), fromFile.left(150)}, &error, "restoreSqlServer"))
+    query.finish();
+    QString jobError;
+    const bool ran = m_data.runJob(QStringLiteral("Restauration de la base"), [&](const DbRef& db, JobProgress& progress) {
+        progress.setStep(QStringLiteral("Restauration de la base %1").arg(base));
+        QSqlQuery call(db.db);
+        execSql(call, QStringLiteral("EXEC %1 @Base = ?, @From_File = ?").arg(procedure),
+                {base.left(128), fromFile.left(150)}, &error, "restoreSqlServer");
+    }, &jobError, false);
+    if (!ran)
+        return failed(jobError);
+    if (error.isSet())
         return failed(error.text);
     return {true, {}, base};
 }

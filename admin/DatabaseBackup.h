@@ -1,11 +1,13 @@
 #pragma once
 
+#include "JobProgress.h"
 #include "Tools.h"
 
 #include <QDateTime>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace kova {
 
@@ -26,8 +28,7 @@ class DatabaseBackup
 public:
     explicit DatabaseBackup(TData1& data);
 
-    // Shown while a tool runs (the loading indicator); the clock of the time stamps.
-    std::function<void(bool)> busy = [](bool) {};
+    // The clock of the time stamps.
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
 
     // With the user: ask the name, show failures.
@@ -51,6 +52,11 @@ public:
     QString firebirdArchiveFolder() const;
 
 private:
+    // Runs gbak and the zip work as a job of the data module's host (a progress window in the
+    // program, inline on the command line).
+    bool runTools(const QString& title, const std::function<void(JobProgress&)>& work, QString* error);
+    // The name question; a refused name is explained and asked again. nullopt on "Annuler".
+    std::optional<QString> askName() const;
     QString asSeenFromHere(const QString& localPath) const;
     QString connectionDatabase() const;
     void show(const BackupOutcome& outcome) const;

@@ -5,11 +5,28 @@
 #include "Platform.h"
 #include "TData1.h"
 
+#include <QAtomicInt>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
 namespace kova {
+
+namespace {
+
+QAtomicInt checkCounter;
+
+// Tables without which a database file is not one of the program's (tables added by
+// later schema updates are created on connection and are not required here).
+const QStringList CoreTables{QStringLiteral("EFFECTIF"),   QStringLiteral("IDENTITE"),
+                             QStringLiteral("POINTAGE"),   QStringLiteral("POINTEUS"),
+                             QStringLiteral("TIMING"),     QStringLiteral("UTILISATEUR"),
+                             QStringLiteral("UTILISATEUR_TACHE")};
+
+} // namespace
 
 FolderSetup::FolderSetup(TData1& data) : m_data(data) {}
 
@@ -49,15 +66,11 @@ bool FolderSetup::prepareFolders(QString* error)
     return true;
 }
 
-bool FolderSetup::prepareEmptyDatabase(QString* error)
+bool FolderSetup::packEmptyDatabase(QString* error)
 {
-    const ProgramFolder& folder = m_data.folder();
-    if (QFileInfo::exists(folder.emptyDatabaseZip())) {
-        report(QStringLiteral("ARCHIVE/VIDE.zip : déjà présent"));
-        return true;
-    }
     // The empty database travels inside the program and is packed here with the
     // archive password of this installation.
+    const ProgramFolder& folder = m_data.folder();
     const QString nbk = folder.archiveFolder() + QStringLiteral("VIDE.nbk");
     QFile::remove(nbk);
     if (!QFile::copy(QStringLiteral(":/packed/VIDE.nbk"), nbk)) {
@@ -66,15 +79,34 @@ bool FolderSetup::prepareEmptyDatabase(QString* error)
     }
     QFile::setPermissions(nbk, QFile::ReadOwner | QFile::WriteOwner);
     Tools tools(m_data.platform(), m_data.settings());
-    const ProcessResult packed = tools.pack(folder.emptyDatabaseZip(), nbk);
+    QString packError;
+    const bool packed = tools.pack(folder.emptyDatabaseZip(), nbk, &packError);
     QFile::remove(nbk);
-    if (!packed.succeeded()) {
+    if (!packed) {
         QFile::remove(folder.emptyDatabaseZip());
-        *error = Tools::failure(QStringLiteral("Compression de la base vide (7-Zip)"), packed);
+        *error = QStringLiteral("Compression de la base vide : %1").arg(packError);
         return false;
     }
     report(QStringLiteral("ARCHIVE/VIDE.zip : écrit"));
+    return true;
+}
 
+bool FolderSetup::prepareEmptyDatabase(QString* error)
+{
+    const ProgramFolder& folder = m_data.folder();
+    if (QFileInfo::exists(folder.emptyDatabaseZip()))
+        report(QStringLiteral("ARCHIVE/VIDE.zip : déjà présent"));
+    else if (!packEmptyDatabase(error))
+        return false;
+
+    // A file already there is checked and never replaced: it may be the company's data.
+    const QString database = folder.databaseFile();
+    if (QFileInfo::exists(database)) {
+        if (!checkDatabase(database, error))
+            return false;
+        report(QStringLiteral("KOVA_ZEVIZEDEZ.FDB : présente et vérifiée"));
+        return true;
+    }
     DatabaseBackup backup(m_data);
     const BackupOutcome restored = backup.Restore_base_VIDE();
     if (!restored.ok) {
@@ -83,6 +115,51 @@ bool FolderSetup::prepareEmptyDatabase(QString* error)
     }
     report(QStringLiteral("KOVA_ZEVIZEDEZ.FDB : prête"));
     return true;
+}
+
+bool FolderSetup::checkDatabase(const QString& file, QString* error)
+{
+    const QString name = QFileInfo(file).fileName();
+    const QString advice = QStringLiteral(" Le fichier %1 est laissé tel quel : restaurez une archive ou "
+                                          "déplacez-le pour repartir d'une base vide.")
+                               .arg(file);
+    const QString connection = QStringLiteral("FolderSetup_check_%1").arg(checkCounter.fetchAndAddRelaxed(1));
+    QStringList missing;
+    QString failure;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), connection);
+        db.setHostName(QStringLiteral("127.0.0.1"));
+        db.setPort(3050);
+        db.setDatabaseName(file);
+        db.setUserName(m_data.settings().firebirdUser);
+        db.setPassword(m_data.settings().firebirdPassword);
+        if (!db.open()) {
+            failure = QStringLiteral("%1 : la base ne s'ouvre pas (%2).").arg(name, db.lastError().text().trimmed());
+        } else {
+            QSqlQuery query(db);
+            QStringList present;
+            if (!query.exec(QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS "
+                                           "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"))) {
+                failure = QStringLiteral("%1 : lecture impossible (%2).").arg(name, query.lastError().text().trimmed());
+            }
+            while (query.next())
+                present << query.value(0).toString().toUpper();
+            for (const QString& table : CoreTables) {
+                if (failure.isEmpty() && !present.contains(table))
+                    missing << table;
+            }
+            query.finish();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    if (failure.isEmpty() && !missing.isEmpty())
+        failure = QStringLiteral("%1 n'est pas une base du programme (tables absentes : %2).")
+                      .arg(name, missing.join(QStringLiteral(", ")));
+    if (failure.isEmpty())
+        return true;
+    *error = failure + advice;
+    return false;
 }
 
 bool FolderSetup::registerDatabase(QString* error)

@@ -20,13 +20,20 @@ public:
 
     bool prepareDocFolder(QString* error);       // first start: "KOVA_DOC" and the store
     bool prepareFolders(QString* error);         // "ARCHIVE" and "Updates"
-    bool prepareEmptyDatabase(QString* error);   // "ARCHIVE/VIDE.zip", then the empty database
+    // "ARCHIVE/VIDE.zip" when missing; then the empty database when its file is missing,
+    // or a check of the file that is there (it must open and hold the program's tables).
+    bool prepareEmptyDatabase(QString* error);
+    // The database file opens on the local server and holds the program's tables; the
+    // file is never changed. False with a French reason.
+    bool checkDatabase(const QString& file, QString* error);
     // The store's Firebird list names this folder's database (replacing its first entry).
     bool registerDatabase(QString* error);
 
     bool prepareAll(QString* error);
 
 private:
+    bool packEmptyDatabase(QString* error);
+
     TData1& m_data;
 };
 

@@ -12,18 +12,11 @@ namespace kova {
 
 Tools::Tools(Platform& platform, const Settings& settings) : m_platform(platform), m_settings(settings) {}
 
-QString Tools::sevenZip() const
-{
-    const QString folder = m_platform.findComObjectPath(QString::fromUtf16(SevenZipClassId)).trimmed();
-    const QString suffix = m_platform.executableSuffix();
-    if (!folder.isEmpty() && suffix.isEmpty() && !QFileInfo::exists(folder + QStringLiteral("7z"))
-        && QFileInfo::exists(folder + QStringLiteral("7zz")))
-        return folder + QStringLiteral("7zz"); // the "7zip" package's name
-    return folder + QStringLiteral("7z") + suffix;
-}
-
 QString Tools::findGbak() const
 {
+    const QString root = m_platform.firebirdRoot();
+    if (!QDir::isAbsolutePath(root))
+        return {};
     const QString name = QStringLiteral("gbak") + m_platform.executableSuffix();
     // Depth first: a folder's own file before its subfolders.
     std::function<QString(const QString&)> search = [&](const QString& folder) -> QString {
@@ -37,41 +30,41 @@ QString Tools::findGbak() const
         }
         return {};
     };
-    return search(m_platform.firebirdRoot());
+    return search(root);
 }
 
-ProcessResult Tools::pack(const QString& zipFile, const QString& file) const
+bool Tools::pack(const QString& zipFile, const QString& file, QString* error, const zip::Progress& progress) const
 {
-    return m_platform.runAndWait(sevenZip(), {QStringLiteral("a"), QStringLiteral("-tzip"),
-                                              QStringLiteral("-mem=AES256"),
-                                              QStringLiteral("-p") + m_settings.archivePassword, QStringLiteral("-y"),
-                                              zipFile, file});
+    return zip::packFile(zipFile, file, m_settings.archivePassword, error, progress);
 }
 
-ProcessResult Tools::unpack(const QString& zipFile, const QString& folder) const
+bool Tools::unpack(const QString& zipFile, const QString& entry, const QString& target, QString* error,
+                   const zip::Progress& progress) const
 {
-    return m_platform.runAndWait(sevenZip(), {QStringLiteral("x"), QStringLiteral("-p") + m_settings.archivePassword,
-                                              zipFile, QStringLiteral("-o") + folder, QStringLiteral("-y")});
+    return zip::extractEntry(zipFile, entry, target, m_settings.archivePassword, error, progress);
 }
 
-ProcessResult Tools::gbak(const QString& gbak, const QStringList& arguments) const
+bool Tools::unpackAll(const QString& zipFile, const QString& folder, QString* error) const
 {
-    QProcessEnvironment env;
-    env.insert(QStringLiteral("ISC_USER"), m_settings.firebirdUser);
-    env.insert(QStringLiteral("ISC_PASSWORD"), m_settings.firebirdPassword);
-    return m_platform.runAndWait(gbak, arguments, env);
+    return zip::extractAll(zipFile, folder, m_settings.archivePassword, error);
+}
+
+ProcessResult Tools::gbak(const QString& gbak, const QString& mode, const QString& from, const QString& to) const
+{
+    return m_platform.runAndWait(gbak,
+                                 {mode, QStringLiteral("-v"), QStringLiteral("-user"), m_settings.firebirdUser,
+                                  QStringLiteral("-fetch_password"), QStringLiteral("stdin"), from, to},
+                                 {}, m_settings.firebirdPassword.toUtf8());
 }
 
 ProcessResult Tools::gbakBackup(const QString& gbakPath, const QString& database, const QString& nbk) const
 {
-    return gbak(gbakPath, {QStringLiteral("-b"), QStringLiteral("-v"), QStringLiteral("-user"),
-                           m_settings.firebirdUser, database, nbk});
+    return gbak(gbakPath, QStringLiteral("-b"), database, nbk);
 }
 
 ProcessResult Tools::gbakRestore(const QString& gbakPath, const QString& nbk, const QString& database) const
 {
-    return gbak(gbakPath, {QStringLiteral("-c"), QStringLiteral("-v"), QStringLiteral("-user"),
-                           m_settings.firebirdUser, nbk, database});
+    return gbak(gbakPath, QStringLiteral("-c"), nbk, database);
 }
 
 QString Tools::failure(const QString& what, const ProcessResult& result)

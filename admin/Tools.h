@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform.h"
+#include "ZipArchive.h"
 
 #include <QDateTime>
 #include <QString>
@@ -9,20 +10,24 @@ namespace kova {
 
 class Settings;
 
-// The external tools of the backups: 7-Zip and the Firebird backup tool, always run
-// with argument lists; secrets reach gbak through its environment, not its arguments.
+// The tools of the backups. Zips are packed and read inside the program (AES-256, with
+// the archive password); the Firebird backup tool is run by its absolute path, with
+// argument lists, and receives the password on its standard input
+// ("-fetch_password stdin"): no secret in a command line or an environment.
 class Tools
 {
 public:
     Tools(Platform& platform, const Settings& settings);
 
-    // 7-Zip's program file, from the folder registered for its shell extension.
-    QString sevenZip() const;
-    // The first "gbak" found depth first under the Firebird folder; empty when none.
+    // The first "gbak" found depth first under the Firebird folder, by its absolute path;
+    // empty when none.
     QString findGbak() const;
 
-    ProcessResult pack(const QString& zipFile, const QString& file) const;      // 7z a, AES-256
-    ProcessResult unpack(const QString& zipFile, const QString& folder) const;  // 7z x
+    // "7z a" and "7z x" of one entry, done in the program. False with a French reason.
+    bool pack(const QString& zipFile, const QString& file, QString* error, const zip::Progress& progress = {}) const;
+    bool unpack(const QString& zipFile, const QString& entry, const QString& target, QString* error,
+                const zip::Progress& progress = {}) const;
+    bool unpackAll(const QString& zipFile, const QString& folder, QString* error) const;
     ProcessResult gbakBackup(const QString& gbak, const QString& database, const QString& nbk) const;
     ProcessResult gbakRestore(const QString& gbak, const QString& nbk, const QString& database) const;
 
@@ -30,7 +35,7 @@ public:
     static QString failure(const QString& what, const ProcessResult& result);
 
 private:
-    ProcessResult gbak(const QString& gbak, const QStringList& arguments) const;
+    ProcessResult gbak(const QString& gbak, const QString& mode, const QString& from, const QString& to) const;
 
     Platform& m_platform;
     const Settings& m_settings;

@@ -6,10 +6,13 @@
 #include "Platform.h"
 #include "Prompt.h"
 #include "TData1.h"
+#include "Tools.h"
+#include "ZipArchive.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 namespace kova {
 
@@ -71,6 +74,26 @@ bool StartupSequence::savePacked(const QString& name, bool hidden)
     return true;
 }
 
+bool StartupSequence::saveDeviceComponent(const QString& zip)
+{
+    // The stand-in of the packed component: its two scripts in a zip protected by the
+    // archive password, as the real one is.
+    QTemporaryDir work;
+    QString error;
+    QFile::remove(zip);
+    for (const QString& script : {QStringLiteral("Register_SDK_x86.bat"), QStringLiteral("Delete_SDK_x86.bat")}) {
+        QFile file(work.filePath(script));
+        if (!file.open(QIODevice::WriteOnly))
+            return fail(QStringLiteral("Impossible d'écrire %1 : %2").arg(file.fileName(), file.errorString()));
+        file.write("packed file zkemkeeper/" + script.toUtf8() + '\n');
+        file.close();
+        if (!zip::packFileAs(zip, file.fileName(), QStringLiteral("zkemkeeper/") + script, m_settings.archivePassword,
+                             &error))
+            return fail(error);
+    }
+    return true;
+}
+
 bool StartupSequence::checkName()
 {
     const QString expected = expectedExecutableName(m_platform);
@@ -100,7 +123,7 @@ QString StartupSequence::sevenZipFolder()
     return folder;
 }
 
-bool StartupSequence::firstStart(const QString& sevenZip)
+bool StartupSequence::firstStart()
 {
     if (QFileInfo::exists(m_folder.docFolder()))
         return true;
@@ -136,14 +159,14 @@ bool StartupSequence::firstStart(const QString& sevenZip)
         && !runStep(m_folder.path() + AccessScript, {}))
         return false;
 
-    // The device component: unpacked with 7-Zip (arguments, no shell), registered, removed.
+    // The device component: unpacked in the program (the archive password on no command
+    // line), registered, removed. An unpacking that fails is reported and not fatal.
     const QString zip = m_folder.path() + QStringLiteral("zkemkeeper.zip");
-    if (!savePacked(QStringLiteral("zkemkeeper.zip")))
+    if (!saveDeviceComponent(zip))
         return false;
-    if (!runStep(sevenZip + QStringLiteral("7z") + m_platform.executableSuffix(),
-                 {QStringLiteral("x"), QStringLiteral("-p") + m_settings.archivePassword, zip,
-                  QStringLiteral("-o") + m_folder.path(), QStringLiteral("-y")}))
-        return false;
+    Tools tools(m_platform, m_settings);
+    if (!tools.unpackAll(zip, m_folder.path(), &error))
+        report(error);
     if (!runStep(m_folder.path() + QStringLiteral("zkemkeeper/Register_SDK_x86.bat"), {}))
         return false;
     QDir(m_folder.path() + QStringLiteral("zkemkeeper")).removeRecursively();
@@ -214,8 +237,10 @@ bool StartupSequence::run()
 {
     if (!checkName() || !singleInstance())
         return false;
-    const QString sevenZip = sevenZipFolder();
-    if (!firstStart(sevenZip))
+    // 7-Zip stays installed for the user's own use of the archives; the program packs
+    // and reads them itself.
+    sevenZipFolder();
+    if (!firstStart())
         return false;
     cleanUp();
     loading(true);

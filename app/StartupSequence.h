@@ -37,7 +37,7 @@ private:
     bool checkName();
     bool singleInstance();
     QString sevenZipFolder();
-    bool firstStart(const QString& sevenZip);
+    bool firstStart();
     bool systemLocale();
     void cleanUp();
     bool firebirdServer();
@@ -45,6 +45,7 @@ private:
     bool folders();
 
     bool savePacked(const QString& name, bool hidden = false);
+    bool saveDeviceComponent(const QString& zip);
     bool runStep(const QString& program, const QStringList& arguments);
     bool fail(const QString& message);
 

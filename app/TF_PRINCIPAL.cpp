@@ -1,6 +1,7 @@
 #include "TF_PRINCIPAL.h"
 
 #include "DatabaseBackup.h"
+#include "JobRunner.h"
 #include "LoadingIndicator.h"
 #include "Platform.h"
 #include "Prompt.h"
@@ -9,12 +10,14 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
@@ -71,7 +74,7 @@ TF_PRINCIPAL::TF_PRINCIPAL(TData1& data1, QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("F_PRINCIPAL"));
     setWindowTitle(QStringLiteral("KOVA ZEVIZEDEZ"));
-    resize(1280, 800);
+    resize(1280, 700); // fits a 1366 x 768 screen when not maximised
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -98,7 +101,7 @@ TF_PRINCIPAL::TF_PRINCIPAL(TData1& data1, QWidget* parent) : QMainWindow(parent)
     m_pages->tabBar()->setTabButton(0, QTabBar::RightSide, nullptr);
     m_pages->tabBar()->setTabButton(0, QTabBar::LeftSide, nullptr);
     connect(m_pages, &QTabWidget::tabCloseRequested, this, [this](int index) {
-        if (index <= 0)
+        if (index <= 0 || refuseWhileJobRuns())
             return;
         QWidget* screen = m_pages->widget(index);
         m_pages->removeTab(index);
@@ -108,7 +111,6 @@ TF_PRINCIPAL::TF_PRINCIPAL(TData1& data1, QWidget* parent) : QMainWindow(parent)
     setCentralWidget(central);
     buildStatusBar();
 
-    connect(&m_data, &TData1::currentUserChanged, this, [this](const QString& user) { m_user->setText(user); });
     qApp->installEventFilter(this);
     Createshort();
 }
@@ -174,7 +176,7 @@ void TF_PRINCIPAL::buildRibbon()
             openCommand(QStringLiteral("Taches"));
     });
 
-    connect(quit, &QToolButton::clicked, qApp, &QApplication::quit);
+    connect(quit, &QToolButton::clicked, this, &TF_PRINCIPAL::B_QuitterClick);
     connect(change, &QToolButton::clicked, this, &TF_PRINCIPAL::B_Changer_UtulisateurClick);
     connect(save, &QToolButton::clicked, this, &TF_PRINCIPAL::B_Sauvgarger_BaseClick);
     for (const Ribbon::Command& c : r->commands()) {
@@ -237,16 +239,23 @@ QWidget* TF_PRINCIPAL::Form_To_cxpagecontrol(const QString& caption, const std::
         if (m_pages->tabText(i) == caption) {
             m_pages->setCurrentIndex(i);
             focusNextChild();
-            return m_pages->widget(i);
+            auto* frame = qobject_cast<QScrollArea*>(m_pages->widget(i));
+            return frame ? frame->widget() : m_pages->widget(i);
         }
     }
     QWidget* screen = create();
     screen->setWindowFlags(Qt::Widget);
+    // A screen that needs more room than the window has scrolls inside its tab instead
+    // of widening the window past a 1366 x 768 screen.
+    auto* frame = new QScrollArea(m_pages);
+    frame->setFrameShape(QFrame::NoFrame);
+    frame->setWidgetResizable(true);
+    frame->setWidget(screen);
     // Tabs stay sorted by caption; the first one stays first.
     int at = 1;
     while (at < m_pages->count() && m_pages->tabText(at).compare(caption) < 0)
         ++at;
-    m_pages->insertTab(at, screen, caption);
+    m_pages->insertTab(at, frame, caption);
     m_pages->setCurrentIndex(at);
     screen->show();
     return screen;
@@ -295,12 +304,43 @@ void TF_PRINCIPAL::closeScreenTabs()
     }
 }
 
+void TF_PRINCIPAL::setJobRunner(JobRunner* runner)
+{
+    m_jobs = runner;
+    connect(runner, &JobRunner::finished, this, [this] {
+        if (m_closeAfterJob) {
+            m_closeAfterJob = false;
+            QTimer::singleShot(0, this, &QWidget::close);
+        }
+    });
+}
+
+bool TF_PRINCIPAL::refuseWhileJobRuns()
+{
+    if (!m_jobs || !m_jobs->isBusy())
+        return false;
+    m_data.prompt().message(
+        QStringLiteral("« %1 » est en cours : attendez sa fin ou annulez-le.").arg(m_jobs->currentTitle()),
+        Prompt::Kind::Warning);
+    return true;
+}
+
 void TF_PRINCIPAL::B_Changer_UtulisateurClick()
 {
+    if (refuseWhileJobRuns())
+        return;
     if (!changeUser || !changeUser())
         return;
     Tache_Open();
     closeScreenTabs();
+}
+
+void TF_PRINCIPAL::B_QuitterClick()
+{
+    // Ends the program without the exit question and without backup; a running job is
+    // still waited for or cancelled first (closeEvent).
+    m_quitNow = true;
+    close();
 }
 
 void TF_PRINCIPAL::B_Sauvgarger_BaseClick()
@@ -311,7 +351,6 @@ void TF_PRINCIPAL::B_Sauvgarger_BaseClick()
 void TF_PRINCIPAL::backup(bool forced)
 {
     DatabaseBackup backup(m_data);
-    backup.busy = [](bool on) { ShowLoading(on); };
     if (m_data.dialect() == Dialect::SqlServer)
         backup.Sauvgarger_Base_MSSQL(m_data.IDENTITE().value(QStringLiteral("ARCHIVE_DIRECTORY")).toString()
                                      + m_data.databaseName() + u'\\');
@@ -369,7 +408,18 @@ void TF_PRINCIPAL::showEvent(QShowEvent* event)
 
 void TF_PRINCIPAL::closeEvent(QCloseEvent* event)
 {
-    if (m_archiveBanner->isVisible()) {
+    if (m_jobs && m_jobs->isBusy()) {
+        // The window stays until the job has ended; then the usual question comes (none
+        // after "Quitter").
+        event->ignore();
+        m_closeAfterJob = true;
+        if (!m_data.prompt().confirm(QStringLiteral("« %1 » est en cours.\nAttendre sa fin avant de quitter ?\n"
+                                                    "(Non : l'annuler, puis quitter)")
+                                         .arg(m_jobs->currentTitle())))
+            m_jobs->requestCancel();
+        return;
+    }
+    if (m_archiveBanner->isVisible() || m_quitNow) {
         event->accept();
         return;
     }

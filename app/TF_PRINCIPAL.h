@@ -13,6 +13,7 @@
 
 namespace kova {
 
+class JobRunner;
 class Ribbon;
 class TData1;
 
@@ -36,6 +37,9 @@ public:
     void Createshort();
     void Partager_DossierClick();
     void setConnectionFields(const QString& server, const QString& database);
+    // The host of long work: while a job runs, no tab closes, the user does not change,
+    // and quitting waits for the job or cancels it first.
+    void setJobRunner(JobRunner* runner);
 
     Ribbon* ribbon() const { return m_ribbon; }
     QTabWidget* pages() const { return m_pages; }
@@ -43,6 +47,7 @@ public:
     bool edit_observation_P = false;
 
 public slots:
+    void B_QuitterClick();
     void B_Changer_UtulisateurClick();
     void B_Sauvgarger_BaseClick();
 
@@ -57,6 +62,8 @@ private:
     void closeScreenTabs();
     // The button's backup asks for a name; the one before leaving is forced.
     void backup(bool forced);
+    // True (after telling the user) when a job runs.
+    bool refuseWhileJobRuns();
 
     TData1& m_data;
     Ribbon* m_ribbon = nullptr;
@@ -68,6 +75,9 @@ private:
     QLabel* m_version = nullptr;
     int m_shown = 0; // demarage1
     bool m_f11Down = false;
+    JobRunner* m_jobs = nullptr;
+    bool m_closeAfterJob = false;
+    bool m_quitNow = false; // "Quitter": leave without the exit question
 };
 
 } // namespace kova

@@ -2,6 +2,7 @@
 // dialog and shows the main window.
 #include "ConnectionStore.h"
 #include "FolderSetup.h"
+#include "JobRunner.h"
 #include "LoadingIndicator.h"
 #include "PosixPlatform.h"
 #include "QtPrompt.h"
@@ -17,7 +18,6 @@
 #include "UsersWindows.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QStyleFactory>
 
 using namespace kova;
@@ -37,8 +37,8 @@ int main(int argc, char* argv[])
         prompt.error(error, {});
         return 1;
     }
-    // The program folder is the current folder, as the desktop launcher sets it.
-    const ProgramFolder folder(QDir::currentPath());
+    // The program folder is the program file's own folder, whatever the current folder.
+    const ProgramFolder folder(platform.programFolder());
     StartupSequence startup(platform, prompt, *settings, folder, QApplication::applicationFilePath());
     startup.loading = [](bool on) { ShowLoading(on); };
     if (!startup.run())
@@ -46,6 +46,10 @@ int main(int argc, char* argv[])
 
     TData1 data(*settings, platform, prompt, folder);
     TF_PRINCIPAL window(data);
+    // Long work runs on worker threads under a progress window from here on.
+    JobRunner jobs(&window);
+    data.setJobHost(&jobs);
+    window.setJobRunner(&jobs);
     window.Partager_DossierClick();
     data.setServer_kova(QStringLiteral("127.0.0.1"));
     data.setCON1(false);

@@ -48,10 +48,23 @@ bool begin(Transaction& transaction, const QSqlDatabase& db, DbError* error, con
 
 } // namespace
 
+bool AttendanceComputation::takeLock(WorkLock& lock, DbError* error, const char* function)
+{
+    m_lockOutcome = lock.acquire(m_locking.progress, m_locking.waitSeconds);
+    if (m_lockOutcome == WorkLock::Outcome::Acquired)
+        return true;
+    if (error)
+        *error = {lock.message(), {}, QString::fromLatin1(function)};
+    return false;
+}
+
 bool AttendanceComputation::refillPlaceholders(int* added, DbError* error, const Progress& progress)
 {
     Busy busy(m_running, error, "AttendanceComputation::refillPlaceholders");
     if (!busy.acquired())
+        return false;
+    WorkLock lock(m_db, WorkKind::Punches, m_locking.holder);
+    if (!takeLock(lock, error, "AttendanceComputation::refillPlaceholders"))
         return false;
     Transaction transaction(m_db.db);
     if (!begin(transaction, m_db.db, error, "AttendanceComputation::refillPlaceholders"))
@@ -101,6 +114,10 @@ bool AttendanceComputation::compute(ComputeCounts* counts, DbError* error, const
     Busy busy(m_running, error, "AttendanceComputation::compute");
     if (!busy.acquired())
         return false;
+    // Taken before the transaction starts: its snapshot then follows the other's commit.
+    WorkLock lock(m_db, WorkKind::Computation, m_locking.holder);
+    if (!takeLock(lock, error, "AttendanceComputation::compute"))
+        return false;
     ComputeCounts local;
     if (!computeInTransaction(&local, error, progress, schedules))
         return false;
@@ -115,6 +132,9 @@ bool AttendanceComputation::rebuildMonthly(int* rows, DbError* error, const Prog
 {
     Busy busy(m_running, error, "AttendanceComputation::rebuildMonthly");
     if (!busy.acquired())
+        return false;
+    WorkLock lock(m_db, WorkKind::Computation, m_locking.holder);
+    if (!takeLock(lock, error, "AttendanceComputation::rebuildMonthly"))
         return false;
     Transaction transaction(m_db.db);
     if (!begin(transaction, m_db.db, error, "AttendanceComputation::rebuildMonthly"))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AttendanceSql.h"
+#include "WorkLock.h"
 
 #include <QStringList>
 
@@ -15,13 +16,32 @@ struct ComputeCounts
     int monthlyRows = 0;  // RESULT rows written
 };
 
+// How an action takes the database-wide work lock: who takes it, where the wait is shown
+// and cancelled, and how long it waits (negative: until cancelled through `progress`;
+// without `progress`, a held lock refuses the action at once).
+struct WorkLockOptions
+{
+    WorkHolder holder;
+    JobProgress* progress = nullptr;
+    int waitSeconds = -1;
+};
+
 // The attendance actions as the screen and kova-batch run them. Each action is one
 // transaction: a failure leaves the tables as they were before it. An action started
 // while another runs (from a progress callback that lets events through) is refused.
+// Each action first takes its work lock (the fill: the punches; the computation and
+// the monthly rebuild: the computation), so that two workstations never run one
+// together; a lock held elsewhere refuses the action with a French message naming the
+// holder, and lastLockOutcome() says so.
 class AttendanceComputation
 {
 public:
-    explicit AttendanceComputation(AttendanceDb db) : m_db(std::move(db)) {}
+    explicit AttendanceComputation(AttendanceDb db, WorkLockOptions locking = {})
+        : m_db(std::move(db)), m_locking(std::move(locking))
+    {}
+    void setLocking(WorkLockOptions locking) { m_locking = std::move(locking); }
+    // Acquired unless the last action was refused by the lock (Busy, Cancelled, Failed).
+    WorkLock::Outcome lastLockOutcome() const { return m_lockOutcome; }
 
     // After a download or an import: DEL_Pointage_N, then the placeholder fill.
     bool refillPlaceholders(int* added, DbError* error, const Progress& progress = {});
@@ -40,8 +60,11 @@ private:
     class Busy;
     bool computeInTransaction(ComputeCounts* counts, DbError* error, const Progress& progress,
                               const std::optional<QStringList>& schedules);
+    bool takeLock(WorkLock& lock, DbError* error, const char* function);
 
     AttendanceDb m_db;
+    WorkLockOptions m_locking;
+    WorkLock::Outcome m_lockOutcome = WorkLock::Outcome::Acquired;
     bool m_running = false;
 };
 

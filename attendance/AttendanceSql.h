@@ -35,10 +35,6 @@ QList<NamedSql> attendanceSqlTexts();
 QString dayColumnList(const QString& prefix, const QString& tablePrefix = {});
 
 // The database and its kind, as every attendance class receives them.
-struct AttendanceDb
-{
-    QSqlDatabase db;
-    Dialect dialect = Dialect::Firebird;
-};
+using AttendanceDb = DbRef;
 
 } // namespace kova

@@ -1,23 +1,36 @@
 #include "BatchCommands.h"
 
+#include "ArchiveName.h"
 #include "BatchSupport.h"
+#include "ClocksCommand.h"
 #include "ComputeCommand.h"
 #include "DownloadCommand.h"
 #include "DatabaseBackup.h"
 #include "FolderSetup.h"
+#include "ReportCommand.h"
+#include "ScanCommand.h"
 
 
 namespace kova {
 
 namespace {
 
+// The exit code of an input refused before any work (1: the work failed).
+constexpr int InputRefused = 2;
+
 const char* const Usage =
     "usage:\n"
     "  kova-batch init --folder DIR [--settings FILE]\n"
     "  kova-batch backup --folder DIR --name TEXT [--settings FILE]\n"
-    "  kova-batch compute (--folder DIR | --database HOST:PATH) [--fill] [--settings FILE]\n"
+    "  kova-batch compute (--folder DIR | --database HOST:PATH) [--fill] [--wait SECONDS] [--settings FILE]\n"
     "  kova-batch download (--folder DIR | --database HOST:PATH) --from YYYY-MM-DD --to YYYY-MM-DD [--keep]"
-    " [--settings FILE]\n";
+    " [--wait SECONDS] [--settings FILE]\n"
+    "  kova-batch clocks (--folder DIR | --database HOST:PATH) [--set-time] [--settings FILE]\n"
+    "  kova-batch scan (--folder DIR | --database HOST:PATH) --from IP --to IP [--settings FILE]\n"
+    "  kova-batch report (presence|pay|punches) (--folder DIR | --database HOST:PATH) [--month YYYY-MM]"
+    " [--matricule M] [--etablissement E] [--departement D] (--pdf FILE | --xlsx FILE) [--settings FILE]\n"
+    "exit status: 0 done; 1 failure; 2 usage; 3 (download) some registered clock did not deliver its log;\n"
+    "  4 (compute, download) another workstation holds that work after --wait SECONDS (default 0)\n";
 
 int init(const QStringList& args)
 {
@@ -45,6 +58,12 @@ int backup(const QStringList& args)
         return fail(error);
     if (!options->has(QStringLiteral("--name")))
         return fail(QStringLiteral("--name est obligatoire"));
+    // A name that cannot be a file name in ARCHIVE is a wrong input, refused before any work.
+    const QString problem = archiveNameProblem(options->value(QStringLiteral("--name")));
+    if (!problem.isEmpty()) {
+        fail(problem);
+        return InputRefused;
+    }
     auto context = makeContext(*options, false, &error);
     if (!context || !connectDatabase(*context, &error))
         return fail(error);
@@ -70,6 +89,16 @@ int runBatch(const QStringList& arguments)
         return runCompute(rest);
     if (command == u"download")
         return runDownload(rest);
+    if (command == u"clocks")
+        return runClocks(rest);
+    if (command == u"scan")
+        return runScan(rest);
+    if (command == u"report")
+        return runReport(rest);
+    if (command == u"--help" || command == u"help") {
+        out() << Usage;
+        return 0;
+    }
     QTextStream(stderr) << Usage;
     return 2;
 }

@@ -12,9 +12,37 @@ QTextStream& out()
 
 int fail(const QString& message)
 {
+    return failWith(1, message);
+}
+
+int failWith(int code, const QString& message)
+{
     QTextStream err(stderr);
     err << "kova-batch: " << message << Qt::endl;
-    return 1;
+    return code;
+}
+
+std::optional<int> waitSeconds(const BatchOptions& options, QString* error)
+{
+    if (!options.has(QStringLiteral("--wait")))
+        return 0;
+    bool ok = false;
+    const int seconds = options.value(QStringLiteral("--wait")).toInt(&ok);
+    if (!ok || seconds < 0) {
+        *error = QStringLiteral("--wait attend un nombre de secondes positif ou nul");
+        return std::nullopt;
+    }
+    return seconds;
+}
+
+bool runBatchJob(BatchContext& context, const QString& title, const JobWork& work, QString* error)
+{
+    InlineJobHost host;
+    host.onStep = [](const QString& step) { out() << step << Qt::endl; };
+    context.data->setJobHost(&host);
+    const bool ran = context.data->runJob(title, work, error);
+    context.data->setJobHost(nullptr);
+    return ran;
 }
 
 std::optional<BatchOptions> parseOptions(const QStringList& arguments, const QStringList& valued,

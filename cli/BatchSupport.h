@@ -49,4 +49,16 @@ bool connectDatabase(BatchContext& context, QString* error);
 QTextStream& out();
 int fail(const QString& message);
 
+// Exit codes beside 0 (done), 1 (failure) and 2 (usage).
+constexpr int ExitClocksNotRead = 3; // some registered clock did not deliver its log
+constexpr int ExitWorkLocked = 4;    // another workstation holds the work's lock
+// Prints the message like fail() and returns `code`.
+int failWith(int code, const QString& message);
+
+// --wait SECONDS (default 0): how long to wait for a work lock another workstation holds.
+std::optional<int> waitSeconds(const BatchOptions& options, QString* error);
+// Runs `work` as a job on a connection of its own to the context's database, printing
+// its steps; false (with `error`) when it could not start.
+bool runBatchJob(BatchContext& context, const QString& title, const JobWork& work, QString* error);
+
 } // namespace kova

@@ -5,40 +5,60 @@
 
 namespace kova {
 
-bool fillAndCompute(TData1& data, bool fill, QString* error)
+namespace {
+
+// The fill (when asked) and the computation, one line per step; an exit code.
+int fillAndCompute(BatchContext& context, bool fill, int wait)
 {
-    AttendanceComputation computation({data.C1(), data.dialect()});
-    ComputeCounts counts;
-    DbError dbError;
-    if (fill) {
-        if (!computation.refillPlaceholders(&counts.placeholders, &dbError)) {
-            *error = QStringLiteral("remplissage interrompu : %1").arg(dbError.text);
-            return false;
+    int code = 0;
+    QString message;
+    const auto work = [&](const DbRef& db, JobProgress& progress) {
+        AttendanceComputation computation(db, {batchHolder(), &progress, wait});
+        auto refused = [&](const DbError& error, const QString& what) {
+            if (computation.lastLockOutcome() == WorkLock::Outcome::Busy) {
+                code = ExitWorkLocked;
+                message = error.text;
+            } else {
+                code = 1;
+                message = QStringLiteral("%1 interrompu : %2").arg(what, error.text);
+            }
+        };
+        ComputeCounts counts;
+        DbError error;
+        if (fill) {
+            if (!computation.refillPlaceholders(&counts.placeholders, &error, progress.counter()))
+                return refused(error, QStringLiteral("remplissage"));
+            out() << "Pointages de remplissage : " << counts.placeholders << Qt::endl;
         }
-        out() << "Pointages de remplissage : " << counts.placeholders << Qt::endl;
-    }
-    if (!computation.compute(&counts, &dbError)) {
-        *error = QStringLiteral("calcul interrompu : %1").arg(dbError.text);
-        return false;
-    }
-    out() << "Lignes journalières : " << counts.dailyRows << Qt::endl;
-    out() << "Lignes mensuelles : " << counts.monthlyRows << Qt::endl;
-    return true;
+        if (!computation.compute(&counts, &error, progress.counter()))
+            return refused(error, QStringLiteral("calcul"));
+        out() << "Lignes journalières : " << counts.dailyRows << Qt::endl;
+        out() << "Lignes mensuelles : " << counts.monthlyRows << Qt::endl;
+    };
+    QString error;
+    if (!runBatchJob(context, QStringLiteral("Calcul des présences"), work, &error))
+        return fail(error);
+    return code == 0 ? 0 : failWith(code, message);
 }
+
+} // namespace
 
 int runCompute(const QStringList& arguments)
 {
     QString error;
-    const auto options = parseOptions(arguments, {QStringLiteral("--folder"), QStringLiteral("--database"),
-                                                  QStringLiteral("--settings")},
+    const auto options = parseOptions(arguments,
+                                      {QStringLiteral("--folder"), QStringLiteral("--database"),
+                                       QStringLiteral("--settings"), QStringLiteral("--wait")},
                                       {QStringLiteral("--fill")}, &error);
     if (!options)
         return fail(error);
-    auto context = makeContext(*options, true, &error);
-    if (!context || !connectDatabase(*context, &error)
-        || !fillAndCompute(*context->data, options->has(QStringLiteral("--fill")), &error))
+    const std::optional<int> wait = waitSeconds(*options, &error);
+    if (!wait)
         return fail(error);
-    return 0;
+    auto context = makeContext(*options, true, &error);
+    if (!context || !connectDatabase(*context, &error))
+        return fail(error);
+    return fillAndCompute(*context, options->has(QStringLiteral("--fill")), *wait);
 }
 
 } // namespace kova

@@ -1,12 +1,34 @@
 // kova-batch: the program's work without windows.
 #include "BatchCommands.h"
+#include "ReportCommand.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QTemporaryDir>
 #include <QTextStream>
+
+#include <memory>
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    // Reports measure and draw text: they need the GUI application, on no display.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    std::unique_ptr<QCoreApplication> app;
+    std::unique_ptr<QTemporaryDir> runtime;
+    if (kova::needsGuiApplication(arguments)) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // A private runtime folder where the session has none (cron, services).
+        if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+            runtime = std::make_unique<QTemporaryDir>();
+            if (runtime->isValid())
+                qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime->path()));
+        }
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QCoreApplication::setApplicationName(QStringLiteral("kova-batch"));
     return kova::runBatch(QCoreApplication::arguments().mid(1));
 }

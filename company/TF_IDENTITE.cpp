@@ -11,9 +11,11 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -231,6 +233,26 @@ TF_A_propos::TF_A_propos(TData1& data1, QWidget* parent) : QDialog(parent)
     versionLabel->setObjectName(QStringLiteral("Version"));
     versionLabel->setAlignment(Qt::AlignCenter);
 
+    // The company using the program: its logo (when it has one) and its name, from the
+    // data module's company record.
+    auto* licensee = new QGroupBox(QStringLiteral(" Société : "), this);
+    licensee->setObjectName(QStringLiteral("Societe"));
+    auto* licenseeLayout = new QVBoxLayout(licensee);
+    auto* logo = new QLabel(licensee);
+    logo->setObjectName(QStringLiteral("LOGO"));
+    logo->setAlignment(Qt::AlignCenter);
+    const QImage picture = QImage::fromData(data1.IDENTITE().value(QStringLiteral("LOGO")).toByteArray());
+    if (!picture.isNull())
+        logo->setPixmap(
+            QPixmap::fromImage(picture.scaled(QSize(180, 90), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    logo->setVisible(!picture.isNull());
+    auto* companyName = new QLabel(data1.IDENTITE().value(QStringLiteral("ENTREPRISE")).toString(), licensee);
+    companyName->setObjectName(QStringLiteral("ENTREPRISE"));
+    companyName->setAlignment(Qt::AlignCenter);
+    companyName->setStyleSheet(QStringLiteral("font: bold 14px Arial;"));
+    licenseeLayout->addWidget(logo);
+    licenseeLayout->addWidget(companyName);
+
     auto* info = new QGroupBox(QStringLiteral(" Info : "), this);
     auto* form = new QFormLayout(info);
     auto link = [this](const QString& target, const QString& text) {
@@ -253,6 +275,7 @@ TF_A_propos::TF_A_propos(TData1& data1, QWidget* parent) : QDialog(parent)
     layout->addWidget(icon);
     layout->addWidget(name);
     layout->addWidget(versionLabel);
+    layout->addWidget(licensee);
     layout->addWidget(info);
     layout->addWidget(closing);
     layout->addWidget(ok, 0, Qt::AlignCenter);

@@ -90,6 +90,7 @@ std::optional<Settings> Settings::load(const QString& path, QString* error)
     s.makerPhone = optional("maker.phone");
     s.makerClosingLine = optional("maker.closing_line");
     s.deviceCommKey = optional("devices.comm_key");
+    s.deviceEncoding = optional("devices.encoding");
 
     if (!missing.isEmpty())
         return fail(QStringLiteral("incomplet, il manque : %1.").arg(missing.join(QStringLiteral(", "))));

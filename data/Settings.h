@@ -38,7 +38,8 @@ struct Settings
     QString makerPhone;
     QString makerClosingLine;
 
-    QString deviceCommKey; // empty: the devices use no communication key
+    QString deviceCommKey;  // empty: the devices use no communication key
+    QString deviceEncoding; // code page of names on the clocks; empty: UTF-8
 
     // $KOVA_SETTINGS, else ~/.config/kova/kova.conf.
     static QString defaultPath();

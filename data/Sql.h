@@ -38,6 +38,13 @@ struct DbError
     QString detail() const { return QStringLiteral("%1\n\n%2\n(%3)").arg(text, statement, function); }
 };
 
+// A connection and its database kind, as the GUI-free routines receive it.
+struct DbRef
+{
+    QSqlDatabase db;
+    Dialect dialect = Dialect::Firebird;
+};
+
 // Date-times travel as zone-less wall-clock values: a local time in a daylight-saving
 // gap would be invalid and stored as NULL.
 QVariant toDbDateTime(const QDateTime& wallClock);

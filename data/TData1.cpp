@@ -2,6 +2,7 @@
 
 #include "Platform.h"
 #include "Prompt.h"
+#include "WorkLock.h"
 
 #include <QAtomicInt>
 #include <QSqlError>
@@ -154,6 +155,7 @@ void TData1::C1AfterConnect()
         if (!run(sql.arg(n, 2, 10, QLatin1Char('0'))))
             break;
     }
+    WorkLock::ensureTable(this->db());
     m_identite.open(db, QStringLiteral("SELECT A.* FROM IDENTITE A"));
     m_utilisateur.open(db, QStringLiteral("SELECT A.* FROM UTILISATEUR A ORDER BY A.UTILISATEUR"));
     m_utilisateur.first();
@@ -189,6 +191,17 @@ void TData1::ReadVerInfo(const QString& fn, QString& Desc, QString& result, cons
 QString TData1::FindComObjectPath(const QString& classId) const
 {
     return m_platform.findComObjectPath(classId);
+}
+
+bool TData1::runJob(const QString& title, const JobWork& work, QString* error, bool cancellable) const
+{
+    JobOptions options;
+    options.title = title;
+    options.cancellable = cancellable;
+    options.needsDatabase = true;
+    options.sourceConnection = m_connectionName;
+    options.dialect = dialect();
+    return jobs().run(options, work, error);
 }
 
 void TData1::Killer_PID()

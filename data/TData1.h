@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DataSet.h"
+#include "JobHost.h"
 #include "GridStyles.h"
 #include "ProgramFolder.h"
 #include "Settings.h"
@@ -29,6 +30,8 @@ public:
 
     // The shared connection and its kind.
     QSqlDatabase C1() const;
+    QString connectionName() const { return m_connectionName; }
+    DbRef db() const { return {C1(), dialect()}; }
     QString providerName() const { return m_providerName; }
     Dialect dialect() const { return dialectOfProvider(m_providerName); }
     bool isConnected() const;
@@ -76,6 +79,11 @@ public:
     const Settings& settings() const { return m_settings; }
     Platform& platform() const { return m_platform; }
     Prompt& prompt() const { return m_prompt; }
+    // Long work: the program sets its windowed host; without one, jobs run inline.
+    JobHost& jobs() const { return m_jobs ? *m_jobs : m_inlineJobs; }
+    void setJobHost(JobHost* host) { m_jobs = host; }
+    // Runs `work` as a job on a connection of its own to this module's database.
+    bool runJob(const QString& title, const JobWork& work, QString* error = nullptr, bool cancellable = true) const;
     const ProgramFolder& folder() const { return m_folder; }
 
 signals:
@@ -96,6 +104,8 @@ private:
     QString m_server;
     QString m_database;
     mutable std::optional<GridStyles> m_styles;
+    JobHost* m_jobs = nullptr;
+    mutable InlineJobHost m_inlineJobs;
 
     DataSet m_utilisateur{QStringLiteral("UTILISATEUR")};
     DataSet m_utilisateurTache{QStringLiteral("UTILISATEUR_TACHE")};

@@ -29,9 +29,12 @@ public:
     }
     ~DisabledScope()
     {
-        // A failure here must not hide the error of the operation itself.
-        if (m_ok && m_device.m_connection.isOpen())
+        // A failure here must not hide the error of the operation itself. The keypad is
+        // started again even when the operation used up its overall deadline.
+        if (m_ok && m_device.m_connection.isOpen()) {
+            m_device.m_connection.startOperation(m_device.m_options.timeoutMs);
             m_device.m_connection.request(cmd::EnableDevice, {}, m_device.m_options.timeoutMs);
+        }
     }
     DisabledScope(const DisabledScope&) = delete;
     DisabledScope& operator=(const DisabledScope&) = delete;
@@ -71,6 +74,7 @@ bool TimeClockDevice::failFromConnection(const QString& operation)
 bool TimeClockDevice::ensureOpen(const QString& operation)
 {
     m_error = {};
+    m_connection.startOperation(m_options.operationTimeoutMs);
     if (!isOpen()) {
         m_open = false;
         return fail(ErrorKind::NotConnected, operation, u"aucune session ouverte"_s);
@@ -106,6 +110,7 @@ bool TimeClockDevice::openDevice(const QString& address, int port)
         return fail(ErrorKind::InvalidArgument, operation, u"adresse vide"_s);
     if (port < 1 || port > 65535)
         return fail(ErrorKind::InvalidArgument, operation, u"port invalide"_s);
+    m_connection.startOperation(m_options.operationTimeoutMs);
     if (!m_connection.open(host, quint16(port), m_options.timeoutMs))
         return failFromConnection(operation);
 
@@ -151,6 +156,7 @@ bool TimeClockDevice::authenticate(quint16 sessionId)
 
 void TimeClockDevice::closeDevice()
 {
+    m_connection.startOperation(m_options.timeoutMs);
     if (isOpen())
         m_connection.request(cmd::Exit, {}, m_options.timeoutMs); // the answer does not matter
     m_connection.abort();
@@ -433,6 +439,61 @@ bool TimeClockDevice::deleteUser(const QString& employeeNumber)
     if (m_userCache)
         m_userCache->users.removeIf([&](const User& u) { return u.userId == employeeNumber; });
     return simpleCommand(cmd::RefreshData, {}, operation, false);
+}
+
+std::optional<QDateTime> TimeClockDevice::readTime()
+{
+    const QString operation = u"lecture de l'heure"_s;
+    if (!ensureOpen(operation))
+        return std::nullopt;
+    const std::optional<zk::Packet> reply = m_connection.request(cmd::GetTime, {}, m_options.timeoutMs);
+    if (!reply) {
+        failFromConnection(operation);
+        return std::nullopt;
+    }
+    if (reply->command != cmd::AckOk) {
+        fail(ErrorKind::Rejected, operation,
+             u"la pointeuse refuse la commande %1 (réponse %2)"_s.arg(zk::commandName(cmd::GetTime),
+                                                                      zk::commandName(reply->command)));
+        return std::nullopt;
+    }
+    if (reply->data.size() < 4) {
+        fail(ErrorKind::Malformed, operation,
+             u"réponse invalide : %1 octets au lieu de 4"_s.arg(reply->data.size()));
+        return std::nullopt;
+    }
+    const zk::PackedDateTime time = zk::decodeTime(zk::readU32(reply->data, 0));
+    if (!time.isValid()) {
+        fail(ErrorKind::Malformed, operation, u"date impossible %1"_s.arg(time.toString()));
+        return std::nullopt;
+    }
+    return time.toDateTime();
+}
+
+bool TimeClockDevice::setTime(const QDateTime& wallClock)
+{
+    const QString operation = u"mise à l'heure"_s;
+    if (!ensureOpen(operation))
+        return false;
+    const std::optional<quint32> packed =
+        wallClock.isValid() ? zk::encodeTime(zk::PackedDateTime::fromDateTime(wallClock)) : std::nullopt;
+    if (!packed)
+        return fail(ErrorKind::InvalidArgument, operation,
+                    u"heure %1 hors de ce que la pointeuse connaît (2000 à 2099)"_s.arg(
+                        wallClock.toString(u"yyyy-MM-dd HH:mm:ss"_s)));
+    QByteArray data;
+    zk::appendU32(data, *packed);
+    if (!simpleCommand(cmd::SetTime, data, operation, true))
+        return false;
+    return simpleCommand(cmd::RefreshData, {}, operation, false);
+}
+
+std::optional<zk::FreeSizes> TimeClockDevice::readCounters()
+{
+    const QString operation = u"lecture des compteurs"_s;
+    if (!ensureOpen(operation))
+        return std::nullopt;
+    return freeSizes(operation);
 }
 
 } // namespace kova

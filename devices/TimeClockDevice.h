@@ -7,9 +7,9 @@
 #include "ZkConnection.h"
 #include "ZkRecords.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
-#include <QStringConverter>
 
 #include <functional>
 #include <optional>
@@ -34,10 +34,15 @@ struct TimeClockOptions
     int timeoutMs = 5000;
     // Preparation of a table and each chunk of it; large logs take the device a while.
     int transferTimeoutMs = 15000;
+    // Whole operation (opening, one table read, one write), however the device spreads
+    // its packets: a clock that trickles empty or tiny packets never trips the time-outs
+    // above. Two minutes: reading a full 200,000-record log (8 MB) takes a slow clock
+    // tens of seconds, so this leaves it room twice over.
+    int operationTimeoutMs = 120000;
     // Communication key set on the device; the key 0 is tried when none is given.
     std::optional<quint32> commKey;
     // Encoding of names and user ids on the device.
-    QStringConverter::Encoding encoding = QStringConverter::Utf8;
+    zk::TextEncoding encoding;
 };
 
 class TimeClockDevice
@@ -84,7 +89,16 @@ public:
     // Removes every user with this employee number; true when none was there.
     bool deleteUser(const QString& employeeNumber);
 
+    // The clock's own date and time, a zone-less wall-clock value as the clock keeps it.
+    std::optional<QDateTime> readTime();
+    // Sets the clock to `wallClock` (zone-less), to the second.
+    bool setTime(const QDateTime& wallClock);
+    // Users and records the clock holds; each unknown on models without counters.
+    std::optional<zk::FreeSizes> readCounters();
+
     const DeviceError& lastError() const { return m_error; }
+    // Replies of this session whose checksum did not match (kept, only counted).
+    int checksumMismatches() const { return m_connection.checksumMismatches(); }
     // "address:port".
     QString deviceName() const { return m_deviceName; }
     // Called between the chunks of a table transfer.

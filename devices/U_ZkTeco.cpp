@@ -1,7 +1,5 @@
 #include "U_ZkTeco.h"
 
-#include "TData1.h"
-
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -10,15 +8,12 @@ namespace kova {
 
 namespace {
 
-class BusyGuard
-{
-public:
-    explicit BusyGuard(const std::function<void(bool)>& busy) : m_busy(busy) { m_busy(true); }
-    ~BusyGuard() { m_busy(false); }
+const char* const RegisterSql = "SELECT N_POINTEUS, IP, PORT, PROTOCOLE, MODELE FROM POINTEUS";
 
-private:
-    const std::function<void(bool)>& m_busy;
-};
+DeviceRow deviceRow(const QSqlQuery& q)
+{
+    return {q.value(0).toString(), q.value(1).toString(), q.value(2), q.value(3).toString(), q.value(4).toString()};
+}
 
 QString punchKey(const QString& matricule, const QDateTime& moment)
 {
@@ -27,7 +22,7 @@ QString punchKey(const QString& matricule, const QDateTime& moment)
 
 } // namespace
 
-U_ZkTeco::U_ZkTeco(TData1& data, TimeClockOptions options) : m_data(data), m_options(std::move(options)) {}
+U_ZkTeco::U_ZkTeco(DbRef db, TimeClockOptions options) : m_db(std::move(db)), m_options(std::move(options)) {}
 
 bool U_ZkTeco::passesZkTest(const QString& protocole)
 {
@@ -44,14 +39,25 @@ QString deviceUserName(const QString& nom, const QString& prenom)
     return parts.join(u' ');
 }
 
+std::optional<QList<DeviceRow>> U_ZkTeco::deviceRows(DbError* error)
+{
+    QSqlQuery q(m_db.db);
+    q.setForwardOnly(true);
+    if (!execSql(q, QString::fromLatin1(RegisterSql), {}, error, "U_ZkTeco::deviceRows"))
+        return std::nullopt;
+    QList<DeviceRow> rows;
+    while (q.next())
+        rows << deviceRow(q);
+    return rows;
+}
+
 QStringList U_ZkTeco::deviceNumbers(DbError* error)
 {
     QStringList numbers;
-    if (!m_data.openPOINTEUS(error))
-        return numbers;
-    const DataSet& devices = m_data.POINTEUS();
-    for (int i = 0; i < devices.rowCount(); ++i)
-        numbers << devices.record(i).value(QStringLiteral("N_POINTEUS")).toString();
+    const auto rows = deviceRows(error);
+    if (rows)
+        for (const DeviceRow& row : *rows)
+            numbers << row.number;
     return numbers;
 }
 
@@ -59,33 +65,47 @@ DeviceResult U_ZkTeco::frame(const QString& number, const std::function<void(Tim
 {
     DeviceResult result;
     result.number = number;
-    BusyGuard guard(busy);
-    DataSet& devices = m_data.POINTEUS();
+    QSqlQuery q(m_db.db);
+    q.setForwardOnly(true);
     DbError dbError;
-    if (!devices.isOpen() && !m_data.openPOINTEUS(&dbError)) {
+    if (!execSql(q, QString::fromLatin1(RegisterSql) + QStringLiteral(" WHERE N_POINTEUS = ?"), {number}, &dbError,
+                 "U_ZkTeco::frame")) {
         result.error = dbError.text;
         return result;
     }
-    if (!devices.locate(QStringLiteral("N_POINTEUS"), number)) {
+    if (!q.next()) {
         result.skipped = QStringLiteral("pointeuse inconnue");
         return result;
     }
-    const QString protocole = devices.value(QStringLiteral("PROTOCOLE")).toString();
-    const QString ip = devices.value(QStringLiteral("IP")).toString().trimmed();
+    const DeviceRow row = deviceRow(q);
+    q.finish();
+    return frameRow(row, work);
+}
+
+DeviceResult U_ZkTeco::frameRow(const DeviceRow& row,
+                                const std::function<void(TimeClockDevice&, DeviceResult&)>& work)
+{
+    DeviceResult result;
+    result.number = row.number;
+    const QString protocole = row.protocole;
+    const QString ip = row.ip.trimmed();
     bool portOk = false;
-    const int port = devices.value(QStringLiteral("PORT")).toInt(&portOk);
+    const int port = row.port.toInt(&portOk);
     if (!passesZkTest(protocole)) {
         result.skipped = protocole.trimmed().isEmpty() ? QStringLiteral("PROTOCOLE vide")
                                                        : QStringLiteral("protocole %1 non ZK").arg(protocole);
         return result;
     }
-    if (ip.isEmpty() || !portOk || devices.value(QStringLiteral("PORT")).isNull()) {
+    if (ip.isEmpty() || !portOk || row.port.isNull()) {
         result.skipped = ip.isEmpty() ? QStringLiteral("IP vide") : QStringLiteral("PORT vide");
         return result;
     }
     TimeClockDevice device(m_options);
-    if (!device.openDevice(ip, port))
+    if (!device.openDevice(ip, port)) {
+        result.error = device.lastError().message;
+        result.errorKind = device.lastError().kind;
         return result;
+    }
     result.connected = true;
     work(device, result);
     device.closeDevice();
@@ -110,7 +130,7 @@ DeviceResult U_ZkTeco::DownloadPunches(const QString& number, QDate first, QDate
             return;
 
         // Only the punches of the range can collide with the records kept.
-        QSqlDatabase db = m_data.C1();
+        QSqlDatabase db = m_db.db;
         QSet<QString> stored;
         QSqlQuery existing(db);
         existing.setForwardOnly(true);
@@ -168,7 +188,7 @@ DeviceResult U_ZkTeco::LoadStaffFromDevice(const QString& number)
             result.error = device.lastError().message;
             return;
         }
-        QSqlDatabase db = m_data.C1();
+        QSqlDatabase db = m_db.db;
         QSet<QString> known;
         QSqlQuery staff(db);
         staff.setForwardOnly(true);
@@ -213,7 +233,7 @@ DeviceResult U_ZkTeco::LoadStaffFromDevice(const QString& number)
 DeviceResult U_ZkTeco::WriteStaffToDevice(const QString& number)
 {
     return frame(number, [&](TimeClockDevice& device, DeviceResult& result) {
-        QSqlQuery staff(m_data.C1());
+        QSqlQuery staff(m_db.db);
         staff.setForwardOnly(true);
         DbError error;
         if (!execSql(staff, QStringLiteral("SELECT MATRICULE, NOM, PRENOM FROM EFFECTIF ORDER BY MATRICULE"), {}, &error,

@@ -3,6 +3,8 @@
 #include "Sql.h"
 #include "TimeClockDevice.h"
 
+#include <QVariant>
+
 #include <QDate>
 #include <QStringList>
 
@@ -10,7 +12,15 @@
 
 namespace kova {
 
-class TData1;
+// A row of the device register.
+struct DeviceRow
+{
+    QString number; // N_POINTEUS
+    QString ip;
+    QVariant port;
+    QString protocole;
+    QString modele;
+};
 
 // What one device routine did: whether the device answered, how many rows it added or
 // wrote, why it was skipped, the error that ended it, and row-level problems to read
@@ -21,18 +31,57 @@ struct DeviceResult
     bool connected = false;
     int added = 0;
     QString skipped;      // not tried: unknown number, ZK test failed, incomplete row
-    QString error;        // the device or the database ended the routine
+    QString error;        // the device did not answer, or the device or the database ended the routine
+    DeviceError::Kind errorKind = DeviceError::Kind::None;
     QStringList issues;   // records or rows left out
 };
 
-// The device routines. Each finds its device in the register (POINTEUS), applies the
-// ZK test, opens its own connection, works and closes it.
+// What the status check of one clock found: the frame's result and, when the clock
+// answered, its time read against this workstation's and what it holds.
+struct ClockStatus
+{
+    DeviceResult result;
+    QDateTime clockTime; // zone-less wall-clock time; invalid when not read
+    QDateTime readAt;    // this workstation's time when the clock's was read
+    std::optional<quint32> users;
+    std::optional<quint32> records;
+
+    // Seconds the clock is ahead of the workstation (behind when negative).
+    std::optional<qint64> drift() const;
+};
+
+// One punch of a clock's log: the employee number as the clock gives it and the
+// zone-less moment.
+struct LogPunch
+{
+    QString matricule;
+    QDateTime moment;
+};
+
+// What reading one clock's log gave, before anything is stored: the frame's result
+// (answered, or skipped or failed and why), the records received, those rejected
+// (impossible date, number too long), the replies with a wrong checksum, and the
+// usable punches of the range. `delivered` is true when the whole log was read.
+struct ClockLog
+{
+    DeviceResult result;
+    bool delivered = false;
+    int recordsRead = 0;
+    int rejected = 0;
+    int badFrames = 0;
+    QList<LogPunch> punches;
+};
+
+// This workstation's wall-clock time to the second, zone-less like the clocks' own.
+QDateTime workstationTime();
+
+// The device routines. Each finds its device in the register (POINTEUS) through its own
+// query, applies the ZK test, opens its own connection, works and closes it. Nothing
+// here touches a window, so the routines run on a job's worker thread.
 class U_ZkTeco
 {
 public:
-    U_ZkTeco(TData1& data, TimeClockOptions options = {});
-
-    std::function<void(bool)> busy = [](bool) {};
+    U_ZkTeco(DbRef db, TimeClockOptions options = {});
 
     static bool passesZkTest(const QString& protocole);
 
@@ -46,14 +95,28 @@ public:
     DeviceResult WriteStaffToDevice(const QString& number);
     DeviceResult DeleteStaffFromDevice(const QString& matricule, const QString& number);
     DeviceResult SynchroniseDevice(const QString& number);
+    // The clock's time, users and records held.
+    ClockStatus ReadClockStatus(const QString& number);
+    // Sets the clock to `wallClock`, or when it is invalid to this workstation's time
+    // at the moment the clock is reached.
+    DeviceResult SetClockTime(const QString& number, const QDateTime& wallClock = {});
 
     // The registered device numbers, in the register's order.
     QStringList deviceNumbers(DbError* error = nullptr);
+    // The register's rows, in its order.
+    std::optional<QList<DeviceRow>> deviceRows(DbError* error = nullptr);
+
+    // Reads the log of one registered clock and keeps the usable punches dated from
+    // `first` to `last` (whole days), storing nothing. `progress` receives the bytes of
+    // the transfer.
+    ClockLog ReadClockLog(const DeviceRow& row, QDate first, QDate last,
+                          const TimeClockDevice::Progress& progress = {});
 
 private:
     DeviceResult frame(const QString& number, const std::function<void(TimeClockDevice&, DeviceResult&)>& work);
+    DeviceResult frameRow(const DeviceRow& row, const std::function<void(TimeClockDevice&, DeviceResult&)>& work);
 
-    TData1& m_data;
+    DbRef m_db;
     TimeClockOptions m_options;
 };
 

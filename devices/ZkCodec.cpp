@@ -334,6 +334,12 @@ QString commandName(quint16 code)
     case cmd::GetFreeSizes:
         name = "GET_FREE_SIZES";
         break;
+    case cmd::GetTime:
+        name = "GET_TIME";
+        break;
+    case cmd::SetTime:
+        name = "SET_TIME";
+        break;
     case cmd::Connect:
         name = "CONNECT";
         break;

@@ -59,6 +59,12 @@ bool ZkConnection::isOpen() const
     return m_socket.state() == QAbstractSocket::ConnectedState;
 }
 
+void ZkConnection::startOperation(int timeoutMs)
+{
+    m_operationMs = timeoutMs;
+    m_operationDeadline = QDeadlineTimer(timeoutMs);
+}
+
 void ZkConnection::clearError()
 {
     m_errorKind = ErrorKind::None;
@@ -102,6 +108,14 @@ std::optional<Packet> ZkConnection::request(quint16 command, QByteArrayView data
 std::optional<Packet> ZkConnection::receive(quint16 replyId, const QDeadlineTimer& deadline)
 {
     for (;;) {
+        if (m_operationDeadline.hasExpired()) {
+            const QString limit = m_operationMs % 1000 == 0 ? u"%1 s"_s.arg(m_operationMs / 1000)
+                                                            : u"%1 ms"_s.arg(m_operationMs);
+            const QString progress =
+                m_received > 0 ? u" (%1 octets de données reçus)"_s.arg(m_received) : QString();
+            return failed(ErrorKind::Timeout,
+                          u"opération non terminée dans le délai global de %1"_s.arg(limit) + progress);
+        }
         QByteArray raw;
         switch (m_reader.next(&raw)) {
         case FrameReader::Status::Packet: {
@@ -121,7 +135,7 @@ std::optional<Packet> ZkConnection::receive(quint16 replyId, const QDeadlineTime
         case FrameReader::Status::NeedMore:
             break;
         }
-        if (!waitForBytes(deadline))
+        if (!waitForBytes(std::min(deadline, m_operationDeadline)) && !m_operationDeadline.hasExpired())
             return std::nullopt;
     }
 }

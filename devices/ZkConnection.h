@@ -50,6 +50,10 @@ public:
     std::optional<QByteArray> readTable(quint16 innerCommand, quint32 dataType, int timeoutMs,
                                         const Progress& progress = {});
 
+    // Bounds every wait from now on to `timeoutMs` in all, besides each packet's own
+    // time-out: a device that keeps sending empty or tiny packets still ends.
+    void startOperation(int timeoutMs);
+
     void setSessionId(quint16 sessionId) { m_sessionId = sessionId; }
     quint16 sessionId() const { return m_sessionId; }
     void setMaxTableSize(quint32 bytes) { m_maxTableSize = bytes; }
@@ -76,6 +80,8 @@ private:
     quint16 m_nextReplyId = 0;
     quint32 m_maxTableSize = kDefaultMaxPacketSize;
     qint64 m_received = 0; // table bytes received in the current read, for messages
+    QDeadlineTimer m_operationDeadline{QDeadlineTimer::Forever};
+    int m_operationMs = 0;
     ErrorKind m_errorKind = ErrorKind::None;
     QString m_errorString;
     int m_checksumMismatches = 0;

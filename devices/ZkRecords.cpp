@@ -54,11 +54,9 @@ bool textLike(QByteArrayView field)
     });
 }
 
-qsizetype encodedSize(const QString& text, QStringConverter::Encoding encoding)
+qsizetype encodedSize(const QString& text, const TextEncoding& encoding)
 {
-    QStringEncoder encoder(encoding);
-    const QByteArray bytes = encoder.encode(text);
-    return bytes.size();
+    return encoding.encode(text).size();
 }
 
 bool plausibleTime(quint32 raw)
@@ -120,6 +118,42 @@ int chooseSize(QByteArrayView records, std::optional<quint32> count, const int (
 
 } // namespace
 
+std::optional<TextEncoding> TextEncoding::fromName(const QString& name)
+{
+    const QByteArray latin = name.trimmed().toLatin1();
+    if (latin.isEmpty())
+        return std::nullopt;
+    if (const std::optional<QStringConverter::Encoding> builtIn =
+            QStringConverter::encodingForName(latin.constData()))
+        return TextEncoding(*builtIn);
+    if (!QStringEncoder(latin.constData()).isValid() || !QStringDecoder(latin.constData()).isValid())
+        return std::nullopt;
+    TextEncoding encoding;
+    encoding.m_name = latin;
+    return encoding;
+}
+
+QString TextEncoding::name() const
+{
+    if (!m_name.isEmpty())
+        return QString::fromLatin1(m_name);
+    return QString::fromLatin1(QStringConverter::nameForEncoding(m_encoding));
+}
+
+QString TextEncoding::decode(QByteArrayView bytes) const
+{
+    QStringDecoder decoder =
+        m_name.isEmpty() ? QStringDecoder(m_encoding) : QStringDecoder(m_name.constData());
+    return decoder.decode(bytes);
+}
+
+QByteArray TextEncoding::encode(QStringView text) const
+{
+    QStringEncoder encoder =
+        m_name.isEmpty() ? QStringEncoder(m_encoding) : QStringEncoder(m_name.constData());
+    return encoder.encode(text);
+}
+
 QString AttendanceRecord::problem() const
 {
     if (userId.isEmpty())
@@ -131,29 +165,26 @@ QString AttendanceRecord::problem() const
     return {};
 }
 
-QString decodeText(QByteArrayView field, QStringConverter::Encoding encoding)
+QString decodeText(QByteArrayView field, const TextEncoding& encoding)
 {
     const qsizetype end = field.indexOf('\0');
-    QStringDecoder decoder(encoding);
-    return decoder.decode(end < 0 ? field : field.first(end));
+    return encoding.decode(end < 0 ? field : field.first(end));
 }
 
-QByteArray encodeText(const QString& text, qsizetype maxBytes, QStringConverter::Encoding encoding)
+QByteArray encodeText(const QString& text, qsizetype maxBytes, const TextEncoding& encoding)
 {
-    QStringEncoder encoder(encoding);
-    QByteArray bytes = encoder.encode(text);
+    QByteArray bytes = encoding.encode(text);
     qsizetype length = text.size();
     while (bytes.size() > maxBytes && length > 0) {
         --length;
         if (length > 0 && text.at(length).isLowSurrogate())
             --length;
-        QStringEncoder shorter(encoding);
-        bytes = shorter.encode(QStringView(text).first(length));
+        bytes = encoding.encode(QStringView(text).first(length));
     }
     return bytes;
 }
 
-std::optional<AttendanceRecord> decodeAttendance(QByteArrayView r, QStringConverter::Encoding encoding)
+std::optional<AttendanceRecord> decodeAttendance(QByteArrayView r, const TextEncoding& encoding)
 {
     AttendanceRecord record;
     switch (r.size()) {
@@ -186,7 +217,7 @@ std::optional<AttendanceRecord> decodeAttendance(QByteArrayView r, QStringConver
     return record;
 }
 
-QByteArray encodeAttendance(const AttendanceRecord& record, int size, QStringConverter::Encoding encoding)
+QByteArray encodeAttendance(const AttendanceRecord& record, int size, const TextEncoding& encoding)
 {
     QByteArray r(size, '\0');
     switch (size) {
@@ -218,7 +249,7 @@ QByteArray encodeAttendance(const AttendanceRecord& record, int size, QStringCon
     return r;
 }
 
-std::optional<UserRecord> decodeUser(QByteArrayView r, QStringConverter::Encoding encoding)
+std::optional<UserRecord> decodeUser(QByteArrayView r, const TextEncoding& encoding)
 {
     UserRecord user;
     if (r.size() == 72) {
@@ -244,7 +275,7 @@ std::optional<UserRecord> decodeUser(QByteArrayView r, QStringConverter::Encodin
 }
 
 std::optional<QByteArray> encodeUser(const UserRecord& user, int size, QString* error,
-                                     QStringConverter::Encoding encoding)
+                                     const TextEncoding& encoding)
 {
     const auto fail = [error](const QString& message) -> std::optional<QByteArray> {
         if (error)
@@ -257,8 +288,7 @@ std::optional<QByteArray> encodeUser(const UserRecord& user, int size, QString* 
     qToLittleEndian(user.uid, r.data());
     r[kUser72Privilege] = char(user.privilege);
     if (size == 72) {
-        QStringEncoder encoder(encoding);
-        const QByteArray userId = encoder.encode(user.userId);
+        const QByteArray userId = encoding.encode(user.userId);
         if (userId.size() > kUser72UserIdSize - 1)
             return fail(u"matricule « %1 » trop long (%2 octets au plus)"_s.arg(user.userId)
                             .arg(kUser72UserIdSize - 1));

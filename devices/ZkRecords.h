@@ -13,6 +13,28 @@
 
 namespace kova::zk {
 
+// The code page of a device's text fields: UTF-8 unless told otherwise. A legacy code
+// page (windows-1256 for Arabic names on older firmware) is named; Qt converts the
+// names it has no converter of its own for through ICU.
+class TextEncoding
+{
+public:
+    TextEncoding() = default;
+    // Implicit, so that the converters Qt has built in can be passed as they are.
+    TextEncoding(QStringConverter::Encoding encoding) : m_encoding(encoding) {}
+    // nullopt when no converter knows the name.
+    static std::optional<TextEncoding> fromName(const QString& name);
+
+    QString name() const;
+    // Invalid bytes become U+FFFD.
+    QString decode(QByteArrayView bytes) const;
+    QByteArray encode(QStringView text) const;
+
+private:
+    QStringConverter::Encoding m_encoding = QStringConverter::Utf8;
+    QByteArray m_name; // set for a code page converted through ICU
+};
+
 // Attendance record sizes, from the newest firmware to the oldest.
 inline constexpr int kAttendanceSizes[] = {40, 16, 8};
 // User record sizes.
@@ -50,23 +72,20 @@ struct UserRecord
 
 // Decodes one record of `size` bytes (40, 16 or 8). For 8-byte records the user id
 // is the uid as a number until the caller maps it through the user list.
-std::optional<AttendanceRecord>
-decodeAttendance(QByteArrayView record, QStringConverter::Encoding encoding = QStringConverter::Utf8);
-QByteArray encodeAttendance(const AttendanceRecord& record, int size,
-                            QStringConverter::Encoding encoding = QStringConverter::Utf8);
+std::optional<AttendanceRecord> decodeAttendance(QByteArrayView record, const TextEncoding& encoding = {});
+QByteArray encodeAttendance(const AttendanceRecord& record, int size, const TextEncoding& encoding = {});
 
 // Decodes one record of 72 or 28 bytes.
-std::optional<UserRecord> decodeUser(QByteArrayView record,
-                                     QStringConverter::Encoding encoding = QStringConverter::Utf8);
+std::optional<UserRecord> decodeUser(QByteArrayView record, const TextEncoding& encoding = {});
 // nullopt (and `error`) when a field does not fit the layout: a user id too long, or
 // not a number on 28-byte devices. The name is cut on a character boundary.
 std::optional<QByteArray> encodeUser(const UserRecord& user, int size, QString* error = nullptr,
-                                     QStringConverter::Encoding encoding = QStringConverter::Utf8);
+                                     const TextEncoding& encoding = {});
 
 // Text of a fixed NUL-padded field: cut at the first NUL, invalid bytes replaced.
-QString decodeText(QByteArrayView field, QStringConverter::Encoding encoding);
+QString decodeText(QByteArrayView field, const TextEncoding& encoding);
 // Encoded text of at most `maxBytes` bytes, cut after a whole character.
-QByteArray encodeText(const QString& text, qsizetype maxBytes, QStringConverter::Encoding encoding);
+QByteArray encodeText(const QString& text, qsizetype maxBytes, const TextEncoding& encoding);
 
 // The record bytes of a table: the byte count must fit in what was received.
 std::optional<QByteArrayView> tableRecords(QByteArrayView table, QString* error = nullptr);

@@ -40,7 +40,8 @@ class Platform
 public:
     virtual ~Platform() = default;
 
-    // Named mutex; false when it already exists or cannot be created.
+    // Named mutex, held until the process ends; false when it already exists or cannot
+    // be created. Its scope is the user and the program folder.
     virtual bool createNamedMutex(const QString& name) = 0;
 
     // Registry. `value` empty means the key's default value.
@@ -51,10 +52,12 @@ public:
 
     // Runs a hidden process with an argument list (never through a shell) and waits for
     // its end while the event loop keeps running. `env` entries are added to the
-    // inherited environment (the way secrets reach tools without showing in the
-    // process list).
+    // inherited environment. `input` is written to the tool's standard input, which is
+    // then closed: the channel for secrets, which neither the process list nor the
+    // environment (readable by the same user) shows. Programs are named by their
+    // absolute path; nothing is looked up through PATH.
     virtual ProcessResult runAndWait(const QString& program, const QStringList& arguments,
-                                     const QProcessEnvironment& env = {}) = 0;
+                                     const QProcessEnvironment& env = {}, const QByteArray& input = {}) = 0;
     // Starts a hidden process without waiting; false when it could not start.
     virtual bool startDetached(const QString& program, const QStringList& arguments) = 0;
 
@@ -85,6 +88,9 @@ public:
     // Where the Firebird tools are searched (depth first) and the suffix of program files.
     virtual QString firebirdRoot() = 0;
     virtual QString executableSuffix() const = 0;
+    // The folder of the running program file, whatever the current folder: the program
+    // folder.
+    virtual QString programFolder() const = 0;
 };
 
 // Class id of the 7-Zip shell extension, through which 7-Zip's folder is found.

@@ -3,6 +3,7 @@
 #include "VersionBlock.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -10,6 +11,7 @@
 #include <QStandardPaths>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kova {
@@ -43,6 +45,46 @@ void keepTail(QByteArray& buffer, const QByteArray& more)
         buffer.remove(0, buffer.size() - OutputKept);
 }
 
+// A real folder (not a link) that belongs to this user and that no other user may write.
+bool isPrivateFolder(const QString& path)
+{
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Creates `path` (and its parents) with owner-only rights when missing.
+bool makePrivateFolder(const QString& path)
+{
+    if (!QFileInfo::exists(path)) {
+        const mode_t old = ::umask(077);
+        const bool made = QDir().mkpath(path);
+        ::umask(old);
+        if (!made)
+            return false;
+    }
+    return isPrivateFolder(path);
+}
+
+QString defaultLockFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && isPrivateFolder(runtime))
+        return runtime + QStringLiteral("/kova");
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (state.isEmpty() || !QDir::isAbsolutePath(state))
+        state = QDir::homePath() + QStringLiteral("/.local/state");
+    return state + QStringLiteral("/kova/locks");
+}
+
+ProcessResult notAbsolute(const QString& program)
+{
+    ProcessResult result;
+    result.error = QStringLiteral("%1 : le programme doit être désigné par son chemin complet").arg(program);
+    return result;
+}
+
 } // namespace
 
 PosixPlatform::PosixPlatform() : PosixPlatform(Options{}) {}
@@ -55,23 +97,38 @@ PosixPlatform::PosixPlatform(Options options) : m_options(std::move(options))
     if (m_options.desktopFolder.isEmpty())
         m_options.desktopFolder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     if (m_options.lockFolder.isEmpty())
-        m_options.lockFolder = QDir::tempPath();
-    if (m_options.sevenZipFolder.isEmpty()) {
-        QString exe = QStandardPaths::findExecutable(QStringLiteral("7z"));
-        if (exe.isEmpty())
-            exe = QStandardPaths::findExecutable(QStringLiteral("7zz"));
-        if (!exe.isEmpty())
-            m_options.sevenZipFolder = QFileInfo(exe).absolutePath() + u'/';
-    }
+        m_options.lockFolder = defaultLockFolder();
+    // The packaged place only: a "7z" found through PATH could be anyone's program.
+    if (m_options.sevenZipFolder.isEmpty()
+        && (QFileInfo::exists(QStringLiteral("/usr/bin/7z")) || QFileInfo::exists(QStringLiteral("/usr/bin/7zz"))))
+        m_options.sevenZipFolder = QStringLiteral("/usr/bin/");
+    if (m_options.programFolder.isEmpty())
+        m_options.programFolder = QCoreApplication::applicationDirPath();
 }
 
 PosixPlatform::~PosixPlatform() = default;
 
+QString PosixPlatform::lockFolder() const
+{
+    return makePrivateFolder(m_options.lockFolder) ? m_options.lockFolder : QString();
+}
+
 bool PosixPlatform::createNamedMutex(const QString& name)
 {
+    const QString folder = lockFolder();
+    if (folder.isEmpty())
+        return false;
     QString safe = name;
     safe.replace(u'/', u'_');
-    auto lock = std::make_unique<QLockFile>(m_options.lockFolder + u'/' + safe + QStringLiteral(".lock"));
+    // One program folder, one lock: copies installed in other folders run side by side.
+    const QString program = QFileInfo(m_options.programFolder).canonicalFilePath();
+    const QByteArray key = QCryptographicHash::hash(QFile::encodeName(program.isEmpty() ? m_options.programFolder
+                                                                                        : program),
+                                                    QCryptographicHash::Sha256)
+                               .toHex()
+                               .left(16);
+    auto lock = std::make_unique<QLockFile>(folder + u'/' + safe + u'-' + QString::fromLatin1(key)
+                                            + QStringLiteral(".lock"));
     lock->setStaleLockTime(0); // a lock left by a dead process is taken over
     if (!lock->tryLock(0))
         return false;
@@ -112,21 +169,30 @@ QStringList PosixPlatform::registrySubKeys(RegistryRoot root, const QString& key
 }
 
 ProcessResult PosixPlatform::runAndWait(const QString& program, const QStringList& arguments,
-                                        const QProcessEnvironment& env)
+                                        const QProcessEnvironment& env, const QByteArray& input)
 {
     ProcessResult result;
+    const QString path = program.trimmed();
+    if (!QDir::isAbsolutePath(path))
+        return notAbsolute(path);
     QProcess process;
     QProcessEnvironment full = QProcessEnvironment::systemEnvironment();
     full.insert(env);
     process.setProcessEnvironment(full);
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(program.trimmed(), arguments);
+    if (input.isEmpty())
+        process.setStandardInputFile(QProcess::nullDevice());
+    process.start(path, arguments);
     if (!process.waitForStarted(-1)) {
         result.error = process.errorString();
         return result;
     }
     result.started = true;
+    if (!input.isEmpty()) {
+        // Written from QProcess's buffer as the pipe takes it; the end of input follows.
+        process.write(input);
+        process.closeWriteChannel();
+    }
     // Poll every 10 ms so that the interface keeps repainting while the tool works. The
     // end may be noticed inside processEvents(), after which waitForFinished() answers
     // false for good: the loop tests the state instead.
@@ -148,6 +214,8 @@ ProcessResult PosixPlatform::runAndWait(const QString& program, const QStringLis
 
 bool PosixPlatform::startDetached(const QString& program, const QStringList& arguments)
 {
+    if (!QDir::isAbsolutePath(program.trimmed()))
+        return false;
     QProcess process;
     process.setProgram(program.trimmed());
     process.setArguments(arguments);

@@ -9,20 +9,24 @@
 
 namespace kova {
 
-// The platform layer on Linux: the real equivalent where there is one (lock files for
-// the named mutex, QProcess, a file-backed key store for the registry, 7-Zip found on
-// PATH). Windows-only prerequisites (installers, COM registration) come from the
-// set-up command and are reported as present.
+// The platform layer on Linux: the real equivalent where there is one (lock files in a
+// private folder of the user for the named mutex, QProcess, a file-backed key store for
+// the registry, 7-Zip at its Debian place). Windows-only prerequisites (installers, COM
+// registration) come from the set-up command and are reported as present.
 class PosixPlatform : public Platform
 {
 public:
     struct Options
     {
         QString registryFile;    // default: <config>/kova/registry.ini
-        QString lockFolder;      // default: the temporary folder
-        QString sevenZipFolder;  // default: the folder of 7z (or 7zz) on PATH
+        // Default: $XDG_RUNTIME_DIR/kova when that folder is the user's own, else
+        // ~/.local/state/kova/locks; never the temporary folder, whose place TMPDIR moves
+        // and where other users may write.
+        QString lockFolder;
+        QString sevenZipFolder;  // default: /usr/bin/ when 7z or 7zz is there
         QString firebirdRoot = QStringLiteral("/usr/bin/");
         QString desktopFolder;   // default: the user's desktop folder
+        QString programFolder;   // default: the folder of the running program file
     };
 
     PosixPlatform();
@@ -35,7 +39,7 @@ public:
     bool registryKeyExists(RegistryRoot root, const QString& key) override;
     QStringList registrySubKeys(RegistryRoot root, const QString& key) override;
     ProcessResult runAndWait(const QString& program, const QStringList& arguments,
-                             const QProcessEnvironment& env = {}) override;
+                             const QProcessEnvironment& env = {}, const QByteArray& input = {}) override;
     bool startDetached(const QString& program, const QStringList& arguments) override;
     bool isWindows64() override { return true; }
     bool isProgramInstalled(const QString& displayName) override;
@@ -51,6 +55,9 @@ public:
                                const QString& workingFolder) override;
     QString firebirdRoot() override { return m_options.firebirdRoot; }
     QString executableSuffix() const override { return {}; }
+    QString programFolder() const override { return m_options.programFolder; }
+    // The lock folder in use; empty when no folder of the user's own could be made.
+    QString lockFolder() const;
 
 private:
     Options m_options;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -17,6 +18,12 @@ public:
     virtual void message(const QString& text, Kind kind = Kind::Information) = 0;
     // A message with the technical detail behind it (driver text, statement).
     virtual void error(const QString& text, const QString& detail = {}) = 0;
+    // The outcome of a long job: a heading and the lines to read afterwards (one per
+    // item that did not go as planned, or per device). Shown as one message by default.
+    virtual void summary(const QString& heading, const QStringList& lines, Kind kind = Kind::Information)
+    {
+        message(lines.isEmpty() ? heading : heading + QStringLiteral("\n\n") + lines.join(u'\n'), kind);
+    }
     // Yes/No question; true on Yes.
     virtual bool confirm(const QString& text) = 0;
     // One-line text question; nullopt when cancelled.

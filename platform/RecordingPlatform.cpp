@@ -66,9 +66,10 @@ QStringList RecordingPlatform::registrySubKeys(RegistryRoot root, const QString&
 }
 
 ProcessResult RecordingPlatform::runAndWait(const QString& program, const QStringList& arguments,
-                                            const QProcessEnvironment&)
+                                            const QProcessEnvironment&, const QByteArray& input)
 {
     log << (QStringList{QStringLiteral("run"), program.trimmed()} + arguments).join(u' ');
+    inputs << input;
     if (runner)
         return runner(program.trimmed(), arguments);
     ProcessResult ok;

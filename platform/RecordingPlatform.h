@@ -26,6 +26,9 @@ public:
     QHash<QString, VersionInfo> versions;
     bool firebirdServerInstalled = true;
     QString firebirdRootFolder = QStringLiteral("C:\\Program Files (x86)\\Firebird\\");
+    QString programFolderPath = QStringLiteral("C:\\KOVA_ZEVIZEDEZ");
+    // What each run received on its standard input, in the order of the runs.
+    QList<QByteArray> inputs;
     // Decides the result of runAndWait; by default every program starts and exits 0.
     std::function<ProcessResult(const QString&, const QStringList&)> runner;
 
@@ -35,7 +38,7 @@ public:
     bool registryKeyExists(RegistryRoot root, const QString& key) override;
     QStringList registrySubKeys(RegistryRoot root, const QString& key) override;
     ProcessResult runAndWait(const QString& program, const QStringList& arguments,
-                             const QProcessEnvironment& env = {}) override;
+                             const QProcessEnvironment& env = {}, const QByteArray& input = {}) override;
     bool startDetached(const QString& program, const QStringList& arguments) override;
     bool isWindows64() override { return windows64; }
     bool isProgramInstalled(const QString& displayName) override { return installedPrograms.contains(displayName); }
@@ -51,6 +54,7 @@ public:
                                const QString& workingFolder) override;
     QString firebirdRoot() override { return firebirdRootFolder; }
     QString executableSuffix() const override { return QStringLiteral(".exe"); }
+    QString programFolder() const override { return programFolderPath; }
 
     int killCount() const { return static_cast<int>(log.count(QStringLiteral("kill"))); }
 

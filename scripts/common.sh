@@ -29,10 +29,41 @@ random_secret() {
     printf '%s' "${s:0:${1:-24}}"
 }
 
-# Writes the settings file from its template when it does not exist yet.
+# Earlier set-up commands pasted a random secret into the template's comment that names
+# the @RANDOM@ marker: such comment lines are put back as the template writes them.
+repair_settings_comments() {
+    local tmp
+    tmp=$(mktemp)
+    chmod 600 "$tmp"
+    awk '
+        NR == FNR {
+            if ($0 ~ /^#/ && $0 ~ /@RANDOM/) {
+                re = $0
+                gsub(/[][\\.^$*+?(){}|\/]/, "\\\\&", re)
+                gsub(/@RANDOM(11)?@/, "[A-Za-z0-9]+", re)
+                n++
+                pattern[n] = "^" re "$"
+                original[n] = $0
+            }
+            next
+        }
+        /^#/ { for (i = 1; i <= n; i++) if ($0 ~ pattern[i]) { $0 = original[i]; break } }
+        { print }
+    ' "$ROOT/config/kova.conf.template" "$SETTINGS" > "$tmp"
+    if cmp -s "$tmp" "$SETTINGS"; then
+        rm -f "$tmp"
+    else
+        log "restoring the comments of $SETTINGS"
+        mv "$tmp" "$SETTINGS"
+    fi
+}
+
+# Writes the settings file from its template when it does not exist yet. Only values
+# get random secrets; comment lines are copied as they are.
 write_settings() {
     if [ -f "$SETTINGS" ]; then
         chmod 600 "$SETTINGS"
+        repair_settings_comments
         return
     fi
     log "writing $SETTINGS"
@@ -42,6 +73,7 @@ write_settings() {
     chmod 600 "$tmp"
     while IFS= read -r line; do
         case "$line" in
+            \#*) ;;
             *@RANDOM11@*) line=${line//@RANDOM11@/$(random_secret 11)} ;;
             *@RANDOM@*) line=${line//@RANDOM@/$(random_secret 24)} ;;
         esac
@@ -60,9 +92,14 @@ setting() { # setting SECTION KEY
 
 port_open() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
+# Runs a command as the Firebird server's own system user.
+as_firebird() { setpriv --reuid=firebird --regid=firebird --init-groups "$@"; }
+
+# The password goes on the tool's standard input, never on a command line or in an environment.
 firebird_login_ok() {
-    ISC_USER=$(setting firebird user) ISC_PASSWORD=$(setting firebird password) \
-        fbsvcmgr 127.0.0.1:service_mgr info_server_version >/dev/null 2>&1
+    setting firebird password | tr -d '\n' |
+        fbsvcmgr 127.0.0.1:service_mgr user "$(setting firebird user)" fetch_password stdin info_server_version \
+            >/dev/null 2>&1
 }
 
 # A Firebird 3 server on 127.0.0.1:3050 whose SYSDBA password is the settings' one.
@@ -81,11 +118,15 @@ start_firebird() {
     local pw
     pw=$(setting firebird password)
     # Embedded access to the security database: the server must not be running.
+    # Files left by an earlier run as root (lock and log files) go back to the server's user.
+    chown -R firebird:firebird /tmp/firebird /var/log/firebird 2>/dev/null || true
     printf "create or alter user SYSDBA password '%s' using plugin Srp;\ncommit;\n" "${pw//\'/\'\'}" |
-        ISC_USER=SYSDBA isql-fb -q -b /var/lib/firebird/3.0/system/security3.fdb >/dev/null
+        ISC_USER=SYSDBA as_firebird isql-fb -q -b /var/lib/firebird/3.0/system/security3.fdb >/dev/null
     log "starting Firebird"
-    # Runs as root so that it can open databases in any folder of the program's user.
-    nohup /usr/sbin/firebird > "$RUN_DIR/firebird.log" 2>&1 &
+    # Runs as its own system user, as the Debian package intends: it opens databases only
+    # in folders that user may enter and write (the program folder gets its group, and
+    # the tests open their temporary folders to it).
+    nohup setpriv --reuid=firebird --regid=firebird --init-groups /usr/sbin/firebird > "$RUN_DIR/firebird.log" 2>&1 &
     echo $! > "$RUN_DIR/firebird.pid"
     for _ in $(seq 100); do port_open 3050 && break; sleep 0.1; done
     port_open 3050 || { cat "$RUN_DIR/firebird.log"; echo "Firebird did not start" >&2; exit 1; }

@@ -10,6 +10,10 @@ start_firebird
 build
 log "preparing $FOLDER"
 mkdir -p "$FOLDER"
+# The Firebird server (user firebird) creates and opens the database here: the folder
+# takes its group, writable by the group and passed on to what is created inside.
+chgrp firebird "$FOLDER"
+chmod 2775 "$FOLDER"
 install -m 755 "$ROOT/build/app/KOVA_ZEVIZEDEZ" "$ROOT/build/cli/kova-batch" "$FOLDER/"
 "$FOLDER/kova-batch" init --folder "$FOLDER"
 log "starting the program"

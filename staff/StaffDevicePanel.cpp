@@ -1,11 +1,11 @@
 #include "StaffDevicePanel.h"
 
+#include "DeviceSettings.h"
 #include "ListScreen.h"
 #include "Prompt.h"
 #include "StaffArt.h"
 #include "TData1.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QSqlRecord>
 #include <QToolButton>
@@ -20,6 +20,8 @@ StaffDevicePanel::StaffDevicePanel(TData1& data1, ListScreen* staff, QWidget* pa
     : QWidget(parent), m_data(data1), m_staff(staff)
 {
     setObjectName(u"EFFECTIF__POINTEUS"_s);
+    if (const auto options = timeClockOptions(data1.settings(), &m_settingsError))
+        m_options = *options;
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(u"QWidget#EFFECTIF__POINTEUS { background: #EEF2FB; border-bottom: 1px solid #C9D4EE; }"
                   " QToolButton { font-size: 13px; padding: 3px 9px; color: #1B2F5E; }"
@@ -76,14 +78,16 @@ void StaffDevicePanel::B_Chargé_depuis_PointeusClick()
 {
     if (m_running || !confirmTwice(u"Confirmez le Chargement ?  "_s))
         return;
-    runOverDevices([](U_ZkTeco& devices, const QString& number) { return devices.LoadStaffFromDevice(number); });
+    runOverDevices(u"Chargement des matricules"_s, u"matricule(s) ajouté(s)"_s,
+                   [](U_ZkTeco& devices, const QString& number) { return devices.LoadStaffFromDevice(number); });
 }
 
 void StaffDevicePanel::B_Transferé_Effectif_au_PointeusClick()
 {
     if (m_running || !m_staff->hasCurrent() || !confirmTwice(u"Confirmez le Transfert ?  "_s))
         return;
-    runOverDevices([](U_ZkTeco& devices, const QString& number) { return devices.WriteStaffToDevice(number); });
+    runOverDevices(u"Transfert de l'effectif"_s, u"matricule(s) écrit(s)"_s,
+                   [](U_ZkTeco& devices, const QString& number) { return devices.WriteStaffToDevice(number); });
 }
 
 void StaffDevicePanel::B_Supprimé_Un_Matricule_de_PointeusClick()
@@ -97,6 +101,7 @@ void StaffDevicePanel::B_Supprimé_Un_Matricule_de_PointeusClick()
     // Only the employee's own device, when it is registered; the staff row stays.
     const QString device = current.value(u"N_POINTEUS"_s).toString();
     runOverDevices(
+        u"Suppression du matricule %1"_s.arg(matricule), {},
         [matricule](U_ZkTeco& devices, const QString& number) {
             return devices.DeleteStaffFromDevice(matricule, number);
         },
@@ -107,40 +112,79 @@ void StaffDevicePanel::B_SynchronizerClick()
 {
     if (m_running || !confirmTwice(u"Confirmez la Synchronizer ?  "_s))
         return;
-    runOverDevices([](U_ZkTeco& devices, const QString& number) { return devices.SynchroniseDevice(number); });
+    runOverDevices(u"Synchronisation"_s, u"matricule(s) écrit(s)"_s,
+                   [](U_ZkTeco& devices, const QString& number) { return devices.SynchroniseDevice(number); });
 }
 
-void StaffDevicePanel::runOverDevices(const Work& work, const QStringList& only, bool onlyGiven)
+namespace {
+
+// One line of the summary for one device.
+QString outcomeLine(const DeviceResult& result, const QString& countLabel)
 {
+    const QString head = u"Pointeuse %1 : "_s.arg(result.number);
+    if (!result.skipped.isEmpty())
+        return head + u"ignorée (%1)"_s.arg(result.skipped);
+    if (!result.connected)
+        return head + u"ne répond pas — %1"_s.arg(result.error.isEmpty() ? u"raison inconnue"_s : result.error);
+    if (!result.error.isEmpty())
+        return head + u"interrompue après %1 %2 — %3"_s.arg(result.added).arg(countLabel, result.error);
+    return head + (countLabel.isEmpty() ? u"fait"_s : u"%1 %2"_s.arg(result.added).arg(countLabel));
+}
+
+} // namespace
+
+void StaffDevicePanel::runOverDevices(const QString& title, const QString& countLabel, const Work& work,
+                                      const QStringList& only, bool onlyGiven)
+{
+    if (!m_settingsError.isEmpty()) {
+        m_data.prompt().error(u"Les pointeuses ne peuvent pas être lues."_s, m_settingsError);
+        return;
+    }
     setRunning(true);
-    U_ZkTeco devices(m_data, m_options);
+    const TimeClockOptions options = m_options;
+    QList<DeviceResult> results;
     DbError error;
-    QStringList numbers = devices.deviceNumbers(&error);
-    QStringList report;
-    if (error.isSet()) {
-        report << error.text;
-        numbers.clear();
-    }
-    if (onlyGiven) {
-        numbers.removeIf([&](const QString& n) { return !only.contains(n); });
-        numbers = numbers.mid(0, 1);
-    }
-    for (const QString& number : std::as_const(numbers)) {
-        // Let the window repaint and show its state between two devices.
-        QApplication::processEvents();
-        const DeviceResult result = work(devices, number);
-        for (const QString& issue : result.issues)
-            report << u"Pointeus %1 : %2"_s.arg(number, issue);
-        if (!result.error.isEmpty()) {
-            // The device component failed: the devices already handled keep what they received.
-            report << u"Pointeus %1 : %2"_s.arg(number, result.error);
-            break;
+    QString jobError;
+    const bool ran = m_data.runJob(title, [&](const DbRef& db, JobProgress& progress) {
+        U_ZkTeco devices(db, options);
+        QStringList numbers = devices.deviceNumbers(&error);
+        if (onlyGiven) {
+            numbers.removeIf([&](const QString& n) { return !only.contains(n); });
+            numbers = numbers.mid(0, 1);
         }
-    }
+        int done = 0;
+        // Each device on its own: one that fails does not stop the others.
+        for (const QString& number : std::as_const(numbers)) {
+            if (progress.cancelRequested())
+                break;
+            progress.setStep(u"%1 : pointeuse %2 (%3 sur %4)"_s.arg(title, number).arg(done + 1).arg(numbers.size()),
+                             numbers.size());
+            progress.setCount(done, numbers.size());
+            results << work(devices, number);
+            ++done;
+        }
+    }, &jobError);
     m_staff->reload();
     setRunning(false);
-    if (!report.isEmpty())
-        m_data.prompt().message(report.join(u'\n'), Prompt::Kind::Warning);
+
+    QStringList lines;
+    bool problems = !ran || error.isSet();
+    if (!ran)
+        lines << jobError;
+    if (error.isSet())
+        lines << u"Registre des pointeuses illisible : %1"_s.arg(error.text);
+    for (const DeviceResult& result : std::as_const(results)) {
+        lines << outcomeLine(result, countLabel);
+        for (const QString& issue : result.issues)
+            lines << u"    "_s + issue;
+        problems = problems || !result.connected || !result.error.isEmpty() || !result.skipped.isEmpty()
+                   || !result.issues.isEmpty();
+    }
+    if (ran && results.isEmpty() && !error.isSet())
+        lines << (onlyGiven ? u"La pointeuse de ce matricule n'est pas dans le registre."_s
+                            : u"Aucune pointeuse n'est enregistrée."_s);
+    m_data.prompt().summary(problems ? u"%1 : terminé avec des problèmes."_s.arg(title) : u"%1 : terminé."_s.arg(title),
+                            lines, problems ? Prompt::Kind::Warning : Prompt::Kind::Information);
     emit finished();
 }
 
@@ -149,10 +193,6 @@ void StaffDevicePanel::setRunning(bool running)
     m_running = running;
     for (QToolButton* button : std::as_const(m_buttons))
         button->setEnabled(!running);
-    if (running)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-        QApplication::restoreOverrideCursor();
 }
 
 } // namespace kova

@@ -41,15 +41,17 @@ signals:
 private:
     using Work = std::function<DeviceResult(U_ZkTeco&, const QString& number)>;
     bool confirmTwice(const QString& question);
-    // Runs `work` on each registered device, or on `only` when given; the window keeps
-    // painting between devices.
-    void runOverDevices(const Work& work, const QStringList& only = {}, bool onlyGiven = false);
+    // Runs `work` as one job on each registered device, or on `only` when given, then
+    // shows each device's outcome with its reason.
+    void runOverDevices(const QString& title, const QString& countLabel, const Work& work,
+                        const QStringList& only = {}, bool onlyGiven = false);
     void setRunning(bool running);
     QToolButton* addButton(const QString& name, const QString& caption, const QString& hint, int icon);
 
     TData1& m_data;
     ListScreen* m_staff;
     TimeClockOptions m_options;
+    QString m_settingsError; // the device settings cannot be used
     QList<QToolButton*> m_buttons;
     bool m_running = false;
 };

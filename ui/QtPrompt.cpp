@@ -1,5 +1,7 @@
 #include "QtPrompt.h"
 
+#include "JobSummary.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -22,6 +24,12 @@ void QtPrompt::error(const QString& text, const QString& detail)
     QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), text, QMessageBox::Ok, m_parent);
     if (!detail.isEmpty())
         box.setDetailedText(detail);
+    box.exec();
+}
+
+void QtPrompt::summary(const QString& heading, const QStringList& lines, Kind kind)
+{
+    JobSummary box(heading, lines, kind, m_parent);
     box.exec();
 }
 

@@ -14,6 +14,7 @@ public:
 
     void message(const QString& text, Kind kind) override;
     void error(const QString& text, const QString& detail) override;
+    void summary(const QString& heading, const QStringList& lines, Kind kind) override;
     bool confirm(const QString& text) override;
     std::optional<QString> askText(const QString& title, const QString& label, const QString& initial) override;
     QString openFileName(const QString& title, const QString& filter) override;

@@ -2,60 +2,20 @@
 
 #include "AttendanceGrid.h"
 #include "AttendanceScreen.h"
-#include "LoadingIndicator.h"
 #include "Prompt.h"
 #include "TData1.h"
 #include "TF_Ajouter_Modifier_Pointage.h"
-#include "U_ZkTeco.h"
+#include "PunchDownload.h"
 
-#include <QCoreApplication>
 #include <QDateEdit>
+#include <QSysInfo>
 #include <QLineEdit>
-#include <QPointer>
-#include <QProgressBar>
 #include <QTabWidget>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
 
 namespace kova {
-
-namespace {
-
-QList<QPointer<QToolButton>> guarded(const QList<QToolButton*>& buttons)
-{
-    QList<QPointer<QToolButton>> list;
-    for (QToolButton* b : buttons)
-        list << b;
-    return list;
-}
-
-// Marks the screen busy and its commands disabled for the life of one long action.
-class BusyScope
-{
-public:
-    BusyScope(bool& busy, const QList<QToolButton*>& commands) : m_busy(busy), m_commands(guarded(commands))
-    {
-        m_busy = true;
-        for (QToolButton* c : commands)
-                c->setEnabled(false);
-    }
-    ~BusyScope()
-    {
-        m_busy = false;
-        for (QToolButton* c : m_commands)
-            if (c)
-                c->setEnabled(true);
-    }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-private:
-    bool& m_busy;
-    QList<QPointer<QToolButton>> m_commands;
-};
-
-} // namespace
 
 void AttendanceScreen::showEvent(QShowEvent* event)
 {
@@ -68,32 +28,39 @@ void AttendanceScreen::showEvent(QShowEvent* event)
     openMonthly();
 }
 
-void AttendanceScreen::runLong(const std::function<void()>& action)
+bool AttendanceScreen::runJob(const QString& title, const JobWork& work)
 {
-    if (m_busy || m_computation.isRunning())
-        return;
-    BusyScope scope(m_busy, m_commands);
-    action();
-    m_progress->setRange(0, 1);
-    m_progress->setValue(0);
+    if (m_busy)
+        return false;
+    m_busy = true;
+    QString error;
+    const bool ran = m_data.runJob(title, work, &error);
+    m_busy = false;
+    if (!ran)
+        m_data.prompt().error(u"« %1 » n'a pas pu être lancé."_s.arg(title), error);
+    return ran;
 }
 
-Progress AttendanceScreen::progress()
+WorkHolder AttendanceScreen::holder() const
 {
-    QPointer<QProgressBar> bar(m_progress);
-    return [bar](int done, int total) {
-        if (bar) {
-            bar->setRange(0, qMax(total, 1));
-            bar->setValue(qBound(0, done, qMax(total, 1)));
-        }
-        // The window repaints and the bar moves while the work goes on.
-        QCoreApplication::processEvents();
-    };
+    return {m_data.UTILISATEUR().value(u"UTILISATEUR"_s).toString(), QSysInfo::machineHostName()};
+}
+
+void AttendanceScreen::showError(const QString& what, const DbError& error)
+{
+    m_data.prompt().error(what + u"\n"_s + error.text, error.detail());
 }
 
 void AttendanceScreen::showError(const DbError& error)
 {
-    m_data.prompt().error(error.text, error.detail());
+    showError(u"Erreur de la base de données :"_s, error);
+}
+
+void AttendanceScreen::reopenAll()
+{
+    openDailyView();
+    openPunchList();
+    openMonthly();
 }
 
 bool AttendanceScreen::openPunchList()
@@ -171,7 +138,6 @@ void AttendanceScreen::showDailyDetails(int row)
 
 void AttendanceScreen::B_Ouvrir_POINTAGE_ALLClick()
 {
-    LoadingGuard loading;
     openPunchList();
 }
 
@@ -211,95 +177,83 @@ void AttendanceScreen::B_Ouvrir_RESULTATClick()
 {
     if (m_busy)
         return;
-    LoadingGuard loading;
     openDailyView();
-}
-
-bool AttendanceScreen::computeNow()
-{
-    LoadingGuard loading;
-    QCoreApplication::processEvents();
-    closeDailyView();
-    closePunchList();
-    ComputeCounts counts;
-    DbError error;
-    const bool done = m_computation.compute(&counts, &error, progress());
-    openDailyView();
-    openPunchList();
-    openMonthly();
-    if (!done)
-        showError(error);
-    return done;
 }
 
 void AttendanceScreen::B_ChargerClick()
 {
-    runLong([this] { computeNow(); });
+    if (m_busy)
+        return;
+    closeDailyView();
+    closePunchList();
+    bool done = false;
+    DbError error;
+    const WorkHolder me = holder();
+    const bool ran = runJob(u"Calcul des pointages"_s, [&](const DbRef& db, JobProgress& progress) {
+        progress.setStep(u"Calcul des lignes journalières et des résultats du mois"_s);
+        AttendanceComputation computation(db, {me, &progress, -1});
+        ComputeCounts counts;
+        done = computation.compute(&counts, &error, progress.counter());
+    });
+    reopenAll();
+    if (ran && !done)
+        showError(u"Le calcul n'a pas abouti ; les résultats précédents sont conservés."_s, error);
 }
 
 void AttendanceScreen::B_RESULT1Click()
 {
-    runLong([this] {
-        DbError error;
-        if (!m_computation.rebuildMonthly(nullptr, &error, progress()))
-            showError(error);
-        openMonthly();
+    if (m_busy)
+        return;
+    bool done = false;
+    DbError error;
+    const WorkHolder me = holder();
+    const bool ran = runJob(u"Résultats du mois"_s, [&](const DbRef& db, JobProgress& progress) {
+        progress.setStep(u"Calcul des résultats du mois"_s);
+        AttendanceComputation computation(db, {me, &progress, -1});
+        done = computation.rebuildMonthly(nullptr, &error, progress.counter());
     });
+    openMonthly();
+    if (ran && !done)
+        showError(u"Les résultats du mois n'ont pas été recalculés ; les précédents sont conservés."_s, error);
 }
 
 void AttendanceScreen::B_Charge_depui_PointeusClick()
 {
-    runLong([this] {
-        Prompt& prompt = m_data.prompt();
-        PunchStore store(m_db);
-        DbError error;
-        const bool wipe = prompt.confirm(u"Supprimer les Pointages Précedent ?  "_s);
-        if ((wipe && !store.deleteAll(&error)) || !store.deletePlaceholders(&error)) {
-            showError(error);
-            return;
-        }
-        closePunchList();
-        QCoreApplication::processEvents();
-
-        U_ZkTeco devices(m_data, deviceOptions);
-        devices.busy = [](bool) { QCoreApplication::processEvents(); };
-        const QStringList numbers = devices.deviceNumbers(&error);
-        if (error.isSet()) {
-            showError(error);
-            return;
-        }
-        const Progress step = progress();
-        QStringList issues;
-        int done = 0;
-        step(0, int(numbers.size()));
-        for (const QString& number : numbers) {
-            const DeviceResult result = devices.DownloadPunches(number, m_d1->date(), m_d2->date());
-            step(++done, int(numbers.size()));
-            // A device that cannot be used is passed over; one that fails ends the download.
-            if (!result.error.isEmpty()) {
-                m_data.POINTEUS().close();
-                prompt.error(u"Pointeuse %1 : %2"_s.arg(number, result.error), result.error);
-                openPunchList();
-                return;
-            }
-            for (const QString& issue : result.issues)
-                issues << u"Pointeuse %1 : %2"_s.arg(number, issue);
-        }
-        m_data.POINTEUS().close();
-        if (!issues.isEmpty())
-            prompt.message(issues.join(u'\n'), Prompt::Kind::Warning);
-
-        {
-            LoadingGuard loading;
-            openPunchList();
-            int added = 0;
-            if (!m_computation.refillPlaceholders(&added, &error, step)) {
-                showError(error);
-                return;
-            }
-        }
-        computeNow();
+    if (m_busy)
+        return;
+    Prompt& prompt = m_data.prompt();
+    if (!m_deviceSettingsError.isEmpty()) {
+        prompt.error(u"Les pointeuses ne peuvent pas être lues."_s, m_deviceSettingsError);
+        return;
+    }
+    DownloadRequest request;
+    request.first = m_d1->date();
+    request.last = m_d2->date();
+    request.device = deviceOptions;
+    if (request.first > request.last) {
+        prompt.message(u"La date « Du » (%1) est après la date « Au » (%2) : rien n'a été chargé."_s.arg(
+                           dateText(request.first), dateText(request.last)),
+                       Prompt::Kind::Warning);
+        return;
+    }
+    request.replacePrevious = prompt.confirm(u"Supprimer les Pointages Précedent ?  "_s);
+    closePunchList();
+    closeDailyView();
+    DownloadReport report;
+    request.holder = holder();
+    const bool ran = runJob(u"Chargement depuis les pointeuses"_s, [&](const DbRef& db, JobProgress& progress) {
+        report = runPunchDownload(db, request, progress);
     });
+    reopenAll();
+    if (!ran)
+        return;
+    const Prompt::Kind kind = !report.error.isEmpty() ? Prompt::Kind::Error
+                              : report.allDelivered() ? Prompt::Kind::Information
+                                                      : Prompt::Kind::Warning;
+    const QString heading = !report.error.isEmpty() ? u"Le chargement n'a pas abouti."_s
+                            : report.allDelivered() ? u"Chargement terminé."_s
+                                                    : u"Chargement terminé, mais des pointeuses n'ont pas livré leur journal."_s;
+    prompt.summary(heading, report.summaryLines(), kind);
 }
 
 } // namespace kova

@@ -1,6 +1,7 @@
 #include "AttendanceScreen.h"
 
 #include "AttendanceGrid.h"
+#include "DeviceSettings.h"
 #include "GridFooter.h"
 #include "GridLook.h"
 #include "TData1.h"
@@ -78,10 +79,12 @@ template <typename Row> void hideMarked(AttendanceGrid* grid, const RowTableMode
 } // namespace
 
 AttendanceScreen::AttendanceScreen(TData1& data1, Dialect dialect, QWidget* parent)
-    : QWidget(parent), m_data(data1), m_db{data1.C1(), dialect}, m_computation(m_db)
+    : QWidget(parent), m_data(data1), m_db{data1.C1(), dialect}
 {
     setObjectName(u"F_POINTAGE"_s);
     setWindowTitle(u"POINTAGE"_s);
+    if (const auto options = timeClockOptions(data1.settings(), &m_deviceSettingsError))
+        deviceOptions = *options;
 
     const GridStyles& styles = data1.styles();
     m_punchModel = new PunchModel(punchListColumns(), this);
@@ -212,16 +215,22 @@ QWidget* AttendanceScreen::buildResultPage()
     layout->addWidget(m_monthlyGrid, 1);
 
     connect(result1, &QToolButton::clicked, this, &AttendanceScreen::B_RESULT1Click);
+    // The two monthly reports leave the monthly query reopened on its first row, whatever
+    // came of them.
     connect(presence, &QToolButton::clicked, this, [this] {
-        if (printPresence)
-            printPresence();
+        if (!printPresence || m_busy)
+            return;
+        printPresence();
+        openMonthly();
     });
     connect(pay, &QToolButton::clicked, this, [this] {
-        if (printPay)
-            printPay();
+        if (!printPay || m_busy)
+            return;
+        printPay();
+        openMonthly();
     });
     connect(status, &QToolButton::clicked, this, [this] {
-        if (printPunchStatus)
+        if (printPunchStatus && !m_busy)
             printPunchStatus();
     });
     return page;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "AttendanceComputation.h"
+#include "JobHost.h"
+#include "WorkLock.h"
 #include "AttendanceModels.h"
 #include "TimeClockDevice.h"
 
@@ -70,10 +72,14 @@ private:
     QToolButton* command(QWidget* parent, const QString& name, const QString& caption, const QString& hint,
                          const QIcon& icon);
 
-    // Runs a long action with the commands disabled; refused while another runs.
-    void runLong(const std::function<void()>& action);
-    Progress progress();
+    // Runs a long action as a job (worker thread, progress window); false when it could
+    // not start, the user having been told why.
+    bool runJob(const QString& title, const JobWork& work);
+    // Who holds the work lock while this screen's job runs.
+    WorkHolder holder() const;
+    void showError(const QString& what, const DbError& error);
     void showError(const DbError& error);
+    void reopenAll();
 
     bool openPunchList();
     void closePunchList();
@@ -81,12 +87,11 @@ private:
     void closeDailyView();
     bool openMonthly();
     void showDailyDetails(int row);
-    bool computeNow();
 
     TData1& m_data;
     AttendanceDb m_db;
-    AttendanceComputation m_computation;
     bool m_busy = false;
+    QString m_deviceSettingsError; // the device settings cannot be used
     bool m_opened = false;
 
     PunchModel* m_punchModel;

@@ -3,6 +3,7 @@
 // one transaction, measured in the same run on the same server.
 //
 //   bench_attendance [--staff N] [--months M ...]   default: 1000 staff, 1 then 2 months
+#include "BenchCompany.h"
 #include "DailyComputation.h"
 #include "DailyView.h"
 #include "MonthlyResult.h"
@@ -14,7 +15,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTextStream>
@@ -24,6 +24,7 @@
 
 using namespace kova;
 using namespace Qt::StringLiterals;
+using kova::bench::at;
 
 namespace {
 
@@ -104,60 +105,6 @@ double plainInsert(const QSqlDatabase& db, const QString& sql, int rows,
     });
 }
 
-QDateTime at(const QDate& day, int minutes)
-{
-    return QDateTime(day, QTime(0, 0), Qt::UTC).addSecs(minutes * 60LL);
-}
-
-// N staff, half "JOUR" and half "Matin_Soire"; M months of two to four punches a day,
-// none on about one day in ten.
-int makeCompany(const QSqlDatabase& db, int staff, int months)
-{
-    QRandomGenerator random(20250601);
-    Transaction transaction(db);
-    QSqlQuery people(db);
-    QSqlQuery punches(db);
-    if (!people.prepare(
-            u"INSERT INTO EFFECTIF (MATRICULE, NOM, PRENOM, BLOQUE, TYPE_TIMING1) VALUES (?, ?, ?, 0, ?)"_s) ||
-        !punches.prepare(u"INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES (?, ?, NULL)"_s))
-        die(u"prepare"_s);
-    const QDate first(2025, 1, 1);
-    const QDate end = first.addMonths(months);
-    int count = 0;
-    for (int s = 0; s < staff; ++s) {
-        const QString matricule = QString::number(10000 + s);
-        const bool day = s % 2 == 0;
-        people.addBindValue(matricule);
-        people.addBindValue(u"NOM%1"_s.arg(s));
-        people.addBindValue(u"PRENOM"_s);
-        people.addBindValue(day ? u"JOUR"_s : u"Matin_Soire"_s);
-        if (!people.exec())
-            die(u"staff"_s, {people.lastError().text(), {}, {}});
-        for (QDate d = first; d < end; d = d.addDays(1)) {
-            if (random.bounded(10) == 0)
-                continue;
-            // Arrival, end of morning, start of afternoon, departure; keep 2 to 4 of them.
-            const int minutes[4] = {450 + random.bounded(70), 710 + random.bounded(20),
-                                    770 + random.bounded(30), 990 + random.bounded(60)};
-            const int kept = 2 + random.bounded(3);
-            const bool keep[4] = {true, kept >= 3, kept == 4, true};
-            for (int i = 0; i < 4; ++i) {
-                if (!keep[i])
-                    continue;
-                punches.addBindValue(matricule);
-                punches.addBindValue(toDbDateTime(at(d, minutes[i])));
-                if (!punches.exec())
-                    die(u"punch"_s, {punches.lastError().text(), {}, {}});
-                ++count;
-            }
-        }
-    }
-    DbError error;
-    if (!transaction.commit(&error))
-        die(u"commit"_s, error);
-    return count;
-}
-
 struct Figures
 {
     int rows = 0;
@@ -185,7 +132,9 @@ double runOnce(int staff, int months)
     const QSqlDatabase db = data.C1();
     const AttendanceDb adb{db, data.dialect()};
     createBaselineTables(db);
-    const int punches = makeCompany(db, staff, months);
+    const int punches = bench::makeCompany(db, staff, months, &error);
+    if (punches < 0)
+        die(u"company"_s, error);
     out() << "staff " << staff << ", months " << months << ", punches " << punches << Qt::endl;
 
     Figures fill, daily, monthly;

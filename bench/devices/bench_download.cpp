@@ -1,12 +1,14 @@
 // Download benchmark: a log of N records served by the simulator on loopback is
-// downloaded into the punch table of a fresh database, beside the time to insert the
-// same rows with one prepared statement in one transaction, measured in the same run.
+// downloaded into the punch table of a fresh database (the reading and decoding of the
+// log, then its storing in batches), beside the time to insert the same rows with one
+// prepared statement per row in one transaction, measured in the same run.
 // Usage: bench_download [RECORDS=100000] [RANGE_DAYS=all]
+#include "PunchBatch.h"
+#include "PunchDownload.h"
 #include "RecordingPlatform.h"
 #include "ScriptedPrompt.h"
 #include "TData1.h"
 #include "TestDatabase.h"
-#include "U_ZkTeco.h"
 #include "ZkSimulatorThread.h"
 
 #include <QCoreApplication>
@@ -104,21 +106,38 @@ int main(int argc, char* argv[])
     QSqlQuery(plain.C1()).exec(u"DELETE FROM POINTAGE"_s);
 
     const long before = peakKilobytes();
+    // The steps of the job mark where reading ends and storing begins.
     QElapsedTimer timer;
+    qint64 readMs = -1;
+    qint64 storedMs = -1;
+    JobProgress progress;
+    progress.onStep = [&](const QString& step) {
+        if (readMs < 0 && step.startsWith(u"Enregistrement des pointages"_s))
+            readMs = timer.elapsed();
+        if (storedMs < 0 && step.startsWith(u"Remplissage"_s))
+            storedMs = timer.elapsed();
+    };
+    DownloadRequest request;
+    request.first = first;
+    request.last = last;
     timer.start();
-    U_ZkTeco devices(data);
-    const DeviceResult result = devices.DownloadPunches(u"01"_s, first, last);
-    const qint64 downloadMs = timer.elapsed();
+    const DownloadReport report = runPunchDownload(data.db(), request, progress);
+    const qint64 totalMs = timer.elapsed();
     insertMs = std::min(insertMs, plainInsert(plain, log, first, last));
+    const qint64 downloadMs = storedMs;
 
-    out << "records in log: " << records << ", in range: " << result.added << Qt::endl;
-    out << "plain insert:   " << insertMs << " ms" << Qt::endl;
-    out << "download:       " << downloadMs << " ms (protocol, decoding, duplicate test, storing)" << Qt::endl;
+    out << "records in log: " << records << ", stored: " << report.added() << Qt::endl;
+    out << "plain insert:   " << insertMs << " ms (one prepared statement per row)" << Qt::endl;
+    out << "read + decode:  " << readMs << " ms (protocol, decoding, range test)" << Qt::endl;
+    out << "store:          " << storedMs - readMs << " ms (duplicate test, batches of "
+        << PunchBatch::defaultRows(Dialect::Firebird) << " rows, commit)" << Qt::endl;
+    out << "download:       " << downloadMs << " ms (read + decode + store)" << Qt::endl;
     out << "ratio:          " << QString::number(double(downloadMs) / double(std::max<qint64>(1, insertMs)), 'f', 2)
-        << Qt::endl;
+        << " of the plain insert (goal: 0.60 or less)" << Qt::endl;
+    out << "fill + compute: " << totalMs - storedMs << " ms (no staff: nothing to fill)" << Qt::endl;
     out << "peak memory:    " << peakKilobytes() / 1024 << " MiB (before the download: " << before / 1024 << " MiB)"
         << Qt::endl;
-    if (!result.error.isEmpty())
-        out << "error: " << result.error << Qt::endl;
-    return result.error.isEmpty() ? 0 : 1;
+    for (const QString& line : report.summaryLines())
+        out << "  " << line << Qt::endl;
+    return report.allDelivered() ? 0 : 1;
 }

@@ -59,6 +59,18 @@ QIcon deviceIcon(DeviceIcon which)
         p.drawPath(sweep);
         p.setBrush(QColor(0x2E, 0x9D, 0x4F));
         p.drawEllipse(QPointF(32, 32), 6, 6);
+    } else if (which == DeviceIcon::Clock) {
+        // A clock face with its hands at ten past ten.
+        p.setPen(QPen(navy, 5));
+        p.setBrush(QColor(0xB9, 0xCE, 0xFF));
+        p.drawEllipse(QPointF(32, 32), 26, 26);
+        p.setPen(QPen(navy, 5, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(32, 32), QPointF(21, 24));
+        p.setPen(QPen(QColor(0x2E, 0x9D, 0x4F), 4, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(32, 32), QPointF(44, 17));
+        p.setPen(Qt::NoPen);
+        p.setBrush(navy);
+        p.drawEllipse(QPointF(32, 32), 4, 4);
     } else {
         // A time clock with its signal waves.
         p.setPen(Qt::NoPen);

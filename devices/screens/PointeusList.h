@@ -13,7 +13,8 @@ ListDefinition pointeusListDefinition();
 enum class DeviceIcon
 {
     Scan,
-    Status
+    Status,
+    Clock
 };
 QIcon deviceIcon(DeviceIcon which);
 

@@ -1,9 +1,11 @@
 #include "TF_POINTEUS.h"
 
 #include "DeviceScan.h"
+#include "DeviceSettings.h"
 #include "GridLook.h"
 #include "ListScreen.h"
 #include "PointeusList.h"
+#include "Prompt.h"
 #include "TData1.h"
 #include "TF_Ajouter_Modifier_POINTEUS.h"
 #include "TF_Zevizedez_Connecte.h"
@@ -12,11 +14,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWindow>
 
 using namespace Qt::StringLiterals;
 
@@ -150,37 +150,44 @@ void TF_POINTEUS::done(int result)
     QDialog::done(result);
 }
 
-void TF_POINTEUS::keepOnTop(bool on)
-{
-    // On the platform window only: changing the widget's flags would hide the dialog
-    // and end its modal loop.
-    if (QWindow* window = windowHandle())
-        window->setFlag(Qt::WindowStaysOnTopHint, on);
-    if (on) {
-        raise();
-        activateWindow();
-    }
-}
-
 void TF_POINTEUS::B_ScanClick()
 {
     if (m_scanning)
         return;
+    Prompt& prompt = m_data.prompt();
+    QString error;
+    const std::optional<TimeClockOptions> options = timeClockOptions(m_data.settings(), &error);
+    if (!options) {
+        prompt.error(error);
+        return;
+    }
     m_scanning = true;
     m_scan->setEnabled(false);
-    keepOnTop(true);
-    QPointer<TF_POINTEUS> self(this);
-    DeviceScan scan(m_data);
-    scan.probing = [self](const QString& address) {
-        if (self)
-            self->m_ip4->setText(address);
-    };
-    scan.ScanAddressRange(m_ip1->text(), m_ip2->text());
-    if (!self)
-        return;
+    const QString ip1 = m_ip1->text();
+    const QString ip2 = m_ip2->text();
+    ScanResult result;
+    const bool ran = m_data.runJob(
+        u"Recherche des pointeuses"_s,
+        [&](const DbRef& db, JobProgress& progress) {
+            DeviceScan scan(db, *options);
+            result = scan.ScanAddressRange(ip1, ip2, &progress);
+        },
+        &error);
     m_scanning = false;
-    keepOnTop(false);
     m_scan->setEnabled(true);
+    if (!ran) {
+        prompt.error(error);
+        return;
+    }
+    m_ip4->setText(result.lastProbed);
+    if (!result.error.isEmpty())
+        prompt.message(result.error);
+    else
+        prompt.summary(u"Recherche de pointeuses de %1 à %2 :"_s.arg(ip1.trimmed(), ip2.trimmed()),
+                       result.summary(),
+                       result.cancelled ? Prompt::Kind::Warning : Prompt::Kind::Information);
+    prompt.message(u"Terminer."_s);
+    m_data.openPOINTEUS();
     m_devices->reload();
 }
 

@@ -33,8 +33,6 @@ protected:
     void done(int result) override;
 
 private:
-    void keepOnTop(bool on);
-
     TData1& m_data;
     ListScreen* m_devices;
     QLineEdit* m_ip1;

@@ -1,33 +1,29 @@
 #pragma once
 
+#include "DeviceStatusModel.h"
 #include "TimeClockDevice.h"
 
 #include <QDialog>
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
 
 class QLabel;
+class QPushButton;
 class QTableView;
 
 namespace kova {
 
 class TData1;
-class DeviceStatusModel;
 
-// One line of the status table.
-struct DeviceStatus
-{
-    QString number;
-    QString ip;
-    QVariant port;
-    QString protocole;
-    QString modele;
-    bool etat = false; // the device answered
-};
-
-// F_Zevizedez_Connecté: which registered devices answer. The table is rebuilt each time
-// the dialog is shown, one device after the other, the window being redrawn between
-// them; unreachable devices are drawn with Style_Etat_Non_Valider_0.
+// F_Zevizedez_Connecté: which registered clocks answer, their time and its drift from
+// this workstation, what they hold and, when they do not answer, why. The register is
+// read afresh and every clock asked in one job each time the dialog is shown;
+// "Mettre à l'heure" sets the selected clocks (all that answered when none is selected)
+// to the workstation's time, then asks them again.
 class TF_Zevizedez_Connecte : public QDialog
 {
     Q_OBJECT
@@ -35,16 +31,20 @@ public:
     explicit TF_Zevizedez_Connecte(TData1& data1, QWidget* parent = nullptr);
     ~TF_Zevizedez_Connecte() override;
 
-    // Wait for each device; short, so that a dead address does not hold the window.
-    void setDeviceOptions(const TimeClockOptions& options) { m_options = options; }
+    // Waits for each clock: short, so that a dead address does not keep the user long.
+    // The communication key and the code page always come from the settings.
+    void setTimeouts(int timeoutMs, int operationTimeoutMs);
 
     QTableView* grid() const { return m_grid; }
     const QList<DeviceStatus>& rows() const;
-    bool isBuilding() const { return m_building; }
+    bool isBuilding() const { return m_busy; }
+    // What "Mettre à l'heure" would set now.
+    QStringList clocksToSet() const;
 
 public slots:
-    // Empties the table and asks every registered device in turn.
+    // Reads the register and asks every clock in turn.
     void rebuild();
+    void B_Mettre_a_l_heureClick();
 
 signals:
     void rebuilt();
@@ -53,14 +53,22 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    std::optional<TimeClockOptions> deviceOptions();
+    // Runs `work` then the check of every clock as one job, and shows what it found.
+    bool runCheck(const QString& title, const std::function<void(U_ZkTeco&, JobProgress&)>& before);
     void updateCount();
+    void updateScope();
 
     TData1& m_data;
-    TimeClockOptions m_options;
+    int m_timeoutMs = 1500;
+    int m_operationTimeoutMs = 10000;
     DeviceStatusModel* m_model;
     QTableView* m_grid;
     QLabel* m_count;
-    bool m_building = false;
+    QLabel* m_workstation;
+    QLabel* m_scope;
+    QPushButton* m_setTime;
+    bool m_busy = false;
 };
 
 } // namespace kova

@@ -1,5 +1,6 @@
 #include "DatabaseBackup.h"
 #include "PosixPlatform.h"
+#include "ZipArchive.h"
 #include "RecordingPlatform.h"
 #include "ScriptedPrompt.h"
 #include "TData1.h"
@@ -33,7 +34,7 @@ bool exec(const QSqlDatabase& db, const QString& sql)
 
 } // namespace
 
-// Backups and restores with the real gbak, 7-Zip and Firebird server.
+// Backups and restores with the real gbak and Firebird server; zips packed in the program.
 class TestBackup : public QObject
 {
     Q_OBJECT
@@ -49,10 +50,14 @@ private slots:
     void backupAsksForItsName();
     void forcedBackupIsNamedArchive();
     void archiveOfAnotherPasswordChangesNothing();
-    void missingToolsSayWhyAndChangeNothing_data();
-    void missingToolsSayWhyAndChangeNothing();
+    void missingGbakOrDamagedArchiveChangesNothing_data();
+    void missingGbakOrDamagedArchiveChangesNothing();
     void emptyDatabaseIsNotRecreated();
-    void commandLinesPassNoSecretToGbak();
+    void toolsGetNoSecretOnTheirCommandLine();
+    void backupNamesStayFileNames_data();
+    void backupNamesStayFileNames();
+    void nameQuestionExplainsAndAsksAgain();
+    void sqlServerNameQuestionRefusesTheSameNames();
 
 private:
     void connect(TData1& data) { QVERIFY(data.connectFirebird(u"127.0.0.1"_s, m_db->file(), nullptr)); }
@@ -196,47 +201,47 @@ void TestBackup::archiveOfAnotherPasswordChangesNothing()
     DatabaseBackup backup(*m_data);
     const BackupOutcome restored = backup.restoreFirebirdArchive(packed.file, m_db->file());
     QVERIFY(!restored.ok);
-    QVERIFY2(restored.message.contains(u"7-Zip"_s), qPrintable(restored.message));
+    QVERIFY2(restored.message.contains(u"mot de passe de l'archive incorrect"_s), qPrintable(restored.message));
     QVERIFY(!restored.message.contains(m_db->settings().archivePassword));
     QVERIFY(m_data->isConnected());
     QCOMPARE(scalar(m_data->C1(), u"SELECT COUNT(*) FROM JOURS_FERIES"_s).toInt(), 1);
     QCOMPARE(QDir(m_data->folder().archiveFolder()).entryList({u"*.nbk"_s}, QDir::Files), QStringList());
 }
 
-void TestBackup::missingToolsSayWhyAndChangeNothing_data()
+void TestBackup::missingGbakOrDamagedArchiveChangesNothing_data()
 {
     QTest::addColumn<bool>("noGbak");
-    QTest::addColumn<bool>("no7zip");
     QTest::addColumn<QString>("message");
-    QTest::newRow("gbak") << true << false << u"Install FireBird"_s;
-    QTest::newRow("7-Zip") << false << true << u"7-Zip"_s;
+    QTest::newRow("gbak missing") << true << u"Install FireBird"_s;
+    QTest::newRow("archive cut short") << false << u"Décompression de l'archive : "_s;
 }
 
-void TestBackup::missingToolsSayWhyAndChangeNothing()
+void TestBackup::missingGbakOrDamagedArchiveChangesNothing()
 {
     QFETCH(bool, noGbak);
-    QFETCH(bool, no7zip);
     QFETCH(QString, message);
-    // A good archive first, then the same machine without one of the tools.
+    // A good archive first, then the same machine without gbak, or the archive damaged.
     DatabaseBackup good(*m_data);
     const BackupOutcome archive = good.backupFirebird(u"BON"_s);
     QVERIFY(archive.ok);
     QVERIFY(exec(m_data->C1(), u"INSERT INTO POINTEUS (N_POINTEUS, IP, PORT) VALUES ('01', '127.0.0.9', 4370)"_s));
+    if (!noGbak)
+        QVERIFY(QFile::resize(archive.file, QFileInfo(archive.file).size() / 2));
 
     QTemporaryDir empty;
     PosixPlatform::Options options;
     if (noGbak)
         options.firebirdRoot = empty.path();
-    if (no7zip)
-        options.sevenZipFolder = empty.path() + u'/';
     PosixPlatform lacking(options);
     TData1 data(m_db->settings(), lacking, m_prompt, ProgramFolder(m_db->folder()));
     connect(data);
     DatabaseBackup backup(data);
 
-    const BackupOutcome made = backup.backupFirebird(u"SANS"_s);
-    QVERIFY(!made.ok);
-    QVERIFY2(made.message.contains(message), qPrintable(made.message));
+    if (noGbak) {
+        const BackupOutcome made = backup.backupFirebird(u"SANS"_s);
+        QVERIFY(!made.ok);
+        QVERIFY2(made.message.contains(message), qPrintable(made.message));
+    }
     const BackupOutcome restored = backup.restoreFirebirdArchive(archive.file, m_db->file());
     QVERIFY(!restored.ok);
     QVERIFY2(restored.message.contains(message), qPrintable(restored.message));
@@ -258,31 +263,142 @@ void TestBackup::emptyDatabaseIsNotRecreated()
     QCOMPARE(scalar(m_data->C1(), u"SELECT COUNT(*) FROM TYPE_TIMING"_s).toInt(), 3);
 }
 
-void TestBackup::commandLinesPassNoSecretToGbak()
+void TestBackup::toolsGetNoSecretOnTheirCommandLine()
 {
     RecordingPlatform recording;
-    recording.comPaths.insert(QString::fromUtf16(SevenZipClassId), u"C:\\Program Files\\7-Zip\\"_s);
     QTemporaryDir firebird;
     QVERIFY(QDir(firebird.path()).mkpath(u"bin"_s));
     QFile gbak(firebird.filePath(u"bin/gbak.exe"_s));
     QVERIFY(gbak.open(QIODevice::WriteOnly));
     gbak.close();
     recording.firebirdRootFolder = firebird.path();
+    // gbak's backup file, as the real one leaves it.
+    recording.runner = [](const QString&, const QStringList& args) {
+        QFile nbk(args.last());
+        ProcessResult result;
+        result.started = nbk.open(QIODevice::WriteOnly) && nbk.write("backup of the database") > 0;
+        result.exitCode = 0;
+        return result;
+    };
     TData1 data(m_db->settings(), recording, m_prompt, ProgramFolder(m_db->folder()));
     connect(data);
     DatabaseBackup backup(data);
     backup.now = [] { return Moment; };
-    QVERIFY(backup.backupFirebird(u"A; del *"_s).ok);
+    QVERIFY(backup.backupFirebird(u"A; del $(x) & y"_s).ok);
 
-    const QString base = m_data->folder().archiveFolder() + u"A; del *__2025-03-31__23-59"_s;
-    const QString& settingsUser = m_db->settings().firebirdUser;
-    QCOMPARE(recording.log.size(), 2);
-    QCOMPARE(recording.log.at(0), u"run %1 -b -v -user %2 127.0.0.1/3050:%3 %4.nbk"_s.arg(
-                                      firebird.filePath(u"bin/gbak.exe"_s), settingsUser, m_db->file(), base));
-    QCOMPARE(recording.log.at(1),
-             u"run C:\\Program Files\\7-Zip\\7z.exe a -tzip -mem=AES256 -p%1 -y %2.zip %2.nbk"_s.arg(
-                 m_db->settings().archivePassword, base));
-    QVERIFY(!recording.log.at(0).contains(m_db->settings().firebirdPassword));
+    // One tool, by its absolute path, with no shell; the password on its standard input.
+    const QString base = m_data->folder().archiveFolder() + u"A; del $(x) & y__2025-03-31__23-59"_s;
+    const Settings& settings = m_db->settings();
+    QCOMPARE(recording.log, QStringList{u"run %1 -b -v -user %2 -fetch_password stdin 127.0.0.1/3050:%3 %4.nbk"_s.arg(
+                                firebird.filePath(u"bin/gbak.exe"_s), settings.firebirdUser, m_db->file(), base)});
+    QVERIFY(recording.inputs.value(0) == settings.firebirdPassword.toUtf8());
+    QVERIFY(!recording.log.first().contains(settings.firebirdPassword));
+    QVERIFY(!recording.log.first().contains(settings.archivePassword));
+
+    // The archive was packed in the program, with the archive password.
+    QString error;
+    QVERIFY(zip::extractEntry(base + u".zip"_s, QFileInfo(base).fileName() + u".nbk"_s, base + u".back"_s,
+                              settings.archivePassword, &error));
+    QFile back(base + u".back"_s);
+    QVERIFY(back.open(QIODevice::ReadOnly));
+    QCOMPARE(back.readAll(), QByteArray("backup of the database"));
+}
+
+void TestBackup::backupNamesStayFileNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("refusal"); // empty: accepted
+    const QString separator = u"séparateur de dossier"_s;
+    const QString reserved = u"nom réservé par Windows"_s;
+    const QString control = u"caractère de contrôle"_s;
+    QTest::newRow("up and out") << u"../x"_s << separator;
+    QTest::newRow("far up") << u"../../x"_s << separator;
+    QTest::newRow("absolute") << u"/tmp/x"_s << separator;
+    QTest::newRow("backslash") << u"..\\x"_s << separator;
+    QTest::newRow("dots") << u".."_s << u"contient « .. »"_s;
+    QTest::newRow("dots inside") << u"a..b"_s << u"contient « .. »"_s;
+    QTest::newRow("CON") << u"CON"_s << reserved;
+    QTest::newRow("con with extension") << u"con.txt"_s << reserved;
+    QTest::newRow("NUL with blank") << u"NUL .x"_s << reserved;
+    QTest::newRow("COM1") << u"COM1"_s << reserved;
+    QTest::newRow("LPT9 with extension") << u"lpt9.zip"_s << reserved;
+    QTest::newRow("tab") << u"a\tb"_s << control;
+    QTest::newRow("new line") << u"a\nb"_s << control;
+    QTest::newRow("delete") << u"a\x7f"_s << control;
+    QTest::newRow("stream") << u"a:b"_s << u"caractère :"_s;
+    QTest::newRow("wildcard") << u"a*"_s << u"caractère *"_s;
+    QTest::newRow("too long") << QString(101, u'x') << u"dépasse 100 caractères"_s;
+    QTest::newRow("COM10") << u"COM10"_s << QString();
+    QTest::newRow("CONSOLE") << u"CONSOLE"_s << QString();
+    QTest::newRow("accents and quote") << u"Fin d'année é"_s << QString();
+    QTest::newRow("one dot") << u"paie.mars"_s << QString();
+}
+
+void TestBackup::backupNamesStayFileNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, refusal);
+    DatabaseBackup backup(*m_data);
+    backup.now = [] { return Moment; };
+    const QDir program(m_db->folder());
+    const QStringList before = program.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const QStringList stamped{u"*__2025-03-31__23-59*"_s};
+    const QDir parent(program.absoluteFilePath(u".."_s));
+    const BackupOutcome outcome = backup.backupFirebird(name);
+    const QStringList archives = QDir(m_data->folder().archiveFolder()).entryList(QDir::Files);
+    if (refusal.isEmpty()) {
+        QVERIFY2(outcome.ok, qPrintable(outcome.message));
+        QCOMPARE(archives, QStringList{name + u"__2025-03-31__23-59.zip"_s});
+        return;
+    }
+    QVERIFY(!outcome.ok);
+    QVERIFY2(outcome.message.startsWith(u"Nom d'archive refusé : "_s), qPrintable(outcome.message));
+    QVERIFY2(outcome.message.contains(refusal), qPrintable(outcome.message));
+    QCOMPARE(archives, QStringList());
+    QCOMPARE(program.entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    QCOMPARE(parent.entryList(stamped, QDir::AllEntries), QStringList());
+    QCOMPARE(QDir(u"/tmp"_s).entryList(stamped, QDir::AllEntries), QStringList());
+    QVERIFY(m_prompt.shown.isEmpty()); // the command line's path asks and shows nothing
+}
+
+void TestBackup::nameQuestionExplainsAndAsksAgain()
+{
+    DatabaseBackup backup(*m_data);
+    backup.now = [] { return Moment; };
+    m_prompt.textAnswers = {u"../../x"_s, u"CON"_s, u"Bilan"_s, u"../y"_s, std::nullopt};
+    const BackupOutcome outcome = backup.Sauvgarger_Base_FB();
+    QVERIFY2(outcome.ok, qPrintable(outcome.message));
+    QCOMPARE(QFileInfo(outcome.file).fileName(), u"Bilan__2025-03-31__23-59.zip"_s);
+    QCOMPARE(m_prompt.shown.size(), 5);
+    QVERIFY(m_prompt.shown.at(1).startsWith(u"error: Nom d'archive refusé : « ../../x » contient un séparateur"_s));
+    QVERIFY(m_prompt.shown.at(3).startsWith(u"error: Nom d'archive refusé : « CON » est un nom réservé"_s));
+
+    // A refused name, then "Annuler": nothing is written.
+    QVERIFY(!backup.Sauvgarger_Base_FB().ok);
+    QCOMPARE(m_prompt.shown.size(), 8);
+    QCOMPARE(QDir(m_data->folder().archiveFolder()).entryList(QDir::Files), QStringList{QFileInfo(outcome.file).fileName()});
+    QVERIFY(!QFileInfo::exists(m_db->folder() + u"/y__2025-03-31__23-59.zip"_s));
+}
+
+void TestBackup::sqlServerNameQuestionRefusesTheSameNames()
+{
+    const QString folder = m_db->folder() + u"/ARCHIVE_SQL/BASE/"_s;
+    DatabaseBackup backup(*m_data);
+    m_prompt.textAnswers = {u"../../evil"_s, u"LPT1.bak"_s, std::nullopt};
+    QVERIFY(!backup.Sauvgarger_Base_MSSQL(folder).ok);
+    QCOMPARE(m_prompt.shown.size(), 5);
+    QVERIFY(m_prompt.shown.at(1).startsWith(u"error: Nom d'archive refusé"_s));
+    QVERIFY(m_prompt.shown.at(3).startsWith(u"error: Nom d'archive refusé"_s));
+    QVERIFY(!QFileInfo::exists(m_db->folder() + u"/ARCHIVE_SQL"_s));
+    QVERIFY(!QFileInfo::exists(m_db->folder() + u"/evil"_s));
+
+    // The server's procedure takes 150 characters; a longer path is refused, not cut.
+    const QString deep = m_db->folder() + u"/"_s + QString(150 - m_db->folder().size(), u'd') + u"/"_s;
+    m_prompt.textAnswers = {u"ARCHIVE"_s};
+    const BackupOutcome tooLong = backup.Sauvgarger_Base_MSSQL(deep);
+    QVERIFY(!tooLong.ok);
+    QVERIFY2(tooLong.message.contains(u"dépasse 150 caractères"_s), qPrintable(tooLong.message));
+    QCOMPARE(m_prompt.shown.last(), u"error: "_s + tooLong.message);
 }
 
 QTEST_GUILESS_MAIN(TestBackup)

@@ -60,12 +60,15 @@ void TestBatchDownload::downloadsEveryDeviceThenComputes()
                                                                     + process.readAllStandardError()));
     };
     const auto [code, output] = run({u"--keep"_s});
-    QVERIFY2(code == 0, qPrintable(output));
-    for (const QString& line : {u"Pointeuse 01 : connectée, 3 pointage(s) ajouté(s)"_s,
-                                u"Pointeuse 02 : ne répond pas"_s, u"Pointeuse 03 : ignorée (PROTOCOLE vide)"_s,
-                                u"Lignes journalières : "_s, u"Lignes mensuelles : "_s})
+    // Clock 02 does not answer and 03 cannot be read: exit 3, each named with its reason.
+    QVERIFY2(code == 3, qPrintable(output));
+    for (const QString& line :
+         {u"Pointeuse 01 (127.0.0.2:%1) : lue, 4 enregistrement(s) reçu(s), 3 pointage(s) ajouté(s)"_s.arg(clock.port()),
+          u"Pointeuse 02 (127.0.0.3:1) : non lue (connexion refusée)"_s,
+          u"Pointeuse 03 : non lue (protocole non ZK (PROTOCOLE vide))"_s, u"Lignes journalières : "_s,
+          u"Lignes mensuelles : "_s, u"kova-batch: pointeuse(s) non lue(s) : 02 (connexion refusée), 03 (protocole non ZK"_s})
         QVERIFY2(output.contains(line), qPrintable(output));
-    QVERIFY(!output.contains(u"supprimés"_s));
+    QVERIFY(!output.contains(u"supprimé"_s));
 
     QVERIFY(data.connectFirebird(u"127.0.0.1"_s, db.file(), nullptr));
     auto count = [&](const QString& sql) {
@@ -75,12 +78,14 @@ void TestBatchDownload::downloadsEveryDeviceThenComputes()
     QCOMPARE(count(u"SELECT COUNT(*) FROM POINTAGE WHERE POINTAGE1 IN ('', 'R')"_s), 4);
     QVERIFY(count(u"SELECT COUNT(*) FROM POINTAGE_P"_s) > 0);
     QVERIFY(count(u"SELECT COUNT(*) FROM RESULT"_s) > 0);
-    data.closeConnection();
 
-    // Without --keep the hand-typed punch goes with the rest; the device's come back.
+    // Without --keep and with every registered clock answering, the hand-typed punch goes
+    // with the rest and the device's come back: exit 0.
+    QVERIFY(QSqlQuery(data.C1()).exec(u"DELETE FROM POINTEUS WHERE N_POINTEUS <> '01'"_s));
+    data.closeConnection();
     const auto [code2, output2] = run({});
     QVERIFY2(code2 == 0, qPrintable(output2));
-    QVERIFY2(output2.contains(u"Pointages précédents supprimés"_s), qPrintable(output2));
+    QVERIFY2(output2.contains(u"Pointages précédents remplacés : "_s), qPrintable(output2));
     QVERIFY(data.connectFirebird(u"127.0.0.1"_s, db.file(), nullptr));
     QCOMPARE(count(u"SELECT COUNT(*) FROM POINTAGE WHERE POINTAGE1 IN ('', 'R')"_s), 3);
 }

@@ -1,3 +1,4 @@
+#include "JobRunner.h"
 #include "LoadingIndicator.h"
 #include "RecordingPlatform.h"
 #include "Ribbon.h"
@@ -7,6 +8,7 @@
 #include "TestDatabase.h"
 
 #include <QSqlQuery>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QtTest>
 
@@ -31,6 +33,12 @@ private slots:
     void screenOpensOnceAsATab();
     void leavingAsksAndCanArchive_data();
     void leavingAsksAndCanArchive();
+    void runningJobHoldsTabsUserAndQuit_data();
+    void runningJobHoldsTabsUserAndQuit();
+    void quitEndsAtOnce_data();
+    void quitEndsAtOnce();
+    void statusBarNamesTheUserOnlyAfterLogin();
+    void fitsA1366x768Screen();
     void screenshot();
 
 private:
@@ -53,6 +61,14 @@ void TestMainWindow::initTestCase()
     QFile gbak(m_firebird.filePath(u"bin/gbak.exe"_s));
     QVERIFY(gbak.open(QIODevice::WriteOnly));
     m_platform.firebirdRootFolder = m_firebird.path();
+    // gbak's backup file, as the real one leaves it.
+    m_platform.runner = [](const QString&, const QStringList& args) {
+        QFile nbk(args.last());
+        ProcessResult result;
+        result.started = nbk.open(QIODevice::WriteOnly) && nbk.write("backup") > 0;
+        result.exitCode = 0;
+        return result;
+    };
 }
 
 void TestMainWindow::init()
@@ -69,6 +85,7 @@ void TestMainWindow::init()
 
 void TestMainWindow::cleanup()
 {
+    m_data->setJobHost(nullptr);
     m_window.reset();
     m_data.reset();
     m_db.reset();
@@ -195,7 +212,7 @@ void TestMainWindow::screenOpensOnceAsATab()
     QVERIFY(loadingShown); // shown while the screen is made, gone afterwards
     QVERIFY(!currentLoadingIndicator());
     QTabWidget* pages = m_window->pages();
-    QCOMPARE(pages->currentWidget(), first);
+    QVERIFY(pages->currentWidget()->isAncestorOf(first));
     QCOMPARE(pages->tabText(0), u"  ACCUEIL  "_s);
     QCOMPARE(pages->tabText(1), u"EFFECTIF"_s);
     QCOMPARE(pages->tabText(2), u"TIMING"_s);
@@ -230,10 +247,9 @@ void TestMainWindow::leavingAsksAndCanArchive()
     m_window->show();
     QCOMPARE(m_window->close(), closed);
     QCOMPARE(asked, 1);
-    bool packed = false;
-    for (const QString& line : m_platform.log)
-        packed |= line.contains(u"7z.exe a -tzip -mem=AES256"_s) && line.contains(u"ARCHIVE__"_s);
-    QCOMPARE(packed, archived);
+    const QStringList archives =
+        QDir(m_data->folder().archiveFolder()).entryList({u"ARCHIVE__*.zip"_s}, QDir::Files);
+    QCOMPARE(archives.size(), archived ? 1 : 0);
 
     // With an archive open, the window closes without asking.
     m_window->show();
@@ -245,12 +261,165 @@ void TestMainWindow::leavingAsksAndCanArchive()
 void TestMainWindow::screenshot()
 {
     applyUser(u"admin"_s);
-    m_window->resize(1280, 760);
+    m_window->resize(1366, 768);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     const QString dir = qEnvironmentVariable("KOVA_BUILD_DIR") + u"/screenshots"_s;
     QDir().mkpath(dir);
     QVERIFY(m_window->grab().save(dir + u"/F_PRINCIPAL.png"_s));
+}
+
+void TestMainWindow::runningJobHoldsTabsUserAndQuit_data()
+{
+    QTest::addColumn<bool>("waitForJob");
+    QTest::newRow("quit waits for the job") << true;
+    QTest::newRow("quit cancels the job") << false;
+}
+
+void TestMainWindow::runningJobHoldsTabsUserAndQuit()
+{
+    QFETCH(bool, waitForJob);
+    JobRunner runner(m_window.get());
+    m_data->setJobHost(&runner);
+    m_window->setJobRunner(&runner);
+    m_window->show();
+    QPointer<QWidget> screen = m_window->Form_To_cxpagecontrol(u"POINTAGFE"_s, [] { return new QWidget; });
+    int userChanges = 0;
+    m_window->changeUser = [&] {
+        ++userChanges;
+        return true;
+    };
+    int asked = 0;
+    m_window->askExit = [&] {
+        ++asked;
+        return TF_Confirmer::Cancel;
+    };
+    m_prompt.confirmAnswers = {waitForJob};
+    std::atomic<bool> finish = false;
+    connect(&runner, &JobRunner::started, this, [&] {
+        emit m_window->pages()->tabCloseRequested(1);
+        m_window->B_Changer_UtulisateurClick();
+        QVERIFY(!m_window->close());
+        finish = true;
+    });
+    bool cancelled = false;
+    QVERIFY(m_data->runJob(u"Calcul des pointages"_s, [&](const DbRef&, JobProgress& progress) {
+        while (!finish || (!waitForJob && !progress.cancelRequested()))
+            QThread::msleep(2);
+        cancelled = progress.cancelRequested();
+    }));
+    QVERIFY(screen);
+    QCOMPARE(m_window->pages()->count(), 2);
+    QCOMPARE(userChanges, 0);
+    QCOMPARE(cancelled, !waitForJob);
+    const QString refused = u"message: « Calcul des pointages » est en cours : attendez sa fin ou annulez-le."_s;
+    QCOMPARE(m_prompt.shown.count(refused), 2);
+    QVERIFY(m_prompt.shown.last().startsWith(u"confirm: « Calcul des pointages » est en cours."_s));
+    // Once the job has ended, leaving goes on with the usual question.
+    QTRY_COMPARE(asked, 1);
+    QVERIFY(m_window->isVisible());
+    m_window->changeUser = {};
+}
+
+void TestMainWindow::quitEndsAtOnce_data()
+{
+    QTest::addColumn<int>("job"); // 0: none, 1: running and waited for, 2: running and cancelled
+    QTest::newRow("no job") << 0;
+    QTest::newRow("job waited for") << 1;
+    QTest::newRow("job cancelled") << 2;
+}
+
+void TestMainWindow::quitEndsAtOnce()
+{
+    QFETCH(int, job);
+    int asked = 0;
+    m_window->askExit = [&] {
+        ++asked;
+        return TF_Confirmer::Cancel;
+    };
+    JobRunner runner(m_window.get());
+    m_data->setJobHost(&runner);
+    m_window->setJobRunner(&runner);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    if (job == 0) {
+        QTest::mouseClick(button("B_Quitter"), Qt::LeftButton);
+    } else {
+        // "Quitter" while a job runs waits for it or cancels it; it never cuts it short.
+        m_prompt.confirmAnswers = {job == 1};
+        std::atomic<bool> clicked = false;
+        connect(&runner, &JobRunner::started, this, [&] {
+            m_window->B_QuitterClick();
+            QVERIFY(m_window->isVisible());
+            clicked = true;
+        });
+        bool cancelled = false;
+        bool finished = false;
+        QVERIFY(m_data->runJob(u"Sauvegarde de la base"_s, [&](const DbRef&, JobProgress& progress) {
+            while (!clicked || (job == 2 && !progress.cancelRequested()))
+                QThread::msleep(2);
+            cancelled = progress.cancelRequested();
+            finished = true;
+        }));
+        QVERIFY(finished);
+        QCOMPARE(cancelled, job == 2);
+        QCOMPARE(m_prompt.shown.size(), 1);
+        QVERIFY(m_prompt.shown.first().startsWith(u"confirm: « Sauvegarde de la base » est en cours."_s));
+        m_prompt.shown.clear();
+    }
+    QTRY_VERIFY(!m_window->isVisible());
+    QCOMPARE(asked, 0);
+    QCOMPARE(m_prompt.shown, QStringList());
+    QVERIFY(!QFileInfo::exists(m_data->folder().archiveFolder()));
+}
+
+void TestMainWindow::statusBarNamesTheUserOnlyAfterLogin()
+{
+    sql(u"INSERT INTO UTILISATEUR (UTILISATEUR, PASS) VALUES ('saisie', '')"_s);
+    applyUser(u"admin"_s);
+    auto* field = m_window->findChild<QLineEdit*>(u"Utilisateur"_s);
+    QCOMPARE(field->text(), u"admin"_s);
+    // Picking a user in the login list moves the current user before the password is
+    // checked; the status bar waits for the login.
+    QStringList shownDuringLogin;
+    bool succeed = false;
+    m_window->changeUser = [&] {
+        m_data->UTILISATEUR().locate(u"UTILISATEUR"_s, u"saisie"_s);
+        shownDuringLogin << field->text();
+        if (!succeed)
+            m_data->UTILISATEUR().locate(u"UTILISATEUR"_s, u"admin"_s);
+        return succeed;
+    };
+    m_window->B_Changer_UtulisateurClick();
+    QCOMPARE(field->text(), u"admin"_s);
+    succeed = true;
+    m_window->B_Changer_UtulisateurClick();
+    QCOMPARE(shownDuringLogin, (QStringList{u"admin"_s, u"admin"_s}));
+    QCOMPARE(field->text(), u"saisie"_s);
+}
+
+void TestMainWindow::fitsA1366x768Screen()
+{
+    applyUser(u"admin"_s);
+    // A screen that needs more room than the screen has scrolls inside its tab.
+    QWidget* wide = m_window->Form_To_cxpagecontrol(u"EFFECTIF"_s, [] {
+        auto* screen = new QWidget;
+        screen->setMinimumSize(1600, 900);
+        return screen;
+    });
+    m_window->setConnectionFields(u"127.0.0.1"_s, u"/home/entreprise/KOVA_ZEVIZEDEZ/KOVA_ZEVIZEDEZ.FDB"_s);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    // The work area of a 1366 x 768 screen below a 40-pixel task bar, less the frame.
+    const QSize needed = m_window->minimumSizeHint().expandedTo(m_window->minimumSize());
+    QVERIFY2(needed.width() <= 1366 && needed.height() <= 700,
+             qPrintable(u"%1 x %2"_s.arg(needed.width()).arg(needed.height())));
+    m_window->resize(1366, 700);
+    QCOMPARE(m_window->size(), QSize(1366, 700));
+    QVERIFY(m_window->statusBar()->geometry().bottom() < 700);
+    m_window->pages()->setCurrentIndex(1); // the first showing brought "ACCUEIL" forward
+    QVERIFY(wide->isVisible());
+    QCOMPARE(wide->size(), QSize(1600, 900));
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -3,6 +3,8 @@
 #include "StartupSequence.h"
 #include "TestDatabase.h"
 
+#include <QCryptographicHash>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -13,6 +15,25 @@ using namespace Qt::StringLiterals;
 namespace {
 const QString LocaleKey = QString::fromLatin1(StartupSequence::LocaleKey);
 const QString SevenZip = u"C:\\Program Files\\7-Zip\\"_s;
+
+QByteArray digest(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
+                                          : QByteArray();
+}
+
+// A program folder holding a copy of the start-up probe under the program's name.
+std::unique_ptr<QTemporaryDir> programFolderWithProbe()
+{
+    auto dir = std::make_unique<QTemporaryDir>();
+    const QString copy = dir->filePath(u"KOVA_ZEVIZEDEZ"_s);
+    if (!openToDatabaseServer(dir->path())
+        || !QFile::copy(qEnvironmentVariable("KOVA_BUILD_DIR") + u"/tests/app/startup_probe"_s, copy)
+        || !QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return nullptr;
+    return dir;
+}
 } // namespace
 
 // The start-up as a Windows machine sees it, through the recording platform.
@@ -20,6 +41,7 @@ class TestStartup : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void wrongNameDoesNothingElse();
     void secondInstanceEnds();
@@ -27,22 +49,42 @@ private slots:
     void secondStartInstallsNothing();
     void systemLocaleProblems_data();
     void systemLocaleProblems();
-    void emptyDatabaseIsNotRecreatedFromAnExistingZip();
+    void missingDatabaseIsRestoredFromTheExistingZip();
+    void damagedDatabaseStopsTheStartUntouched();
+    void programWorksInItsOwnFolder();
+    void secondCopyWithAnotherTmpdirEnds();
 
 private:
     bool start(const QString& exeName = u"KOVA_ZEVIZEDEZ.exe"_s);
     void newProcess();
     QStringList runs() const;
 
+    // A probe started with `cwd` as current folder and the environment changes `env`.
+    QProcess* probe(const QString& program, const QString& cwd, const QProcessEnvironment& env,
+                    const QStringList& arguments = {});
+
+    std::unique_ptr<TestDatabase> m_template; // what the recorded gbak restores
+    QTemporaryDir m_firebird;
+    QTemporaryDir m_config;
     std::unique_ptr<QTemporaryDir> m_dir;
     RecordingPlatform m_platform;
     ScriptedPrompt m_prompt;
     Settings m_settings;
 };
 
+void TestStartup::initTestCase()
+{
+    m_template = std::make_unique<TestDatabase>();
+    QVERIFY2(m_template->isValid(), qPrintable(m_template->error()));
+    QVERIFY(QDir(m_firebird.path()).mkpath(u"bin"_s));
+    QFile gbak(m_firebird.filePath(u"bin/gbak.exe"_s));
+    QVERIFY(gbak.open(QIODevice::WriteOnly));
+}
+
 void TestStartup::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(openToDatabaseServer(m_dir->path()));
     newProcess();
     m_platform.writeRegistry(RegistryRoot::LocalMachine, LocaleKey, {}, u"00001401"_s);
     m_platform.log.clear();
@@ -61,15 +103,16 @@ void TestStartup::newProcess()
 {
     m_platform = RecordingPlatform();
     m_platform.comPaths.insert(QString::fromUtf16(SevenZipClassId), SevenZip);
-    // 7-Zip's "a" leaves its archive behind, as the real one does.
-    m_platform.runner = [](const QString&, const QStringList& args) {
-        if (args.value(0) == u"a") {
-            QFile zip(args.value(args.size() - 2));
-            zip.open(QIODevice::WriteOnly);
-        }
+    m_platform.firebirdRootFolder = m_firebird.path();
+    // gbak's restore leaves a real database where it was asked to, as the server does.
+    m_platform.runner = [this](const QString& program, const QStringList& args) {
         ProcessResult ok;
         ok.started = true;
         ok.exitCode = 0;
+        if (program.endsWith(u"gbak.exe"_s) && args.value(0) == u"-c") {
+            const QString target = args.last().mid(args.last().indexOf(u':') + 1);
+            ok.exitCode = QFile::copy(m_template->file(), target) ? 0 : 1;
+        }
         return ok;
     };
 }
@@ -80,7 +123,7 @@ QStringList TestStartup::runs() const
     const QString folder = ProgramFolder(m_dir->path()).path();
     for (QString line : m_platform.log) {
         if (line.startsWith(u"run "_s) || line.startsWith(u"start "_s) || line == u"restart")
-            lines << line.replace(folder, u"<dir>/"_s).replace(m_settings.archivePassword, u"<pw>"_s);
+            lines << line.replace(folder, u"<dir>/"_s).replace(m_firebird.path(), u"<fb>"_s);
     }
     return lines;
 }
@@ -112,18 +155,21 @@ void TestStartup::firstStartRunsTheStepsInOrder()
     const QStringList expected{
         u"run MsiExec.exe /i sqlncli 11.1 64 bit.msi IACCEPTSQLNCLILICENSETERMS=YES /qn"_s,
         u"run <dir>/AccessDatabaseEngine_32_accdb_Silent.bat"_s,
-        u"run C:\\Program Files\\7-Zip\\7z.exe x -p<pw> <dir>/zkemkeeper.zip -o<dir>/ -y"_s,
         u"run <dir>/zkemkeeper/Register_SDK_x86.bat"_s,
         u"restart"_s,
         u"start netsh.exe advfirewall firewall delete rule name=\"FIREBIRD_3.0\""_s,
         u"run <dir>/Firebird-3.0.9.33560_0_Win32_pdb.exe /SP- /VERYSILENT /NORESTART"_s,
         u"start netsh.exe advfirewall firewall add rule name=\"FIREBIRD_3.0\" dir=in action=allow "
         "program=\"C:\\Program Files (x86)\\Firebird\\Firebird_3_0\\firebird.exe\" enable=yes"_s,
-        u"run C:\\Program Files\\7-Zip\\7z.exe a -tzip -mem=AES256 -p<pw> -y <dir>/ARCHIVE/VIDE.zip <dir>/ARCHIVE/VIDE.nbk"_s,
-        u"run C:\\Program Files\\7-Zip\\7z.exe x -p<pw> <dir>/ARCHIVE/VIDE.zip -o<dir>/ARCHIVE/ -y"_s,
-        u"run gbak.exe -c -v -user %1 <dir>/ARCHIVE/VIDE.nbk 127.0.0.1/3050:<dir>/KOVA_ZEVIZEDEZ.FDB"_s.arg(
-            m_settings.firebirdUser)};
+        u"run <fb>/bin/gbak.exe -c -v -user %1 -fetch_password stdin <dir>/ARCHIVE/VIDE.nbk "
+        "127.0.0.1/3050:<dir>/KOVA_ZEVIZEDEZ.FDB.restoring"_s.arg(m_settings.firebirdUser)};
     QCOMPARE(runs(), expected);
+    // The archive password is on no command line; the zips are packed and read in the program.
+    for (const QString& line : m_platform.log) {
+        QVERIFY(!line.contains(m_settings.archivePassword));
+        QVERIFY(!line.contains(m_settings.firebirdPassword));
+    }
+    QVERIFY(m_platform.inputs.last() == m_settings.firebirdPassword.toUtf8());
     QVERIFY(m_prompt.shown.contains(u"confirm: Le système va redémarrer pour appliquer les changements. Continuer ?"_s));
     QVERIFY(m_platform.log.contains(u"regwrite HKLM\\SYSTEM\\CurrentControlSet\\Control\\Nls\\Locale\\=00001401"_s));
     QVERIFY(m_platform.log.contains(u"regwrite HKCU\\Control Panel\\International\\sShortDate=dd/MM/yyyy"_s));
@@ -131,8 +177,9 @@ void TestStartup::firstStartRunsTheStepsInOrder()
 
     // Installers and the unpacked component are gone; the store is there and hidden.
     const QDir dir(m_dir->path());
-    QCOMPARE(dir.entryList(QDir::Files), QStringList{u"libeay32.dll"_s} + QStringList{u"libmysql.dll"_s}
-                                             + QStringList{u"ssleay32.dll"_s});
+    QCOMPARE(dir.entryList(QDir::Files), (QStringList{u"KOVA_ZEVIZEDEZ.FDB"_s, u"libeay32.dll"_s, u"libmysql.dll"_s,
+                                                      u"ssleay32.dll"_s}));
+    QVERIFY(!QFileInfo::exists(dir.filePath(u"zkemkeeper"_s)));
     QVERIFY(QFileInfo::exists(dir.filePath(u"KOVA_DOC/Connection.Kova"_s)));
     QVERIFY(QFileInfo::exists(dir.filePath(u"Updates"_s)));
     QVERIFY(m_platform.log.contains(u"hide "_s + ProgramFolder(m_dir->path()).storeFile()));
@@ -169,15 +216,103 @@ void TestStartup::systemLocaleProblems()
     QCOMPARE(m_prompt.shown, QStringList{message});
 }
 
-void TestStartup::emptyDatabaseIsNotRecreatedFromAnExistingZip()
+void TestStartup::missingDatabaseIsRestoredFromTheExistingZip()
 {
     QVERIFY(start());
-    QVERIFY(QFile::exists(ProgramFolder(m_dir->path()).emptyDatabaseZip()));
-    QFile::remove(ProgramFolder(m_dir->path()).databaseFile());
+    const ProgramFolder folder(m_dir->path());
+    const QByteArray zip = digest(folder.emptyDatabaseZip());
+    QVERIFY(QFile::remove(folder.databaseFile()));
     newProcess();
     QVERIFY(start());
-    for (const QString& line : runs())
-        QVERIFY2(!line.contains(u"gbak"_s) && !line.contains(u"VIDE"_s), qPrintable(line));
+    QCOMPARE(runs().size(), 1);
+    QVERIFY2(runs().first().contains(u"gbak.exe -c "_s), qPrintable(runs().first()));
+    QCOMPARE(digest(folder.emptyDatabaseZip()), zip);
+    QVERIFY(QFileInfo::exists(folder.databaseFile()));
+}
+
+void TestStartup::damagedDatabaseStopsTheStartUntouched()
+{
+    QVERIFY(start());
+    const QString file = ProgramFolder(m_dir->path()).databaseFile();
+    {
+        QFile damaged(file);
+        QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write(QByteArray(64 * 1024, '\x3c'));
+    }
+    const QByteArray before = digest(file);
+    newProcess();
+    m_prompt = ScriptedPrompt();
+    QVERIFY(!start());
+    QCOMPARE(m_prompt.shown.size(), 1);
+    QVERIFY2(m_prompt.shown.first().startsWith(u"error: KOVA_ZEVIZEDEZ.FDB : la base ne s'ouvre pas"_s),
+             qPrintable(m_prompt.shown.first()));
+    QCOMPARE(runs(), QStringList());
+    QCOMPARE(digest(file), before);
+}
+
+QProcess* TestStartup::probe(const QString& program, const QString& cwd, const QProcessEnvironment& env,
+                             const QStringList& arguments)
+{
+    auto* process = new QProcess(this);
+    QProcessEnvironment full = QProcessEnvironment::systemEnvironment();
+    // The settings stay this machine's; the probe's registry writes go to a folder of the test.
+    full.insert(u"KOVA_SETTINGS"_s, Settings::defaultPath());
+    full.insert(u"XDG_CONFIG_HOME"_s, m_config.path());
+    full.insert(env);
+    process->setProcessEnvironment(full);
+    process->setWorkingDirectory(cwd);
+    process->start(program, arguments);
+    return process;
+}
+
+void TestStartup::programWorksInItsOwnFolder()
+{
+    const auto program = programFolderWithProbe();
+    QVERIFY(program);
+    QTemporaryDir elsewhere;
+    QProcess* run = probe(program->filePath(u"KOVA_ZEVIZEDEZ"_s), elsewhere.path(), {});
+    QVERIFY(run->waitForFinished(120000));
+    const QString output = QString::fromUtf8(run->readAllStandardOutput());
+    QCOMPARE(run->exitCode(), 0);
+    QVERIFY2(output.contains(u"folder: "_s + program->path() + u"/\n"_s), qPrintable(output));
+    for (const char* path : {"KOVA_DOC/Connection.Kova", "ARCHIVE/VIDE.zip", "Updates", "KOVA_ZEVIZEDEZ.FDB"})
+        QVERIFY2(QFileInfo::exists(program->filePath(QString::fromLatin1(path))), path);
+    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+void TestStartup::secondCopyWithAnotherTmpdirEnds()
+{
+    const auto program = programFolderWithProbe();
+    const auto other = programFolderWithProbe();
+    QVERIFY(program && other);
+    QTemporaryDir tmpA, tmpB, cwd;
+    QProcessEnvironment first;
+    first.insert(u"TMPDIR"_s, tmpA.path());
+    QProcess* holder = probe(program->filePath(u"KOVA_ZEVIZEDEZ"_s), cwd.path(), first, {u"--hold"_s});
+    QString held;
+    while (!held.contains(u"started\n"_s) && !held.contains(u"stopped\n"_s) && holder->waitForReadyRead(120000))
+        held += QString::fromUtf8(holder->readAllStandardOutput());
+    QVERIFY2(held.endsWith(u"started\n"_s), qPrintable(held));
+
+    // The same program folder, another temporary folder: the lock still holds.
+    QProcessEnvironment second;
+    second.insert(u"TMPDIR"_s, tmpB.path());
+    QProcess* again = probe(program->filePath(u"KOVA_ZEVIZEDEZ"_s), cwd.path(), second);
+    QVERIFY(again->waitForFinished(120000));
+    QCOMPARE(again->exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(again->readAllStandardOutput()),
+             u"folder: %1/\nmessage: Application déja lancer.\nstopped\n"_s.arg(program->path()));
+
+    // Another program folder is another program.
+    QProcess* beside = probe(other->filePath(u"KOVA_ZEVIZEDEZ"_s), cwd.path(), second);
+    QVERIFY(beside->waitForFinished(120000));
+    QVERIFY2(beside->exitCode() == 0, beside->readAllStandardOutput().constData());
+
+    holder->closeWriteChannel();
+    QVERIFY(holder->waitForFinished(120000));
+    QCOMPARE(holder->exitCode(), 0);
+    QCOMPARE(QDir(tmpA.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    QCOMPARE(QDir(tmpB.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

@@ -5,6 +5,9 @@
 #include "TF_IDENTITE.h"
 #include "TestDatabase.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -26,6 +29,8 @@ private slots:
     void emptyNameIsRefusedWithTheReason();
     void programNameFromItsFile_data();
     void programNameFromItsFile();
+    void aboutBoxShowsTheCompanyLogo_data();
+    void aboutBoxShowsTheCompanyLogo();
     void screenshots();
 
 private:
@@ -141,6 +146,48 @@ void TestCompany::programNameFromItsFile()
     QFETCH(QString, file);
     QFETCH(QString, name);
     QCOMPARE(company::programName(file), name);
+}
+
+void TestCompany::aboutBoxShowsTheCompanyLogo_data()
+{
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QSize>("shown"); // empty: no logo
+    QTest::newRow("wide logo, fitted to the width") << QSize(400, 100) << QSize(180, 45);
+    QTest::newRow("tall logo, fitted to the height") << QSize(60, 120) << QSize(45, 90);
+    QTest::newRow("no logo") << QSize() << QSize();
+}
+
+void TestCompany::aboutBoxShowsTheCompanyLogo()
+{
+    QFETCH(QSize, picture);
+    QFETCH(QSize, shown);
+    QByteArray bytes;
+    if (picture.isValid()) {
+        QImage image(picture, QImage::Format_RGB32);
+        image.fill(Qt::darkBlue);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(image.save(&buffer, "PNG"));
+    }
+    QSqlQuery q(m_data->C1());
+    QVERIFY(q.prepare(u"UPDATE IDENTITE SET ENTREPRISE = 'SARL EXEMPLE', LOGO = ?"_s));
+    q.addBindValue(bytes.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(bytes));
+    QVERIFY(q.exec());
+    QVERIFY(m_data->IDENTITE().refresh(m_data->C1()));
+    TF_A_propos about(*m_data);
+    about.show();
+    auto* logo = about.findChild<QLabel*>(u"LOGO"_s);
+    QVERIFY(logo);
+    QCOMPARE(logo->isVisible(), shown.isValid());
+    QCOMPARE(logo->pixmap().isNull(), !shown.isValid());
+    if (shown.isValid())
+        QCOMPARE(logo->pixmap().size(), shown);
+    QCOMPARE(about.findChild<QLabel*>(u"ENTREPRISE"_s)->text(), u"SARL EXEMPLE"_s);
+    if (picture.isValid() && picture.width() > picture.height()) {
+        const QString dir = qEnvironmentVariable("KOVA_BUILD_DIR") + u"/screenshots"_s;
+        QDir().mkpath(dir);
+        QVERIFY(about.grab().save(dir + u"/F_A_propos_logo.png"_s));
+    }
 }
 
 void TestCompany::screenshots()

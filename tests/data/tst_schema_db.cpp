@@ -19,7 +19,7 @@ class TestSchemaDb : public QObject
 private slots:
     void init();
     void cleanup();
-    void holdsTheSixteenTablesWithTheirKeys();
+    void holdsTheTablesWithTheirKeys();
     void holdsTheInitialRows_data();
     void holdsTheInitialRows();
     void cascadesRenamesAndDeletes_data();
@@ -70,7 +70,7 @@ bool TestSchemaDb::exec(const QString& sql, QString* error)
     return ok;
 }
 
-void TestSchemaDb::holdsTheSixteenTablesWithTheirKeys()
+void TestSchemaDb::holdsTheTablesWithTheirKeys()
 {
     QStringList tables = m_data->C1().tables(QSql::Tables);
     for (QString& t : tables)
@@ -80,7 +80,7 @@ void TestSchemaDb::holdsTheSixteenTablesWithTheirKeys()
                                u"IDENTITE"_s,  u"JOURS_FERIES"_s,      u"POINTAGE"_s,      u"POINTAGE_P"_s,
                                u"POINTEUS"_s,  u"RESULT"_s,            u"TABLE_CHARGEMENT"_s, u"TACHE"_s,
                                u"TIMING"_s,    u"TYPE_TIMING"_s,       u"TYPE_TIMING_LIG"_s, u"UTILISATEUR"_s,
-                               u"UTILISATEUR_TACHE"_s};
+                               u"UTILISATEUR_TACHE"_s, u"VERROU"_s};
     QCOMPARE(tables, expected);
 
     QSqlQuery q(m_data->C1());

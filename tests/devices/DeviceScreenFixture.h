@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace kova::test {
@@ -20,7 +21,8 @@ namespace kova::test {
 class DeviceScreenFixture
 {
 public:
-    bool start(QString* error)
+    // `adjust` changes the settings the data module is given (the clocks' key, their code page).
+    bool start(QString* error, const std::function<void(Settings&)>& adjust = {})
     {
         m_data.reset();
         m_db = std::make_unique<TestDatabase>();
@@ -29,7 +31,10 @@ public:
             return false;
         }
         m_prompt = ScriptedPrompt();
-        m_data = std::make_unique<TData1>(m_db->settings(), m_platform, m_prompt, ProgramFolder(m_db->folder()));
+        Settings settings = m_db->settings();
+        if (adjust)
+            adjust(settings);
+        m_data = std::make_unique<TData1>(settings, m_platform, m_prompt, ProgramFolder(m_db->folder()));
         if (!m_data->connectFirebird(QStringLiteral("127.0.0.1"), m_db->file(), nullptr)) {
             *error = QStringLiteral("no connection to the test database");
             return false;
@@ -67,7 +72,8 @@ public:
     {
         QSqlQuery q(m_data->C1());
         QStringList rows;
-        if (!q.exec(QStringLiteral("SELECT N_POINTEUS, IP, PORT, PROTOCOLE, MODELE FROM POINTEUS ORDER BY N_POINTEUS")))
+        if (!q.exec(QStringLiteral(
+                "SELECT N_POINTEUS, IP, PORT, PROTOCOLE, MODELE FROM POINTEUS ORDER BY N_POINTEUS")))
             return {QStringLiteral("query failed")};
         while (q.next()) {
             QStringList parts;

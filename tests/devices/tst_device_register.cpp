@@ -15,7 +15,6 @@
 #include <QSortFilterProxyModel>
 #include <QSqlQuery>
 #include <QTableView>
-#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -123,8 +122,8 @@ void TestDeviceRegister::screenShowsTheRegister()
         QCOMPARE(child<QLineEdit>(dialog, u"IP1"_s)->text(), u"192.168.1.1"_s);
         QCOMPARE(child<QLineEdit>(dialog, u"IP2"_s)->text(), u"192.168.1.254"_s);
         QVERIFY(child<QLabel>(dialog, u"IP4"_s)->text().isEmpty());
-        const QStringList buttons{u"B_Ajoutter_POINTEUS"_s, u"B_Modifier_POINTEUS"_s, u"B_Suppriner_POINTEUS"_s,
-                                  u"B_Scan"_s, u"B_Zevizedez_Connecté"_s};
+        const QStringList buttons{u"B_Ajoutter_POINTEUS"_s, u"B_Modifier_POINTEUS"_s,
+                                  u"B_Suppriner_POINTEUS"_s, u"B_Scan"_s, u"B_Zevizedez_Connecté"_s};
         const QStringList hints{u"Ajouter"_s, u"Modifier"_s, u"Supprimé"_s, u"Ajouter"_s, u"Synchronizer"_s};
         for (int i = 0; i < buttons.size(); ++i)
             QCOMPARE(child<QToolButton>(dialog, buttons.at(i))->toolTip(), hints.at(i));
@@ -148,10 +147,10 @@ void TestDeviceRegister::editorSavesOrDropsSilently_data()
                              << QStringList{kept, u"08 127.0.0.8 - zk -"_s};
     QTest::newRow("letters are no port") << QStringList{u"09"_s, u"127.0.0.9"_s, u"ab12"_s, u"zk"_s, u"X"_s}
                                          << u"OK"_s << QStringList{kept, u"09 127.0.0.9 12 zk X"_s};
-    QTest::newRow("number in use") << QStringList{u"01"_s, u"127.0.0.99"_s, u"1"_s, u"ZkTeco"_s, u"Y"_s} << u"OK"_s
-                                   << QStringList{kept};
-    QTest::newRow("no number") << QStringList{QString(), u"127.0.0.99"_s, u"1"_s, u"ZkTeco"_s, u"Y"_s} << u"OK"_s
-                               << QStringList{kept};
+    QTest::newRow("number in use") << QStringList{u"01"_s, u"127.0.0.99"_s, u"1"_s, u"ZkTeco"_s, u"Y"_s}
+                                   << u"OK"_s << QStringList{kept};
+    QTest::newRow("no number") << QStringList{QString(), u"127.0.0.99"_s, u"1"_s, u"ZkTeco"_s, u"Y"_s}
+                               << u"OK"_s << QStringList{kept};
     QTest::newRow("cancelled") << QStringList{u"10"_s, u"127.0.0.10"_s, u"1"_s, u"ZkTeco"_s, u"Y"_s}
                                << u"Annuler"_s << QStringList{kept};
 }
@@ -222,7 +221,8 @@ void TestDeviceRegister::deleteNeedsTwoYes()
         QVERIFY(m_fixture.addDevice(u"01"_s, u"127.0.0.5"_s, 4370));
         QVERIFY(m_fixture.addDevice(u"02"_s, u"127.0.0.6"_s, 4370));
         QSqlQuery staff(m_fixture.data().C1());
-        QVERIFY(staff.exec(u"INSERT INTO EFFECTIF (MATRICULE, NOM, N_POINTEUS) VALUES ('7', 'SAADI', '02')"_s));
+        QVERIFY(
+            staff.exec(u"INSERT INTO EFFECTIF (MATRICULE, NOM, N_POINTEUS) VALUES ('7', 'SAADI', '02')"_s));
     }
     auto screen = openScreen();
     QTableView* grid = screen->devices()->grid();
@@ -243,30 +243,36 @@ void TestDeviceRegister::deleteNeedsTwoYes()
 
 void TestDeviceRegister::scanThroughTheScreen_data()
 {
-    QTest::addColumn<int>("registered"); // devices "01".."NN" before the scan
+    QTest::addColumn<int>("registered"); // devices "01".."NN" before the scan, at 127.0.0.101...
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
-    QTest::addColumn<QStringList>("messages");
-    QTest::addColumn<QString>("added"); // the new row, or empty
+    QTest::addColumn<QString>("message"); // the range's refusal, or a line of the summary
+    QTest::addColumn<QString>("added");   // the new row, or empty
     QTest::addColumn<QString>("lastProbed");
-    const QStringList done{u"message: Terminer."_s};
-    QTest::newRow("empty register") << 0 << u"127.0.0.40"_s << u" 127.0.0.42 "_s << done
+    QTest::newRow("empty register") << 0 << u"127.0.0.40"_s << u" 127.0.0.42 "_s
+                                    << u"127.0.0.41 : pointeuse ajoutée sous le numéro 01."_s
                                     << u"01 127.0.0.41 4370 ZkTeco ZkTeco"_s << u"127.0.0.42"_s;
-    QTest::newRow("after 09") << 9 << u"127.0.0.41"_s << u"127.0.0.41"_s << done
+    QTest::newRow("after 09") << 9 << u"127.0.0.41"_s << u"127.0.0.41"_s
+                              << u"127.0.0.41 : pointeuse ajoutée sous le numéro 10."_s
                               << u"10 127.0.0.41 4370 ZkTeco ZkTeco"_s << u"127.0.0.41"_s;
-    QTest::newRow("nothing answers") << 1 << u"127.0.0.42"_s << u"127.0.0.43"_s << done << QString()
-                                     << u"127.0.0.43"_s;
-    QTest::newRow("three parts") << 0 << u"127.0.0"_s << u"127.0.0.9"_s
-                                 << QStringList{u"message: IP invalide"_s, done.first()} << QString() << QString();
+    QTest::newRow("nothing answers")
+        << 1 << u"127.0.0.42"_s << u"127.0.0.43"_s
+        << u"0 pointeuse(s) ajoutée(s), 0 déjà enregistrée(s), 2 adresse(s) sans pointeuse."_s << QString()
+        << u"127.0.0.43"_s;
+    QTest::newRow("registered address skipped")
+        << 1 << u"127.0.0.101"_s << u"127.0.0.101"_s << u"127.0.0.101 : déjà enregistrée (n° 01), ignorée."_s
+        << QString() << u"127.0.0.101"_s;
+    QTest::newRow("three parts") << 0 << u"127.0.0"_s << u"127.0.0.9"_s << u"IP invalide"_s << QString()
+                                 << QString();
     QTest::newRow("other sub-network")
         << 0 << u"127.0.0.1"_s << u"127.0.1.9"_s
-        << QStringList{u"message: La plage doit être sur le même sous-réseau (ex: 192.168.1.x)"_s, done.first()}
-        << QString() << QString();
-    const QStringList wrongValue{u"message: Valeur d'IP incorrecte"_s, done.first()};
-    QTest::newRow("end before start") << 0 << u"127.0.0.10"_s << u"127.0.0.9"_s << wrongValue << QString()
-                                      << QString();
-    QTest::newRow("start 0") << 0 << u"127.0.0.0"_s << u"127.0.0.9"_s << wrongValue << QString() << QString();
-    QTest::newRow("end 255") << 0 << u"127.0.0.250"_s << u"127.0.0.255"_s << wrongValue << QString() << QString();
+        << u"La plage doit être sur le même sous-réseau (ex: 192.168.1.x)"_s << QString() << QString();
+    QTest::newRow("end before start")
+        << 0 << u"127.0.0.10"_s << u"127.0.0.9"_s << u"Valeur d'IP incorrecte"_s << QString() << QString();
+    QTest::newRow("start 0") << 0 << u"127.0.0.0"_s << u"127.0.0.9"_s << u"Valeur d'IP incorrecte"_s
+                             << QString() << QString();
+    QTest::newRow("end 255") << 0 << u"127.0.0.250"_s << u"127.0.0.255"_s << u"Valeur d'IP incorrecte"_s
+                             << QString() << QString();
 }
 
 void TestDeviceRegister::scanThroughTheScreen()
@@ -274,14 +280,15 @@ void TestDeviceRegister::scanThroughTheScreen()
     QFETCH(int, registered);
     QFETCH(QString, from);
     QFETCH(QString, to);
-    QFETCH(QStringList, messages);
+    QFETCH(QString, message);
     QFETCH(QString, added);
     QFETCH(QString, lastProbed);
     ZkSimulatorThread clock;
     QString error;
     QVERIFY2(clock.start({}, {}, {}, QHostAddress(u"127.0.0.41"_s), 4370, &error), qPrintable(error));
     for (int n = 1; n <= registered; ++n)
-        QVERIFY(m_fixture.addDevice(u"%1"_s.arg(n, 2, 10, QLatin1Char('0')), u"127.0.0.%1"_s.arg(100 + n), 4370));
+        QVERIFY(
+            m_fixture.addDevice(u"%1"_s.arg(n, 2, 10, QLatin1Char('0')), u"127.0.0.%1"_s.arg(100 + n), 4370));
     const QStringList before = m_fixture.devices();
 
     auto screen = openScreen();
@@ -294,19 +301,23 @@ void TestDeviceRegister::scanThroughTheScreen()
     ip2->clear();
     QTest::keyClicks(ip2, to);
 
-    // What the screen looks like while it scans.
-    QStringList seenWhileScanning;
-    QTimer watch;
-    watch.setInterval(0);
-    connect(&watch, &QTimer::timeout, this, [&] {
-        if (screen->isScanning())
-            seenWhileScanning << (scan->isEnabled() ? u"enabled "_s : u"disabled "_s) + ip4->text();
-    });
-    watch.start();
+    // The scan runs as a job: its steps name each address.
+    auto* jobs = dynamic_cast<InlineJobHost*>(&m_fixture.data().jobs());
+    QVERIFY(jobs);
+    QStringList steps;
+    jobs->onStep = [&](const QString& step) { steps << step; };
     QTest::mouseClick(scan, Qt::LeftButton);
-    watch.stop();
+    jobs->onStep = {};
 
-    QCOMPARE(m_fixture.prompt().shown, messages);
+    const QStringList shown = m_fixture.prompt().shown;
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown.last(), u"message: Terminer."_s);
+    if (lastProbed.isEmpty())
+        QCOMPARE(shown.first(), u"message: "_s + message);
+    else
+        QVERIFY2(shown.first().startsWith(u"summary: Recherche de pointeuses de "_s) &&
+                     shown.first().contains(message),
+                 qPrintable(shown.first()));
     QVERIFY(scan->isEnabled());
     QVERIFY(!screen->isScanning());
     QCOMPARE(ip4->text(), lastProbed);
@@ -315,11 +326,10 @@ void TestDeviceRegister::scanThroughTheScreen()
         expected << added;
     QCOMPARE(m_fixture.devices(), expected);
     QCOMPARE(screen->devices()->proxy()->rowCount(), expected.size()); // the grid read it again
-    if (!lastProbed.isEmpty()) {
-        QVERIFY(!seenWhileScanning.isEmpty());
-        for (const QString& state : std::as_const(seenWhileScanning))
-            QVERIFY2(state.startsWith(u"disabled 127.0.0."_s), qPrintable(state));
-    }
+    if (!lastProbed.isEmpty())
+        QCOMPARE(steps.last(), u"Recherche de pointeuses : "_s + lastProbed);
+    else
+        QVERIFY(steps.isEmpty());
 }
 
 QTEST_MAIN(TestDeviceRegister)

@@ -1,4 +1,3 @@
-#include "DeviceScan.h"
 #include "RecordingPlatform.h"
 #include "ScriptedPrompt.h"
 #include "TData1.h"
@@ -52,7 +51,6 @@ private slots:
     void impossibleDateIsReportedAndSkipped();
     void staffLoadsOnceAndWritesTheRegisterNames();
     void deleteRemovesFromThatDeviceOnly();
-    void scanRegistersDevicesAndRefusesBadRanges();
 
 private:
     void addDevice(const QString& number, const QString& ip, const QVariant& port, const QString& protocole = u"ZkTeco"_s);
@@ -140,7 +138,7 @@ void TestZkTeco::downloadTakesWholeDaysOnceEach()
     addDevice(u"01"_s, u"127.0.0.2"_s, simulator.port());
     sql(u"INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES ('9', '2025-03-10 17:00:05', 'R')"_s);
 
-    U_ZkTeco devices(*m_data, quick());
+    U_ZkTeco devices(m_data->db(), quick());
     const DeviceResult first = devices.DownloadPunches(u"01"_s, QDate(2025, 3, 1), QDate(2025, 3, 31));
     QVERIFY2(first.connected && first.error.isEmpty(), qPrintable(first.error));
     QCOMPARE(first.added, 4);
@@ -162,13 +160,15 @@ void TestZkTeco::downloadSkipsDevicesItCannotUse_data()
     QTest::addColumn<QString>("number");
     QTest::addColumn<bool>("connected");
     QTest::addColumn<QString>("skipped");
-    QTest::newRow("unknown") << u"99"_s << false << u"pointeuse inconnue"_s;
-    QTest::newRow("not ZK") << u"02"_s << false << u"protocole Suprema non ZK"_s;
-    QTest::newRow("no address") << u"03"_s << false << u"IP vide"_s;
-    QTest::newRow("no port") << u"04"_s << false << u"PORT vide"_s;
-    QTest::newRow("refuses") << u"05"_s << false << QString();
-    QTest::newRow("nobody listening") << u"06"_s << false << QString();
-    QTest::newRow("answers") << u"07"_s << true << QString();
+    QTest::addColumn<int>("errorKind"); // why a clock that was tried did not answer
+    const int none = int(DeviceError::Kind::None);
+    QTest::newRow("unknown") << u"99"_s << false << u"pointeuse inconnue"_s << none;
+    QTest::newRow("not ZK") << u"02"_s << false << u"protocole Suprema non ZK"_s << none;
+    QTest::newRow("no address") << u"03"_s << false << u"IP vide"_s << none;
+    QTest::newRow("no port") << u"04"_s << false << u"PORT vide"_s << none;
+    QTest::newRow("refuses") << u"05"_s << false << QString() << int(DeviceError::Kind::Closed);
+    QTest::newRow("nobody listening") << u"06"_s << false << QString() << int(DeviceError::Kind::Refused);
+    QTest::newRow("answers") << u"07"_s << true << QString() << none;
 }
 
 void TestZkTeco::downloadSkipsDevicesItCannotUse()
@@ -176,6 +176,7 @@ void TestZkTeco::downloadSkipsDevicesItCannotUse()
     QFETCH(QString, number);
     QFETCH(bool, connected);
     QFETCH(QString, skipped);
+    QFETCH(int, errorKind);
     SimulatorConfig refusing;
     refusing.refuseConnections = true;
     ZkSimulatorThread refuser;
@@ -189,11 +190,12 @@ void TestZkTeco::downloadSkipsDevicesItCannotUse()
     addDevice(u"06"_s, u"127.0.0.4"_s, 1); // closed port
     addDevice(u"07"_s, u"127.0.0.4"_s, good.port());
 
-    U_ZkTeco devices(*m_data, quick());
+    U_ZkTeco devices(m_data->db(), quick());
     const DeviceResult result = devices.DownloadPunches(number, QDate(2025, 3, 1), QDate(2025, 3, 31));
     QCOMPARE(result.connected, connected);
     QCOMPARE(result.skipped, skipped);
-    QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
+    QCOMPARE(int(result.errorKind), errorKind);
+    QCOMPARE(result.error.isEmpty(), errorKind == int(DeviceError::Kind::None));
     QCOMPARE(count(u"SELECT COUNT(*) FROM POINTAGE"_s), connected ? 1 : 0);
 }
 
@@ -216,7 +218,7 @@ void TestZkTeco::brokenTransferKeepsWhatWasStored()
     addDevice(u"02"_s, u"127.0.0.6"_s, broken.port());
     addDevice(u"03"_s, u"127.0.0.7"_s, stalled.port());
 
-    U_ZkTeco devices(*m_data, quick());
+    U_ZkTeco devices(m_data->db(), quick());
     QCOMPARE(devices.DownloadPunches(u"01"_s, QDate(2025, 3, 1), QDate(2025, 3, 31)).added, 10);
     for (const QString& number : {u"02"_s, u"03"_s}) {
         const DeviceResult failed = devices.DownloadPunches(number, QDate(2025, 3, 1), QDate(2025, 3, 31));
@@ -240,7 +242,7 @@ void TestZkTeco::impossibleDateIsReportedAndSkipped()
     QVERIFY(simulator.start({}, {}, {entry("5", u"2025-02-27 08:00:00"_s), bad, entry("5", u"2025-02-28 08:00:00"_s)},
                             QHostAddress(u"127.0.0.2"_s)));
     addDevice(u"01"_s, u"127.0.0.2"_s, simulator.port());
-    U_ZkTeco devices(*m_data, quick());
+    U_ZkTeco devices(m_data->db(), quick());
     const DeviceResult result = devices.DownloadPunches(u"01"_s, QDate(2025, 2, 1), QDate(2025, 3, 31));
     QCOMPARE(result.added, 2);
     QCOMPARE(result.issues.size(), 1);
@@ -256,7 +258,7 @@ void TestZkTeco::staffLoadsOnceAndWritesTheRegisterNames()
     sql(u"INSERT INTO EFFECTIF (MATRICULE, NOM, PRENOM, BLOQUE, N_POINTEUS) VALUES ('100', ' BENALI ', 'Amine', 1, '02')"_s);
     sql(u"INSERT INTO EFFECTIF (MATRICULE, NOM, BLOQUE) VALUES ('300', 'SEUL', 0)"_s);
 
-    U_ZkTeco devices(*m_data, quick());
+    U_ZkTeco devices(m_data->db(), quick());
     QCOMPARE(devices.LoadStaffFromDevice(u"01"_s).added, 1);
     QCOMPARE(devices.LoadStaffFromDevice(u"01"_s).added, 0);
     QSqlQuery q(m_data->C1());
@@ -292,7 +294,7 @@ void TestZkTeco::deleteRemovesFromThatDeviceOnly()
     addDevice(u"02"_s, u"127.0.0.3"_s, second.port());
     sql(u"INSERT INTO EFFECTIF (MATRICULE, NOM) VALUES ('100', 'A')"_s);
 
-    U_ZkTeco devices(*m_data, quick());
+    U_ZkTeco devices(m_data->db(), quick());
     const DeviceResult result = devices.DeleteStaffFromDevice(u"100"_s, u"01"_s);
     QVERIFY(result.connected && result.error.isEmpty());
     auto ids = [](ZkSimulator& s) {
@@ -304,45 +306,6 @@ void TestZkTeco::deleteRemovesFromThatDeviceOnly()
     QCOMPARE(first.call(ids), QStringList{u"200"_s});
     QCOMPARE(second.call(ids), (QStringList{u"100"_s, u"200"_s}));
     QCOMPARE(count(u"SELECT COUNT(*) FROM EFFECTIF"_s), 1);
-}
-
-void TestZkTeco::scanRegistersDevicesAndRefusesBadRanges()
-{
-    addDevice(u"09"_s, u"127.0.0.50"_s, 4370);
-    DeviceScan scan(*m_data);
-    QStringList probed;
-    scan.probe = [&](const QString& address) {
-        probed << address;
-        return address == u"127.0.0.21" || address == u"127.0.0.23";
-    };
-    const struct
-    {
-        QString from, to, message;
-    } refused[] = {{u"127.0.0"_s, u"127.0.0.9"_s, u"IP invalide"_s},
-                   {u"127.0.0.1"_s, u"127.0.1.9"_s, u"La plage doit être sur le même sous-réseau (ex: 192.168.1.x)"_s},
-                   {u"127.0.0.10"_s, u"127.0.0.9"_s, u"Valeur d'IP incorrecte"_s},
-                   {u"127.0.0.0"_s, u"127.0.0.9"_s, u"Valeur d'IP incorrecte"_s},
-                   {u"127.0.0.1"_s, u"127.0.0.255"_s, u"Valeur d'IP incorrecte"_s}};
-    for (const auto& range : refused) {
-        m_prompt.shown.clear();
-        QCOMPARE(scan.ScanAddressRange(range.from, range.to), 0);
-        QCOMPARE(m_prompt.shown, (QStringList{u"message: "_s + range.message, u"message: Terminer."_s}));
-    }
-    QVERIFY(probed.isEmpty());
-
-    m_prompt.shown.clear();
-    QCOMPARE(scan.ScanAddressRange(u" 127.0.0.20 "_s, u"127.0.0.23"_s), 2);
-    QCOMPARE(probed, (QStringList{u"127.0.0.20"_s, u"127.0.0.21"_s, u"127.0.0.22"_s, u"127.0.0.23"_s}));
-    QCOMPARE(m_prompt.shown, QStringList{u"message: Terminer."_s});
-    QCOMPARE(count(u"SELECT COUNT(*) FROM POINTEUS WHERE N_POINTEUS = '10' AND IP = '127.0.0.21' AND PORT = 4370"
-                   " AND PROTOCOLE = 'ZkTeco'"_s), 1);
-    QCOMPARE(count(u"SELECT COUNT(*) FROM POINTEUS WHERE N_POINTEUS = '11' AND IP = '127.0.0.23'"_s), 1);
-
-    // The real probe: a simulated clock on port 4370 answers, the address beside it does not.
-    ZkSimulatorThread clock;
-    QVERIFY(clock.start({}, {}, {}, QHostAddress(u"127.0.0.31"_s), 4370));
-    QVERIFY(ProbeAddress(u"127.0.0.31"_s, 4370, 200));
-    QVERIFY(!ProbeAddress(u"127.0.0.32"_s, 4370, 200));
 }
 
 QTEST_GUILESS_MAIN(TestZkTeco)

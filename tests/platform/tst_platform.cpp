@@ -17,7 +17,13 @@ private slots:
     void programFilesCarryTheirVersion_data();
     void programFilesCarryTheirVersion();
     void namedMutexIsHeldOnce();
+    void namedMutexIsPerProgramFolder();
+    void lockFolderIsTheUsersOwn_data();
+    void lockFolderIsTheUsersOwn();
+    void lockFolderOthersMayWriteIsRefused();
     void runAndWaitPassesArgumentsWithoutShell();
+    void runAndWaitRefusesProgramsWithoutPath();
+    void runAndWaitWritesInputToTheTool();
     void runAndWaitReportsWhatCannotStart();
     void runAndWaitGivesExitCodeAndEnvironment();
     void registryStoreKeepsValues();
@@ -84,6 +90,84 @@ void TestPlatform::namedMutexIsHeldOnce()
     QVERIFY(other.createNamedMutex(u"another"_s));
 }
 
+void TestPlatform::namedMutexIsPerProgramFolder()
+{
+    QTemporaryDir locks;
+    QTemporaryDir programs;
+    QVERIFY(QDir(programs.path()).mkpath(u"a"_s) && QDir(programs.path()).mkpath(u"b"_s));
+    PosixPlatform::Options options;
+    options.lockFolder = locks.path();
+    options.programFolder = programs.filePath(u"a"_s);
+    PosixPlatform first(options);
+    QVERIFY(first.createNamedMutex(u"KOVA_ZEVIZEDEZ"_s));
+    // The same folder by another spelling is the same program.
+    options.programFolder = programs.filePath(u"b/../a/"_s);
+    PosixPlatform same(options);
+    QVERIFY(!same.createNamedMutex(u"KOVA_ZEVIZEDEZ"_s));
+    options.programFolder = programs.filePath(u"b"_s);
+    PosixPlatform elsewhere(options);
+    QVERIFY(elsewhere.createNamedMutex(u"KOVA_ZEVIZEDEZ"_s));
+}
+
+void TestPlatform::lockFolderIsTheUsersOwn_data()
+{
+    QTest::addColumn<QString>("runtimeMode"); // the XDG_RUNTIME_DIR folder's rights; "" when unset
+    QTest::addColumn<bool>("inRuntime");
+    QTest::newRow("runtime folder of the user") << u"700"_s << true;
+    QTest::newRow("no runtime folder") << QString() << false;
+    QTest::newRow("runtime folder others may write") << u"777"_s << false;
+}
+
+void TestPlatform::lockFolderIsTheUsersOwn()
+{
+    QFETCH(QString, runtimeMode);
+    QFETCH(bool, inRuntime);
+    QTemporaryDir home;
+    QTemporaryDir runtime;
+    QTemporaryDir tmp;
+    const QByteArray saved[] = {qgetenv("HOME"), qgetenv("XDG_RUNTIME_DIR"), qgetenv("XDG_STATE_HOME"),
+                                qgetenv("TMPDIR")};
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qunsetenv("XDG_STATE_HOME");
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    if (runtimeMode.isEmpty()) {
+        qunsetenv("XDG_RUNTIME_DIR");
+    } else {
+        QVERIFY(QFile::setPermissions(runtime.path(), runtimeMode == u"700"
+                                                          ? QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                          : QFile::Permissions(0x7777)));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    }
+    const QString folder = PosixPlatform().lockFolder();
+    PosixPlatform platform;
+    const bool locked = platform.createNamedMutex(u"KOVA_ZEVIZEDEZ"_s);
+    const char* names[] = {"HOME", "XDG_RUNTIME_DIR", "XDG_STATE_HOME", "TMPDIR"};
+    for (int i = 0; i < 4; ++i) {
+        if (saved[i].isNull())
+            qunsetenv(names[i]);
+        else
+            qputenv(names[i], saved[i]);
+    }
+    QVERIFY(locked);
+    QCOMPARE(folder, inRuntime ? runtime.path() + u"/kova"_s : home.path() + u"/.local/state/kova/locks"_s);
+    QCOMPARE(QFileInfo(folder).permissions() & (QFile::WriteGroup | QFile::WriteOther | QFile::ReadOther),
+             QFile::Permissions());
+    QCOMPARE(QDir(folder).entryList({u"KOVA_ZEVIZEDEZ-*.lock"_s}, QDir::Files | QDir::Hidden).size(), 1);
+    QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+void TestPlatform::lockFolderOthersMayWriteIsRefused()
+{
+    QTemporaryDir dir;
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::Permissions(0x7777)));
+    PosixPlatform::Options options;
+    options.lockFolder = dir.path();
+    PosixPlatform platform(options);
+    QVERIFY(platform.lockFolder().isEmpty());
+    QVERIFY(!platform.createNamedMutex(u"KOVA_ZEVIZEDEZ"_s));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
 void TestPlatform::runAndWaitPassesArgumentsWithoutShell()
 {
     QTemporaryDir dir;
@@ -94,6 +178,39 @@ void TestPlatform::runAndWaitPassesArgumentsWithoutShell()
     QVERIFY(result.succeeded());
     QCOMPARE(QString::fromUtf8(result.output).trimmed(), tricky);
     QVERIFY(!QFile::exists(marker));
+}
+
+void TestPlatform::runAndWaitRefusesProgramsWithoutPath()
+{
+    // A bare name would be looked up through PATH, where anyone's "7z" may come first.
+    QTemporaryDir dir;
+    const QString marker = dir.filePath(u"ran"_s);
+    QFile fake(dir.filePath(u"sh"_s));
+    QVERIFY(fake.open(QIODevice::WriteOnly));
+    fake.write("#!/bin/sh\ntouch " + QFile::encodeName(marker) + "\n");
+    fake.close();
+    QVERIFY(fake.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(dir.path()) + ':' + path);
+    PosixPlatform platform;
+    const ProcessResult result = platform.runAndWait(u"sh"_s, {u"-c"_s, u"exit 0"_s});
+    const bool detached = platform.startDetached(u"sh"_s, {u"-c"_s, u"exit 0"_s});
+    qputenv("PATH", path);
+    QVERIFY(!result.started);
+    QVERIFY2(result.error.contains(u"chemin complet"_s), qPrintable(result.error));
+    QVERIFY(!detached);
+    QVERIFY(!QFile::exists(marker));
+}
+
+void TestPlatform::runAndWaitWritesInputToTheTool()
+{
+    PosixPlatform platform;
+    const ProcessResult result = platform.runAndWait(
+        u"/bin/sh"_s, {u"-c"_s, u"IFS= read -r line; printf '[%s]' \"$line\"; cat >/dev/null; exit 4"_s}, {},
+        QByteArrayLiteral("pass word\nrest"));
+    QVERIFY(result.started);
+    QCOMPARE(result.exitCode, 4); // the tool saw the end of its input
+    QCOMPARE(QString::fromUtf8(result.output), u"[pass word]"_s);
 }
 
 void TestPlatform::runAndWaitReportsWhatCannotStart()

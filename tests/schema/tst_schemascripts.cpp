@@ -587,7 +587,7 @@ void tst_SchemaScripts::tables_data()
                           {"POINTAGE", 3, 0},      {"POINTAGE_P", 8, 0},        {"POINTEUS", 5, 0},
                           {"RESULT", 108, 0},      {"TABLE_CHARGEMENT", 3, 10}, {"TACHE", 2, 15},
                           {"TIMING", 19, 3},       {"TYPE_TIMING", 1, 2},       {"TYPE_TIMING_LIG", 4, 3},
-                          {"UTILISATEUR", 2, 1},   {"UTILISATEUR_TACHE", 3, 15}};
+                          {"UTILISATEUR", 2, 1},   {"UTILISATEUR_TACHE", 3, 15}, {"VERROU", 4, 2}};
     for (const Row& row : tables)
         QTest::newRow(row.table) << QString::fromLatin1(row.table) << row.columns << row.initialRows;
 }
@@ -595,7 +595,7 @@ void tst_SchemaScripts::tables_data()
 void tst_SchemaScripts::declaresTheSameTables()
 {
     QCOMPARE(m_firebird.order, m_sqlServer.order);
-    QCOMPARE(m_sqlServer.order.size(), 17);
+    QCOMPARE(m_sqlServer.order.size(), 18);
 }
 
 void tst_SchemaScripts::columnsAndKeysCorrespond()

@@ -1,6 +1,7 @@
 // The device panel of the staff screen against simulated time clocks on loopback, and
 // a register of 5,000 staff.
 #include "GridFooter.h"
+#include "JobRunner.h"
 #include "ListScreen.h"
 #include "StaffDevicePanel.h"
 #include "StaffTestSupport.h"
@@ -66,6 +67,7 @@ private:
     std::unique_ptr<TF_EFFECTIF> openStaff();
     void click(QWidget* screen, const QString& button, const QList<bool>& answers);
     UsersFixture m_fixture;
+    JobRunner m_jobs;
 };
 
 void TestStaffDevices::initTestCase()
@@ -80,10 +82,12 @@ void TestStaffDevices::init()
     QVERIFY2(m_fixture.reset(&error), qPrintable(error));
     QVERIFY(resetStaffRows(m_fixture));
     m_fixture.data().setEFFECTIF_POINTEUS(true);
+    m_fixture.data().setJobHost(&m_jobs);
 }
 
 void TestStaffDevices::cleanupTestCase()
 {
+    m_fixture.data().setJobHost(nullptr);
     m_fixture.release();
 }
 
@@ -185,12 +189,19 @@ void TestStaffDevices::loadAddsDeviceUsersOnce()
     QVERIFY(second.start({}, {user(1, "300", u"Troisieme"_s)}, {}, QHostAddress(u"127.0.0.3"_s)));
     addDevice(u"01"_s, u"127.0.0.2"_s, first.port());
     addDevice(u"02"_s, u"127.0.0.3"_s, second.port());
-    addDevice(u"03"_s, u"127.0.0.4"_s, 1); // nothing listens: skipped without a message
+    addDevice(u"03"_s, u"127.0.0.4"_s, 1); // nothing listens: the others are loaded, the summary says why
     QVERIFY(addStaff(m_fixture, u"100"_s, u"BENALI"_s, u"AMINE"_s, u"01"_s));
     auto screen = openStaff();
     for (int run = 0; run < 2; ++run) {
         click(screen.get(), u"B_Chargé_depuis_Pointeus"_s, {true, true});
-        QCOMPARE(m_fixture.prompt().shown, QStringList(2, u"confirm: Confirmez le Chargement ?  "_s));
+        const QStringList shown = m_fixture.prompt().shown;
+        QCOMPARE(shown.size(), 3);
+        QCOMPARE(shown.mid(0, 2), QStringList(2, u"confirm: Confirmez le Chargement ?  "_s));
+        QVERIFY2(shown.last().startsWith(u"summary: Chargement des matricules : terminé avec des problèmes."_s),
+                 qPrintable(shown.last()));
+        QVERIFY2(shown.last().contains(u"Pointeuse 01 : %1 matricule(s) ajouté(s)"_s.arg(run == 0 ? 1 : 0)),
+                 qPrintable(shown.last()));
+        QVERIFY2(shown.last().contains(u"Pointeuse 03 : ne répond pas — "_s), qPrintable(shown.last()));
         QCOMPARE(m_fixture.column(u"SELECT MATRICULE || '|' || NOM || '|' || COALESCE(PRENOM, '-') || '|' ||"
                                   " N_POINTEUS || '|' || TYPE_TIMING1 || '|' || BLOQUE FROM EFFECTIF ORDER BY 1"_s),
                  (QStringList{u"100|BENALI|AMINE|01|Matin_Soire|0"_s, u"200|Nouveau Venu||01|Matin_Soire|0"_s,
@@ -215,7 +226,10 @@ void TestStaffDevices::transferWritesEveryRowToEveryDevice()
     const QMap<QString, QString> expected{{u"100"_s, u"BENALI AMINE"_s}, {u"200"_s, u"HADDAD SARA"_s}};
     QCOMPARE(usersOf(first), expected);
     QCOMPARE(usersOf(second), expected);
-    QCOMPARE(m_fixture.prompt().shown.size(), 2);
+    QCOMPARE(m_fixture.prompt().shown.size(), 3);
+    QCOMPARE(m_fixture.prompt().shown.last(), u"summary: Transfert de l'effectif : terminé.\n"
+                                              "Pointeuse 01 : 2 matricule(s) écrit(s)\n"
+                                              "Pointeuse 02 : 2 matricule(s) écrit(s)"_s);
 }
 
 void TestStaffDevices::removeTakesTheEmployeeOffItsOwnDevice()
@@ -236,10 +250,13 @@ void TestStaffDevices::removeTakesTheEmployeeOffItsOwnDevice()
     QCOMPARE(usersOf(second).keys(), QStringList{u"200"_s});
     QCOMPARE(m_fixture.scalar(u"SELECT COUNT(*) FROM EFFECTIF"_s).toInt(), 2);
 
-    // A device number that names no registered device: nothing happens, nothing is shown.
+    // A device number that names no registered device: no clock is touched, and the summary says why.
     QVERIFY(clickRow(screen->staff()->grid(), u"200"_s));
     click(screen.get(), u"B_Supprimé_Un_Matricule_de_Pointeus"_s, {true, true});
-    QCOMPARE(m_fixture.prompt().shown, QStringList(2, u"confirm: Confirmez la Suppression ?  200"_s));
+    QCOMPARE(m_fixture.prompt().shown,
+             (QStringList{u"confirm: Confirmez la Suppression ?  200"_s, u"confirm: Confirmez la Suppression ?  200"_s,
+                          u"summary: Suppression du matricule 200 : terminé.\n"
+                          "La pointeuse de ce matricule n'est pas dans le registre."_s}));
     QCOMPARE(usersOf(first).keys(), (QStringList{u"100"_s, u"200"_s}));
     QCOMPARE(usersOf(second).keys(), QStringList{u"200"_s});
 }
@@ -255,11 +272,11 @@ void TestStaffDevices::synchroniseBothWaysAndBlocksASecondStart()
     QVERIFY(addStaff(m_fixture, u"100"_s, u"BENALI"_s, u"AMINE"_s, u"01"_s));
     auto screen = openStaff();
 
-    // While the run goes over the devices the window keeps processing events: the
+    // While the job goes over the devices the window keeps processing events: the
     // commands are disabled then, and a second start is ignored.
     QStringList disabled;
     int questionsDuringRun = -1;
-    QTimer::singleShot(0, screen.get(), [&] {
+    QMetaObject::Connection during = connect(&m_jobs, &JobRunner::started, screen.get(), [&] {
         for (auto* b : screen->devicePanel()->findChildren<QToolButton*>())
             if (!b->isEnabled())
                 disabled << b->objectName();
@@ -269,6 +286,7 @@ void TestStaffDevices::synchroniseBothWaysAndBlocksASecondStart()
         questionsDuringRun = int(m_fixture.prompt().shown.size()) - before;
     });
     click(screen.get(), u"B_Synchronizer"_s, {true, true});
+    disconnect(during);
     QCOMPARE(disabled.size(), 5);
     QCOMPARE(questionsDuringRun, 0);
     QVERIFY(!screen->devicePanel()->isRunning());
@@ -282,7 +300,7 @@ void TestStaffDevices::synchroniseBothWaysAndBlocksASecondStart()
     QCOMPARE(usersOf(second).value(u"100"_s), u"BENALI AMINE"_s);
     click(screen.get(), u"B_Synchronizer"_s, {true, true});
     QCOMPARE(usersOf(first).keys(), (QStringList{u"100"_s, u"500"_s, u"600"_s}));
-    QCOMPARE(m_fixture.prompt().shown.size(), 2);
+    QCOMPARE(m_fixture.prompt().shown.size(), 3);
 }
 
 void TestStaffDevices::statusButtonCallsTheHook()

@@ -12,6 +12,11 @@ void ScriptedPrompt::error(const QString& text, const QString&)
     shown << QStringLiteral("error: ") + text;
 }
 
+void ScriptedPrompt::summary(const QString& heading, const QStringList& lines, Kind)
+{
+    shown << QStringLiteral("summary: ") + (QStringList{heading} + lines).join(u'\n');
+}
+
 bool ScriptedPrompt::confirm(const QString& text)
 {
     shown << QStringLiteral("confirm: ") + text;

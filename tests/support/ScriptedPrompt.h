@@ -12,7 +12,7 @@ namespace kova::test {
 class ScriptedPrompt : public Prompt
 {
 public:
-    QStringList shown; // "message: ...", "error: ...", "confirm: ...", "ask: ...", "file: ..."
+    QStringList shown; // "message: ...", "summary: heading\nline...", "error: ...", "confirm: ...", "ask: ...", "file: ..."
     QList<bool> confirmAnswers;
     QList<std::optional<QString>> textAnswers;
     QStringList fileAnswers;
@@ -20,6 +20,7 @@ public:
 
     void message(const QString& text, Kind kind) override;
     void error(const QString& text, const QString& detail) override;
+    void summary(const QString& heading, const QStringList& lines, Kind kind) override;
     bool confirm(const QString& text) override;
     std::optional<QString> askText(const QString& title, const QString& label, const QString& initial) override;
     QString openFileName(const QString& title, const QString& filter) override;

@@ -6,6 +6,10 @@
 #include <QFile>
 #include <QtTest>
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace kova::test {
 
 Settings machineSettings()
@@ -17,8 +21,21 @@ Settings machineSettings()
     return *settings;
 }
 
+bool openToDatabaseServer(const QString& folder)
+{
+    const struct group* server = ::getgrnam("firebird");
+    if (!server)
+        return true;
+    const QByteArray path = QFile::encodeName(folder);
+    return ::chown(path.constData(), uid_t(-1), server->gr_gid) == 0 && ::chmod(path.constData(), 02770) == 0;
+}
+
 TestDatabase::TestDatabase() : m_settings(machineSettings())
 {
+    if (!openToDatabaseServer(m_dir.path())) {
+        m_error = QStringLiteral("the folder cannot be opened to the Firebird server's group");
+        return;
+    }
     const QString nbk = m_dir.filePath(QStringLiteral("VIDE.nbk"));
     if (!QFile::copy(QStringLiteral(":/packed/VIDE.nbk"), nbk)) {
         m_error = QStringLiteral("the packed empty database is missing");

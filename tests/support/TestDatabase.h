@@ -11,6 +11,12 @@ namespace kova::test {
 // the Firebird server that the test command started.
 Settings machineSettings();
 
+// Lets the Firebird server, which runs as its own system user ("firebird"), enter a test
+// folder and create databases in it: the folder takes the server's group, with group
+// rights, and passes the group on to what is created inside. True where there is no such
+// user (the server then runs as the tests' user).
+bool openToDatabaseServer(const QString& folder);
+
 // A program folder in a temporary directory with a fresh database restored from the
 // packed empty database on the local Firebird server.
 class TestDatabase

@@ -26,11 +26,16 @@ QByteArray prepareData(quint32 size)
 } // namespace
 
 SimulatorSession::SimulatorSession(QTcpSocket* socket, ZkSimulator* simulator)
-    : QObject(simulator), m_socket(socket), m_simulator(simulator), m_delay(new QTimer(this))
+    : QObject(simulator), m_socket(socket), m_simulator(simulator), m_delay(new QTimer(this)),
+      m_trickle(new QTimer(this))
 {
     socket->setParent(this);
+    // Answers leave at once, as from a device, not held back by Nagle's algorithm.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_delay->setSingleShot(true);
+    m_trickle->setSingleShot(true);
     connect(m_delay, &QTimer::timeout, this, &SimulatorSession::sendNext);
+    connect(m_trickle, &QTimer::timeout, this, &SimulatorSession::trickleNext);
     connect(socket, &QTcpSocket::readyRead, this, &SimulatorSession::readRequests);
     connect(socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
     if (socket->state() != QAbstractSocket::ConnectedState)
@@ -61,6 +66,7 @@ void SimulatorSession::readRequests()
         if (!request->checksumValid)
             m_simulator->countChecksumError();
         handle(*request);
+        flush();
         if (m_finished)
             return;
     }
@@ -109,6 +115,24 @@ void SimulatorSession::handle(const zk::Packet& request)
     case cmd::RefreshData:
         reply(request, cmd::AckOk);
         return;
+    case cmd::GetTime: {
+        QByteArray time;
+        zk::appendU32(time,
+                      zk::encodeTime(zk::PackedDateTime::fromDateTime(m_simulator->clockTime())).value_or(0));
+        reply(request, cmd::AckOk, time);
+        return;
+    }
+    case cmd::SetTime: {
+        const zk::PackedDateTime time =
+            request.data.size() == 4 ? zk::decodeTime(zk::readU32(request.data, 0)) : zk::PackedDateTime{};
+        if (request.data.size() != 4 || !time.isValid()) {
+            reply(request, cmd::AckError);
+            return;
+        }
+        m_simulator->setClockTime(time.toDateTime());
+        reply(request, cmd::AckOk);
+        return;
+    }
     case cmd::GetFreeSizes:
         if (config.shortFreeSizes)
             reply(request, cmd::AckOk, QByteArray(4, '\0'));
@@ -157,7 +181,8 @@ void SimulatorSession::handleTableRequest(const zk::Packet& request)
         m_spoiled = true;
         qToLittleEndian(zk::readU32(bytes, 0) + 40, bytes.data());
     }
-    const bool forceChunks = config.malformation == Malformation::Chunk && !m_spoiled;
+    const bool forceChunks =
+        (config.malformation == Malformation::Chunk && !m_spoiled) || config.trickleMs > 0;
     if (quint32(bytes.size()) <= config.directLimit && !forceChunks) {
         // Whole table at once; the answer may be the spoiled one.
         if ((config.malformation == Malformation::Magic || config.malformation == Malformation::Length) &&
@@ -236,6 +261,10 @@ std::optional<qint64> SimulatorSession::faultOffset() const
 void SimulatorSession::sendTableData(const zk::Packet& request, quint32 offset, QByteArrayView data,
                                      bool isLog)
 {
+    if (m_simulator->config().trickleMs > 0) {
+        queue(data.toByteArray(), After::Trickle, request.replyId);
+        return;
+    }
     QByteArray frame = zk::encodeTcpFrame(cmd::Data, m_sessionId, request.replyId, data);
     const std::optional<qint64> fault = isLog ? faultOffset() : std::nullopt;
     if (fault && *fault < qint64(offset) + data.size()) {
@@ -247,41 +276,72 @@ void SimulatorSession::sendTableData(const zk::Packet& request, quint32 offset, 
     queue(std::move(frame));
 }
 
-void SimulatorSession::queue(QByteArray bytes, After after)
+void SimulatorSession::queue(QByteArray bytes, After after, quint16 replyId)
 {
     if (m_finished)
         return;
-    if (after != After::Nothing)
+    if (after == After::Close || after == After::Stall)
         m_finished = true;
-    m_outgoing.append({std::move(bytes), after});
-    const int delay = m_simulator->config().delayMs;
-    if (delay <= 0)
+    m_outgoing.append({std::move(bytes), after, replyId});
+}
+
+void SimulatorSession::flush()
+{
+    if (m_delay->isActive() || m_trickle->isActive() || m_outgoing.isEmpty())
+        return; // the running timer sends the rest
+    if (m_simulator->config().delayMs > 0)
+        m_delay->start(m_simulator->config().delayMs);
+    else
         sendNext();
-    else if (!m_delay->isActive())
-        m_delay->start(delay);
 }
 
 void SimulatorSession::sendNext()
 {
+    const int delay = m_simulator->config().delayMs;
+    // PREPARE_DATA, DATA and ACK_OK of one chunk leave in one write.
+    QByteArray batch;
     while (!m_outgoing.isEmpty()) {
+        if (m_outgoing.first().after == After::Trickle) {
+            m_socket->write(batch);
+            m_trickle->start(m_simulator->config().trickleMs);
+            return;
+        }
         const Outgoing next = m_outgoing.takeFirst();
-        m_socket->write(next.bytes);
+        batch += next.bytes;
         if (next.after == After::Close) {
             m_outgoing.clear();
+            m_socket->write(batch);
             m_socket->disconnectFromHost();
             return;
         }
         if (next.after == After::Stall) {
             m_outgoing.clear();
-            return;
+            break;
         }
-        const int delay = m_simulator->config().delayMs;
-        if (delay > 0) {
-            if (!m_outgoing.isEmpty())
-                m_delay->start(delay);
-            return;
-        }
+        if (delay > 0)
+            break; // one packet per delay
     }
+    if (!batch.isEmpty())
+        m_socket->write(batch);
+    if (delay > 0 && !m_outgoing.isEmpty())
+        m_delay->start(delay);
+}
+
+void SimulatorSession::trickleNext()
+{
+    if (m_outgoing.isEmpty() || m_outgoing.first().after != After::Trickle)
+        return;
+    Outgoing& data = m_outgoing.first();
+    const qsizetype size = std::min<qsizetype>(m_simulator->config().trickleBytes, data.bytes.size());
+    m_socket->write(
+        zk::encodeTcpFrame(cmd::Data, m_sessionId, data.replyId, QByteArrayView(data.bytes).first(size)));
+    data.bytes.remove(0, size);
+    if (size > 0 && data.bytes.isEmpty()) {
+        m_outgoing.removeFirst();
+        sendNext();
+        return;
+    }
+    m_trickle->start(m_simulator->config().trickleMs); // empty packets go on for ever
 }
 
 } // namespace kova::zksim

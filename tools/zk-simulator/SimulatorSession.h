@@ -31,12 +31,14 @@ private:
     {
         Nothing,
         Close,
-        Stall
+        Stall,
+        Trickle // `bytes` is table data, sent a few bytes at a time
     };
     struct Outgoing
     {
         QByteArray bytes;
         After after = After::Nothing;
+        quint16 replyId = 0; // Trickle: the request the data answers
     };
 
     void readRequests();
@@ -48,14 +50,18 @@ private:
     // Sends table bytes [offset, offset + data.size()) in one DATA packet, cut short
     // when a drop or stall point of the log lies inside it.
     void sendTableData(const zk::Packet& request, quint32 offset, QByteArrayView data, bool isLog);
-    void queue(QByteArray bytes, After after = After::Nothing);
+    void queue(QByteArray bytes, After after = After::Nothing, quint16 replyId = 0);
+    // Sends what the last request queued, in one write unless a delay or a trickle spreads it.
+    void flush();
     void sendNext();
+    void trickleNext();
     QByteArray spoilFrame(QByteArray frame);
     std::optional<qint64> faultOffset() const;
 
     QTcpSocket* m_socket;
     ZkSimulator* m_simulator;
     QTimer* m_delay;
+    QTimer* m_trickle;
     zk::FrameReader m_reader;
     QList<Outgoing> m_outgoing;
     quint16 m_sessionId = 0;

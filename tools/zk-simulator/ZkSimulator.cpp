@@ -2,6 +2,7 @@
 
 #include "SimulatorSession.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -9,6 +10,14 @@
 using namespace Qt::StringLiterals;
 
 namespace kova::zksim {
+
+namespace {
+
+// The name field of the 72-byte user record.
+constexpr int kNameOffset = 11;
+constexpr int kNameSize = 24;
+
+} // namespace
 
 std::optional<Malformation> malformationFromName(const QString& name)
 {
@@ -24,7 +33,8 @@ std::optional<Malformation> malformationFromName(const QString& name)
 }
 
 ZkSimulator::ZkSimulator(SimulatorConfig config, QObject* parent)
-    : QObject(parent), m_config(std::move(config)), m_server(new QTcpServer(this))
+    : QObject(parent), m_config(std::move(config)), m_server(new QTcpServer(this)),
+      m_clockOffsetMs(m_config.clockOffsetSecs * 1000)
 {
     connect(m_server, &QTcpServer::newConnection, this, &ZkSimulator::acceptConnections);
 }
@@ -74,17 +84,15 @@ void ZkSimulator::acceptConnections()
 QByteArray ZkSimulator::logTable() const
 {
     const int size = m_config.logRecordSize;
+    // Records start with the internal uid of their user, as on a device.
     QHash<QString, quint16> uids;
-    if (size == 8) {
-        for (const zk::UserRecord& user : m_users)
-            uids.insert(user.userId, user.uid);
-    }
+    for (const zk::UserRecord& user : m_users)
+        uids.insert(user.userId, user.uid);
     QByteArray records;
     records.reserve(m_log.size() * size);
-    quint16 serial = 0;
     for (const LogEntry& entry : m_log) {
         zk::AttendanceRecord record;
-        record.serial = size == 8 ? uids.value(entry.userId, quint16(entry.userId.toUInt())) : ++serial;
+        record.serial = uids.value(entry.userId, quint16(entry.userId.toUInt()));
         record.userId = entry.userId;
         record.verifyMode = entry.verifyMode;
         record.state = entry.state;
@@ -100,9 +108,16 @@ QByteArray ZkSimulator::userTable() const
     QByteArray records;
     records.reserve(m_users.size() * m_config.userRecordSize);
     for (const zk::UserRecord& user : m_users) {
-        if (std::optional<QByteArray> bytes =
-                zk::encodeUser(user, m_config.userRecordSize, nullptr, m_config.encoding))
-            records.append(*bytes);
+        std::optional<QByteArray> bytes =
+            zk::encodeUser(user, m_config.userRecordSize, nullptr, m_config.encoding);
+        if (!bytes)
+            continue;
+        // A device gives the name field back whole: 24 bytes without a NUL stay 24 bytes.
+        if (m_config.userRecordSize == 72) {
+            const QByteArray name = zk::encodeText(user.name, kNameSize, m_config.encoding);
+            bytes->replace(kNameOffset, kNameSize, name.leftJustified(kNameSize, '\0'));
+        }
+        records.append(*bytes);
     }
     return zk::makeTable(records);
 }
@@ -114,8 +129,10 @@ bool ZkSimulator::writeUser(QByteArrayView record)
     const std::optional<zk::UserRecord> user = zk::decodeUser(record, m_config.encoding);
     if (!user || user->userId.isEmpty() || user->uid == 0)
         return false;
-    // One user per uid and per user id, as on a device.
-    m_users.removeIf([&](const zk::UserRecord& u) { return u.uid != user->uid && u.userId == user->userId; });
+    // One user per uid and per user id, as on a device: an id that another uid holds is refused.
+    if (std::any_of(m_users.cbegin(), m_users.cend(),
+                    [&](const zk::UserRecord& u) { return u.uid != user->uid && u.userId == user->userId; }))
+        return false;
     const auto it = std::find_if(m_users.begin(), m_users.end(),
                                  [&](const zk::UserRecord& u) { return u.uid == user->uid; });
     if (it != m_users.end())
@@ -132,6 +149,18 @@ bool ZkSimulator::deleteUser(quint16 uid)
         return false;
     usersChanged();
     return true;
+}
+
+QDateTime ZkSimulator::clockTime() const
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return QDateTime(now.date(), now.time(), Qt::UTC).addMSecs(m_clockOffsetMs);
+}
+
+void ZkSimulator::setClockTime(const QDateTime& wallClock)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    m_clockOffsetMs = QDateTime(now.date(), now.time(), Qt::UTC).msecsTo(wallClock);
 }
 
 void ZkSimulator::usersChanged()

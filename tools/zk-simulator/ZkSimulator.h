@@ -8,7 +8,6 @@
 
 #include <QHostAddress>
 #include <QObject>
-#include <QStringConverter>
 
 #include <optional>
 
@@ -40,7 +39,12 @@ struct SimulatorConfig
     bool legacyOnly = false;     // refuse buffered reads (older firmware)
     bool shortFreeSizes = false; // answer the counters with 4 bytes only
     bool refuseWrites = false;   // answer user writes with an error
-    QStringConverter::Encoding encoding = QStringConverter::Utf8;
+    // Table data sent as a stream of DATA packets of `trickleBytes` bytes (0: empty
+    // packets, without end) every `trickleMs`, as a failing clock may do.
+    int trickleMs = 0;
+    int trickleBytes = 0;
+    qint64 clockOffsetSecs = 0; // the clock's time ahead of this machine's (behind when negative)
+    zk::TextEncoding encoding;
 };
 
 std::optional<Malformation> malformationFromName(const QString& name);
@@ -84,6 +88,10 @@ public:
     void setDeviceEnabled(bool enabled) { m_deviceEnabled = enabled; }
     bool writeUser(QByteArrayView record);
     bool deleteUser(quint16 uid);
+    // The clock's local wall-clock time (zone-less), and setting it: only its offset from
+    // this machine's time is kept.
+    QDateTime clockTime() const;
+    void setClockTime(const QDateTime& wallClock);
 
 private:
     void acceptConnections();
@@ -95,6 +103,7 @@ private:
     QList<LogEntry> m_log;
     QString m_usersFile;
     QString m_lastError;
+    qint64 m_clockOffsetMs = 0; // a set time starts at its whole second, as on a clock
     quint16 m_nextSessionId = 0x8DF3;
     int m_sessionsOpened = 0;
     int m_checksumErrors = 0;

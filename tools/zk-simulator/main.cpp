@@ -88,9 +88,22 @@ int main(int argc, char* argv[])
                                         u"Answer the counters request with 4 bytes."_s);
     const QCommandLineOption refuseWrites(u"refuse-writes"_s, u"Answer user writes with an error."_s);
     const QCommandLineOption latin1(u"latin1"_s, u"Names are Latin-1 on the device (default UTF-8)."_s);
-    parser.addOptions({address, port, users, log, generate, keyFile, refuse, dropAfter, stallAfter, delay,
-                       malformed, logFormat, userFormat, directLimit, legacy, shortSizes, refuseWrites,
-                       latin1});
+    const QCommandLineOption encoding(
+        u"encoding"_s, u"Code page of names on the device, e.g. windows-1256 (default UTF-8)."_s, u"name"_s);
+    const QCommandLineOption trickle(
+        u"trickle"_s, u"Send table data as small packets, one every this many milliseconds."_s, u"ms"_s);
+    const QCommandLineOption trickleBytes(u"trickle-bytes"_s,
+                                          u"Data bytes in each trickled packet (default 0: empty packets, "
+                                          "without end)."_s,
+                                          u"n"_s, u"0"_s);
+    const QCommandLineOption clockOffset(u"clock-offset"_s,
+                                         u"The clock's time ahead of this machine's, in seconds (negative: "
+                                         "behind)."_s,
+                                         u"seconds"_s);
+    parser.addOptions({address,    port,        users,        log,        generate,     keyFile,
+                       refuse,     dropAfter,   stallAfter,   delay,      malformed,    logFormat,
+                       userFormat, directLimit, legacy,       shortSizes, refuseWrites, latin1,
+                       encoding,   trickle,     trickleBytes, clockOffset});
     parser.process(app);
 
     SimulatorConfig config;
@@ -113,6 +126,14 @@ int main(int argc, char* argv[])
         config.stallAfterRecords = number(stallAfter);
     if (parser.isSet(delay))
         config.delayMs = int(std::min<qint64>(number(delay), 600000));
+    if (parser.isSet(trickle))
+        config.trickleMs = int(std::clamp<qint64>(number(trickle), 1, 600000));
+    config.trickleBytes = int(std::min<qint64>(number(trickleBytes), 65536));
+    if (parser.isSet(clockOffset)) {
+        bool parsed = false;
+        config.clockOffsetSecs = parser.value(clockOffset).toLongLong(&parsed);
+        ok = ok && parsed;
+    }
     const qint64 generated = parser.isSet(generate) ? number(generate) : 0;
     if (!ok || portNumber > 65535)
         return failWith(u"numeric option expected to hold a non-negative number"_s);
@@ -132,6 +153,13 @@ int main(int argc, char* argv[])
     config.refuseWrites = parser.isSet(refuseWrites);
     if (parser.isSet(latin1))
         config.encoding = QStringConverter::Latin1;
+    if (parser.isSet(encoding)) {
+        const std::optional<kova::zk::TextEncoding> named =
+            kova::zk::TextEncoding::fromName(parser.value(encoding));
+        if (!named)
+            return failWith(u"unknown encoding %1"_s.arg(parser.value(encoding)));
+        config.encoding = *named;
+    }
     if (parser.isSet(keyFile)) {
         QFile file(parser.value(keyFile));
         if (!file.open(QIODevice::ReadOnly))

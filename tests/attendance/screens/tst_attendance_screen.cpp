@@ -1,5 +1,6 @@
 #include "AttendanceGrid.h"
 #include "GridFooter.h"
+#include "JobRunner.h"
 #include "ModalDriver.h"
 #include "RecordingPlatform.h"
 #include "ScriptedPrompt.h"
@@ -75,7 +76,7 @@ private slots:
     void computeColoursDailyRows();
     void computeColoursMonthlyDays_data();
     void computeColoursMonthlyDays();
-    void computeCannotStartTwice();
+    void computeRunsAsAJobBesideOtherSaves();
     void downloadPanelFollowsRight_data();
     void downloadPanelFollowsRight();
     void downloadFromSimulatedClock();
@@ -401,41 +402,37 @@ void TestAttendanceScreen::computeColoursMonthlyDays()
     QCOMPARE(footer->text(screen->monthlyRows().columnOf(u"P"_s)), p ? QString::number(p) : QString());
 }
 
-void TestAttendanceScreen::computeCannotStartTwice()
+void TestAttendanceScreen::computeRunsAsAJobBesideOtherSaves()
 {
     juneData();
     AttendanceScreen* screen = openScreen();
     QVERIFY(screen);
+    JobRunner runner(screen);
+    m_data->setJobHost(&runner);
     auto* compute = find<QToolButton>(u"B_Charger"_s);
-    QStringList disabled;
-    int depth = 0;
-    int maxDepth = 0;
-    int calls = 0;
-    connect(screen->progressBar(), &QProgressBar::valueChanged, this, [&] {
-        ++depth;
-        maxDepth = qMax(maxDepth, depth);
-        if (++calls == 1) {
-            QVERIFY(screen->isBusy());
-            for (const QString& name : {u"B_Charger"_s, u"B_Chargé_depui_Pointeus"_s, u"B_Ajoutter_Pointage"_s,
-                                        u"B_Suppriner_Pointage"_s, u"Import"_s})
-                if (!find<QToolButton>(name)->isEnabled())
-                    disabled << name;
-            QTest::mouseClick(compute, Qt::LeftButton);
-            compute->click();
-            screen->B_ChargerClick();
-            screen->B_Charge_depui_PointeusClick();
-        }
-        --depth;
+    int jobs = 0;
+    bool savedMeanwhile = false;
+    connect(&runner, &JobRunner::started, this, [&] {
+        ++jobs;
+        QVERIFY(screen->isBusy());
+        // The commands of the screen start nothing while the job runs.
+        compute->click();
+        screen->B_ChargerClick();
+        screen->B_RESULT1Click();
+        screen->B_Charge_depui_PointeusClick();
+        // Another window saves on the shared connection meanwhile.
+        QSqlQuery q(m_data->C1());
+        savedMeanwhile = q.exec(u"INSERT INTO JOURS_FERIES (DATES, FETES) VALUES ('2025-06-20', 'Fête')"_s);
     });
     QTest::mouseClick(compute, Qt::LeftButton);
-    QVERIFY(calls > 0);
-    QCOMPARE(maxDepth, 1);
-    QCOMPARE(disabled.size(), 5);
+    m_data->setJobHost(nullptr);
+    QCOMPARE(jobs, 1);
+    QVERIFY(savedMeanwhile);
     QVERIFY2(m_prompt.shown.isEmpty(), qPrintable(m_prompt.shown.join(u'\n')));
     QVERIFY(!screen->isBusy());
-    QVERIFY(compute->isEnabled());
     QCOMPARE(screen->dailyRows().rowCount(), 60);
     QCOMPARE(count(u"SELECT COUNT(*) FROM POINTAGE_P"_s), 60);
+    QCOMPARE(count(u"SELECT COUNT(*) FROM JOURS_FERIES WHERE DATES = '2025-06-20'"_s), 1);
 }
 
 void TestAttendanceScreen::downloadPanelFollowsRight_data()
@@ -492,7 +489,11 @@ void TestAttendanceScreen::downloadFromSimulatedClock()
     m_prompt.confirmAnswers = {false};
     QTest::mouseClick(find<QToolButton>(u"B_Chargé_depui_Pointeus"_s), Qt::LeftButton);
 
-    QCOMPARE(m_prompt.shown, QStringList{u"confirm: Supprimer les Pointages Précedent ?  "_s});
+    QCOMPARE(m_prompt.shown.size(), 2);
+    QCOMPARE(m_prompt.shown.first(), u"confirm: Supprimer les Pointages Précedent ?  "_s);
+    // One line per clock, with its reason when it was not read.
+    QVERIFY2(m_prompt.shown.last().startsWith(u"summary: Chargement terminé"_s), qPrintable(m_prompt.shown.last()));
+    QVERIFY2(m_prompt.shown.last().contains(u"02"_s), qPrintable(m_prompt.shown.last()));
     // The two June punches of 102 on the 9th are new; the 2nd is there already; January is out of range.
     QCOMPARE(count(u"SELECT COUNT(*) FROM POINTAGE WHERE POINTAGE1 IS NULL OR POINTAGE1 <> 'N'"_s), before + 2);
     QCOMPARE(count(u"SELECT COUNT(*) FROM POINTAGE WHERE POINTAGE1 = 'N' AND MATRICULE = '102' AND "

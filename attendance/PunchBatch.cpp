@@ -1,0 +1,139 @@
+#include "PunchBatch.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <memory>
+
+namespace kova {
+
+namespace {
+
+const char* const OneRowSql = "INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES (?, ?, '')";
+
+// A key already taken: only that row is refused.
+bool isKeyViolation(const QSqlError& error)
+{
+    const QString code = error.nativeErrorCode();
+    return code == u"-803" || code.contains(u"2627") || code.contains(u"2601") || code.contains(u"23000");
+}
+
+QString punchText(const NewPunch& punch)
+{
+    return QStringLiteral("%1 %2").arg(punch.matricule,
+                                       punch.moment.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+}
+
+} // namespace
+
+PunchBatch::PunchBatch(AttendanceDb db, int rowsPerBatch)
+    : m_db(std::move(db)), m_rows(rowsPerBatch > 0 ? rowsPerBatch : defaultRows(m_db.dialect))
+{}
+
+int PunchBatch::defaultRows(Dialect dialect)
+{
+    // Firebird 3 takes statement texts and messages up to 64 KB: 256 rows use about half.
+    // SQL Server takes at most 1000 rows per VALUES and 2100 parameters per statement.
+    return dialect == Dialect::SqlServer ? 500 : 256;
+}
+
+QString PunchBatch::text(Dialect dialect, int rows)
+{
+    QString sql;
+    if (dialect == Dialect::SqlServer) {
+        sql = QStringLiteral("INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES ");
+        for (int i = 0; i < rows; ++i)
+            sql += i == 0 ? QStringLiteral("(?, ?, '')") : QStringLiteral(", (?, ?, '')");
+        return sql;
+    }
+    sql = QStringLiteral("EXECUTE BLOCK (");
+    for (int i = 0; i < rows; ++i)
+        sql += QStringLiteral("%1M%2 VARCHAR(20) = ?, T%2 TIMESTAMP = ?")
+                   .arg(i == 0 ? QString() : QStringLiteral(", "))
+                   .arg(i);
+    sql += QStringLiteral(") AS BEGIN");
+    for (int i = 0; i < rows; ++i)
+        sql += QStringLiteral(" INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES (:M%1, :T%1, '');")
+                   .arg(i);
+    return sql + QStringLiteral(" END");
+}
+
+QList<NamedSql> PunchBatch::sqlTexts()
+{
+    QList<NamedSql> texts;
+    for (int rows : {1, 3, defaultRows(Dialect::Firebird), defaultRows(Dialect::SqlServer)})
+        texts << NamedSql{QStringLiteral("PunchBatch_%1").arg(rows), text(Dialect::Firebird, rows),
+                          text(Dialect::SqlServer, rows)};
+    return texts;
+}
+
+bool PunchBatch::insert(const QList<NewPunch>& punches, QHash<qsizetype, QString>* refused, DbError* error,
+                        const std::function<void(int)>& progress)
+{
+    // One prepared statement per batch size, made when first needed.
+    std::unique_ptr<QSqlQuery> full;
+    std::unique_ptr<QSqlQuery> rest;
+    qsizetype done = 0;
+    while (done < punches.size()) {
+        const int rows = int(std::min<qsizetype>(m_rows, punches.size() - done));
+        std::unique_ptr<QSqlQuery>& query = rows == m_rows ? full : rest;
+        if (!query) {
+            query = std::make_unique<QSqlQuery>(m_db.db);
+            if (!query->prepare(text(m_db.dialect, rows))) {
+                if (error)
+                    *error = {query->lastError().text(), text(m_db.dialect, rows).left(200),
+                              QStringLiteral("PunchBatch::insert")};
+                return false;
+            }
+        }
+        for (int i = 0; i < rows; ++i) {
+            const NewPunch& punch = punches.at(done + i);
+            query->bindValue(2 * i, punch.matricule);
+            query->bindValue(2 * i + 1, toDbDateTime(punch.moment));
+        }
+        if (!query->exec()) {
+            if (!isKeyViolation(query->lastError())) {
+                if (error)
+                    *error = {query->lastError().text(), text(m_db.dialect, rows).left(200),
+                              QStringLiteral("PunchBatch::insert")};
+                return false;
+            }
+            if (!insertOneByOne(punches, done, rows, refused, error))
+                return false;
+        }
+        done += rows;
+        if (progress)
+            progress(int(done));
+    }
+    return true;
+}
+
+bool PunchBatch::insertOneByOne(const QList<NewPunch>& punches, qsizetype from, qsizetype count,
+                                QHash<qsizetype, QString>* refused, DbError* error)
+{
+    QSqlQuery one(m_db.db);
+    if (!one.prepare(QString::fromLatin1(OneRowSql))) {
+        if (error)
+            *error = {one.lastError().text(), QString::fromLatin1(OneRowSql),
+                      QStringLiteral("PunchBatch::insertOneByOne")};
+        return false;
+    }
+    for (qsizetype i = from; i < from + count; ++i) {
+        one.bindValue(0, punches.at(i).matricule);
+        one.bindValue(1, toDbDateTime(punches.at(i).moment));
+        if (one.exec())
+            continue;
+        if (!isKeyViolation(one.lastError())) {
+            if (error)
+                *error = {one.lastError().text(), QString::fromLatin1(OneRowSql),
+                          QStringLiteral("PunchBatch::insertOneByOne")};
+            return false;
+        }
+        refused->insert(i,
+                        QStringLiteral("Pointage %1 non enregistré, déjà présent dans la table. Détail : %2")
+                            .arg(punchText(punches.at(i)), one.lastError().text()));
+    }
+    return true;
+}
+
+} // namespace kova

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "AttendanceSql.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace kova {
+
+// A downloaded punch to store: POINTAGE1 is left empty.
+struct NewPunch
+{
+    QString matricule;
+    QDateTime moment; // zone-less wall-clock
+};
+
+// Writes new punches into POINTAGE with many rows per statement, inside the caller's
+// transaction (Firebird: one EXECUTE BLOCK per batch; SQL Server: one multi-row INSERT).
+// One text is prepared per batch size: the full batch, then the remainder. The caller
+// has left out the punches the table holds already; a batch the server refuses all the
+// same (a punch typed meanwhile) is written again row by row, so one refused row costs
+// only itself.
+class PunchBatch
+{
+public:
+    explicit PunchBatch(AttendanceDb db, int rowsPerBatch = 0);
+
+    // Stores `punches`; `refused` receives the index of each punch the table refused and
+    // why (French). `progress(done)` after each batch. False only when the database
+    // failed otherwise (the caller then rolls back).
+    bool insert(const QList<NewPunch>& punches, QHash<qsizetype, QString>* refused, DbError* error,
+                const std::function<void(int done)>& progress = {});
+
+    int rowsPerBatch() const { return m_rows; }
+    static int defaultRows(Dialect dialect);
+    // The text of one batch of `rows` rows.
+    static QString text(Dialect dialect, int rows);
+    // The texts, for the checks that compare both kinds.
+    static QList<NamedSql> sqlTexts();
+
+private:
+    bool insertOneByOne(const QList<NewPunch>& punches, qsizetype from, qsizetype count,
+                        QHash<qsizetype, QString>* refused, DbError* error);
+
+    AttendanceDb m_db;
+    int m_rows;
+};
+
+} // namespace kova

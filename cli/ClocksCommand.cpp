@@ -1,0 +1,100 @@
+#include "ClocksCommand.h"
+
+#include "BatchSupport.h"
+#include "ClockCheck.h"
+#include "DeviceSettings.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kova {
+
+namespace {
+
+QString dateTimeText(const QDateTime& time)
+{
+    return time.toString(u"yyyy-MM-dd HH:mm:ss"_s);
+}
+
+QString countText(const std::optional<quint32>& count)
+{
+    return count ? QString::number(*count) : u"?"_s;
+}
+
+QString reportLine(const ClockReport& report)
+{
+    const DeviceRow& row = report.row;
+    const QString address =
+        u"%1:%2"_s.arg(row.ip.trimmed(), row.port.isNull() ? u"?"_s : row.port.toString());
+    QString line = u"Pointeuse %1 (%2) : "_s.arg(row.number, address);
+    if (!report.served())
+        return line + u"ignorée (%1)"_s.arg(report.reason());
+    if (!report.answered())
+        return line + u"ne répond pas, %1"_s.arg(report.reason());
+    const ClockStatus& status = report.status;
+    line += u"répond, heure "_s;
+    line += status.clockTime.isValid()
+                ? dateTimeText(status.clockTime) + u", écart "_s + driftText(*status.drift())
+                : u"inconnue"_s;
+    line += u", utilisateurs %1, pointages %2"_s.arg(countText(status.users), countText(status.records));
+    if (!status.result.issues.isEmpty())
+        line += u" (%1)"_s.arg(status.result.issues.join(u"; "_s));
+    return line;
+}
+
+} // namespace
+
+int runClocks(const QStringList& arguments)
+{
+    QString error;
+    const auto options =
+        parseOptions(arguments, {u"--folder"_s, u"--database"_s, u"--settings"_s}, {u"--set-time"_s}, &error);
+    if (!options)
+        return fail(error);
+    auto context = makeContext(*options, true, &error);
+    if (!context || !connectDatabase(*context, &error))
+        return fail(error);
+    const std::optional<TimeClockOptions> deviceOptions = timeClockOptions(context->settings, &error);
+    if (!deviceOptions)
+        return fail(error);
+
+    U_ZkTeco clocks(context->data->db(), *deviceOptions);
+    DbError dbError;
+    const std::optional<QList<ClockReport>> reports = checkClocks(clocks, nullptr, &dbError);
+    if (!reports)
+        return fail(u"registre des pointeuses illisible : %1"_s.arg(dbError.text));
+    out() << "Heure de ce poste : " << dateTimeText(workstationTime()) << Qt::endl;
+    QStringList failed;
+    int answered = 0;
+    for (const ClockReport& report : *reports) {
+        out() << reportLine(report) << Qt::endl;
+        if (report.answered())
+            ++answered;
+        else if (report.served())
+            failed << report.row.number;
+    }
+    if (options->has(u"--set-time"_s)) {
+        for (const ClockReport& report : *reports) {
+            if (!report.answered())
+                continue;
+            const DeviceResult set = clocks.SetClockTime(report.row.number);
+            if (set.connected && set.error.isEmpty()) {
+                out() << u"Pointeuse %1 : mise à l'heure de ce poste (%2)"_s.arg(
+                             report.row.number, dateTimeText(workstationTime()))
+                      << Qt::endl;
+                continue;
+            }
+            out() << u"Pointeuse %1 : non mise à l'heure, %2"_s.arg(
+                         report.row.number, set.error.isEmpty() ? set.skipped : set.error)
+                  << Qt::endl;
+            if (!failed.contains(report.row.number))
+                failed << report.row.number;
+        }
+    }
+    out() << u"Pointeuses qui répondent : %1 sur %2"_s.arg(answered).arg(reports->size()) << Qt::endl;
+    if (failed.isEmpty())
+        return 0;
+    QTextStream(stderr) << u"kova-batch: pointeuse(s) en échec : %1"_s.arg(failed.join(u", "_s)) << Qt::endl;
+    return 3;
+}
+
+} // namespace kova

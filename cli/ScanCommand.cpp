@@ -1,0 +1,39 @@
+#include "ScanCommand.h"
+
+#include "BatchSupport.h"
+#include "DeviceScan.h"
+#include "DeviceSettings.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kova {
+
+int runScan(const QStringList& arguments)
+{
+    QString error;
+    const auto options = parseOptions(
+        arguments, {u"--folder"_s, u"--database"_s, u"--settings"_s, u"--from"_s, u"--to"_s}, {}, &error);
+    if (!options)
+        return fail(error);
+    if (!options->has(u"--from"_s) || !options->has(u"--to"_s))
+        return fail(u"--from et --to sont obligatoires"_s);
+    auto context = makeContext(*options, true, &error);
+    if (!context || !connectDatabase(*context, &error))
+        return fail(error);
+    const std::optional<TimeClockOptions> deviceOptions = timeClockOptions(context->settings, &error);
+    if (!deviceOptions)
+        return fail(error);
+
+    DeviceScan scan(context->data->db(), *deviceOptions);
+    const ScanResult result = scan.ScanAddressRange(options->value(u"--from"_s), options->value(u"--to"_s));
+    if (!result.error.isEmpty())
+        return fail(result.error);
+    if (result.method)
+        out() << u"Sonde : %1"_s.arg(probeMethodText(*result.method)) << Qt::endl;
+    for (const ScanOutcome& outcome : result.addresses)
+        out() << outcome.text() << Qt::endl;
+    out() << result.summary().constLast() << Qt::endl;
+    return 0;
+}
+
+} // namespace kova

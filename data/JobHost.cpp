@@ -1,0 +1,50 @@
+#include "JobHost.h"
+
+#include "WorkerConnection.h"
+
+#include <exception>
+
+namespace kova {
+
+bool runJobBody(const JobOptions& options, const JobWork& work, JobProgress& progress, QString* error)
+{
+    try {
+        if (!options.needsDatabase) {
+            work(DbRef{}, progress);
+            return true;
+        }
+        WorkerConnection connection(options.sourceConnection, options.dialect);
+        DbError dbError;
+        if (!connection.open(&dbError)) {
+            if (error)
+                *error = QStringLiteral("Connexion à la base impossible pour « %1 » : %2").arg(options.title, dbError.text);
+            return false;
+        }
+        work(connection.ref(), progress);
+        return true;
+    } catch (const std::exception& e) {
+        if (error)
+            *error = QStringLiteral("« %1 » interrompu : %2").arg(options.title, QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        if (error)
+            *error = QStringLiteral("« %1 » interrompu par une erreur inconnue.").arg(options.title);
+    }
+    return false;
+}
+
+bool InlineJobHost::run(const JobOptions& options, const JobWork& work, QString* error)
+{
+    if (m_busy) {
+        if (error)
+            *error = QStringLiteral("Un autre travail est en cours.");
+        return false;
+    }
+    m_busy = true;
+    JobProgress progress;
+    progress.onStep = onStep;
+    const bool ran = runJobBody(options, work, progress, error);
+    m_busy = false;
+    return ran;
+}
+
+} // namespace kova

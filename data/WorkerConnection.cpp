@@ -1,0 +1,43 @@
+#include "WorkerConnection.h"
+
+#include <QAtomicInt>
+#include <QSqlError>
+
+namespace kova {
+
+namespace {
+QAtomicInt workerCounter;
+}
+
+WorkerConnection::WorkerConnection(const QString& sourceConnection, Dialect dialect)
+    : m_name(QStringLiteral("job_%1").arg(workerCounter.fetchAndAddRelaxed(1))), m_dialect(dialect)
+{
+    // The overload taking a name is the one meant for another thread.
+    QSqlDatabase::cloneDatabase(sourceConnection, m_name);
+}
+
+WorkerConnection::~WorkerConnection()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+bool WorkerConnection::open(DbError* error)
+{
+    QSqlDatabase db = QSqlDatabase::database(m_name, false);
+    if (db.isValid() && db.open())
+        return true;
+    if (error)
+        *error = {db.lastError().text(), db.databaseName(), QStringLiteral("WorkerConnection::open")};
+    return false;
+}
+
+DbRef WorkerConnection::ref() const
+{
+    return {QSqlDatabase::database(m_name, false), m_dialect};
+}
+
+} // namespace kova

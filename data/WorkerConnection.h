@@ -1,0 +1,28 @@
+#pragma once
+
+#include "Sql.h"
+
+#include <QString>
+
+namespace kova {
+
+// A connection of its own for a job's worker thread, opened from the parameters of an
+// existing connection (the shared C1). Create, open, use and destroy it on the worker
+// thread: a connection belongs to the thread that opened it.
+class WorkerConnection
+{
+public:
+    WorkerConnection(const QString& sourceConnection, Dialect dialect);
+    ~WorkerConnection();
+    WorkerConnection(const WorkerConnection&) = delete;
+    WorkerConnection& operator=(const WorkerConnection&) = delete;
+
+    bool open(DbError* error);
+    DbRef ref() const;
+
+private:
+    QString m_name;
+    Dialect m_dialect;
+};
+
+} // namespace kova

@@ -1,0 +1,49 @@
+// Reading one clock's log for the download, without storing anything.
+#include "U_ZkTeco.h"
+
+namespace kova {
+
+namespace {
+
+// The width of POINTAGE.MATRICULE.
+constexpr int MatriculeWidth = 20;
+
+} // namespace
+
+ClockLog U_ZkTeco::ReadClockLog(const DeviceRow& row, QDate first, QDate last,
+                                const TimeClockDevice::Progress& progress)
+{
+    ClockLog log;
+    log.result = frameRow(row, [&](TimeClockDevice& device, DeviceResult& result) {
+        device.setProgressHandler(progress);
+        const bool loaded = device.loadLog();
+        log.badFrames = device.checksumMismatches();
+        if (!loaded) {
+            result.error = device.lastError().message;
+            result.errorKind = device.lastError().kind;
+            return;
+        }
+        for (const TimeClockDevice::LogIssue& issue : device.logIssues())
+            result.issues << issue.message;
+        log.rejected = int(device.logIssues().size());
+        log.recordsRead = log.rejected;
+        TimeClockDevice::LogRecord record;
+        while (device.nextLogRecord(&record)) {
+            ++log.recordsRead;
+            const QDateTime moment = record.time.toDateTime();
+            if (moment.date() < first || moment.date() > last)
+                continue;
+            if (record.userId.size() > MatriculeWidth) {
+                ++log.rejected;
+                result.issues << QStringLiteral("Pointeuse %1 : matricule trop long ignoré : %2")
+                                     .arg(device.deviceName(), record.userId);
+                continue;
+            }
+            log.punches.append({record.userId, moment});
+        }
+        log.delivered = true;
+    });
+    return log;
+}
+
+} // namespace kova

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "ClockCheck.h"
+#include "GridStyles.h"
+
+#include <QAbstractTableModel>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+namespace kova {
+
+// One line of the status table.
+struct DeviceStatus
+{
+    QString number;
+    QString ip;
+    QVariant port;
+    QString protocole;
+    QString modele;
+    bool etat = false; // the clock answered
+    QString reason;    // why not, or what went wrong once it did
+    QDateTime clockTime;
+    std::optional<qint64> drift; // seconds ahead of the workstation
+    std::optional<quint32> users;
+    std::optional<quint32> records;
+
+    static DeviceStatus fromReport(const ClockReport& report);
+};
+
+// The in-memory status table of F_Zevizedez_Connecté. Rows of clocks that did not
+// answer are drawn with Style_Etat_Non_Valider_0.
+class DeviceStatusModel : public QAbstractTableModel
+{
+public:
+    enum Column
+    {
+        Number,
+        Ip,
+        Port,
+        Modele,
+        Protocole,
+        Etat,
+        ClockTime,
+        Drift,
+        Users,
+        Records,
+        Reason,
+        ColumnCount
+    };
+
+    DeviceStatusModel(const GridStyle& unreachable, QObject* parent);
+
+    const QList<DeviceStatus>& rows() const { return m_rows; }
+    void setRows(QList<DeviceStatus> rows);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    QVariant display(const DeviceStatus& row, int column, int role) const;
+
+    GridStyle m_unreachable;
+    QList<DeviceStatus> m_rows;
+};
+
+} // namespace kova

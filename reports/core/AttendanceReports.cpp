@@ -1,0 +1,260 @@
+#include "AttendanceReports.h"
+
+#include "ReportFrame.h"
+
+#include <cmath>
+
+namespace kova::reports {
+
+namespace {
+
+constexpr double DetailHeight = 12;
+constexpr double LateRowMaxHeight = 48;
+constexpr double PayRowHeight = 14;
+constexpr double TotalHeight = 16;
+
+QString dayHeader(int day)
+{
+    return QStringLiteral("%1").arg(day, 2, 10, QLatin1Char('0'));
+}
+
+QString staffLabel(const QString& nomPrenom, const QString& matricule)
+{
+    return QStringLiteral("%1 (%2)").arg(nomPrenom.trimmed(), matricule);
+}
+
+double contentWidth()
+{
+    return a4Landscape().width() - attendanceMargins().left() - attendanceMargins().right();
+}
+
+QString dateTimeText(const QDateTime& value)
+{
+    return value.isValid() ? value.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : QString();
+}
+
+// The monthly reports' outline: each staff member, then each of their rows.
+void outlineOfMonthlyRows(ReportFrame& frame, const QList<MonthlyResultRow>& rows)
+{
+    QStringList keys, staff, lines;
+    for (const MonthlyResultRow& r : rows) {
+        keys << r.result.matricule;
+        staff << staffLabel(r.nomPrenom, r.result.matricule);
+        lines << QStringLiteral("%1 — %2").arg(r.result.mois, r.result.nomTiming);
+    }
+    frame.addOutline(keys, staff, lines);
+}
+
+} // namespace
+
+QString reportName(ReportKind kind)
+{
+    switch (kind) {
+    case ReportKind::Presence:
+        return QStringLiteral("R_RESULT");
+    case ReportKind::Pay:
+        return QStringLiteral("R_PAYE");
+    case ReportKind::PunchStatus:
+        break;
+    }
+    return QStringLiteral("R_ETAT_POINTAGE");
+}
+
+QString reportTitle(ReportKind kind)
+{
+    switch (kind) {
+    case ReportKind::Presence:
+        return QStringLiteral("ETAT DE POINTAGE");
+    case ReportKind::Pay:
+        return QStringLiteral("ETAT DE PAYE");
+    case ReportKind::PunchStatus:
+        break;
+    }
+    // Not "ETAT DE PAYE": this page lists punches and states, no pay.
+    return QStringLiteral("ETAT POINTAGE");
+}
+
+CellLook presenceDayLook(const QString& stateCode)
+{
+    if (stateCode == u"W")
+        return {colour::HeaderBlue, false};
+    if (stateCode.size() <= 1)
+        return {stateCode == u"A" ? colour::Absent : colour::Present, false};
+    return {colour::Late, true};
+}
+
+CellLook lateTimeLook(const QString& timeRd)
+{
+    if (timeRd.size() >= 2)
+        return {colour::Late, true};
+    return {};
+}
+
+qint64 toCents(double amount)
+{
+    return std::llround(amount * 100.0);
+}
+
+QString payAmountText(qint64 cents)
+{
+    const bool negative = cents < 0;
+    const quint64 magnitude = negative ? quint64(-(cents + 1)) + 1 : quint64(cents);
+    QString whole = QString::number(magnitude / 100);
+    for (qsizetype at = whole.size() - 3; at > 0; at -= 3)
+        whole.insert(at, QLatin1Char(' '));
+    return QStringLiteral("%1%2.%3  ")
+        .arg(negative ? QStringLiteral("-") : QString(), whole)
+        .arg(int(magnitude % 100), 2, 10, QLatin1Char('0'));
+}
+
+QString commonValue(const QStringList& values)
+{
+    if (values.isEmpty())
+        return {};
+    for (const QString& v : values)
+        if (v != values.first())
+            return QStringLiteral("(plusieurs)");
+    return values.first();
+}
+
+ReportDefinition presenceReport(const ReportHeading& heading, const QList<MonthlyResultRow>& rows)
+{
+    QList<ReportColumn> columns{{QStringLiteral("MOIS"), 38},
+                                {QStringLiteral("MATRICULE"), 46},
+                                {QStringLiteral("TIMING"), 42},
+                                {QStringLiteral("NOM & PRENOM"), 108, Qt::AlignLeft | Qt::AlignVCenter}};
+    for (int day = 1; day <= 31; ++day)
+        columns.append({dayHeader(day), 15.4});
+    for (const char* counter : {"F", "W", "C", "P", "A", "R"})
+        columns.append({QString::fromLatin1(counter), 13});
+    columns.append({QStringLiteral("RT"), 17});
+    double used = 0;
+    for (const ReportColumn& c : columns)
+        used += c.width;
+    columns.append({QStringLiteral("T"), contentWidth() - used}); // what is left of the width
+    ReportFrame frame(ReportKind::Presence, heading, columns, true);
+    ReportDefinition& d = frame.definition();
+
+    const int text = frame.font(7);
+    const int code = frame.font(6.5);
+    QList<int> fonts;
+    for (int c = 0; c < columns.size(); ++c)
+        fonts << (c >= 4 && c < 4 + 31 ? code : c == 4 + 31 + 6 ? code : text);
+    d.details.reserve(rows.size());
+    d.table.rows.reserve(rows.size());
+    for (const MonthlyResultRow& r : rows) {
+        const MonthlyRow& m = r.result;
+        QStringList texts{m.mois, m.matricule, m.nomTiming, r.nomPrenom};
+        QList<CellLook> looks(4);
+        QList<TableCell> cells{{m.mois}, {m.matricule}, {m.nomTiming}, {r.nomPrenom}};
+        for (const QString& state : m.stateCodes) {
+            const CellLook look = presenceDayLook(state);
+            texts << state;
+            looks << look;
+            cells << TableCell{state, look.ground, look.turned};
+        }
+        for (int counter : {m.F, m.W, m.C, m.P, m.A, m.R}) {
+            texts << QString::number(counter);
+            looks << CellLook{};
+            cells << TableCell{counter};
+        }
+        const CellLook late = lateTimeLook(r.display.TIME_RD);
+        texts << r.display.TIME_RD << QString::number(m.T_M);
+        looks << late << CellLook{};
+        cells << TableCell{r.display.TIME_RD, late.ground, late.turned} << TableCell{m.T_M};
+        Band band = frame.detailBand(texts, DetailHeight, text, looks, fonts);
+        band.stretch = true;
+        band.maxHeight = LateRowMaxHeight;
+        d.details.append(std::move(band));
+        d.table.rows.append(std::move(cells));
+    }
+    frame.addSignature(d.summary, 10);
+    outlineOfMonthlyRows(frame, rows);
+    return frame.take();
+}
+
+ReportDefinition payReport(const ReportHeading& heading, const QList<MonthlyResultRow>& rows)
+{
+    const double width = contentWidth();
+    const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
+    const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+    const QList<ReportColumn> columns{
+        {QStringLiteral("MOIS"), 70},     {QStringLiteral("MATRICULE"), 90},
+        {QStringLiteral("TIMING"), 100},  {QStringLiteral("NOM & PRENOM"), width - 500, left},
+        {QStringLiteral("TIME TR"), 100}, {QStringLiteral("SOME"), 140, right}};
+    ReportFrame frame(ReportKind::Pay, heading, columns, false);
+    ReportDefinition& d = frame.definition();
+    const int text = frame.font(8);
+    qint64 total = 0;
+    d.details.reserve(rows.size());
+    for (const MonthlyResultRow& r : rows) {
+        const qint64 cents = toCents(r.display.PAYE_ARENDI);
+        total += cents;
+        d.details.append(frame.detailBand({r.result.mois, r.result.matricule, r.result.nomTiming, r.nomPrenom,
+                                           r.display.TIME_TR, payAmountText(cents)},
+                                          PayRowHeight, text));
+        d.table.rows.append({{r.result.mois},
+                             {r.result.matricule},
+                             {r.result.nomTiming},
+                             {r.nomPrenom},
+                             {r.display.TIME_TR},
+                             {double(cents) / 100.0}});
+    }
+    // The total under the amounts, then the signature place.
+    const int bold = frame.font(8, true);
+    BandCell label;
+    label.rect = QRectF(frame.columnLeft(4), 0, columns.at(4).width, TotalHeight);
+    label.text = QStringLiteral("T O T A L");
+    label.style = {bold, colour::HeaderBlue, Qt::black, Qt::AlignCenter, false, true};
+    BandCell sum = label;
+    sum.rect = QRectF(frame.columnLeft(5), 0, columns.at(5).width, TotalHeight);
+    sum.text = payAmountText(total);
+    sum.style.align = right;
+    d.summary.cells << label << sum;
+    d.summary.height = TotalHeight;
+    frame.addSignature(d.summary, TotalHeight + 12);
+    d.table.totals = {{},
+                      {},
+                      {},
+                      {},
+                      {QStringLiteral("T O T A L"), colour::HeaderBlue},
+                      {double(total) / 100.0, colour::HeaderBlue}};
+    d.table.summedColumns = {5};
+    d.table.moneyColumns = {5};
+    outlineOfMonthlyRows(frame, rows);
+    return frame.take();
+}
+
+ReportDefinition punchStatusReport(const ReportHeading& heading, const QList<DailyRow>& rows)
+{
+    const double width = contentWidth();
+    const QList<ReportColumn> columns{
+        {QStringLiteral("MOIS"), 60},
+        {QStringLiteral("MATRICULE"), 80},
+        {QStringLiteral("TIMING"), 90},
+        {QStringLiteral("NOM & PRENOM"), width - 550, Qt::AlignLeft | Qt::AlignVCenter},
+        {QStringLiteral("ETAT"), 50},
+        {QStringLiteral("DEBUT"), 135},
+        {QStringLiteral("FIN"), 135}};
+    ReportFrame frame(ReportKind::PunchStatus, heading, columns, false);
+    ReportDefinition& d = frame.definition();
+    const int text = frame.font(8);
+    QStringList keys, staff, lines;
+    for (const DailyRow& r : rows) {
+        d.details.append(frame.detailBand({r.mois, r.matricule, r.nomTiming, r.nomPrenom, r.etat,
+                                           dateTimeText(r.debut), dateTimeText(r.fin)},
+                                          13, text));
+        d.table.rows.append(
+            {{r.mois}, {r.matricule}, {r.nomTiming}, {r.nomPrenom}, {r.etat}, {r.debut}, {r.fin}});
+        keys << r.matricule;
+        staff << staffLabel(r.nomPrenom, r.matricule);
+        lines << QStringLiteral("%1 — %2").arg(r.debut.date().toString(QStringLiteral("dd/MM/yyyy")),
+                                               r.nomTiming);
+    }
+    d.table.dateTimeColumns = {5, 6};
+    frame.addSignature(d.summary, 10);
+    frame.addOutline(keys, staff, lines);
+    return frame.take();
+}
+
+} // namespace kova::reports
