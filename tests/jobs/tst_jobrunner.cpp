@@ -244,12 +244,17 @@ void TestJobRunner::windowScreenshot()
 void TestJobRunner::summaryShowsEveryLine()
 {
     const QStringList lines{
-        u"Pointeuse 01 (127.0.0.2:4370) : 1 204 enregistrements lus, 312 pointages ajoutés, 892 doublons ignorés"_s,
-        u"Pointeuse 02 (127.0.0.3:4370) : ne répond pas — clé de communication refusée"_s,
-        u"Pointeuse 03 (127.0.0.4:4370) : 655 enregistrements lus, 655 pointages ajoutés"_s,
-        u"Pointages précédents conservés : la pointeuse 02 n'a pas livré son journal."_s,
-        u"Pointages de remplissage : 1 180 ajoutés"_s,
-        u"Calcul : 2 460 lignes journalières, 82 résultats du mois"_s};
+        u"Pointeuse 01 (127.0.0.2:4370) : lue, 1204 enregistrement(s) reçu(s), 312 pointage(s) ajouté(s), "
+        "892 doublon(s) ignoré(s), 0 rejeté(s), 0 trame(s) erronée(s)"_s,
+        u"Pointeuse 02 (127.0.0.3:4370) : non lue (clé de communication refusée)"_s,
+        u"Pointeuse 03 (127.0.0.4:4370) : lue, 655 enregistrement(s) reçu(s), 655 pointage(s) ajouté(s), "
+        "0 doublon(s) ignoré(s), 0 rejeté(s), 0 trame(s) erronée(s)"_s,
+        u"Pointages ajoutés : 967"_s,
+        u"Pointages précédents conservés : la pointeuse 02 (clé de communication refusée) n'a pas livré son "
+        "journal ; les pointages lus ont été ajoutés sans rien supprimer."_s,
+        u"Pointages de remplissage : 1180"_s,
+        u"Lignes journalières : 2460"_s,
+        u"Lignes mensuelles : 82"_s};
     JobSummary summary(u"Chargement terminé, mais des pointeuses n'ont pas livré leur journal."_s, lines,
                        Prompt::Kind::Warning);
     QCOMPARE(summary.lines()->count(), lines.size());
@@ -258,7 +263,6 @@ void TestJobRunner::summaryShowsEveryLine()
     if (folder.isEmpty())
         return;
     QDir().mkpath(folder + u"/screenshots"_s);
-    summary.resize(760, 360);
     summary.show();
     QVERIFY(summary.grab().save(folder + u"/screenshots/job_summary.png"_s));
 }

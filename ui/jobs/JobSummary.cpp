@@ -20,7 +20,7 @@ JobSummary::JobSummary(const QString& heading, const QStringList& lines, Prompt:
     setWindowTitle(QApplication::applicationDisplayName().isEmpty() ? u"Bilan"_s
                                                                     : QApplication::applicationDisplayName());
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    resize(640, lines.size() > 3 ? 380 : 240);
+    resize(760, int(qMin<qsizetype>(600, 170 + 40 * lines.size())));
 
     const char* ground = kind == Prompt::Kind::Error     ? "#FBE3E3"
                          : kind == Prompt::Kind::Warning ? "#FFF4D6"
@@ -50,6 +50,7 @@ JobSummary::JobSummary(const QString& heading, const QStringList& lines, Prompt:
     m_lines = new QListWidget(this);
     m_lines->setObjectName(u"Lignes"_s);
     m_lines->setWordWrap(true);
+    m_lines->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_lines->setAlternatingRowColors(true);
     m_lines->setStyleSheet(u"QListWidget { font-size: 13px; border: 1px solid #C9D4EE; }"
                            " QListWidget::item { padding: 4px 6px; }"_s);
