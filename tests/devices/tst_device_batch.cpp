@@ -1,6 +1,7 @@
 // kova-batch clocks and kova-batch scan against simulated clocks on 127.0.0.17x and a
 // fresh database; the scan also as an ordinary user, who may not send ICMP.
 
+#include "DeviceScan.h"
 #include "RecordingPlatform.h"
 #include "ScriptedPrompt.h"
 #include "Settings.h"
@@ -215,6 +216,9 @@ void TestDeviceBatch::scanFindsAClockAndRegistersItOnce()
         QSKIP("setpriv is not installed");
     if (asNobody && ::geteuid() != 0)
         QSKIP("changing to another user needs root");
+    // A sandbox may deny ICMP even to root: the scan then uses the TCP probe there too.
+    if (!asNobody && pingAddress(u"127.0.0.1"_s, 200) == PingResult::NotPermitted)
+        probe = u"Sonde : connexion TCP"_s;
     ZkSimulatorThread clock;
     QString error;
     QVERIFY2(clock.start({}, {}, {}, QHostAddress(u"127.0.0.172"_s), 4370, &error), qPrintable(error));
