@@ -1,12 +1,12 @@
 #include "TF_IDENTITE.h"
 
 #include "CompanyRecord.h"
+#include "DecimalValidator.h"
 #include "Prompt.h"
 #include "TData1.h"
 
 #include <QApplication>
 #include <QBuffer>
-#include <QDoubleValidator>
 #include <QFile>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -94,10 +94,7 @@ TF_IDENTITE::TF_IDENTITE(TData1& data1, QWidget* parent) : QDialog(parent), m_da
     accountForm->addRow(QStringLiteral("Compte :"), addField(QStringLiteral("COMPTE")));
     accountForm->addRow(QStringLiteral("N° :"), addField(QStringLiteral("N_COMPTE")));
     QLineEdit* capital = addField(QStringLiteral("CAPITAL"));
-    auto* amount = new QDoubleValidator(0, 1e15, 2, capital);
-    amount->setLocale(QLocale::c());
-    amount->setNotation(QDoubleValidator::StandardNotation);
-    capital->setValidator(amount);
+    capital->setValidator(new DecimalValidator(0, 1e15, 2, capital));
     accountForm->addRow(QStringLiteral("Capital :"), capital);
 
     auto* archive = new QFormLayout;

@@ -1,12 +1,12 @@
 #include "TF_Ajouter_Modifier_TIMING.h"
 
 #include "CheckDelegate.h"
+#include "DecimalValidator.h"
 #include "GridLook.h"
 #include "GridStyles.h"
 #include "ScheduleCells.h"
 
 #include <QCheckBox>
-#include <QDoubleValidator>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -141,10 +141,7 @@ QLineEdit* TF_Ajouter_Modifier_TIMING::moneyField(const QString& field)
 {
     auto* edit = new QLineEdit(this);
     edit->setObjectName(field);
-    auto* validator = new QDoubleValidator(0, 1e9, 2, edit);
-    validator->setLocale(QLocale::c());
-    validator->setNotation(QDoubleValidator::StandardNotation);
-    edit->setValidator(validator);
+    edit->setValidator(new DecimalValidator(0, 1e9, 2, edit));
     edit->setAlignment(Qt::AlignRight);
     edit->setMinimumWidth(110);
     m_money.insert(field, edit);

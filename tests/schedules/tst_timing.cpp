@@ -67,6 +67,8 @@ private slots:
 
     void saveRuleStoresDerivedColumns_data();
     void saveRuleStoresDerivedColumns();
+    void ratesReadAsPeopleTypeThem_data();
+    void ratesReadAsPeopleTypeThem();
     void gridShowsTimesAndWeekendText();
     void dayListBuildsWeekday1_data();
     void dayListBuildsWeekday1();
@@ -177,6 +179,37 @@ void TestTiming::saveRuleStoresDerivedColumns()
                             " WHERE NOM_TIMING = 'T1'"_s),
              QStringList{u"0|0|5,6|1"_s});
     QVERIFY(m_fixture.prompt().shown.isEmpty());
+}
+
+void TestTiming::ratesReadAsPeopleTypeThem_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("decimal comma") << u"300,5"_s << u"300.5"_s << u"300.5"_s;
+    QTest::newRow("decimal point") << u"300.5"_s << u"300.5"_s << u"300.5"_s;
+    QTest::newRow("whole number") << u"300"_s << u"300"_s << u"300"_s;
+    QTest::newRow("two decimals with a comma") << u"12,75"_s << u"12.75"_s << u"12.75"_s;
+}
+
+void TestTiming::ratesReadAsPeopleTypeThem()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(QString, stored);
+    QString text;
+    addTiming([&](TF_Ajouter_Modifier_TIMING* editor) {
+        QTest::keyClicks(child<QLineEdit>(editor, u"NOM_TIMING"_s), u"T2"_s);
+        auto* rate = child<QLineEdit>(editor, u"PRIX_H_C"_s);
+        rate->clear();
+        QTest::keyClicks(rate, typed);
+        // Leaving the field runs the validator's fix-up, where a comma used to become a group separator.
+        QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(rate, &leave);
+        text = rate->text();
+    });
+    QCOMPARE(text, shown);
+    QCOMPARE(m_fixture.rows(u"SELECT PRIX_H_C FROM TIMING WHERE NOM_TIMING = 'T2'"_s), QStringList{stored});
 }
 
 void TestTiming::gridShowsTimesAndWeekendText()
