@@ -143,6 +143,7 @@ void StaffDevicePanel::runOverDevices(const QString& title, const QString& count
     setRunning(true);
     const TimeClockOptions options = m_options;
     QList<DeviceResult> results;
+    QStringList untouched; // left when the user cancelled
     DbError error;
     QString jobError;
     const bool ran = m_data.runJob(title, [&](const DbRef& db, JobProgress& progress) {
@@ -155,8 +156,10 @@ void StaffDevicePanel::runOverDevices(const QString& title, const QString& count
         int done = 0;
         // Each device on its own: one that fails does not stop the others.
         for (const QString& number : std::as_const(numbers)) {
-            if (progress.cancelRequested())
+            if (progress.cancelRequested()) {
+                untouched = numbers.mid(done);
                 break;
+            }
             progress.setStep(u"%1 : pointeuse %2 (%3 sur %4)"_s.arg(title, number).arg(done + 1).arg(numbers.size()),
                              numbers.size());
             progress.setCount(done, numbers.size());
@@ -180,7 +183,11 @@ void StaffDevicePanel::runOverDevices(const QString& title, const QString& count
         problems = problems || !result.connected || !result.error.isEmpty() || !result.skipped.isEmpty()
                    || !result.issues.isEmpty();
     }
-    if (ran && results.isEmpty() && !error.isSet())
+    if (!untouched.isEmpty()) {
+        problems = true;
+        lines << u"Annulé : pointeuse(s) %1 non traitée(s)."_s.arg(untouched.join(u", "_s));
+    }
+    if (ran && results.isEmpty() && untouched.isEmpty() && !error.isSet())
         lines << (onlyGiven ? u"La pointeuse de ce matricule n'est pas dans le registre."_s
                             : u"Aucune pointeuse n'est enregistrée."_s);
     m_data.prompt().summary(problems ? u"%1 : terminé avec des problèmes."_s.arg(title) : u"%1 : terminé."_s.arg(title),

@@ -1,10 +1,9 @@
 #include "AttendanceFixture.h"
+#include "TsqlCheck.h"
 
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace kova;
@@ -194,27 +193,11 @@ void TestAttendanceSql::firebirdReturnsTheNamedColumns()
 
 void TestAttendanceSql::sqlServerTextsPassTheSyntaxCheck()
 {
-    const QString buildDir = qEnvironmentVariable("KOVA_BUILD_DIR");
-    const QString sourceDir = qEnvironmentVariable("KOVA_SOURCE_DIR");
-    QVERIFY2(!buildDir.isEmpty() && !sourceDir.isEmpty(), "KOVA_BUILD_DIR or KOVA_SOURCE_DIR is not set");
-    QTemporaryDir dir;
-    QStringList files;
-    for (const NamedSql& sql : attendanceSqlTexts()) {
-        QFile file(dir.filePath(sql.name + u".sql"_s));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(sql.sqlServer.toUtf8());
-        files << file.fileName();
-    }
-    QProcess check;
-    check.setProcessChannelMode(QProcess::MergedChannels);
-    // The checker installs its parser from npm the first time, hence the long wait.
-    check.start(u"node"_s,
-                QStringList{sourceDir + u"/tools/tsql-check"_s, u"--deps"_s, buildDir + u"/.tsql-deps"_s} +
-                    files);
-    QVERIFY2(check.waitForStarted(), qPrintable(u"cannot start node: "_s + check.errorString()));
-    QVERIFY2(check.waitForFinished(240'000), "tsql-check did not finish");
-    const QString output = QString::fromUtf8(check.readAll());
-    QVERIFY2(check.exitStatus() == QProcess::NormalExit && check.exitCode() == 0, qPrintable(output));
+    QList<std::pair<QString, QString>> texts;
+    for (const NamedSql& sql : attendanceSqlTexts())
+        texts.append({sql.name, sql.sqlServer});
+    QString output;
+    QVERIFY2(checkSqlServerTexts(texts, &output), qPrintable(output));
 }
 
 QTEST_GUILESS_MAIN(TestAttendanceSql)

@@ -1,6 +1,7 @@
 #include "AttendanceFixture.h"
 #include "PunchBatch.h"
 #include "PunchDownload.h"
+#include "TsqlCheck.h"
 #include "ZkSimulatorThread.h"
 
 #include <QProcess>
@@ -378,27 +379,11 @@ void TestPunchDownload::fromAfterToIsRefused()
 
 void TestPunchDownload::sqlServerTextsPassTheSyntaxCheck()
 {
-    QTemporaryDir dir;
-    QStringList files;
     QList<std::pair<QString, QString>> texts = WorkLock::sqlServerTexts();
     for (const NamedSql& sql : PunchBatch::sqlTexts() + punchDownloadSqlTexts())
         texts.append({sql.name, sql.sqlServer});
-    for (const auto& [name, text] : texts) {
-        QFile file(dir.filePath(name + u".sql"_s));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(text.toUtf8());
-        files << file.fileName();
-    }
-    QProcess check;
-    check.setProcessChannelMode(QProcess::MergedChannels);
-    check.start(u"node"_s,
-                QStringList{qEnvironmentVariable("KOVA_SOURCE_DIR") + u"/tools/tsql-check"_s, u"--deps"_s,
-                            qEnvironmentVariable("KOVA_BUILD_DIR") + u"/.tsql-deps"_s} +
-                    files);
-    QVERIFY2(check.waitForStarted(), qPrintable(check.errorString()));
-    QVERIFY2(check.waitForFinished(240'000), "tsql-check did not finish");
-    const QString output = QString::fromUtf8(check.readAll());
-    QVERIFY2(check.exitStatus() == QProcess::NormalExit && check.exitCode() == 0, qPrintable(output));
+    QString output;
+    QVERIFY2(checkSqlServerTexts(texts, &output), qPrintable(output));
 }
 
 QTEST_GUILESS_MAIN(TestPunchDownload)
