@@ -84,13 +84,9 @@ TF_PRINCIPAL::TF_PRINCIPAL(TData1& data1, QWidget* parent) : QMainWindow(parent)
     buildRibbon();
     layout->addWidget(m_ribbon);
 
-    auto* banner = new QLabel(central);
-    banner->setObjectName(QStringLiteral("Panel_ARCHIVE"));
-    banner->setAlignment(Qt::AlignCenter);
-    banner->setStyleSheet(QStringLiteral("background: #00DF70; font: bold 20px Arial; padding: 6px;"));
-    banner->hide();
-    m_archiveBanner = banner;
-    layout->addWidget(banner);
+    m_archiveBanner = new ArchiveBanner(central);
+    m_archiveBanner->hide();
+    layout->addWidget(m_archiveBanner);
 
     m_pages = new QTabWidget(central);
     m_pages->setObjectName(QStringLiteral("cxPageControl2"));
@@ -293,6 +289,31 @@ void TF_PRINCIPAL::Tache_Open()
     }
     if (m_data.Server_kova() != LocalServer)
         m_ribbon->command(QStringLiteral("B_Repare_Base"))->setEnabled(false);
+    if (isArchiveMode()) {
+        m_ribbon->command(QStringLiteral("B_Sauvgarger_Base"))->setEnabled(false);
+        m_ribbon->command(QStringLiteral("B_Restore_base"))->setEnabled(false);
+    }
+}
+
+bool TF_PRINCIPAL::isArchiveMode() const
+{
+    return !m_archiveBanner->isHidden();
+}
+
+void TF_PRINCIPAL::enterArchiveMode(const QString& text)
+{
+    closeScreenTabs();
+    m_archiveBanner->setText(text);
+    m_archiveBanner->show();
+    Tache_Open();
+}
+
+void TF_PRINCIPAL::leaveArchiveMode()
+{
+    closeScreenTabs();
+    m_archiveBanner->setText({});
+    m_archiveBanner->hide();
+    Tache_Open();
 }
 
 void TF_PRINCIPAL::closeScreenTabs()
@@ -419,7 +440,7 @@ void TF_PRINCIPAL::closeEvent(QCloseEvent* event)
             m_jobs->requestCancel();
         return;
     }
-    if (m_archiveBanner->isVisible() || m_quitNow) {
+    if (isArchiveMode() || m_quitNow) {
         event->accept();
         return;
     }

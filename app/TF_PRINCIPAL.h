@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ArchiveBanner.h"
 #include "TF_Confirmer.h"
 
 #include <QLabel>
@@ -43,7 +44,12 @@ public:
 
     Ribbon* ribbon() const { return m_ribbon; }
     QTabWidget* pages() const { return m_pages; }
-    QWidget* archiveBanner() const { return m_archiveBanner; }
+    ArchiveBanner* archiveBanner() const { return m_archiveBanner; }
+    // Archive mode: the banner names the open archive, backup and restore stay disabled
+    // and the screens of the previous database are closed.
+    void enterArchiveMode(const QString& text);
+    void leaveArchiveMode();
+    bool isArchiveMode() const;
     bool edit_observation_P = false;
 
 public slots:
@@ -67,7 +73,7 @@ private:
 
     TData1& m_data;
     Ribbon* m_ribbon = nullptr;
-    QWidget* m_archiveBanner = nullptr;
+    ArchiveBanner* m_archiveBanner = nullptr;
     QTabWidget* m_pages = nullptr;
     QLineEdit* m_server = nullptr;
     QLineEdit* m_database = nullptr;

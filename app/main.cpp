@@ -1,23 +1,28 @@
 // KOVA_ZEVIZEDEZ: prepares the machine, opens the database through the connection
 // dialog and shows the main window.
+#include "ArchiveMode.h"
 #include "ConnectionStore.h"
 #include "FolderSetup.h"
 #include "JobRunner.h"
 #include "LoadingIndicator.h"
 #include "PosixPlatform.h"
 #include "QtPrompt.h"
+#include "SqlServerExecutor.h"
 #include "StartupSequence.h"
 #include "TData1.h"
 #include "TF_Connecter.h"
 #include "DeviceScreens.h"
 #include "SchedulesWindows.h"
 #include "TF_EFFECTIF.h"
+#include "TF_GRID_Chargement_Excel.h"
 #include "TF_POINTAGE.h"
 #include "TF_IDENTITE.h"
 #include "TF_PRINCIPAL.h"
+#include "TF_Telecharger_Mise_a_Jour.h"
 #include "UsersWindows.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QStyleFactory>
 
 using namespace kova;
@@ -70,8 +75,17 @@ int main(int argc, char* argv[])
         }
     }
     window.setConnectionFields(data.Server_kova(), data.databaseName());
+    // Created hidden; it checks for new versions from now on.
+    TF_Telecharger_Mise_a_Jour updates(data, &window);
+    QObject::connect(&updates, &TF_Telecharger_Mise_a_Jour::applicationVersionChanged, &window,
+                     [&window](const QString& version) {
+                         if (auto* label = window.findChild<QLabel*>(QStringLiteral("version")))
+                             label->setText(QStringLiteral("  ") + version + QStringLiteral("  "));
+                     });
 
     window.changeUser = [&] { return appel_user(data, &window); };
+    OdbcSqlServerExecutor sqlServer;
+    ArchiveMode archives(data, window, sqlServer);
     window.openCommand = [&](const QString& command) {
         if (command == u"B_Utilisateur") {
             showUsersWindow(data, &window);
@@ -92,11 +106,18 @@ int main(int argc, char* argv[])
                                          [&] { return createTypeTimingScreen(data, &window); });
         } else if (command == u"B_JOURS_FERIES") {
             showHolidaysWindow(data, &window);
+        } else if (command == u"B_GRID_Chargement_Excel") {
+            showColumnMappingDialog(data, &window);
         } else if (command == u"B_POINTEUS") {
             showDeviceRegister(data, &window);
         } else if (command == u"B_IDENTITE") {
             TF_IDENTITE identity(data, &window);
             identity.exec();
+        } else if (command == u"B_Telecharger_Mise_a_Jour") {
+            updates.show();
+            updates.raise();
+        } else if (command == u"B_Restore_base") {
+            archives.B_Restore_baseClick();
         } else if (command == u"B_a_propos") {
             TF_A_propos about(data, &window);
             about.exec();

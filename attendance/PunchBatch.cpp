@@ -9,7 +9,14 @@ namespace kova {
 
 namespace {
 
-const char* const OneRowSql = "INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES (?, ?, '')";
+const char* const OneRowSql = "INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES (?, ?, '%1')";
+
+// The state letter goes into the statement as a literal: only one of the program's own
+// letters (a capital) is taken.
+QString stateLiteral(const QString& state)
+{
+    return state.size() == 1 && state.at(0) >= u'A' && state.at(0) <= u'Z' ? state : QString();
+}
 
 // A key already taken: only that row is refused.
 bool isKeyViolation(const QSqlError& error)
@@ -26,8 +33,9 @@ QString punchText(const NewPunch& punch)
 
 } // namespace
 
-PunchBatch::PunchBatch(AttendanceDb db, int rowsPerBatch)
-    : m_db(std::move(db)), m_rows(rowsPerBatch > 0 ? rowsPerBatch : defaultRows(m_db.dialect))
+PunchBatch::PunchBatch(AttendanceDb db, int rowsPerBatch, const QString& state)
+    : m_db(std::move(db)), m_rows(rowsPerBatch > 0 ? rowsPerBatch : defaultRows(m_db.dialect)),
+      m_state(stateLiteral(state))
 {}
 
 int PunchBatch::defaultRows(Dialect dialect)
@@ -37,13 +45,14 @@ int PunchBatch::defaultRows(Dialect dialect)
     return dialect == Dialect::SqlServer ? 500 : 256;
 }
 
-QString PunchBatch::text(Dialect dialect, int rows)
+QString PunchBatch::text(Dialect dialect, int rows, const QString& state)
 {
+    const QString letter = stateLiteral(state);
     QString sql;
     if (dialect == Dialect::SqlServer) {
         sql = QStringLiteral("INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES ");
         for (int i = 0; i < rows; ++i)
-            sql += i == 0 ? QStringLiteral("(?, ?, '')") : QStringLiteral(", (?, ?, '')");
+            sql += QStringLiteral("%1(?, ?, '%2')").arg(i == 0 ? QString() : QStringLiteral(", "), letter);
         return sql;
     }
     sql = QStringLiteral("EXECUTE BLOCK (");
@@ -53,8 +62,9 @@ QString PunchBatch::text(Dialect dialect, int rows)
                    .arg(i);
     sql += QStringLiteral(") AS BEGIN");
     for (int i = 0; i < rows; ++i)
-        sql += QStringLiteral(" INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES (:M%1, :T%1, '');")
-                   .arg(i);
+        sql += QStringLiteral(" INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES (:M%1, :T%1, '%2');")
+                   .arg(i)
+                   .arg(letter);
     return sql + QStringLiteral(" END");
 }
 
@@ -79,9 +89,9 @@ bool PunchBatch::insert(const QList<NewPunch>& punches, QHash<qsizetype, QString
         std::unique_ptr<QSqlQuery>& query = rows == m_rows ? full : rest;
         if (!query) {
             query = std::make_unique<QSqlQuery>(m_db.db);
-            if (!query->prepare(text(m_db.dialect, rows))) {
+            if (!query->prepare(text(m_db.dialect, rows, m_state))) {
                 if (error)
-                    *error = {query->lastError().text(), text(m_db.dialect, rows).left(200),
+                    *error = {query->lastError().text(), text(m_db.dialect, rows, m_state).left(200),
                               QStringLiteral("PunchBatch::insert")};
                 return false;
             }
@@ -94,7 +104,7 @@ bool PunchBatch::insert(const QList<NewPunch>& punches, QHash<qsizetype, QString
         if (!query->exec()) {
             if (!isKeyViolation(query->lastError())) {
                 if (error)
-                    *error = {query->lastError().text(), text(m_db.dialect, rows).left(200),
+                    *error = {query->lastError().text(), text(m_db.dialect, rows, m_state).left(200),
                               QStringLiteral("PunchBatch::insert")};
                 return false;
             }
@@ -112,9 +122,10 @@ bool PunchBatch::insertOneByOne(const QList<NewPunch>& punches, qsizetype from, 
                                 QHash<qsizetype, QString>* refused, DbError* error)
 {
     QSqlQuery one(m_db.db);
-    if (!one.prepare(QString::fromLatin1(OneRowSql))) {
+    const QString oneRow = QString::fromLatin1(OneRowSql).arg(m_state);
+    if (!one.prepare(oneRow)) {
         if (error)
-            *error = {one.lastError().text(), QString::fromLatin1(OneRowSql),
+            *error = {one.lastError().text(), oneRow,
                       QStringLiteral("PunchBatch::insertOneByOne")};
         return false;
     }
@@ -125,8 +136,7 @@ bool PunchBatch::insertOneByOne(const QList<NewPunch>& punches, qsizetype from, 
             continue;
         if (!isKeyViolation(one.lastError())) {
             if (error)
-                *error = {one.lastError().text(), QString::fromLatin1(OneRowSql),
-                          QStringLiteral("PunchBatch::insertOneByOne")};
+                *error = {one.lastError().text(), oneRow, QStringLiteral("PunchBatch::insertOneByOne")};
             return false;
         }
         refused->insert(i,

@@ -11,7 +11,7 @@
 
 namespace kova {
 
-// A downloaded punch to store: POINTAGE1 is left empty.
+// A punch to store; POINTAGE1 is the batch's state letter (empty for a download).
 struct NewPunch
 {
     QString matricule;
@@ -27,7 +27,8 @@ struct NewPunch
 class PunchBatch
 {
 public:
-    explicit PunchBatch(AttendanceDb db, int rowsPerBatch = 0);
+    // `state`: POINTAGE1 of every punch stored, "" (downloaded) or "O" (imported).
+    explicit PunchBatch(AttendanceDb db, int rowsPerBatch = 0, const QString& state = {});
 
     // Stores `punches`; `refused` receives the index of each punch the table refused and
     // why (French). `progress(done)` after each batch. False only when the database
@@ -38,7 +39,7 @@ public:
     int rowsPerBatch() const { return m_rows; }
     static int defaultRows(Dialect dialect);
     // The text of one batch of `rows` rows.
-    static QString text(Dialect dialect, int rows);
+    static QString text(Dialect dialect, int rows, const QString& state = {});
     // The texts, for the checks that compare both kinds.
     static QList<NamedSql> sqlTexts();
 
@@ -48,6 +49,7 @@ private:
 
     AttendanceDb m_db;
     int m_rows;
+    QString m_state;
 };
 
 } // namespace kova

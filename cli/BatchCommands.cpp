@@ -1,6 +1,7 @@
 #include "BatchCommands.h"
 
 #include "ArchiveName.h"
+#include "ArchivesCommand.h"
 #include "BatchSupport.h"
 #include "ClocksCommand.h"
 #include "ComputeCommand.h"
@@ -9,6 +10,8 @@
 #include "FolderSetup.h"
 #include "ReportCommand.h"
 #include "ScanCommand.h"
+#include "SheetCommands.h"
+#include "UpdateCommand.h"
 
 
 namespace kova {
@@ -22,6 +25,7 @@ const char* const Usage =
     "usage:\n"
     "  kova-batch init --folder DIR [--settings FILE]\n"
     "  kova-batch backup --folder DIR --name TEXT [--settings FILE]\n"
+    "  kova-batch archives --folder DIR [--open NAME --to DIR] [--settings FILE]\n"
     "  kova-batch compute (--folder DIR | --database HOST:PATH) [--fill] [--wait SECONDS] [--settings FILE]\n"
     "  kova-batch download (--folder DIR | --database HOST:PATH) --from YYYY-MM-DD --to YYYY-MM-DD [--keep]"
     " [--wait SECONDS] [--settings FILE]\n"
@@ -29,8 +33,16 @@ const char* const Usage =
     "  kova-batch scan (--folder DIR | --database HOST:PATH) --from IP --to IP [--settings FILE]\n"
     "  kova-batch report (presence|pay|punches) (--folder DIR | --database HOST:PATH) [--month YYYY-MM]"
     " [--matricule M] [--etablissement E] [--departement D] (--pdf FILE | --xlsx FILE) [--settings FILE]\n"
+    "  kova-batch import-staff FILE [--replace] (--folder DIR | --database HOST:PATH) [--wait SECONDS]"
+    " [--settings FILE]\n"
+    "  kova-batch import-punches FILE [--replace] (--folder DIR | --database HOST:PATH) [--wait SECONDS]"
+    " [--settings FILE]\n"
+    "  kova-batch export (staff|daily|monthly) FILE.xlsx (--folder DIR | --database HOST:PATH) [--settings FILE]\n"
+    "  kova-batch update (--check | --install) [--folder DIR] [--server HOST] [--settings FILE]\n"
     "exit status: 0 done; 1 failure; 2 usage; 3 (download) some registered clock did not deliver its log;\n"
-    "  4 (compute, download) another workstation holds that work after --wait SECONDS (default 0)\n";
+    "  4 (compute, download, import-staff, import-punches) another workstation holds that work after --wait SECONDS"
+    " (default 0);\n"
+    "  5 (update --check) a newer version applies\n";
 
 int init(const QStringList& args)
 {
@@ -85,6 +97,8 @@ int runBatch(const QStringList& arguments)
         return init(rest);
     if (command == u"backup")
         return backup(rest);
+    if (command == u"archives")
+        return runArchives(rest);
     if (command == u"compute")
         return runCompute(rest);
     if (command == u"download")
@@ -95,6 +109,14 @@ int runBatch(const QStringList& arguments)
         return runScan(rest);
     if (command == u"report")
         return runReport(rest);
+    if (command == u"import-staff")
+        return runImportStaff(rest);
+    if (command == u"import-punches")
+        return runImportPunches(rest);
+    if (command == u"export")
+        return runExport(rest);
+    if (command == u"update")
+        return runUpdate(rest);
     if (command == u"--help" || command == u"help") {
         out() << Usage;
         return 0;

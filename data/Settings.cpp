@@ -84,6 +84,10 @@ std::optional<Settings> Settings::load(const QString& path, QString* error)
     s.remotePassword = required("remote.password");
     s.updateServer = required("updates.server");
     s.updatePublicKey = optional("updates.public_key");
+    s.updateCaFile = optional("updates.ca_file");
+    s.updateProductTitle = optional("updates.product_title");
+    if (s.updateProductTitle.isEmpty())
+        s.updateProductTitle = QStringLiteral("KOVA ZEVIZEDEZ");
     s.makerName = required("maker.name");
     s.makerWebsite = optional("maker.website");
     s.makerEmail = optional("maker.email");

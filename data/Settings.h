@@ -31,6 +31,8 @@ struct Settings
 
     QString updateServer;
     QString updatePublicKey;
+    QString updateCaFile;       // extra certificate authorities (PEM) trusted for the update server
+    QString updateProductTitle; // title of the update notification
 
     QString makerName;
     QString makerWebsite;

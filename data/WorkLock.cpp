@@ -90,6 +90,7 @@ const char* const SqlServerLockSql =
     "0;\n"
     "IF @r >= 0\n"
     "  UPDATE dbo.VERROU SET UTILISATEUR = ?, POSTE = ?, DEPUIS = SYSDATETIME() WHERE TRAVAIL = ?;\n"
+    "SET NOCOUNT OFF;\n" // the job's later statements count their rows
     "SELECT @r AS R;";
 const char* const SqlServerHolderSql =
     "SELECT UTILISATEUR, POSTE, DEPUIS FROM dbo.VERROU WITH (NOLOCK) WHERE TRAVAIL = ?";

@@ -60,6 +60,9 @@ public:
                                      const QProcessEnvironment& env = {}, const QByteArray& input = {}) = 0;
     // Starts a hidden process without waiting; false when it could not start.
     virtual bool startDetached(const QString& program, const QStringList& arguments) = 0;
+    // Opens a document with the program the system associates with its type (maximised
+    // where the system allows it); false when nothing could be started.
+    virtual bool openDocument(const QString& path) = 0;
 
     virtual bool isWindows64() = 0;
     virtual bool isProgramInstalled(const QString& displayName) = 0;
@@ -91,6 +94,17 @@ public:
     // The folder of the running program file, whatever the current folder: the program
     // folder.
     virtual QString programFolder() const = 0;
+
+    // The folder that machine `server` shares under `share` (\\server\share on Windows);
+    // empty when there is none.
+    virtual QString networkFolder(const QString& server, const QString& share) = 0;
+    // Whether the system reports a connection to the internet.
+    virtual bool hasInternetConnection() = 0;
+    // Starts `program` again in a normal window, with `arguments`, in `workingFolder`,
+    // after giving up the named mutexes so that the new process can take them; false
+    // (mutexes kept) when it could not start. The caller then ends this process.
+    virtual bool restartProgram(const QString& program, const QStringList& arguments,
+                                const QString& workingFolder) = 0;
 };
 
 // Class id of the 7-Zip shell extension, through which 7-Zip's folder is found.

@@ -225,6 +225,14 @@ bool PosixPlatform::startDetached(const QString& program, const QStringList& arg
     return process.startDetached();
 }
 
+bool PosixPlatform::openDocument(const QString& path)
+{
+    const QString opener = QStringLiteral("/usr/bin/xdg-open");
+    if (!QFileInfo(path).isFile() || !QFileInfo(opener).isExecutable())
+        return false;
+    return startDetached(opener, {QFileInfo(path).absoluteFilePath()});
+}
+
 bool PosixPlatform::isProgramInstalled(const QString&)
 {
     // Prerequisites (database drivers, spreadsheet readers) are installed by the
@@ -295,6 +303,37 @@ bool PosixPlatform::createDesktopShortcut(const QString& name, const QString& ol
     file.close();
     return QFile::setPermissions(file.fileName(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                                       | QFile::ReadGroup | QFile::ReadOther);
+}
+
+QString PosixPlatform::networkFolder(const QString& server, const QString& share)
+{
+    if (server.isEmpty() || share.isEmpty() || share.contains(u'/') || server.contains(u'/'))
+        return {};
+    // This machine shares its own program folder under the folder's name.
+    const bool local = server == u"." || server == u"127.0.0.1" || server.compare(u"localhost", Qt::CaseInsensitive) == 0;
+    const QDir program(m_options.programFolder);
+    if (local && program.dirName() == share)
+        return program.absolutePath();
+    return QDir(m_options.shareRoot).filePath(server + u'/' + share);
+}
+
+bool PosixPlatform::restartProgram(const QString& program, const QStringList& arguments,
+                                   const QString& workingFolder)
+{
+    if (!QDir::isAbsolutePath(program))
+        return false;
+    for (const auto& mutex : m_mutexes)
+        mutex->unlock();
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setWorkingDirectory(workingFolder);
+    process.setStandardInputFile(QProcess::nullDevice());
+    if (process.startDetached())
+        return true;
+    for (const auto& mutex : m_mutexes)
+        mutex->tryLock(0);
+    return false;
 }
 
 VersionInfo PosixPlatform::readVersionInfo(const QString& programFile)

@@ -27,6 +27,8 @@ public:
         QString firebirdRoot = QStringLiteral("/usr/bin/");
         QString desktopFolder;   // default: the user's desktop folder
         QString programFolder;   // default: the folder of the running program file
+        // Where other machines' shares are mounted, as <shareRoot>/<server>/<share>.
+        QString shareRoot = QStringLiteral("/mnt/kova");
     };
 
     PosixPlatform();
@@ -41,6 +43,8 @@ public:
     ProcessResult runAndWait(const QString& program, const QStringList& arguments,
                              const QProcessEnvironment& env = {}, const QByteArray& input = {}) override;
     bool startDetached(const QString& program, const QStringList& arguments) override;
+    // Through xdg-open, the desktop's own choice of program.
+    bool openDocument(const QString& path) override;
     bool isWindows64() override { return true; }
     bool isProgramInstalled(const QString& displayName) override;
     bool isNativeClientInstalled() override;
@@ -56,6 +60,9 @@ public:
     QString firebirdRoot() override { return m_options.firebirdRoot; }
     QString executableSuffix() const override { return {}; }
     QString programFolder() const override { return m_options.programFolder; }
+    QString networkFolder(const QString& server, const QString& share) override;
+    bool hasInternetConnection() override { return true; }
+    bool restartProgram(const QString& program, const QStringList& arguments, const QString& workingFolder) override;
     // The lock folder in use; empty when no folder of the user's own could be made.
     QString lockFolder() const;
 

@@ -32,6 +32,19 @@ public:
     // File name to open or save; empty when cancelled.
     virtual QString openFileName(const QString& title, const QString& filter) = 0;
     virtual QString saveFileName(const QString& title, const QString& filter) = 0;
+    // A save dialog that proposes `proposedName`; by default the plain save dialog.
+    virtual QString saveFileNameProposing(const QString& title, const QString& filter, const QString& proposedName)
+    {
+        (void)proposedName;
+        return saveFileName(title, filter);
+    }
+    // A Yes/No question in a box titled `title` with an information icon; true on Yes.
+    // By default the plain question.
+    virtual bool confirmTitled(const QString& title, const QString& text)
+    {
+        (void)title;
+        return confirm(text);
+    }
 };
 
 } // namespace kova

@@ -1,5 +1,7 @@
 #include "RecordingPlatform.h"
 
+#include "VersionBlock.h"
+
 namespace kova {
 
 namespace {
@@ -84,6 +86,12 @@ bool RecordingPlatform::startDetached(const QString& program, const QStringList&
     return true;
 }
 
+bool RecordingPlatform::openDocument(const QString& path)
+{
+    log << QStringLiteral("open ") + path;
+    return true;
+}
+
 bool RecordingPlatform::createDesktopShortcut(const QString& name, const QString& oldName, const QString& target,
                                               const QString& workingFolder)
 {
@@ -99,6 +107,32 @@ void RecordingPlatform::killProcess()
 bool RecordingPlatform::setHidden(const QString& path, bool hidden)
 {
     log << (hidden ? QStringLiteral("hide ") : QStringLiteral("show ")) + path;
+    return true;
+}
+
+VersionInfo RecordingPlatform::readVersionInfo(const QString& programFile)
+{
+    const auto it = versions.constFind(programFile);
+    if (it != versions.constEnd())
+        return *it;
+    return readRealFiles ? readVersionBlockFromFile(programFile) : VersionInfo{};
+}
+
+QString RecordingPlatform::networkFolder(const QString& server, const QString& share)
+{
+    log << QStringLiteral("share %1 %2").arg(server, share);
+    if (server.isEmpty() || share.isEmpty())
+        return {};
+    if (!shareRoot.isEmpty())
+        return shareRoot + u'/' + server + u'/' + share;
+    return QStringLiteral("\\\\%1\\%2").arg(server, share);
+}
+
+bool RecordingPlatform::restartProgram(const QString& program, const QStringList& arguments,
+                                       const QString& workingFolder)
+{
+    log << (QStringList{QStringLiteral("restart"), program} + arguments).join(u' ') + QStringLiteral(" in ")
+               + workingFolder;
     return true;
 }
 

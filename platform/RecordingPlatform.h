@@ -29,6 +29,12 @@ public:
     QString programFolderPath = QStringLiteral("C:\\KOVA_ZEVIZEDEZ");
     // What each run received on its standard input, in the order of the runs.
     QList<QByteArray> inputs;
+    // Where networkFolder() points: <shareRoot>/<server>/<share> when set, else the
+    // Windows path \\server\share.
+    QString shareRoot;
+    bool internetConnected = true;
+    // Versions of files missing from `versions` are read from the files themselves.
+    bool readRealFiles = false;
     // Decides the result of runAndWait; by default every program starts and exits 0.
     std::function<ProcessResult(const QString&, const QStringList&)> runner;
 
@@ -40,13 +46,15 @@ public:
     ProcessResult runAndWait(const QString& program, const QStringList& arguments,
                              const QProcessEnvironment& env = {}, const QByteArray& input = {}) override;
     bool startDetached(const QString& program, const QStringList& arguments) override;
+    // Logged as "open <path>".
+    bool openDocument(const QString& path) override;
     bool isWindows64() override { return windows64; }
     bool isProgramInstalled(const QString& displayName) override { return installedPrograms.contains(displayName); }
     bool isNativeClientInstalled() override { return nativeClientInstalled; }
     QString findComObjectPath(const QString& classId) override { return comPaths.value(classId); }
     void killProcess() override;
     bool setHidden(const QString& path, bool hidden) override;
-    VersionInfo readVersionInfo(const QString& programFile) override { return versions.value(programFile); }
+    VersionInfo readVersionInfo(const QString& programFile) override;
     bool needsWindowsPrerequisites() const override { return true; }
     bool isFirebirdServerInstalled() override { return firebirdServerInstalled; }
     void restartSystem() override { log << QStringLiteral("restart"); }
@@ -55,6 +63,10 @@ public:
     QString firebirdRoot() override { return firebirdRootFolder; }
     QString executableSuffix() const override { return QStringLiteral(".exe"); }
     QString programFolder() const override { return programFolderPath; }
+    // Logged as "share <server> <share>" and "restart <program> <args...> in <folder>".
+    QString networkFolder(const QString& server, const QString& share) override;
+    bool hasInternetConnection() override { return internetConnected; }
+    bool restartProgram(const QString& program, const QStringList& arguments, const QString& workingFolder) override;
 
     int killCount() const { return static_cast<int>(log.count(QStringLiteral("kill"))); }
 

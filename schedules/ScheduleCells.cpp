@@ -10,7 +10,6 @@ namespace kova::schedules {
 namespace {
 const QColor HighlightGround(0xFF, 0xF4, 0xCC);
 const QColor HighlightText(0x8A, 0x2B, 0x00);
-const QDate BlankDate(1899, 12, 30);
 } // namespace
 
 void HighlightDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
@@ -42,26 +41,6 @@ void CheckCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 QString highlightStyleSheet()
 {
     return u"background: #FFF4CC; color: #8A2B00; font-weight: bold;"_s;
-}
-
-OptionalDateEdit::OptionalDateEdit(QWidget* parent) : QDateEdit(parent)
-{
-    setDisplayFormat(u"dd/MM/yyyy"_s);
-    setCalendarPopup(true);
-    setMinimumDate(BlankDate);
-    setSpecialValueText(u" "_s);
-    setDate(BlankDate);
-}
-
-void OptionalDateEdit::setValue(const QVariant& value)
-{
-    const QDate d = value.isNull() ? QDate() : value.toDate();
-    setDate(d.isValid() ? d : BlankDate);
-}
-
-QVariant OptionalDateEdit::value() const
-{
-    return date() == BlankDate ? QVariant() : QVariant(date()); // an untyped null binds as NULL
 }
 
 } // namespace kova::schedules

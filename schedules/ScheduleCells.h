@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDate>
-#include <QDateEdit>
 #include <QStyledItemDelegate>
 
 namespace kova::schedules {
@@ -28,15 +27,5 @@ public:
 
 // Colours of the highlighted fields of the editors.
 QString highlightStyleSheet();
-
-// A date field that can be empty: its lowest date shows blank and reads as no date.
-class OptionalDateEdit : public QDateEdit
-{
-    Q_OBJECT
-public:
-    explicit OptionalDateEdit(QWidget* parent = nullptr);
-    void setValue(const QVariant& value);
-    QVariant value() const; // a null date when blank
-};
 
 } // namespace kova::schedules

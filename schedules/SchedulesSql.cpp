@@ -136,15 +136,26 @@ ListDefinition timingListDefinition(Dialect dialect)
     d.lock = [](const QSqlRecord& row) {
         return isBuiltInTiming(row.value(u"NOM_TIMING"_s).toString()) ? RowLock::Key : RowLock::Free;
     };
-    d.initNewRow = [](QSqlRecord& row) {
+    d.initNewRow = [dialect](QSqlRecord& row) {
         for (const char* field : {"MIN_DEBUT", "DEBUT", "MAX_DEBUT", "MIN_FIN", "FIN", "MAX_FIN", "DUREE",
                                   "DEBUT_BREAK_TIME", "DUREE_BREAK_TIME"})
             row.setValue(QString::fromLatin1(field), QTime(0, 0));
         for (const char* field : {"PRIX_H", "PRIX_H_C", "PRIX_H_B"})
             row.setValue(QString::fromLatin1(field), 0.0);
-        row.setValue(u"WEEKDAY1"_s, u"5,6"_s); // the same text on both database kinds
+        // Friday and Saturday, in the numbering of the database kind.
+        row.setValue(u"WEEKDAY1"_s, dialect == Dialect::SqlServer ? u"6,7"_s : u"5,6"_s);
         row.setValue(u"JOURS_FERIES_INCLU"_s, 1);
     };
+    // The schedule's lines go with it (cascading key); staff whose type worked it lose it.
+    d.deleteEffects = {
+        {{"SELECT COUNT(*) FROM TYPE_TIMING_LIG WHERE NOM_TIMING = :OLD_NOM_TIMING",
+          "SELECT COUNT(*) FROM TYPE_TIMING_LIG WHERE NOM_TIMING = :OLD_NOM_TIMING"},
+         u"%1 ligne(s) de types de timing qui nomment cet horaire seront supprimée(s)."_s},
+        {{"SELECT COUNT(*) FROM EFFECTIF E WHERE EXISTS (SELECT 1 FROM TYPE_TIMING_LIG L"
+          " WHERE L.TYPE_TIMING1 = E.TYPE_TIMING1 AND L.NOM_TIMING = :OLD_NOM_TIMING)",
+          "SELECT COUNT(*) FROM EFFECTIF E WHERE EXISTS (SELECT 1 FROM TYPE_TIMING_LIG L"
+          " WHERE L.TYPE_TIMING1 = E.TYPE_TIMING1 AND L.NOM_TIMING = :OLD_NOM_TIMING)"},
+         u"%1 employé(s) ne travailleront plus cet horaire."_s}};
     return d;
 }
 
@@ -161,6 +172,21 @@ ListDefinition typeTimingListDefinition()
     d.lock = [](const QSqlRecord& row) {
         return row.value(u"TYPE_TIMING1"_s).toString() == MatinSoire ? RowLock::Whole : RowLock::Free;
     };
+    d.check = [](const QSqlRecord& row, const QSqlRecord&) -> RowProblem {
+        if (row.value(u"TYPE_TIMING1"_s).toString().trimmed() == MatinSoire)
+            return {u"Le type « %1 » appartient au programme : il ne peut être ni créé ni donné à un autre type."_s.arg(
+                        MatinSoire),
+                    u"TYPE_TIMING1"_s};
+        return {};
+    };
+    // The type's lines go with it (cascading key); its staff keep the name without a schedule.
+    d.deleteEffects = {
+        {{"SELECT COUNT(*) FROM TYPE_TIMING_LIG WHERE TYPE_TIMING1 = :OLD_TYPE_TIMING1",
+          "SELECT COUNT(*) FROM TYPE_TIMING_LIG WHERE TYPE_TIMING1 = :OLD_TYPE_TIMING1"},
+         u"%1 ligne(s) de ce type seront supprimée(s)."_s},
+        {{"SELECT COUNT(*) FROM EFFECTIF WHERE TYPE_TIMING1 = :OLD_TYPE_TIMING1",
+          "SELECT COUNT(*) FROM EFFECTIF WHERE TYPE_TIMING1 = :OLD_TYPE_TIMING1"},
+         u"%1 employé(s) de ce type n'auront plus d'horaire."_s}};
     return d;
 }
 
@@ -174,6 +200,8 @@ ListDefinition typeTimingLigListDefinition()
     d.remove = LigDelete;
     // The delete question names the schedule; the statements use every stored key column.
     d.keys = {u"NOM_TIMING"_s};
+    d.tableKey = {u"TYPE_TIMING1"_s, u"NOM_TIMING"_s, u"DEBUT"_s};
+    d.check = [](const QSqlRecord& row, const QSqlRecord&) { return endBeforeStart(row, u"DEBUT"_s, u"FIN"_s); };
     d.columns = {{u"NOM_TIMING"_s, u"TIMING"_s, 200}, {u"DEBUT"_s, u"DEBUT"_s, 120}, {u"FIN"_s, u"FIN"_s, 120}};
     return d;
 }

@@ -1,5 +1,6 @@
 #include "TF_Ajouter_Modifier_TYPE_TIMING.h"
 
+#include "DateField.h"
 #include "ScheduleCells.h"
 #include "SchedulesSql.h"
 
@@ -20,16 +21,6 @@ TF_Ajouter_Modifier_TYPE_TIMING::TF_Ajouter_Modifier_TYPE_TIMING(QWidget* parent
     bind(u"TYPE_TIMING1"_s, u"TYPE TIMING"_s, name);
 }
 
-void TF_Ajouter_Modifier_TYPE_TIMING::accept()
-{
-    // The built-in type is refused as a save, silently.
-    if (row().value(u"TYPE_TIMING1"_s).toString().trimmed() == schedules::MatinSoire) {
-        reject();
-        return;
-    }
-    ListEditor::accept();
-}
-
 void TF_Ajouter_Modifier_TYPE_TIMING::loadRow(const QSqlRecord&)
 {
     setWindowTitle(u"Ajouter / Modifier Type de Timing"_s);
@@ -47,23 +38,14 @@ TF_Ajouter_Modifier_TYPE_TIMING_LIG::TF_Ajouter_Modifier_TYPE_TIMING_LIG(const Q
     m_timing->setCurrentIndex(-1);
     m_timing->setMinimumWidth(240);
     addField(u"TIMING"_s, m_timing);
-    m_debut = new schedules::OptionalDateEdit(this);
+    m_debut = new DateField(this);
+    m_debut->setOptional(true);
     m_debut->setObjectName(u"DEBUT"_s);
     addField(u"DEBUT"_s, m_debut);
-    m_fin = new schedules::OptionalDateEdit(this);
+    m_fin = new DateField(this);
+    m_fin->setOptional(true);
     m_fin->setObjectName(u"FIN"_s);
     addField(u"FIN"_s, m_fin);
-}
-
-void TF_Ajouter_Modifier_TYPE_TIMING_LIG::accept()
-{
-    // A line needs its schedule and its first day; the driver would store a missing
-    // first day as a zero date, so such a line is refused here, silently.
-    if (m_timing->currentIndex() < 0 || m_debut->value().isNull()) {
-        reject();
-        return;
-    }
-    ListEditor::accept();
 }
 
 void TF_Ajouter_Modifier_TYPE_TIMING_LIG::loadRow(const QSqlRecord& row)

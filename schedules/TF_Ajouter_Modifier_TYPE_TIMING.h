@@ -7,17 +7,14 @@ class QComboBox;
 
 namespace kova {
 
-namespace schedules {
-class OptionalDateEdit;
-}
+class DateField;
 
-// The schedule type editor: its name. A type named "Matin_Soire" is never saved.
+// The schedule type editor: its name.
 class TF_Ajouter_Modifier_TYPE_TIMING : public ListEditor
 {
     Q_OBJECT
 public:
     explicit TF_Ajouter_Modifier_TYPE_TIMING(QWidget* parent = nullptr);
-    void accept() override;
 
 protected:
     void loadRow(const QSqlRecord& row) override;
@@ -29,7 +26,6 @@ class TF_Ajouter_Modifier_TYPE_TIMING_LIG : public ListEditor
     Q_OBJECT
 public:
     TF_Ajouter_Modifier_TYPE_TIMING_LIG(const QStringList& timings, QWidget* parent = nullptr);
-    void accept() override;
 
 protected:
     void loadRow(const QSqlRecord& row) override;
@@ -37,8 +33,8 @@ protected:
 
 private:
     QComboBox* m_timing;
-    schedules::OptionalDateEdit* m_debut;
-    schedules::OptionalDateEdit* m_fin;
+    DateField* m_debut;
+    DateField* m_fin;
 };
 
 } // namespace kova

@@ -1,5 +1,6 @@
 #include "TF_JOURS_FERIES.h"
 
+#include "DateField.h"
 #include "GridLook.h"
 #include "ListScreen.h"
 #include "ScheduleCells.h"
@@ -20,7 +21,8 @@ TF_Ajouter_Modifier_JOURS_FERIES::TF_Ajouter_Modifier_JOURS_FERIES(QWidget* pare
 {
     setObjectName(u"F_Ajouter_Modifier_JOURS_FERIES"_s);
     setWindowTitle(u" Ajouter / Modifier Jours Fériés"_s);
-    m_date = new schedules::OptionalDateEdit(this);
+    m_date = new DateField(this);
+    m_date->setOptional(true);
     m_date->setObjectName(u"DATES"_s);
     addField(u"DATE"_s, m_date);
     auto* name = new QLineEdit(this);

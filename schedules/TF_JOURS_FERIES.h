@@ -10,9 +10,7 @@ namespace kova {
 
 class ListScreen;
 class TData1;
-namespace schedules {
-class OptionalDateEdit;
-}
+class DateField;
 
 // The holiday editor: the day and its name.
 class TF_Ajouter_Modifier_JOURS_FERIES : public ListEditor
@@ -26,7 +24,7 @@ protected:
     void storeRow(QSqlRecord& row) const override;
 
 private:
-    schedules::OptionalDateEdit* m_date;
+    DateField* m_date;
 };
 
 // The public holidays window "JOURS FERIES".

@@ -9,7 +9,7 @@ start_firebird
 start_mariadb
 build
 log "GUI-free tests, the job runner and the main window under the address and undefined-behaviour sanitizers"
-SANITIZED_TARGETS=(tst_settings tst_store tst_passwords tst_zkcodec tst_jobrunner tst_mainwindow)
+SANITIZED_TARGETS=(tst_settings tst_store tst_passwords tst_zkcodec tst_jobrunner tst_mainwindow tst_sheet_readers)
 SANITIZED="^($(IFS='|'; echo "${SANITIZED_TARGETS[*]}"))\$"
 cmake -S "$ROOT" -B "$ROOT/build-asan" -G Ninja -DKOVA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build "$ROOT/build-asan" -j "$(nproc)" --target "${SANITIZED_TARGETS[@]}"

@@ -72,6 +72,14 @@ ListDefinition staffListDefinition()
     d.remove = {"DELETE FROM EFFECTIF WHERE MATRICULE = :OLD_MATRICULE",
                 "DELETE FROM EFFECTIF WHERE MATRICULE = :OLD_MATRICULE"};
     d.keys = {u"MATRICULE"_s};
+    d.required = {u"NOM"_s};
+    // The clocks take a number as the user id. Rows read from elsewhere with another key
+    // may still be edited as long as the key is kept.
+    d.check = [](const QSqlRecord& row, const QSqlRecord& stored) -> RowProblem {
+        if (row.value(u"MATRICULE"_s) == stored.value(u"MATRICULE"_s))
+            return {};
+        return notDigits(row, u"MATRICULE"_s, u"le MATRICULE"_s);
+    };
     ListColumn bloque{u"BLOQUE"_s, u"BLOC"_s, 74};
     bloque.format = [](const QVariant&) { return QString(); }; // drawn as a check box
     d.columns = {{u"MATRICULE"_s, u"MATRICULE"_s, 135},
@@ -108,6 +116,8 @@ ListDefinition leaveListDefinition()
     // The list holds one employee: the first day identifies a leave (and names it in the
     // delete question).
     d.keys = {u"DEBUT"_s};
+    d.tableKey = {u"MATRICULE"_s, u"DEBUT"_s};
+    d.check = [](const QSqlRecord& row, const QSqlRecord&) { return endBeforeStart(row, u"DEBUT"_s, u"FIN"_s); };
     ListColumn days{u"N_JOUR"_s, u"N JOUR"_s, 100};
     days.format = [](const QVariant& v) { return v.isNull() ? QString() : QString::number(v.toLongLong()); };
     d.columns = {{u"DEBUT"_s, u"DEBUT"_s, 120}, {u"FIN"_s, u"FIN"_s, 120}, days, {u"OBSERVATION"_s, u"OBSERVATION"_s}};

@@ -1,6 +1,6 @@
 #include "TF_Ajouter_Modifier_CONGE.h"
 
-#include "OptionalDateEdit.h"
+#include "DateField.h"
 
 #include <QLineEdit>
 
@@ -11,8 +11,11 @@ namespace kova {
 TF_Ajouter_Modifier_CONGE::TF_Ajouter_Modifier_CONGE(QWidget* parent) : ListEditor(parent)
 {
     setObjectName(u"F_Ajouter_Modifier_CONGE"_s);
-    bind(u"DEBUT"_s, u"DEBUT"_s, new OptionalDateEdit(this));
-    bind(u"FIN"_s, u"FIN"_s, new OptionalDateEdit(this));
+    for (const QString& field : {u"DEBUT"_s, u"FIN"_s}) {
+        auto* date = new DateField(this);
+        date->setOptional(true);
+        bind(field, field, date);
+    }
     auto* remark = new QLineEdit(this);
     remark->setMaxLength(150);
     remark->setMinimumWidth(300);

@@ -6,6 +6,7 @@
 #include "Prompt.h"
 #include "StaffArt.h"
 #include "StaffDevicePanel.h"
+#include "StaffSheetActions.h"
 #include "StaffSql.h"
 #include "TF_Ajouter_Modifier_EFFECTIF.h"
 #include "TF_CONGE.h"
@@ -208,7 +209,9 @@ void TF_EFFECTIF::B_RegroupementClick()
 
 QWidget* createStaffScreen(TData1& data1, QWidget* parent)
 {
-    return new TF_EFFECTIF(data1, parent);
+    auto* screen = new TF_EFFECTIF(data1, parent);
+    wireStaffSheets(*screen, data1);
+    return screen;
 }
 
 } // namespace kova

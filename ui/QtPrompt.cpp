@@ -62,4 +62,19 @@ QString QtPrompt::saveFileName(const QString& title, const QString& filter)
     return QFileDialog::getSaveFileName(m_parent, title, {}, filter);
 }
 
+QString QtPrompt::saveFileNameProposing(const QString& title, const QString& filter, const QString& proposedName)
+{
+    return QFileDialog::getSaveFileName(m_parent, title, proposedName, filter);
+}
+
+bool QtPrompt::confirmTitled(const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::NoButton, m_parent);
+    QPushButton* yes = box.addButton(QStringLiteral("Yes"), QMessageBox::YesRole);
+    box.addButton(QStringLiteral("No"), QMessageBox::NoRole);
+    box.setDefaultButton(yes);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
 } // namespace kova

@@ -19,6 +19,8 @@ public:
     std::optional<QString> askText(const QString& title, const QString& label, const QString& initial) override;
     QString openFileName(const QString& title, const QString& filter) override;
     QString saveFileName(const QString& title, const QString& filter) override;
+    QString saveFileNameProposing(const QString& title, const QString& filter, const QString& proposedName) override;
+    bool confirmTitled(const QString& title, const QString& text) override;
 
 private:
     QWidget* m_parent;

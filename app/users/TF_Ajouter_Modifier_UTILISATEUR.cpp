@@ -39,8 +39,10 @@ void TF_Ajouter_Modifier_UTILISATEUR::accept()
             return;
         }
     }
-    m_pass->clear();
     ListEditor::accept();
+    // A refused save keeps the typed password for the next try.
+    if (result() == QDialog::Accepted)
+        m_pass->clear();
 }
 
 void TF_Ajouter_Modifier_UTILISATEUR::storeRow(QSqlRecord& row) const

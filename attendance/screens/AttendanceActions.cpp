@@ -2,12 +2,12 @@
 
 #include "AttendanceGrid.h"
 #include "AttendanceScreen.h"
+#include "DateField.h"
 #include "Prompt.h"
 #include "TData1.h"
 #include "TF_Ajouter_Modifier_Pointage.h"
 #include "PunchDownload.h"
 
-#include <QDateEdit>
 #include <QSysInfo>
 #include <QLineEdit>
 #include <QTabWidget>

@@ -1,5 +1,7 @@
 #include "AttendanceGrid.h"
 
+#include "GridFilterModel.h"
+#include "GridFilterWidgets.h"
 #include "GridFooter.h"
 #include "GridLook.h"
 #include "GridStyles.h"
@@ -9,7 +11,6 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -22,14 +23,13 @@ AttendanceGrid::AttendanceGrid(const QString& name, QAbstractItemModel* model, c
     : QWidget(parent)
 {
     setObjectName(name + u"_Panel"_s);
-    m_proxy = new QSortFilterProxyModel(this);
+    m_proxy = new GridFilterModel(this);
     m_proxy->setSourceModel(model);
-    m_proxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
-    m_proxy->setFilterKeyColumn(-1);
     m_proxy->setSortRole(Qt::UserRole);
 
     m_view = new QTableView(this);
     m_view->setObjectName(name);
+    m_header = installGridFilter(m_view, m_proxy);
     applyGridStyle(m_view, styles);
     m_view->setModel(m_proxy);
     m_view->horizontalHeader()->setSortIndicatorClearable(true);
@@ -59,13 +59,15 @@ AttendanceGrid::AttendanceGrid(const QString& name, QAbstractItemModel* model, c
         barLayout->addWidget(m_search, 1);
         barLayout->addStretch(1);
         layout->addWidget(bar);
-        connect(m_search, &QLineEdit::textChanged, m_proxy, &QSortFilterProxyModel::setFilterFixedString);
+        connect(m_search, &QLineEdit::textChanged, m_proxy, &GridFilterModel::setFilterFixedString);
     }
     layout->addWidget(m_view, 1);
     if (footer) {
         m_footer = new GridFooter(m_view, styles.Footer_Blue, this);
         layout->addWidget(m_footer);
     }
+    m_filterBar = new GridFilterBar(m_proxy, name, styles.FindPanel_Blue, this);
+    layout->addWidget(m_filterBar);
 
     connect(m_proxy, &QAbstractItemModel::modelReset, this, &AttendanceGrid::refreshFooter);
     connect(m_proxy, &QAbstractItemModel::layoutChanged, this, &AttendanceGrid::refreshFooter);
@@ -94,6 +96,11 @@ QList<int> AttendanceGrid::visibleSourceRows() const
     for (int r = 0; r < m_proxy->rowCount(); ++r)
         rows << m_proxy->mapToSource(m_proxy->index(r, 0)).row();
     return rows;
+}
+
+void AttendanceGrid::setFilterableColumns(const QList<int>& columns)
+{
+    m_header->setFilterable(columns);
 }
 
 void AttendanceGrid::hideColumn(int column)

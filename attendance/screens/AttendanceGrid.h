@@ -1,21 +1,26 @@
 #pragma once
 
+#include "GridFilterModel.h"
+
 #include <QWidget>
 
 #include <functional>
 
 class QAbstractItemModel;
 class QLineEdit;
-class QSortFilterProxyModel;
 class QTableView;
 
 namespace kova {
 
+class GridFilterBar;
+class GridFilterHeader;
 class GridFooter;
 struct GridStyles;
 
 // A read-only grid of the attendance screen: the search box always shown above the rows,
-// the rows (sortable by their header) and, when asked for, the summary footer.
+// the rows (sortable by their header) and, when asked for, the summary footer. Columns
+// made filterable get a drop-down on their header; the filter then shows on a line under
+// the grid. Search box and column filter narrow the rows together, each on its own.
 class AttendanceGrid : public QWidget
 {
     Q_OBJECT
@@ -25,9 +30,13 @@ public:
                    bool footer, QWidget* parent = nullptr);
 
     QTableView* view() const { return m_view; }
-    QSortFilterProxyModel* proxy() const { return m_proxy; }
+    GridFilterModel* proxy() const { return m_proxy; }
     GridFooter* footer() const { return m_footer; }
     QLineEdit* searchBox() const { return m_search; }
+    GridFilterHeader* filterHeader() const { return m_header; }
+    GridFilterBar* filterBar() const { return m_filterBar; }
+    // The model columns whose values the user may pick to narrow the rows.
+    void setFilterableColumns(const QList<int>& columns);
 
     // The row of the model under the current grid row, or -1.
     int currentSourceRow() const;
@@ -44,8 +53,10 @@ signals:
 private:
     void refreshFooter();
 
-    QSortFilterProxyModel* m_proxy;
+    GridFilterModel* m_proxy;
     QTableView* m_view;
+    GridFilterHeader* m_header;
+    GridFilterBar* m_filterBar;
     QLineEdit* m_search = nullptr;
     GridFooter* m_footer = nullptr;
 };

@@ -1,12 +1,12 @@
 #include "AttendanceScreen.h"
 
 #include "AttendanceGrid.h"
+#include "DateField.h"
 #include "DeviceSettings.h"
 #include "GridFooter.h"
 #include "GridLook.h"
 #include "TData1.h"
 
-#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -161,10 +161,13 @@ QWidget* AttendanceScreen::buildResultPage()
                         st->standardIcon(QStyle::SP_FileDialogContentsView));
     auto* status = command(top, u"B_POINTAGE_P_ETAT_POINTAGE"_s, u"Etat pointage"_s, u"ETAT POINTAGE"_s,
                            st->standardIcon(QStyle::SP_FileDialogInfoView));
+    auto* excel = command(top, u"B_Excel_RESULT"_s, u"Excel"_s, u"Transfert vers Excel"_s,
+                          st->standardIcon(QStyle::SP_DialogSaveButton));
     barLayout->addWidget(result1);
     barLayout->addWidget(presence);
     barLayout->addWidget(pay);
     barLayout->addWidget(status);
+    barLayout->addWidget(excel);
     barLayout->addStretch(1);
 
     m_monthlyGrid = new AttendanceGrid(u"G_RESULT"_s, m_monthlyModel, styles, true, true, page);
@@ -233,6 +236,10 @@ QWidget* AttendanceScreen::buildResultPage()
         if (printPunchStatus && !m_busy)
             printPunchStatus();
     });
+    connect(excel, &QToolButton::clicked, this, [this] {
+        if (exportMonthly && !m_busy)
+            exportMonthly();
+    });
     return page;
 }
 
@@ -265,8 +272,11 @@ QWidget* AttendanceScreen::buildDailyPage()
 
     auto* import = command(top, u"Import"_s, u"Import"_s, u"Import Excel"_s, st->standardIcon(QStyle::SP_ArrowDown));
     auto* compute = command(top, u"B_Charger"_s, u"Calculer"_s, u"Charger"_s, st->standardIcon(QStyle::SP_BrowserReload));
+    auto* excel = command(top, u"B_Excel_POINTAGE_P"_s, u"Excel"_s, u"Transfert vers Excel"_s,
+                          st->standardIcon(QStyle::SP_DialogSaveButton));
     barLayout->addWidget(import);
     barLayout->addWidget(compute);
+    barLayout->addWidget(excel);
 
     m_dailyGrid = new AttendanceGrid(u"G_POINTAGE_P"_s, m_dailyModel, styles, true, true, page);
     const QStringList fields = fieldsOf(*m_dailyModel);
@@ -314,8 +324,14 @@ QWidget* AttendanceScreen::buildDailyPage()
     connect(open, &QToolButton::clicked, this, &AttendanceScreen::B_Ouvrir_RESULTATClick);
     connect(compute, &QToolButton::clicked, this, &AttendanceScreen::B_ChargerClick);
     connect(import, &QToolButton::clicked, this, [this] {
-        if (importExcel && !m_busy)
-            importExcel();
+        if (!importExcel || m_busy)
+            return;
+        importExcel();
+        reopenAll();
+    });
+    connect(excel, &QToolButton::clicked, this, [this] {
+        if (exportDaily && !m_busy)
+            exportDaily();
     });
     connect(m_dailyGrid, &AttendanceGrid::currentSourceRowChanged, this, &AttendanceScreen::showDailyDetails);
     return page;
@@ -345,16 +361,11 @@ QWidget* AttendanceScreen::buildPunchPage()
     download->setContentsMargins(0, 0, 0, 0);
     download->setSpacing(6);
     auto* du = new QLabel(u"Du"_s, m_downloadPanel);
-    m_d1 = new QDateEdit(QDate(2023, 1, 1), m_downloadPanel);
+    m_d1 = new DateField(QDate(2023, 1, 1), m_downloadPanel);
     m_d1->setObjectName(u"D1"_s);
     auto* au = new QLabel(u"Au"_s, m_downloadPanel);
-    m_d2 = new QDateEdit(QDate(2025, 12, 31), m_downloadPanel);
+    m_d2 = new DateField(QDate(2025, 12, 31), m_downloadPanel);
     m_d2->setObjectName(u"D2"_s);
-    for (QDateEdit* d : {m_d1, m_d2}) {
-        d->setDisplayFormat(u"dd/MM/yyyy"_s);
-        d->setCalendarPopup(true);
-        d->setMinimumWidth(130);
-    }
     du->setBuddy(m_d1);
     au->setBuddy(m_d2);
     auto* fetch = command(m_downloadPanel, u"B_Chargé_depui_Pointeus"_s, u"Chargé depui Pointeus"_s,

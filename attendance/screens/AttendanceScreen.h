@@ -10,13 +10,14 @@
 
 #include <functional>
 
-class QDateEdit;
 class QLineEdit;
 class QProgressBar;
 class QTabWidget;
 class QToolButton;
 
 namespace kova {
+
+class DateField;
 
 class AttendanceGrid;
 class TData1;
@@ -36,6 +37,8 @@ public:
 
     // Hooks of the commands that other parts provide; a command without hook does nothing.
     std::function<void()> importExcel;      // Import
+    std::function<void()> exportMonthly;    // B_Excel_RESULT
+    std::function<void()> exportDaily;      // B_Excel_POINTAGE_P
     std::function<void()> printPresence;    // B_Imprimer_RESULT
     std::function<void()> printPay;         // B_Imprimer_PAYE
     std::function<void()> printPunchStatus; // B_POINTAGE_P_ETAT_POINTAGE
@@ -108,8 +111,8 @@ private:
     AttendanceGrid* m_dayPunchGrid = nullptr;
     AttendanceGrid* m_scheduleGrid = nullptr;
     QWidget* m_downloadPanel = nullptr;
-    QDateEdit* m_d1 = nullptr;
-    QDateEdit* m_d2 = nullptr;
+    DateField* m_d1 = nullptr;
+    DateField* m_d2 = nullptr;
     QLineEdit* m_minDate = nullptr;
     QLineEdit* m_maxDate = nullptr;
     QList<QToolButton*> m_commands;

@@ -1,5 +1,6 @@
 #include "TF_Ajouter_Modifier_Pointage.h"
 
+#include "DateField.h"
 #include "GridLook.h"
 
 #include <QDateTimeEdit>
@@ -8,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -31,6 +33,8 @@ TF_Ajouter_Modifier_Pointage::TF_Ajouter_Modifier_Pointage(QWidget* parent) : QD
     m_temps->setObjectName(u"TEMPS"_s);
     m_temps->setDisplayFormat(u"dd/MM/yyyy hh:mm:ss"_s);
     m_temps->setCalendarPopup(true);
+    m_temps->setLocale(QLocale(QLocale::French, QLocale::France));
+    m_temps->setCalendarWidget(DateField::makeCalendar(m_temps));
     const QDateTime now = QDateTime::currentDateTime();
     m_temps->setDateTime(QDateTime(now.date(), QTime(now.time().hour(), now.time().minute())));
 

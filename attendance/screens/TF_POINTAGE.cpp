@@ -2,6 +2,8 @@
 
 #include "AttendanceGrid.h"
 #include "AttendanceReportActions.h"
+#include "GridFilterModel.h"
+#include "AttendanceSheets.h"
 #include "Prompt.h"
 #include "TData1.h"
 
@@ -15,14 +17,32 @@ TF_POINTAGE_MSSQL::TF_POINTAGE_MSSQL(TData1& data1, QWidget* parent)
 
 namespace {
 
-// The three print commands. The monthly grid has no column filter of its own yet (its
-// search box narrows the grid only), so the monthly reports print every monthly row.
+// The monthly grid's column filter as the reports read it: the columns the reports can
+// filter on, by their names.
+reports::ResultFilter resultFilterOf(const AttendanceScreen& screen)
+{
+    const GridFilterModel& grid = *screen.monthlyGrid()->proxy();
+    const auto& columns = screen.monthlyRows().columns();
+    reports::ResultFilter filter;
+    for (int column : grid.filteredColumns())
+        filter.add(columns.at(column).field, grid.columnFilter(column));
+    return filter;
+}
+
+// The three print commands. The monthly reports print the rows the grid's column filter
+// keeps, with its text, which is also how the grid shows it; the search box narrows the
+// grid only.
 void wireReports(AttendanceScreen& screen, TData1& data1)
 {
     auto* actions = new reports::AttendanceReportActions(data1, &screen);
-    screen.printPresence = [actions] { actions->printPresence({}); };
-    screen.printPay = [actions] { actions->printPay({}); };
     AttendanceScreen* s = &screen;
+    QList<int> filterable;
+    for (const QString& field : reports::ResultFilter::columns())
+        filterable << screen.monthlyRows().columnOf(field);
+    screen.monthlyGrid()->setFilterableColumns(filterable);
+    screen.monthlyGrid()->proxy()->setTextFormat([s] { return resultFilterOf(*s).text(); });
+    screen.printPresence = [actions, s] { actions->printPresence(resultFilterOf(*s)); };
+    screen.printPay = [actions, s] { actions->printPay(resultFilterOf(*s)); };
     screen.printPunchStatus = [actions, s, &data1] {
         const int row = s->monthlyGrid()->currentSourceRow();
         if (row < 0) {
@@ -45,6 +65,7 @@ QWidget* createAttendanceScreen(TData1& data1, QWidget* parent)
     else
         screen = new TF_POINTAGE(data1, parent);
     wireReports(*screen, data1);
+    wireAttendanceSheets(*screen, data1);
     return screen;
 }
 

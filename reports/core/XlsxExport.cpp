@@ -1,11 +1,8 @@
 #include "XlsxExport.h"
 
-#include <QFile>
-#include <QHash>
-#include <QSaveFile>
-#include <QTemporaryDir>
+#include "XlsxFile.h"
 
-#include <xlsxwriter.h>
+#include <QHash>
 
 namespace kova::reports {
 
@@ -126,17 +123,10 @@ bool exportXlsx(const PreparedReport& report, const QString& file, QString* erro
             *error = why;
         return false;
     };
-    QSaveFile target(file);
-    if (!target.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("impossible d'écrire %1 : %2").arg(file, target.errorString()));
-    QTemporaryDir work;
-    if (!work.isValid())
-        return fail(QStringLiteral("pas de dossier temporaire : %1").arg(work.errorString()));
-    const QString scratch = work.filePath(QStringLiteral("etat.xlsx"));
-
-    lxw_workbook* book = workbook_new(QFile::encodeName(scratch).constData());
+    sheets::XlsxFile workbook(file);
+    lxw_workbook* book = workbook.book();
     if (!book)
-        return fail(QStringLiteral("le classeur n'a pas pu être créé"));
+        return fail(workbook.error());
     const ReportTable& table = report.table;
     const QByteArray sheetName = report.title.left(31).toUtf8();
     lxw_worksheet* sheet =
@@ -145,11 +135,7 @@ bool exportXlsx(const PreparedReport& report, const QString& file, QString* erro
     worksheet_set_landscape(sheet);
     worksheet_set_paper(sheet, 9); // A4
 
-    lxw_error status = LXW_NO_ERROR;
-    auto check = [&status](lxw_error e) {
-        if (status == LXW_NO_ERROR)
-            status = e;
-    };
+    auto check = [&workbook](lxw_error e) { workbook.check(e); };
     int row = 0;
     for (int i = 0; i < table.titleLines.size(); ++i) {
         const QByteArray line = table.titleLines.at(i).toUtf8();
@@ -187,20 +173,7 @@ bool exportXlsx(const PreparedReport& report, const QString& file, QString* erro
             check(writeCell(sheet, formats, row, c, cell, table, true));
         }
     }
-    const lxw_error closed = workbook_close(book);
-    if (status != LXW_NO_ERROR)
-        return fail(QStringLiteral("le classeur n'a pas pu être rempli : %1")
-                        .arg(QString::fromUtf8(lxw_strerror(status))));
-    if (closed != LXW_NO_ERROR)
-        return fail(QStringLiteral("le classeur n'a pas pu être écrit : %1")
-                        .arg(QString::fromUtf8(lxw_strerror(closed))));
-
-    QFile written(scratch);
-    if (!written.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("le classeur écrit est illisible : %1").arg(written.errorString()));
-    if (target.write(written.readAll()) < 0 || !target.commit())
-        return fail(QStringLiteral("impossible d'écrire %1 : %2").arg(file, target.errorString()));
-    return true;
+    return workbook.close(error);
 }
 
 } // namespace kova::reports

@@ -2,9 +2,9 @@
 
 #include "PreparedReport.h"
 
-#include <QGlyphRun>
 #include <QHash>
 #include <QImage>
+#include <QRawFont>
 #include <QSet>
 
 class QIODevice;
@@ -35,21 +35,35 @@ public:
     void paintPage(QPainter& painter, int page, const PageMarks* marks = nullptr);
 
 private:
-    // A text shaped once for a font and device, drawn as glyphs from its baseline.
+    // A text shaped once for a font and device: its glyphs by font actually used (a
+    // fallback font may supply some), placed from the text's baseline start.
+    struct GlyphRun
+    {
+        int rawFont = 0; // index into m_rawFonts
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+    };
     struct Shaped
     {
-        QList<QGlyphRun> runs;
+        QList<GlyphRun> runs;
         double ascent = 0;
     };
 
     const QImage& picture(int index);
     const QFont& font(int index, const QPaintDevice* device);
     const Shaped& shaped(int font, const QString& text, const QPaintDevice* device);
+    // The index in m_rawFonts of the drawing font of a font shaped with.
+    int rawFontIndex(const QRawFont& shapingFont);
+    // Whether a glyph of a drawing font leaves no mark (a space).
+    bool isBlank(int rawFont, quint32 glyph);
 
     const PreparedReport& m_report;
     QHash<int, QImage> m_pictures;
-    QHash<qint64, QFont> m_fonts;    // font index and dpi -> font
-    QHash<QString, Shaped> m_shaped; // font index, dpi and text -> glyphs
+    QHash<qint64, QFont> m_fonts;                   // font index and dpi -> shaping font
+    QHash<qint64, QHash<QString, Shaped>> m_shaped; // font index and dpi -> text -> glyphs
+    QList<QRawFont> m_rawFonts;                       // as drawn
+    QList<std::pair<QRawFont, int>> m_shapingFonts; // as shaped -> index in m_rawFonts
+    QHash<qint64, bool> m_blank;                    // drawing font and glyph -> blank
 };
 
 // The report as a PDF, each page drawn at its size; written to `device`, or to `file`

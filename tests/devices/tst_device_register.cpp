@@ -62,8 +62,8 @@ private slots:
     void cleanup();
 
     void screenShowsTheRegister();
-    void editorSavesOrDropsSilently_data();
-    void editorSavesOrDropsSilently();
+    void editorSavesOrSaysWhy_data();
+    void editorSavesOrSaysWhy();
     void modifyChangesTheCurrentRow();
     void deleteNeedsTwoYes_data();
     void deleteNeedsTwoYes();
@@ -135,40 +135,43 @@ void TestDeviceRegister::screenShowsTheRegister()
     QVERIFY(!m_fixture.data().POINTEUS().isOpen());
 }
 
-void TestDeviceRegister::editorSavesOrDropsSilently_data()
+void TestDeviceRegister::editorSavesOrSaysWhy_data()
 {
     QTest::addColumn<QStringList>("typed");
     QTest::addColumn<QString>("button");
     QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QString>("shown"); // what a refused save says; the editor then stays open
     const QString kept = u"01 127.0.0.5 4370 ZkTeco ZkTeco"_s;
     QTest::newRow("new device") << QStringList{u"07"_s, u"127.0.0.7"_s, u"5005"_s, u"ZkTeco"_s, u"K40"_s}
-                                << u"OK"_s << QStringList{kept, u"07 127.0.0.7 5005 ZkTeco K40"_s};
+                                << u"OK"_s << QStringList{kept, u"07 127.0.0.7 5005 ZkTeco K40"_s} << QString();
     QTest::newRow("no port") << QStringList{u"08"_s, u"127.0.0.8"_s, QString(), u"zk"_s, QString()} << u"OK"_s
-                             << QStringList{kept, u"08 127.0.0.8 - zk -"_s};
+                             << QStringList{kept} << u"message: Le champ « PORT » est obligatoire."_s;
     QTest::newRow("letters are no port") << QStringList{u"09"_s, u"127.0.0.9"_s, u"ab12"_s, u"zk"_s, u"X"_s}
-                                         << u"OK"_s << QStringList{kept, u"09 127.0.0.9 12 zk X"_s};
+                                         << u"OK"_s << QStringList{kept, u"09 127.0.0.9 12 zk X"_s} << QString();
     QTest::newRow("number in use") << QStringList{u"01"_s, u"127.0.0.99"_s, u"1"_s, u"ZkTeco"_s, u"Y"_s}
-                                   << u"OK"_s << QStringList{kept};
+                                   << u"OK"_s << QStringList{kept} << u"message: « 01 » existe déjà."_s;
     QTest::newRow("no number") << QStringList{QString(), u"127.0.0.99"_s, u"1"_s, u"ZkTeco"_s, u"Y"_s}
-                               << u"OK"_s << QStringList{kept};
+                               << u"OK"_s << QStringList{kept}
+                               << u"message: Le champ « N° POINTEUS » est obligatoire."_s;
     QTest::newRow("cancelled") << QStringList{u"10"_s, u"127.0.0.10"_s, u"1"_s, u"ZkTeco"_s, u"Y"_s}
-                               << u"Annuler"_s << QStringList{kept};
+                               << u"Annuler"_s << QStringList{kept} << QString();
 }
 
-void TestDeviceRegister::editorSavesOrDropsSilently()
+void TestDeviceRegister::editorSavesOrSaysWhy()
 {
     QFETCH(QStringList, typed);
     QFETCH(QString, button);
     QFETCH(QStringList, stored);
+    QFETCH(QString, shown);
     QVERIFY(m_fixture.addDevice(u"01"_s, u"127.0.0.5"_s, 4370));
     auto screen = openScreen();
     ModalDriver driver;
     driver.expect(fillEditor(typed, button));
     QTest::mouseClick(child<QToolButton>(screen.get(), u"B_Ajoutter_POINTEUS"_s), Qt::LeftButton);
     QCOMPARE(driver.handled(), 1);
-    QCOMPARE(driver.leftOpen(), 0);
+    QCOMPARE(driver.leftOpen(), shown.isEmpty() ? 0 : 1); // a refused save keeps the editor open
     QCOMPARE(m_fixture.devices(), stored);
-    QCOMPARE(m_fixture.prompt().shown, QStringList()); // refused without a message
+    QCOMPARE(m_fixture.prompt().shown, shown.isEmpty() ? QStringList() : QStringList{shown});
     QCOMPARE(screen->devices()->proxy()->rowCount(), stored.size());
 }
 
@@ -186,7 +189,7 @@ void TestDeviceRegister::modifyChangesTheCurrentRow()
     });
     grid->setCurrentIndex(grid->model()->index(1, 0));
     QTest::mouseClick(child<QToolButton>(screen.get(), u"B_Modifier_POINTEUS"_s), Qt::LeftButton);
-    // A double click does the same; renaming onto a used number is dropped.
+    // A double click does the same; renaming onto a used number is refused with its reason.
     driver.expect(fillEditor({u"01"_s}));
     const QRect cell = grid->visualRect(grid->model()->index(1, 1));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
@@ -194,7 +197,7 @@ void TestDeviceRegister::modifyChangesTheCurrentRow()
     QCOMPARE(driver.handled(), 2);
     QCOMPARE(m_fixture.devices(),
              (QStringList{u"01 127.0.0.5 4370 ZkTeco ZkTeco"_s, u"02 127.0.0.16 4380 ZkTeco SpeedFace"_s}));
-    QCOMPARE(m_fixture.prompt().shown, QStringList());
+    QCOMPARE(m_fixture.prompt().shown, QStringList{u"message: « 01 » existe déjà."_s});
 }
 
 void TestDeviceRegister::deleteNeedsTwoYes_data()
@@ -230,7 +233,10 @@ void TestDeviceRegister::deleteNeedsTwoYes()
         grid->setCurrentIndex(grid->model()->index(1, 0));
     m_fixture.prompt().confirmAnswers = answers;
     QTest::mouseClick(child<QToolButton>(screen.get(), u"B_Suppriner_POINTEUS"_s), Qt::LeftButton);
-    QCOMPARE(m_fixture.prompt().shown, QStringList(questions, u"confirm: Confirmez la Suppression ?  02"_s));
+    // The question says that the staff member naming the clock keeps its number.
+    QCOMPARE(m_fixture.prompt().shown,
+             QStringList(questions, u"confirm: Confirmez la Suppression ?  02\n\n1 employé(s) gardent le numéro de"
+                                    " cette pointeuse, qui ne sera plus enregistrée."_s));
     QCOMPARE(m_fixture.prompt().unscripted, 0);
     QCOMPARE(m_fixture.devices(), left);
     QCOMPARE(gridNumbers(screen->devices()).size(), left.size());

@@ -76,8 +76,8 @@ private slots:
     void sqlServerNumberingInTheEditor();
     void builtInSchedulesKeepNameAndRow_data();
     void builtInSchedulesKeepNameAndRow();
-    void refusedSaveLeavesListAsStored_data();
-    void refusedSaveLeavesListAsStored();
+    void refusedSaveIsSaidAndKeptInTheEditor_data();
+    void refusedSaveIsSaidAndKeptInTheEditor();
     void noAtEitherConfirmationKeepsSchedule_data();
     void noAtEitherConfirmationKeepsSchedule();
     void renameCarriesIntoTypeLines();
@@ -347,23 +347,29 @@ void TestTiming::builtInSchedulesKeepNameAndRow()
     QCOMPARE(window->timings()->currentRecord().value(u"NOM_TIMING"_s).toString(), name);
 }
 
-void TestTiming::refusedSaveLeavesListAsStored_data()
+void TestTiming::refusedSaveIsSaidAndKeptInTheEditor_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("typed");
-    QTest::newRow("new schedule without a name") << u"B_Ajoutter_TIMING"_s << u"   "_s;
-    QTest::newRow("new schedule named JOUR") << u"B_Ajoutter_TIMING"_s << u"JOUR"_s;
-    QTest::newRow("JOUR renamed Matin") << u"B_Modifier_TIMING"_s << u"Matin"_s;
-    QTest::newRow("name longer than the column") << u"B_Ajoutter_TIMING"_s << QString(101, u'N');
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("new schedule without a name")
+        << u"B_Ajoutter_TIMING"_s << u"   "_s << u"message: Le champ « NOM TIMING » est obligatoire."_s;
+    QTest::newRow("new schedule named JOUR") << u"B_Ajoutter_TIMING"_s << u"JOUR"_s
+                                             << u"message: « JOUR » existe déjà."_s;
+    QTest::newRow("JOUR renamed Matin") << u"B_Modifier_TIMING"_s << u"Matin"_s << u"message: « Matin » existe déjà."_s;
+    QTest::newRow("name longer than the column") << u"B_Ajoutter_TIMING"_s << QString(101, u'N')
+                                                 << u"error: Un texte est plus long que la base ne l'accepte."_s;
 }
 
-void TestTiming::refusedSaveLeavesListAsStored()
+void TestTiming::refusedSaveIsSaidAndKeptInTheEditor()
 {
     QFETCH(QString, button);
     QFETCH(QString, typed);
+    QFETCH(QString, shown);
     auto window = openTimings();
     QVERIFY(clickRow(window->timings()->grid(), u"JOUR"_s));
     const QStringList before = m_fixture.rows(AllTimings);
+    bool stayedOpen = false;
     ModalDriver driver;
     driver.expect([&](QDialog* editor) {
         auto* name = child<QLineEdit>(editor, u"NOM_TIMING"_s);
@@ -371,10 +377,13 @@ void TestTiming::refusedSaveLeavesListAsStored()
         name->setText(typed);
         setTime(editor, u"DEBUT"_s, QTime(7, 0));
         QTest::mouseClick(child<QPushButton>(editor, u"OK"_s), Qt::LeftButton);
+        stayedOpen = editor->isVisible() && name->text() == typed;
+        editor->reject();
     });
     QTest::mouseClick(child<QToolButton>(window.get(), button), Qt::LeftButton);
     QCOMPARE(driver.handled(), 1);
-    QCOMPARE(m_fixture.prompt().shown, QStringList());
+    QVERIFY(stayedOpen);
+    QCOMPARE(m_fixture.prompt().shown, QStringList{shown});
     QCOMPARE(m_fixture.rows(AllTimings), before);
     QCOMPARE(window->timings()->model()->rowCount(), 3);
     QCOMPARE(window->timings()->currentRecord().value(u"NOM_TIMING"_s).toString(), u"JOUR"_s);
@@ -398,7 +407,10 @@ void TestTiming::noAtEitherConfirmationKeepsSchedule()
     QVERIFY(clickRow(window->timings()->grid(), u"JOUR"_s));
     m_fixture.prompt().confirmAnswers = answers;
     QTest::mouseClick(child<QToolButton>(window.get(), u"B_Suppriner_TIMING"_s), Qt::LeftButton);
-    QCOMPARE(m_fixture.prompt().shown, QStringList(answers.size(), u"confirm: Confirmez la Suppression ?  JOUR"_s));
+    // The question says what the delete takes with it.
+    QCOMPARE(m_fixture.prompt().shown,
+             QStringList(answers.size(), u"confirm: Confirmez la Suppression ?  JOUR\n\n1 ligne(s) de types de timing qui"
+                                         " nomment cet horaire seront supprimée(s)."_s));
     QCOMPARE(m_fixture.prompt().unscripted, 0);
     QCOMPARE(m_fixture.scalar(u"SELECT COUNT(*) FROM TIMING WHERE NOM_TIMING = 'JOUR'"_s).toInt(), deleted ? 0 : 1);
     // The assignment lines go with the schedule.

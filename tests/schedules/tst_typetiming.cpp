@@ -1,4 +1,5 @@
 // Schedule types with their lines, and public holidays, on the real database.
+#include "DateField.h"
 #include "GridFooter.h"
 #include "ListModel.h"
 #include "ListScreen.h"
@@ -35,8 +36,8 @@ void fillLine(QDialog* editor, const QString& timing, QDate debut, QDate fin)
 {
     auto* list = child<QComboBox>(editor, u"NOM_TIMING"_s);
     list->setCurrentIndex(list->findText(timing));
-    child<schedules::OptionalDateEdit>(editor, u"DEBUT"_s)->setValue(debut);
-    child<schedules::OptionalDateEdit>(editor, u"FIN"_s)->setValue(fin);
+    child<DateField>(editor, u"DEBUT"_s)->setValue(debut);
+    child<DateField>(editor, u"FIN"_s)->setValue(fin);
 }
 
 } // namespace
@@ -178,7 +179,9 @@ void TestTypeTiming::matinSoireIsNeverChanged()
     }
     QCOMPARE(driver.handled(), 2);
     QCOMPARE(m_fixture.column(Types), QStringList{u"JOUR"_s});
-    QCOMPARE(m_fixture.prompt().shown, QStringList());
+    const QString reserved = u"message: Le type « Matin_Soire » appartient au programme : il ne peut être ni créé ni"
+                             " donné à un autre type."_s;
+    QCOMPARE(m_fixture.prompt().shown, (QStringList{reserved, reserved}));
 }
 
 void TestTypeTiming::refusedSaveLeavesListsAsStored_data()
@@ -186,12 +189,18 @@ void TestTypeTiming::refusedSaveLeavesListsAsStored_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("name");  // typed type name, or the line's schedule
     QTest::addColumn<QDate>("debut");   // line editor only
-    QTest::newRow("new type without a name") << u"B_Ajoutter_TYPE_TAYMING1"_s << u"  "_s << QDate();
-    QTest::newRow("new type named JOUR") << u"B_Ajoutter_TYPE_TAYMING1"_s << u"JOUR"_s << QDate();
+    QTest::addColumn<QString>("shown");
+    const QString obligatory = u"message: Le champ « %1 » est obligatoire."_s;
+    QTest::newRow("new type without a name")
+        << u"B_Ajoutter_TYPE_TAYMING1"_s << u"  "_s << QDate() << obligatory.arg(u"TYPE TIMING");
+    QTest::newRow("new type named JOUR") << u"B_Ajoutter_TYPE_TAYMING1"_s << u"JOUR"_s << QDate()
+                                         << u"message: « JOUR » existe déjà."_s;
     QTest::newRow("line repeating schedule and first day")
-        << u"B_Ajoutter_TTYPE_TAYMING_LIG"_s << u"JOUR"_s << QDate(2000, 1, 1);
-    QTest::newRow("line without a first day") << u"B_Ajoutter_TTYPE_TAYMING_LIG"_s << u"Matin"_s << QDate();
-    QTest::newRow("line without a schedule") << u"B_Ajoutter_TTYPE_TAYMING_LIG"_s << QString() << QDate(2024, 1, 1);
+        << u"B_Ajoutter_TTYPE_TAYMING_LIG"_s << u"JOUR"_s << QDate(2000, 1, 1) << u"message: « JOUR » existe déjà."_s;
+    QTest::newRow("line without a first day")
+        << u"B_Ajoutter_TTYPE_TAYMING_LIG"_s << u"Matin"_s << QDate() << obligatory.arg(u"DEBUT");
+    QTest::newRow("line without a schedule")
+        << u"B_Ajoutter_TTYPE_TAYMING_LIG"_s << QString() << QDate(2024, 1, 1) << obligatory.arg(u"TIMING");
 }
 
 void TestTypeTiming::refusedSaveLeavesListsAsStored()
@@ -199,21 +208,26 @@ void TestTypeTiming::refusedSaveLeavesListsAsStored()
     QFETCH(QString, button);
     QFETCH(QString, name);
     QFETCH(QDate, debut);
+    QFETCH(QString, shown);
     auto window = openTypes();
     QVERIFY(clickRow(window->types()->grid(), u"JOUR"_s));
     const QStringList types = m_fixture.column(Types);
     const QStringList lines = m_fixture.rows(Lines);
     ModalDriver driver;
+    bool stayedOpen = false;
     driver.expect([&](QDialog* editor) {
         if (auto* typeName = editor->findChild<QLineEdit*>(u"TYPE_TIMING1"_s))
             QTest::keyClicks(typeName, name);
         else
             fillLine(editor, name, debut, QDate(2024, 12, 31));
         QTest::mouseClick(child<QPushButton>(editor, u"OK"_s), Qt::LeftButton);
+        stayedOpen = editor->isVisible();
+        editor->reject();
     });
     click(window.get(), button);
     QCOMPARE(driver.handled(), 1);
-    QCOMPARE(m_fixture.prompt().shown, QStringList());
+    QVERIFY(stayedOpen);
+    QCOMPARE(m_fixture.prompt().shown, QStringList{shown});
     QCOMPARE(m_fixture.column(Types), types);
     QCOMPARE(m_fixture.rows(Lines), lines);
     QCOMPARE(window->types()->model()->rowCount(), 2);
@@ -261,7 +275,10 @@ void TestTypeTiming::noAtEitherConfirmationKeepsTheRow()
         // Deleting the type makes "Matin_Soire" current, with its two lines.
         QCOMPARE(window->lines()->model()->rowCount(), !deleted ? 1 : what == u"type"_s ? 2 : 0);
     }
-    QCOMPARE(m_fixture.prompt().shown, QStringList(answers.size(), u"confirm: Confirmez la Suppression ?  "_s + key));
+    // Deleting the type names the line that goes with it.
+    const QString effects = what == u"type"_s ? u"\n\n1 ligne(s) de ce type seront supprimée(s)."_s : QString();
+    QCOMPARE(m_fixture.prompt().shown,
+             QStringList(answers.size(), u"confirm: Confirmez la Suppression ?  "_s + key + effects));
     QCOMPARE(m_fixture.prompt().unscripted, 0);
     QCOMPARE(m_fixture.column(Types).size(), types.size() - (deleted && what == u"type"_s ? 1 : 0));
     QCOMPARE(m_fixture.rows(Lines).size(), lines.size() - (deleted && what != u"holiday"_s ? 1 : 0));
@@ -279,7 +296,7 @@ void TestTypeTiming::holidayDuplicateDateIsRefused()
     const auto add = [&](QDate date, const QString& name) {
         driver.expect([&, date, name](QDialog* editor) {
             title = editor->windowTitle();
-            child<schedules::OptionalDateEdit>(editor, u"DATES"_s)->setValue(date);
+            child<DateField>(editor, u"DATES"_s)->setValue(date);
             QTest::keyClicks(child<QLineEdit>(editor, u"FETES"_s), name);
             QTest::mouseClick(child<QPushButton>(editor, u"OK"_s), Qt::LeftButton);
         });
@@ -290,7 +307,8 @@ void TestTypeTiming::holidayDuplicateDateIsRefused()
     add(QDate(2025, 5, 1), u"Fete du Travail"_s);
     QCOMPARE(driver.handled(), 3);
     QCOMPARE(title, u" Ajouter / Modifier Jours Fériés"_s);
-    QCOMPARE(m_fixture.prompt().shown, QStringList());
+    QCOMPARE(m_fixture.prompt().shown, (QStringList{u"message: « 01/05/2024 » existe déjà."_s,
+                                                    u"message: Le champ « DATE » est obligatoire."_s}));
     QCOMPARE(m_fixture.rows(Holidays),
              (QStringList{u"2024-05-01|Fete du Travail"_s, u"2025-05-01|Fete du Travail"_s}));
     QCOMPARE(window.holidays()->footer()->text(0), u"2"_s);
@@ -298,7 +316,7 @@ void TestTypeTiming::holidayDuplicateDateIsRefused()
     // Changing the day moves the holiday.
     QVERIFY(clickRow(window.holidays()->grid(), u"01/05/2025"_s));
     driver.expect([&](QDialog* editor) {
-        child<schedules::OptionalDateEdit>(editor, u"DATES"_s)->setValue(QDate(2025, 5, 2));
+        child<DateField>(editor, u"DATES"_s)->setValue(QDate(2025, 5, 2));
         QTest::mouseClick(child<QPushButton>(editor, u"OK"_s), Qt::LeftButton);
     });
     click(&window, u"B_Modifier_JOURS_FERIES"_s);

@@ -489,16 +489,43 @@ QString normalised(const Literal& value, const QString& type, QString* error)
     return value.text;
 }
 
+// Weekend day numbers as the days they name, in week order. The two kinds number days
+// differently (Firebird: Monday 1 to Sunday 7; SQL Server: Sunday 1 to Saturday 7), so the
+// same weekend is stored as different numbers.
+QString weekendDays(const QString& weekday1, bool sqlServer, QString* error)
+{
+    static const QStringList names = {u"lundi"_s, u"mardi"_s, u"mercredi"_s, u"jeudi"_s,
+                                      u"vendredi"_s, u"samedi"_s, u"dimanche"_s};
+    QList<int> days; // 0 = Monday
+    for (const QString& part : weekday1.split(u',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int n = part.toInt(&ok);
+        if (!ok || n < 1 || n > 7) {
+            *error = u"'%1' is not a weekend list"_s.arg(weekday1);
+            return weekday1;
+        }
+        days.append(sqlServer ? (n + 5) % 7 : n - 1);
+    }
+    std::sort(days.begin(), days.end());
+    QStringList out;
+    for (int d : days)
+        out.append(names.at(d));
+    return out.join(u',');
+}
+
 // The rows of a table as "COLUMN=value | ..." in column order, sorted, so that two scripts can
 // insert the same rows in any order and with any column list.
-QStringList normalisedRows(const Table& table, QStringList* errors)
+QStringList normalisedRows(const Table& table, bool sqlServer, QStringList* errors)
 {
     QStringList rows;
     for (const auto& row : table.rows) {
         QStringList cells;
         for (const Column& c : table.columns) {
             QString error;
-            cells.append(c.name.toUpper() + u'=' + normalised(row.value(c.name.toUpper()), c.type, &error));
+            QString value = normalised(row.value(c.name.toUpper()), c.type, &error);
+            if (error.isEmpty() && c.name.toUpper() == u"WEEKDAY1" && value != u"NULL")
+                value = u'\'' + weekendDays(value.mid(1, value.size() - 2), sqlServer, &error) + u'\'';
+            cells.append(c.name.toUpper() + u'=' + value);
             if (!error.isEmpty())
                 errors->append(u"%1.%2: %3"_s.arg(table.name, c.name, error));
         }
@@ -646,8 +673,8 @@ void tst_SchemaScripts::initialRowsMatch()
     QVERIFY(m_firebird.tables.contains(table));
 
     QStringList errors;
-    const QStringList ms = normalisedRows(m_sqlServer.tables[table], &errors);
-    const QStringList fb = normalisedRows(m_firebird.tables[table], &errors);
+    const QStringList ms = normalisedRows(m_sqlServer.tables[table], true, &errors);
+    const QStringList fb = normalisedRows(m_firebird.tables[table], false, &errors);
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
     QCOMPARE(ms.size(), initialRows);
     QCOMPARE(fb, ms);

@@ -2,7 +2,7 @@
 #include "GridFooter.h"
 #include "ListScreen.h"
 #include "ModalDriver.h"
-#include "OptionalDateEdit.h"
+#include "DateField.h"
 #include "StaffDevicePanel.h"
 #include "StaffTestSupport.h"
 #include "TF_CONGE.h"
@@ -32,8 +32,8 @@ private slots:
     void newEmployeeEditorDefaultsAndUpperCaseNames_data();
     void newEmployeeEditorDefaultsAndUpperCaseNames();
     void editorListsAreReadWhenItOpens();
-    void duplicateOrEmptyNumberIsRefusedSilently_data();
-    void duplicateOrEmptyNumberIsRefusedSilently();
+    void refusedNumberIsSaidAndKeptInTheEditor_data();
+    void refusedNumberIsSaidAndKeptInTheEditor();
     void noAtEitherConfirmationKeepsTheRow_data();
     void noAtEitherConfirmationKeepsTheRow();
     void emptyListIgnoresModifyAndDelete();
@@ -44,7 +44,7 @@ private slots:
 
     void leaveDayCount_data();
     void leaveDayCount();
-    void leaveWithSameFirstDayIsRefusedSilently();
+    void leaveWithSameFirstDayIsRefusedWithItsReason();
     void leaveButtonOpensCurrentEmployeesLeave();
     void leaveDeleteAsksTwiceWithTheFirstDay();
 
@@ -167,17 +167,21 @@ void TestStaff::editorListsAreReadWhenItOpens()
     QVERIFY(types.contains(u"Matin_Soire"_s) && types.contains(u"Nuit"_s));
 }
 
-void TestStaff::duplicateOrEmptyNumberIsRefusedSilently_data()
+void TestStaff::refusedNumberIsSaidAndKeptInTheEditor_data()
 {
     QTest::addColumn<QString>("typed");
-    QTest::newRow("number already used") << u"100"_s;
-    QTest::newRow("empty number") << QString();
-    QTest::newRow("longer than 20") << u"123456789012345678901"_s;
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("number already used") << u"100"_s << u"message: « 100 » existe déjà."_s;
+    QTest::newRow("empty number") << QString() << u"message: Le champ « MATRICULE » est obligatoire."_s;
+    QTest::newRow("longer than 20") << u"123456789012345678901"_s
+                                    << u"error: Un texte est plus long que la base ne l'accepte."_s;
 }
 
-void TestStaff::duplicateOrEmptyNumberIsRefusedSilently()
+void TestStaff::refusedNumberIsSaidAndKeptInTheEditor()
 {
     QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QString kept;
     QVERIFY(addStaff(m_fixture, u"100"_s, u"ANCIEN"_s));
     auto screen = openStaff();
     ModalDriver driver;
@@ -187,12 +191,16 @@ void TestStaff::duplicateOrEmptyNumberIsRefusedSilently()
         QTest::keyClicks(number, typed);
         QTest::keyClicks(child<QLineEdit>(editor, u"NOM"_s), u"nouveau"_s);
         QTest::mouseClick(child<QPushButton>(editor, u"OK"_s), Qt::LeftButton);
+        if (editor->isVisible())
+            kept = number->text() + u'/' + child<QLineEdit>(editor, u"NOM"_s)->text();
+        editor->reject();
     });
     QTest::mouseClick(child<QToolButton>(screen.get(), u"B_Ajoutter_EFFECTIF"_s), Qt::LeftButton);
     QCOMPARE(driver.handled(), 1);
+    QCOMPARE(kept, typed + u"/NOUVEAU"_s);
     QCOMPARE(m_fixture.column(u"SELECT MATRICULE || '/' || NOM FROM EFFECTIF"_s), QStringList{u"100/ANCIEN"_s});
     QCOMPARE(columnTexts(screen->staff()->grid(), 1), QStringList{u"ANCIEN"_s});
-    QVERIFY2(m_fixture.prompt().shown.isEmpty(), qPrintable(m_fixture.prompt().shown.join(u" | "_s)));
+    QCOMPARE(m_fixture.prompt().shown, QStringList{shown});
 }
 
 void TestStaff::noAtEitherConfirmationKeepsTheRow_data()
@@ -320,8 +328,8 @@ void TestStaff::addLeave(TF_CONGE& leave, const QDate& first, const QDate& last,
     driver.expect([&](QDialog* editor) {
         QCOMPARE(editor->objectName(), u"F_Ajouter_Modifier_CONGE"_s);
         QCOMPARE(editor->windowTitle(), u"Ajouter / Modifier Congé"_s);
-        child<OptionalDateEdit>(editor, u"DEBUT"_s)->setValue(first);
-        child<OptionalDateEdit>(editor, u"FIN"_s)->setValue(last);
+        child<DateField>(editor, u"DEBUT"_s)->setValue(first);
+        child<DateField>(editor, u"FIN"_s)->setValue(last);
         QTest::keyClicks(child<QLineEdit>(editor, u"OBSERVATION"_s), remark);
         QTest::mouseClick(child<QPushButton>(editor, u"OK"_s), Qt::LeftButton);
     });
@@ -336,7 +344,6 @@ void TestStaff::leaveDayCount_data()
     QTest::addColumn<QString>("days");
     QTest::newRow("Monday to Friday") << QDate(2025, 3, 3) << QDate(2025, 3, 7) << u"5"_s;
     QTest::newRow("one day") << QDate(2025, 3, 3) << QDate(2025, 3, 3) << u"1"_s;
-    QTest::newRow("end before start") << QDate(2025, 3, 10) << QDate(2025, 3, 8) << u"3"_s;
     QTest::newRow("seventy days") << QDate(2025, 1, 1) << QDate(2025, 3, 11) << u"70"_s;
     QTest::newRow("no end") << QDate(2025, 3, 3) << QDate() << QString();
 }
@@ -363,7 +370,7 @@ void TestStaff::leaveDayCount()
     QCOMPARE(q.value(3).toString(), u"annuel"_s);
 }
 
-void TestStaff::leaveWithSameFirstDayIsRefusedSilently()
+void TestStaff::leaveWithSameFirstDayIsRefusedWithItsReason()
 {
     QVERIFY(addStaff(m_fixture, u"100"_s, u"A"_s));
     QVERIFY(addStaff(m_fixture, u"200"_s, u"B"_s));
@@ -379,7 +386,7 @@ void TestStaff::leaveWithSameFirstDayIsRefusedSilently()
     QCOMPARE(other.leave()->grid()->model()->rowCount(), 0);
     addLeave(other, QDate(2025, 3, 3), QDate(2025, 3, 4), u"autre"_s);
     QCOMPARE(m_fixture.scalar(u"SELECT COUNT(*) FROM EFFECTIF_VACANCES"_s).toInt(), 2);
-    QVERIFY(m_fixture.prompt().shown.isEmpty());
+    QCOMPARE(m_fixture.prompt().shown, QStringList{u"message: « 03/03/2025 » existe déjà."_s});
 }
 
 void TestStaff::leaveButtonOpensCurrentEmployeesLeave()

@@ -52,4 +52,19 @@ QString ScriptedPrompt::saveFileName(const QString& title, const QString& filter
     return openFileName(title, filter);
 }
 
+QString ScriptedPrompt::saveFileNameProposing(const QString& title, const QString& filter, const QString& proposedName)
+{
+    shown << QStringLiteral("save: %1 | %2 | %3").arg(title, filter, proposedName);
+    if (fileAnswers.isEmpty()) {
+        ++unscripted;
+        return {};
+    }
+    return fileAnswers.takeFirst();
+}
+
+bool ScriptedPrompt::confirmTitled(const QString& title, const QString& text)
+{
+    return confirm(QStringLiteral("[%1] %2").arg(title, text));
+}
+
 } // namespace kova::test

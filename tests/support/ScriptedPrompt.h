@@ -25,6 +25,10 @@ public:
     std::optional<QString> askText(const QString& title, const QString& label, const QString& initial) override;
     QString openFileName(const QString& title, const QString& filter) override;
     QString saveFileName(const QString& title, const QString& filter) override;
+    // Recorded as "save: <title> | <filter> | <proposed name>"; answered from fileAnswers.
+    QString saveFileNameProposing(const QString& title, const QString& filter, const QString& proposedName) override;
+    // Recorded as "confirm: [<title>] <text>".
+    bool confirmTitled(const QString& title, const QString& text) override;
 };
 
 } // namespace kova::test

@@ -1,5 +1,5 @@
-// The list-screen mechanism on a real table: find box, footer, editor keys, and the
-// silent cancel of a save the database refuses.
+// The list-screen mechanism on a real table: find box, footer, editor keys, and saves that
+// a rule or the database refuses.
 #include "GridFooter.h"
 #include "ListEditor.h"
 #include "ListModel.h"
@@ -76,8 +76,10 @@ private slots:
     void findBoxFiltersAsTyped_data();
     void findBoxFiltersAsTyped();
     void addSavesAndSelectsTheNewRow();
-    void refusedSaveLeavesListAsStored_data();
-    void refusedSaveLeavesListAsStored();
+    void refusedSaveKeepsTheEditorWithTheReason_data();
+    void refusedSaveKeepsTheEditorWithTheReason();
+    void rowGoneMeanwhileIsSaid_data();
+    void rowGoneMeanwhileIsSaid();
     void emptyListIgnoresModifierAndSupprime();
     void editorEnterMovesOnEscapeCancels();
 
@@ -181,42 +183,95 @@ void TestListScreen::addSavesAndSelectsTheNewRow()
     QVERIFY(m_fixture.prompt().shown.isEmpty());
 }
 
-void TestListScreen::refusedSaveLeavesListAsStored_data()
+void TestListScreen::refusedSaveKeepsTheEditorWithTheReason_data()
 {
     QTest::addColumn<bool>("modify");
     QTest::addColumn<QString>("typed");
-    QTest::newRow("duplicate key") << false << u"B_TIMING"_s;
-    QTest::newRow("empty key") << false << u"   "_s;
-    QTest::newRow("key too long") << false << QString(201, u'X');
-    QTest::newRow("rename onto another row") << true << u"B_Effectif"_s;
-    QTest::newRow("rename to empty") << true << QString();
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("duplicate key") << false << u"B_TIMING"_s << u"message: « B_TIMING » existe déjà."_s;
+    QTest::newRow("duplicate key with blanks around it")
+        << false << u"  B_TIMING "_s << u"message: « B_TIMING » existe déjà."_s;
+    QTest::newRow("empty key") << false << u"   "_s << u"message: Le champ « Tache » est obligatoire."_s;
+    QTest::newRow("key too long") << false << QString(201, u'X')
+                                  << u"error: Un texte est plus long que la base ne l'accepte."_s;
+    QTest::newRow("rename onto another row") << true << u"B_Effectif"_s << u"message: « B_Effectif » existe déjà."_s;
+    QTest::newRow("rename to empty") << true << QString() << u"message: Le champ « Tache » est obligatoire."_s;
 }
 
-void TestListScreen::refusedSaveLeavesListAsStored()
+// What the database or a rule refuses is said, and the editor stays open with what was
+// typed; nothing reaches the table.
+void TestListScreen::refusedSaveKeepsTheEditorWithTheReason()
 {
     QFETCH(bool, modify);
     QFETCH(QString, typed);
+    QFETCH(QString, shown);
     auto list = makeList();
     QVERIFY(list);
     QVERIFY(list->selectKeyValues({u"B_TIMING"_s}));
     const QStringList before = m_fixture.column(u"SELECT TACHE FROM TACHE ORDER BY TACHE"_s);
     QSignalSpy changed(list.get(), &ListScreen::changed);
     ModalDriver driver;
+    bool stayedOpen = false;
+    QString kept;
     driver.expect([&](QDialog* editor) {
         auto* name = editor->findChild<QLineEdit*>(u"TACHE"_s);
         name->clear();
         QTest::keyClicks(name, typed);
+        QTest::keyClicks(editor->findChild<QLineEdit*>(u"BUTTON_AR"_s), u"texte"_s);
         QTest::mouseClick(editor->findChild<QPushButton*>(u"OK"_s), Qt::LeftButton);
+        stayedOpen = editor->isVisible();
+        kept = name->text() + u'|' + editor->findChild<QLineEdit*>(u"BUTTON_AR"_s)->text();
+        editor->reject();
     });
     const QString button = modify ? u"B_Modifier_TACHE"_s : u"B_Ajoutter_TACHE"_s;
     QTest::mouseClick(list->findChild<QToolButton*>(button), Qt::LeftButton);
     QCOMPARE(driver.handled(), 1);
-    QCOMPARE(m_fixture.prompt().shown, QStringList());
+    QVERIFY(stayedOpen);
+    QCOMPARE(kept, typed + u"|texte"_s);
+    QCOMPARE(m_fixture.prompt().shown, QStringList{shown});
     QCOMPARE(changed.size(), 0);
     QCOMPARE(m_fixture.column(u"SELECT TACHE FROM TACHE ORDER BY TACHE"_s), before);
     QCOMPARE(shownKeys(*list), before);
     QCOMPARE(list->footer()->text(0), u"15"_s);
     QCOMPARE(list->currentRecord().value(u"TACHE"_s).toString(), u"B_TIMING"_s);
+}
+
+// A row that another workstation deleted meanwhile is neither updated nor counted as
+// deleted: the user is told, and the list shows what is stored.
+void TestListScreen::rowGoneMeanwhileIsSaid_data()
+{
+    QTest::addColumn<bool>("remove");
+    QTest::newRow("modify") << false;
+    QTest::newRow("delete") << true;
+}
+
+void TestListScreen::rowGoneMeanwhileIsSaid()
+{
+    QFETCH(bool, remove);
+    auto list = makeList();
+    QVERIFY(list);
+    QVERIFY(list->selectKeyValues({u"B_TIMING"_s}));
+    QVERIFY(m_fixture.exec(u"DELETE FROM TACHE WHERE TACHE = 'B_TIMING'"_s));
+    QSignalSpy changed(list.get(), &ListScreen::changed);
+    ModalDriver driver;
+    bool stayedOpen = false;
+    if (remove) {
+        m_fixture.prompt().confirmAnswers = {true, true};
+        QTest::mouseClick(list->findChild<QToolButton*>(u"B_Suppriner_TACHE"_s), Qt::LeftButton);
+    } else {
+        driver.expect([&](QDialog* editor) {
+            QTest::keyClicks(editor->findChild<QLineEdit*>(u"BUTTON_AR"_s), u"texte"_s);
+            QTest::mouseClick(editor->findChild<QPushButton*>(u"OK"_s), Qt::LeftButton);
+            stayedOpen = editor->isVisible();
+            editor->reject();
+        });
+        QTest::mouseClick(list->findChild<QToolButton*>(u"B_Modifier_TACHE"_s), Qt::LeftButton);
+        QVERIFY(stayedOpen);
+    }
+    QVERIFY(!m_fixture.prompt().shown.isEmpty());
+    QCOMPARE(m_fixture.prompt().shown.last(), u"error: "_s + ListStore::rowGoneText());
+    QCOMPARE(changed.size(), 0);
+    QVERIFY(!shownKeys(*list).contains(u"B_TIMING"_s));
 }
 
 void TestListScreen::emptyListIgnoresModifierAndSupprime()

@@ -80,8 +80,8 @@ private slots:
     void adminCanBeNeitherRenamedNorDeleted();
     void noAtEitherConfirmationKeepsTheRow_data();
     void noAtEitherConfirmationKeepsTheRow();
-    void duplicateUserNameIsRefusedSilently_data();
-    void duplicateUserNameIsRefusedSilently();
+    void refusedUserNameIsSaidAndKept_data();
+    void refusedUserNameIsSaidAndKept();
     void editorStoresPasswordsHashed_data();
     void editorStoresPasswordsHashed();
 
@@ -403,20 +403,25 @@ void TestUsers::noAtEitherConfirmationKeepsTheRow()
     QCOMPARE(window->users()->footer()->text(0), deleted ? u"1"_s : u"2"_s);
 }
 
-void TestUsers::duplicateUserNameIsRefusedSilently_data()
+void TestUsers::refusedUserNameIsSaidAndKept_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("typed");
-    QTest::newRow("new user named admin") << u"B_Ajoutter_UTILISATEUR"_s << u"admin"_s;
-    QTest::newRow("new user named karim with spaces") << u"B_Ajoutter_UTILISATEUR"_s << u"  karim "_s;
-    QTest::newRow("karim renamed zoe") << u"B_Modifier_UTILISATEUR"_s << u"zoe"_s;
-    QTest::newRow("empty name") << u"B_Ajoutter_UTILISATEUR"_s << u"   "_s;
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("new user named admin") << u"B_Ajoutter_UTILISATEUR"_s << u"admin"_s
+                                          << u"message: « admin » existe déjà."_s;
+    QTest::newRow("new user named karim with spaces")
+        << u"B_Ajoutter_UTILISATEUR"_s << u"  karim "_s << u"message: « karim » existe déjà."_s;
+    QTest::newRow("karim renamed zoe") << u"B_Modifier_UTILISATEUR"_s << u"zoe"_s << u"message: « zoe » existe déjà."_s;
+    QTest::newRow("empty name") << u"B_Ajoutter_UTILISATEUR"_s << u"   "_s
+                                << u"message: Le champ « Utilisateur » est obligatoire."_s;
 }
 
-void TestUsers::duplicateUserNameIsRefusedSilently()
+void TestUsers::refusedUserNameIsSaidAndKept()
 {
     QFETCH(QString, button);
     QFETCH(QString, typed);
+    QFETCH(QString, shown);
     addUser(u"karim"_s, u"k"_s);
     addUser(u"zoe"_s, u"z"_s);
     auto window = openUsers();
@@ -424,16 +429,21 @@ void TestUsers::duplicateUserNameIsRefusedSilently()
     const QString rows = u"SELECT UTILISATEUR || '/' || COALESCE(PASS, '') FROM UTILISATEUR ORDER BY 1"_s;
     const QStringList before = m_fixture.column(rows);
     ModalDriver driver;
+    QString kept;
     driver.expect([&](QDialog* editor) {
         auto* name = child<QLineEdit>(editor, u"UTILISATEUR"_s);
         name->clear();
         QTest::keyClicks(name, typed);
         QTest::keyClicks(child<QLineEdit>(editor, u"PASS"_s), u"x"_s);
         QTest::mouseClick(child<QPushButton>(editor, u"OK"_s), Qt::LeftButton);
+        // The editor stays open with the name and the password as typed.
+        kept = editor->isVisible() ? name->text() + u'/' + child<QLineEdit>(editor, u"PASS"_s)->text() : QString();
+        editor->reject();
     });
     QTest::mouseClick(child<QToolButton>(window.get(), button), Qt::LeftButton);
     QCOMPARE(driver.handled(), 1);
-    QCOMPARE(m_fixture.prompt().shown, QStringList());
+    QCOMPARE(kept, typed + u"/x"_s);
+    QCOMPARE(m_fixture.prompt().shown, QStringList{shown});
     QCOMPARE(m_fixture.column(rows), before);
     QCOMPARE(window->users()->model()->rowCount(), 3);
     QCOMPARE(window->users()->currentRecord().value(u"UTILISATEUR"_s).toString(), u"karim"_s);

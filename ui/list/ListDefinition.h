@@ -35,6 +35,24 @@ struct ListColumn
     std::function<QString(const QVariant&)> format;
 };
 
+// Why a row may not be saved: the reason in French and the field it concerns (empty
+// when none). An empty reason lets the row be saved.
+struct RowProblem
+{
+    QString reason;
+    QString field;
+    bool isSet() const { return !reason.isEmpty(); }
+};
+
+// A change that deleting a row brings to rows of other tables. `count` selects one
+// number from the ":OLD_FIELD" values of the row; `text` says what changes, with %1 for
+// that number ("%1 ligne(s) d'affectation seront supprimée(s).").
+struct DeleteEffect
+{
+    SqlText count;
+    QString text;
+};
+
 // The data side of one list screen. SQL texts name their values ":FIELD" (the edited
 // row) and ":OLD_FIELD" (the row as stored); the select may use parameters set on the
 // screen. Every text exists once per database kind.
@@ -49,7 +67,22 @@ struct ListDefinition
     QList<ListColumn> columns;
     std::function<RowLock(const QSqlRecord&)> lock; // none: every row is Free
     std::function<void(QSqlRecord&)> initNewRow;    // defaults of a new row
+    // The table's key when `keys` names only part of it (a duplicate is sought on it).
+    QStringList tableKey;
+    // Columns that may not be empty besides the keys, which never may.
+    QStringList required;
+    // The rules of a whole row (an end before its start...), checked before saving; `stored`
+    // is the row as it was (all null for a new row).
+    std::function<RowProblem(const QSqlRecord& row, const QSqlRecord& stored)> check;
+    // Told in the delete question when their count is not zero.
+    QList<DeleteEffect> deleteEffects;
 };
+
+// Row rules shared by several lists.
+// An end date before its start date (a missing date is not checked).
+RowProblem endBeforeStart(const QSqlRecord& row, const QString& start, const QString& end);
+// A text that must be a whole number written with the digits 0 to 9 only.
+RowProblem notDigits(const QSqlRecord& row, const QString& field, const QString& caption);
 
 // The program's fixed display formats: day/month/year dates, a point as decimal separator.
 QString formatListValue(const QVariant& value);

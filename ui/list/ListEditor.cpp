@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMetaProperty>
 #include <QPushButton>
 #include <QSqlField>
@@ -62,10 +63,36 @@ void ListEditor::bind(const QString& field, const QString& label, QWidget* contr
 
 void ListEditor::addField(const QString& label, QWidget* control)
 {
+    if (!control->objectName().isEmpty())
+        m_labels.insert(control->objectName().toUpper(), label);
     m_form->addRow(label, control);
     // Keep the buttons last in the focus chain.
     setTabOrder(control, m_ok);
     setTabOrder(m_ok, m_cancel);
+}
+
+QString ListEditor::label(const QString& field) const
+{
+    return m_labels.value(field.toUpper(), field);
+}
+
+void ListEditor::focusField(const QString& name)
+{
+    QWidget* control = field(name);
+    if (!control && !name.isEmpty())
+        control = findChild<QWidget*>(name);
+    if (!control || !control->isEnabled())
+        return;
+    control->setFocus(Qt::OtherFocusReason);
+    if (auto* line = qobject_cast<QLineEdit*>(control))
+        line->selectAll();
+}
+
+void ListEditor::accept()
+{
+    if (m_save && !m_save(row()))
+        return;
+    QDialog::accept();
 }
 
 QWidget* ListEditor::field(const QString& name) const

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QDialog>
+#include <QHash>
 #include <QSqlRecord>
 #include <QStringList>
+
+#include <functional>
 
 class QFormLayout;
 class QLabel;
@@ -28,9 +31,19 @@ public:
     const QSqlRecord& storedRow() const { return m_stored; }
     bool isLocked(const QString& field) const { return m_locked.contains(field, Qt::CaseInsensitive); }
 
+    // Called by "OK" with the typed row; the editor closes only when it returns true, so
+    // a refused save keeps what was typed.
+    void setSaveHandler(std::function<bool(const QSqlRecord& row)> handler) { m_save = std::move(handler); }
+    // The caption of a bound field ("N° POINTEUS"), or the field's name.
+    QString label(const QString& field) const;
+    // Puts the cursor in a bound field, its text selected.
+    void focusField(const QString& field);
+
     QPushButton* okButton() const { return m_ok; }
     QPushButton* cancelButton() const { return m_cancel; }
     QWidget* field(const QString& name) const;
+
+    void accept() override;
 
 protected:
     void bind(const QString& field, const QString& label, QWidget* control);
@@ -46,6 +59,8 @@ private:
         QString field;
         QWidget* control;
     };
+    QHash<QString, QString> m_labels; // field (upper case) -> caption
+    std::function<bool(const QSqlRecord&)> m_save;
     QList<Binding> m_bindings;
     QFormLayout* m_form;
     QPushButton* m_ok;

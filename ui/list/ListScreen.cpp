@@ -16,6 +16,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace kova {
@@ -222,14 +224,27 @@ void ListScreen::B_SupprinerClick()
     const QSqlRecord stored = currentRecord();
     if (lockOf(stored) != RowLock::Free)
         return;
-    const QString question = u"Confirmez la Suppression ?  "_s + keyText(stored);
+    QString question = u"Confirmez la Suppression ?  "_s + keyText(stored);
+    QStringList effects;
+    for (const DeleteEffect& effect : m_definition.deleteEffects) {
+        qint64 n = 0;
+        DbError error;
+        if (!m_store->count(m_data.C1(), effect, stored, &n, &error)) {
+            m_data.prompt().error(u"Impossible de compter les lignes liées à cette ligne."_s, error.detail());
+            return;
+        }
+        if (n > 0)
+            effects << effect.text.arg(n);
+    }
+    if (!effects.isEmpty())
+        question += u"\n\n"_s + effects.join(u'\n');
     if (!m_data.prompt().confirm(question) || !m_data.prompt().confirm(question))
         return;
     DbError error;
     const bool removed = m_store->remove(m_data.C1(), stored, &error);
     reload();
     if (!removed) {
-        m_data.prompt().error(error.text, error.detail());
+        m_data.prompt().error(saveFailureReason(error, keyText(stored)), error.detail());
         return;
     }
     emit changed();
@@ -239,38 +254,105 @@ void ListScreen::edit(bool isNew)
 {
     if (!m_editorFactory || (m_shape.isEmpty() && !reload()))
         return;
-    QSqlRecord stored = isNew ? m_shape : currentRecord();
+    const QSqlRecord stored = [&] {
+        QSqlRecord row = isNew ? m_shape : currentRecord();
+        if (isNew && m_definition.initNewRow)
+            m_definition.initNewRow(row);
+        return row;
+    }();
     const RowLock lock = isNew ? RowLock::Free : lockOf(stored);
     if (lock == RowLock::Whole)
         return;
-    if (isNew && m_definition.initNewRow)
-        m_definition.initNewRow(stored);
 
     // Created for this showing and destroyed when it closes.
     std::unique_ptr<ListEditor> editor(m_editorFactory(this));
     editor->setWindowTitle((isNew ? u"Ajouter "_s : u"Modifier "_s) + m_definition.subject);
     editor->setRow(stored, isNew, lock == RowLock::Key ? m_definition.keys : QStringList());
-    if (editor->exec() != QDialog::Accepted)
-        return;
-    QSqlRecord row = editor->row();
+    QSqlRecord saved;
+    bool refused = false;
+    ListEditor* dialog = editor.get();
+    editor->setSaveHandler([&](const QSqlRecord& typed) {
+        QSqlRecord row = typed;
+        for (const QString& key : m_definition.keys) {
+            if (lock == RowLock::Key)
+                row.setValue(key, stored.value(key));
+            else if (row.value(key).typeId() == QMetaType::QString)
+                row.setValue(key, row.value(key).toString().trimmed());
+        }
+        const RowProblem problem = rowProblem(row, stored, isNew, *dialog);
+        if (problem.isSet()) {
+            m_data.prompt().message(problem.reason, Prompt::Kind::Warning);
+            dialog->focusField(problem.field);
+            return false;
+        }
+        DbError error;
+        const bool ok = isNew ? m_store->insert(m_data.C1(), row, &error)
+                              : m_store->update(m_data.C1(), stored, row, &error);
+        if (!ok) {
+            // The editor stays open with what was typed.
+            refused = true;
+            m_data.prompt().error(saveFailureReason(error, keyText(row)), error.detail());
+            return false;
+        }
+        saved = row;
+        return true;
+    });
+    const bool accepted = editor->exec() == QDialog::Accepted;
     editor.reset();
-
-    for (const QString& key : m_definition.keys) {
-        if (lock == RowLock::Key)
-            row.setValue(key, stored.value(key));
-        else if (row.value(key).typeId() == QMetaType::QString)
-            row.setValue(key, row.value(key).toString().trimmed());
+    if (!accepted) {
+        // A write the database refused may come from a change made elsewhere: show what
+        // is stored. A plain cancel leaves the list (and its selection) as it was.
+        if (refused) {
+            reload();
+            selectKey(stored);
+        }
+        return;
     }
-    if (!m_store->hasKey(row))
-        return; // never saved without a key
-    // A save the database refuses (duplicate or invalid key, any error) is cancelled
-    // without a message: the list shows what is stored.
-    const bool saved = isNew ? m_store->insert(m_data.C1(), row, nullptr)
-                             : m_store->update(m_data.C1(), stored, row, nullptr);
     reload();
-    selectKey(saved ? row : stored);
-    if (saved)
-        emit changed();
+    selectKey(saved);
+    emit changed();
+}
+
+RowProblem ListScreen::rowProblem(const QSqlRecord& row, const QSqlRecord& stored, bool isNew,
+                                  const ListEditor& editor) const
+{
+    auto isEmpty = [&row](const QString& field) {
+        const QVariant v = row.value(field);
+        return v.isNull() || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
+    };
+    const QStringList& tableKey = m_definition.tableKey.isEmpty() ? m_definition.keys : m_definition.tableKey;
+    for (const QString& field : m_definition.keys + tableKey + m_definition.required)
+        if (isEmpty(field))
+            return {u"Le champ « %1 » est obligatoire."_s.arg(captionOf(field, editor)), field};
+    if (m_definition.check) {
+        if (RowProblem problem = m_definition.check(row, stored); problem.isSet())
+            return problem;
+    }
+    // A key already listed: the refusal the database would give, said before trying.
+    const bool keyChanged = isNew || std::any_of(tableKey.cbegin(), tableKey.cend(), [&](const QString& k) {
+                                return row.value(k) != stored.value(k);
+                            });
+    if (keyChanged) {
+        QVariantList values;
+        for (const QString& key : tableKey)
+            values << row.value(key);
+        if (m_model->findRow(tableKey, values) >= 0)
+            return {u"« %1 » existe déjà."_s.arg(keyText(row)), m_definition.keys.value(0)};
+    }
+    return {};
+}
+
+QString ListScreen::captionOf(const QString& field, const ListEditor& editor) const
+{
+    QString label = editor.label(field).trimmed();
+    if (label.endsWith(u':'))
+        label = label.chopped(1).trimmed();
+    if (label.compare(field, Qt::CaseInsensitive) != 0)
+        return label;
+    for (const ListColumn& c : m_definition.columns)
+        if (c.field.compare(field, Qt::CaseInsensitive) == 0)
+            return c.caption;
+    return field;
 }
 
 void ListScreen::updateFooter()

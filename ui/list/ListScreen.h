@@ -2,8 +2,9 @@
 
 // The one list-screen mechanism. A screen describes its list and its editor, and
 // gets the read-only grid, the find box, the footer, "Ajouter", "Modifier", double
-// click, "Supprimé" with its double confirmation and the silent cancel of a save the
-// database refuses:
+// click, "Supprimé" with its double confirmation (naming what the delete changes in other
+// tables), and saves that keep the editor open with the reason when a rule or the database
+// refuses them:
 //
 //   ListDefinition def;
 //   def.subject = u"TACHE"_s;                       // B_Ajoutter_TACHE, G_TACHE, ...
@@ -92,6 +93,11 @@ signals:
 
 private:
     void edit(bool isNew);
+    // What keeps a typed row from being saved: an empty key or required field, a key
+    // that is listed already, the definition's own rules.
+    RowProblem rowProblem(const QSqlRecord& row, const QSqlRecord& stored, bool isNew,
+                          const ListEditor& editor) const;
+    QString captionOf(const QString& field, const ListEditor& editor) const;
     void updateFooter();
     RowLock lockOf(const QSqlRecord& row) const;
     QString keyText(const QSqlRecord& row) const;

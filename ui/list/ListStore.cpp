@@ -26,6 +26,26 @@ QString formatListValue(const QVariant& value)
     }
 }
 
+RowProblem endBeforeStart(const QSqlRecord& row, const QString& start, const QString& end)
+{
+    const QDate first = row.value(start).toDate();
+    const QDate last = row.value(end).toDate();
+    if (row.isNull(start) || row.isNull(end) || !first.isValid() || !last.isValid() || last >= first)
+        return {};
+    return {QStringLiteral("La date de fin (%1) est avant la date de début (%2).")
+                .arg(formatListValue(last), formatListValue(first)),
+            end};
+}
+
+RowProblem notDigits(const QSqlRecord& row, const QString& field, const QString& caption)
+{
+    const QString text = row.value(field).toString().trimmed();
+    for (const QChar c : text)
+        if (c < u'0' || c > u'9')
+            return {QStringLiteral("« %1 » : %2 ne prend que des chiffres.").arg(text, caption), field};
+    return {};
+}
+
 bool bindNamedValues(const QString& sql, const QVariantMap& values, QString* positional,
                      QVariantList* ordered, DbError* error)
 {
@@ -114,8 +134,47 @@ bool ListStore::load(const QSqlDatabase& db, QList<QSqlRecord>* rows, QSqlRecord
     return true;
 }
 
+QString ListStore::rowGoneText()
+{
+    return QStringLiteral("Cette ligne n'existe plus telle qu'elle était affichée : un autre poste l'a "
+                          "modifiée ou supprimée. Rien n'a été enregistré.");
+}
+
+QString saveFailureReason(const DbError& error, const QString& keyText)
+{
+    const QString text = error.text;
+    auto has = [&text](const char* what) { return text.contains(QLatin1String(what), Qt::CaseInsensitive); };
+    if (text == ListStore::rowGoneText())
+        return text;
+    if (has("PRIMARY or UNIQUE KEY") || has("PRIMARY KEY constraint") || has("UNIQUE KEY constraint")
+        || has("duplicate key"))
+        return QStringLiteral("« %1 » existe déjà.").arg(keyText);
+    if (has("string right truncation") || has("string truncation") || has("would be truncated"))
+        return QStringLiteral("Un texte est plus long que la base ne l'accepte.");
+    if (has("*** null ***") || has("Cannot insert the value NULL"))
+        return QStringLiteral("Un champ obligatoire est vide.");
+    if (has("FOREIGN KEY"))
+        return QStringLiteral("Cette ligne nomme une ligne d'une autre table qui n'existe pas.");
+    if (has("conversion error") || has("Conversion failed") || has("Error converting"))
+        return QStringLiteral("Une valeur n'a pas la forme attendue.");
+    return QStringLiteral("La base de données a refusé l'enregistrement.");
+}
+
+bool ListStore::count(const QSqlDatabase& db, const DeleteEffect& effect, const QSqlRecord& stored, qint64* n,
+                      DbError* error) const
+{
+    QVariantMap values;
+    addRecord(values, stored, QStringLiteral("OLD_"));
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!run(db, effect.count.forDialect(m_dialect), values, query, error, "ListStore::count"))
+        return false;
+    *n = query.next() ? query.value(0).toLongLong() : 0;
+    return true;
+}
+
 bool ListStore::write(const QSqlDatabase& db, const SqlText& text, const QSqlRecord& row,
-                      const QSqlRecord& stored, DbError* error, const char* function) const
+                      const QSqlRecord& stored, bool needsRow, DbError* error, const char* function) const
 {
     QVariantMap values;
     addRecord(values, row, {});
@@ -130,23 +189,28 @@ bool ListStore::write(const QSqlDatabase& db, const SqlText& text, const QSqlRec
     QSqlQuery query(db);
     if (!run(db, text.forDialect(m_dialect), values, query, error, function))
         return false;
+    if (needsRow && query.numRowsAffected() == 0) {
+        if (error)
+            *error = {rowGoneText(), text.forDialect(m_dialect), QString::fromLatin1(function)};
+        return false;
+    }
     return transaction.commit(error);
 }
 
 bool ListStore::insert(const QSqlDatabase& db, const QSqlRecord& row, DbError* error) const
 {
-    return write(db, m_definition.insert, row, {}, error, "ListStore::insert");
+    return write(db, m_definition.insert, row, {}, false, error, "ListStore::insert");
 }
 
 bool ListStore::update(const QSqlDatabase& db, const QSqlRecord& stored, const QSqlRecord& row,
                        DbError* error) const
 {
-    return write(db, m_definition.update, row, stored, error, "ListStore::update");
+    return write(db, m_definition.update, row, stored, true, error, "ListStore::update");
 }
 
 bool ListStore::remove(const QSqlDatabase& db, const QSqlRecord& stored, DbError* error) const
 {
-    return write(db, m_definition.remove, {}, stored, error, "ListStore::remove");
+    return write(db, m_definition.remove, {}, stored, true, error, "ListStore::remove");
 }
 
 bool ListStore::hasKey(const QSqlRecord& row) const

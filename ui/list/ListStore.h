@@ -25,12 +25,19 @@ public:
                 DbError* error) const;
     bool remove(const QSqlDatabase& db, const QSqlRecord& stored, DbError* error) const;
 
+    // The number that a delete effect's count query gives for the stored row.
+    bool count(const QSqlDatabase& db, const DeleteEffect& effect, const QSqlRecord& stored, qint64* n,
+               DbError* error) const;
+
     // Whether every key column of the row holds a value with text (spaces do not count).
     bool hasKey(const QSqlRecord& row) const;
 
+    // The reason given when an update or a delete finds its row no more.
+    static QString rowGoneText();
+
 private:
     bool write(const QSqlDatabase& db, const SqlText& text, const QSqlRecord& row, const QSqlRecord& stored,
-               DbError* error, const char* function) const;
+               bool needsRow, DbError* error, const char* function) const;
 
     const ListDefinition& m_definition;
     Dialect m_dialect;
@@ -40,6 +47,10 @@ private:
 // Turns ":NAME" placeholders (outside quoted text) into "?" and lists their values from
 // `values` (names compared upper-case). False, with the unknown name in `error`, when a
 // placeholder has no value.
+// A refused save in words a user reads: a duplicate key names `keyText`; a value too long,
+// a missing value, a broken reference and any other refusal say so.
+QString saveFailureReason(const DbError& error, const QString& keyText);
+
 bool bindNamedValues(const QString& sql, const QVariantMap& values, QString* positional,
                      QVariantList* ordered, DbError* error);
 

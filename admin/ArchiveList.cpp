@@ -1,0 +1,153 @@
+#include "ArchiveList.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace kova {
+
+namespace {
+
+const QDateTime EmptyDatabaseMoment(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC);
+
+QString extensionOf(const QString& pattern)
+{
+    return pattern.startsWith(u'*') ? pattern.mid(1) : pattern;
+}
+
+} // namespace
+
+ArchiveEntry readArchiveName(const QString& fileName, const QString& pattern, bool isFolder)
+{
+    ArchiveEntry entry;
+    entry.fileName = fileName;
+    entry.isFolder = isFolder;
+    if (isFolder) {
+        entry.Name = fileName;
+        entry.Archive = fileName;
+        entry.problem = QStringLiteral("« %1 » est un dossier, pas une archive.").arg(fileName);
+        return entry;
+    }
+    const QString extension = extensionOf(pattern);
+    const bool hasExtension = fileName.endsWith(extension, Qt::CaseInsensitive) && fileName.size() > extension.size();
+    const QString stem = hasExtension ? fileName.left(fileName.size() - extension.size()) : fileName;
+    entry.Name = stem;
+    entry.Archive = stem;
+    if (!hasExtension) {
+        entry.problem = QStringLiteral("« %1 » ne se termine pas par %2.").arg(fileName, extension);
+        return entry;
+    }
+    // Only the packed empty database itself: a backup named "VIDEO" is an ordinary archive.
+    if (stem.compare(u"VIDE", Qt::CaseInsensitive) == 0) {
+        entry.Name = stem;
+        entry.Archive = QStringLiteral("BASE VIDE");
+        entry.Date_Heur = EmptyDatabaseMoment;
+        return entry;
+    }
+    static const QRegularExpression stamp(
+        QStringLiteral("^(.*)__(\\d{4})-(\\d{2})-(\\d{2})__(\\d{2})-(\\d{2})$"),
+        QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match = stamp.match(stem);
+    if (match.hasMatch()) {
+        const QDate day(match.captured(2).toInt(), match.captured(3).toInt(), match.captured(4).toInt());
+        const QTime time(match.captured(5).toInt(), match.captured(6).toInt());
+        if (day.isValid() && time.isValid()) {
+            entry.Archive = match.captured(1);
+            entry.Date_Heur = QDateTime(day, time, Qt::UTC);
+            return entry;
+        }
+    }
+    entry.problem = QStringLiteral("« %1 » n'est pas un nom d'archive : il ne finit pas par la date et l'heure "
+                                   "de la sauvegarde (nom__aaaa-mm-jj__hh-mm%2).")
+                        .arg(fileName, extension);
+    return entry;
+}
+
+bool listArchives(const QString& folder, const QString& pattern, QList<ArchiveEntry>* entries, QString* error)
+{
+    entries->clear();
+    const QFileInfo info(folder);
+    if (!info.exists())
+        return true;
+    if (!info.isDir() || !info.isReadable()) {
+        *error = QStringLiteral("Le dossier des archives %1 ne peut pas être lu.").arg(folder);
+        return false;
+    }
+    const QFileInfoList found = QDir(folder).entryInfoList(
+        {pattern}, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QFileInfo& file : found)
+        entries->append(readArchiveName(file.fileName(), pattern, file.isDir()));
+    std::stable_sort(entries->begin(), entries->end(), [](const ArchiveEntry& a, const ArchiveEntry& b) {
+        if (a.Date_Heur.isValid() != b.Date_Heur.isValid())
+            return a.Date_Heur.isValid();
+        if (a.Date_Heur != b.Date_Heur)
+            return a.Date_Heur > b.Date_Heur;
+        return a.fileName < b.fileName;
+    });
+    return true;
+}
+
+void ArchiveListModel::setEntries(const QList<ArchiveEntry>& entries)
+{
+    beginResetModel();
+    m_entries = entries;
+    endResetModel();
+}
+
+const ArchiveEntry* ArchiveListModel::entry(int row) const
+{
+    return row >= 0 && row < m_entries.size() ? &m_entries[row] : nullptr;
+}
+
+int ArchiveListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_entries.size());
+}
+
+int ArchiveListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant ArchiveListModel::data(const QModelIndex& index, int role) const
+{
+    const ArchiveEntry* e = index.isValid() ? entry(index.row()) : nullptr;
+    if (!e)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        if (index.column() == DateHeur)
+            return e->Date_Heur.isValid() ? e->Date_Heur.toString(QStringLiteral("dd/MM/yyyy HH:mm")) : QString();
+        if (e->isFolder)
+            return QStringLiteral("⚠ %1 (dossier)").arg(e->fileName);
+        if (!e->canOpen())
+            return QStringLiteral("⚠ %1 (nom non reconnu)").arg(e->fileName);
+        return e->Archive;
+    case Qt::ToolTipRole:
+        return e->canOpen() ? e->fileName : e->problem;
+    case NameRole:
+        return e->Name;
+    case ProblemRole:
+        return e->problem;
+    default:
+        return {};
+    }
+}
+
+QVariant ArchiveListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    switch (section) {
+    case DateHeur:
+        return QStringLiteral("Date Heur");
+    case Archives:
+        return QStringLiteral("Archives");
+    default:
+        return {};
+    }
+}
+
+} // namespace kova

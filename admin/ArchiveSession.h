@@ -1,0 +1,77 @@
+#pragma once
+
+#include "DatabaseBackup.h"
+#include "Sql.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace kova {
+
+class SqlServerExecutor;
+class TData1;
+
+// Opening an archive for consultation: the chosen archive is restored as a copy that
+// belongs to the current user (the next opening by the same user replaces it), the
+// shared connection moves to that copy, and the working database is never written. The
+// way back reopens the working database with the same user.
+class ArchiveSession
+{
+public:
+    explicit ArchiveSession(TData1& data);
+
+    // The archive list: the chosen `Name`, nullopt on "Annuler". Set by the program.
+    std::function<std::optional<QString>(const QString& folder, const QString& pattern)> chooseArchive;
+    // The executor of the SQL Server restore (not owned).
+    SqlServerExecutor* sqlServer = nullptr;
+    // Opens the shared connection on a SQL Server database; tests replace it, since no
+    // SQL Server runs here.
+    std::function<bool(const QString& server, const QString& base, DbError* error)> connectSqlServer;
+
+    // "Restauration": the list, the restore and the switch, with the user's messages.
+    // ok when an archive is open.
+    BackupOutcome Restore_base_FB_Archive();
+    BackupOutcome Restore_base_MSSQL();
+
+    // The same without list and messages.
+    BackupOutcome openFirebirdArchive(const QString& folder, const QString& name);
+    BackupOutcome openSqlServerArchive(const QString& folder, const QString& name);
+    // Back to the working database; ok and nothing done when no archive is open.
+    BackupOutcome returnToWorkingDatabase();
+
+    bool isOpen() const { return m_working.has_value(); }
+    // " Archive ---> " and the archive's path without its extension.
+    QString bannerText() const { return m_banner; }
+
+    // The folders listed: the Firebird backups' own folder, and for SQL Server the
+    // company's archive directory + database name, through the server's share when the
+    // server is another machine.
+    QString firebirdArchiveFolder() const;
+    QString sqlServerArchiveFolder() const;
+    // The copy's file: the working file without ".FDB", "_", the user, ".FDB".
+    static QString firebirdCopyFile(const QString& database, const QString& user);
+    // The copy's database: the working database, "_Restor_", the user.
+    static QString sqlServerCopyBase(const QString& base, const QString& user);
+
+private:
+    struct Working
+    {
+        Dialect dialect = Dialect::Firebird;
+        QString server;
+        QString database;
+        QString user;
+    };
+
+    QString currentUser() const;
+    BackupOutcome switchTo(const Working& working, Dialect dialect, const QString& copy, const QString& banner);
+    bool reconnect(Dialect dialect, const QString& server, const QString& base, DbError* error);
+    void show(const BackupOutcome& outcome) const;
+
+    TData1& m_data;
+    std::optional<Working> m_working;
+    QString m_banner;
+};
+
+} // namespace kova

@@ -1,0 +1,98 @@
+#include "SqlServerExecutor.h"
+
+#include <QAtomicInt>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace kova {
+
+namespace {
+
+QAtomicInt counter;
+
+// An ODBC connection-string value in braces with "}" doubled: no character of a value
+// can add a keyword.
+QString odbcValue(const QString& value)
+{
+    QString v = value;
+    v.replace(u'}', QStringLiteral("}}"));
+    return u'{' + v + u'}';
+}
+
+} // namespace
+
+OdbcSqlServerExecutor::~OdbcSqlServerExecutor()
+{
+    close();
+}
+
+bool OdbcSqlServerExecutor::open(const SqlServerTarget& target, QString* error)
+{
+    close();
+    m_connection = QStringLiteral("kova_sqlserver_admin_%1").arg(counter.fetchAndAddRelaxed(1));
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_connection);
+    // "." is this machine's default instance.
+    const QString server = target.server == u"." ? QStringLiteral("127.0.0.1") : target.server;
+    db.setDatabaseName(QStringLiteral("DRIVER={FreeTDS};SERVER=%1;PORT=1433;DATABASE=%2;UID=%3;PWD=%4;"
+                                      "TDS_Version=7.4;ClientCharset=UTF-8")
+                           .arg(odbcValue(server), odbcValue(target.database), odbcValue(target.user),
+                                odbcValue(target.password)));
+    db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=10"));
+    if (db.open())
+        return true;
+    if (error)
+        *error = db.lastError().text();
+    close();
+    return false;
+}
+
+bool OdbcSqlServerExecutor::exec(const QString& sql, const QVariantList& values, SqlRows* rows, QString* error)
+{
+    if (m_connection.isEmpty() || !QSqlDatabase::contains(m_connection)) {
+        if (error)
+            *error = QStringLiteral("Pas de connexion au serveur SQL Server.");
+        return false;
+    }
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.setForwardOnly(true);
+    bool ok = query.prepare(sql);
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    ok = ok && query.exec();
+    if (!ok) {
+        if (error)
+            *error = query.lastError().text();
+        return false;
+    }
+    if (!rows)
+        return true;
+    rows->clear();
+    // The first result set with columns; counts of earlier statements come before it.
+    while (!query.isSelect() && query.nextResult()) {
+    }
+    while (query.isSelect() && query.next()) {
+        QVariantList row;
+        for (int i = 0; i < query.record().count(); ++i)
+            row << query.value(i);
+        rows->append(row);
+    }
+    return true;
+}
+
+void OdbcSqlServerExecutor::close()
+{
+    if (m_connection.isEmpty())
+        return;
+    if (QSqlDatabase::contains(m_connection)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_connection);
+    }
+    m_connection.clear();
+}
+
+} // namespace kova

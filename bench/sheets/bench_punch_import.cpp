@@ -1,0 +1,197 @@
+// Punch import benchmark: an XLSX workbook of N punch rows (made here, staff number and
+// date-time cells) imported into a fresh database through the import core, beside the
+// time to insert the same rows with one prepared statement per row in one transaction,
+// measured in the same run; then the same file through kova-batch import-punches.
+// Usage: bench_punch_import [ROWS=100000] [STAFF=200]
+#include "BenchCompany.h"
+#include "JobProgress.h"
+#include "PunchImport.h"
+#include "RecordingPlatform.h"
+#include "ScriptedPrompt.h"
+#include "TData1.h"
+#include "TestDatabase.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <xlsxwriter.h>
+
+#include <sys/resource.h>
+
+using namespace kova;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+long peakKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Row r: staff member r % staff + 1, four punches a day (07:5x, 12:0x, 13:0x, 17:0x).
+QDateTime punchOf(int r, int staff)
+{
+    const int perDay = staff * 4;
+    const QDate day = QDate(2024, 1, 1).addDays(r / perDay);
+    const int slot = (r % perDay) / staff;
+    static const int minutes[] = {7 * 60 + 50, 12 * 60, 13 * 60, 17 * 60};
+    return bench::at(day, minutes[slot] + r % 9);
+}
+
+bool makeWorkbook(const QString& path, int rows, int staff)
+{
+    lxw_workbook_options options{LXW_TRUE, nullptr, LXW_FALSE};
+    lxw_workbook* book = workbook_new_opt(QFile::encodeName(path).constData(), &options);
+    lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+    lxw_format* stamp = workbook_add_format(book);
+    format_set_num_format(stamp, "dd/mm/yyyy hh:mm:ss");
+    worksheet_write_string(sheet, 0, 0, "MATRICULE", nullptr);
+    worksheet_write_string(sheet, 0, 1, "DATE/TEMPS", nullptr);
+    for (int r = 0; r < rows; ++r) {
+        const QDateTime t = punchOf(r, staff);
+        lxw_datetime dt{t.date().year(), t.date().month(),  t.date().day(),
+                        t.time().hour(), t.time().minute(), 0};
+        worksheet_write_number(sheet, lxw_row_t(r + 1), 0, r % staff + 1, nullptr);
+        worksheet_write_datetime(sheet, lxw_row_t(r + 1), 1, &dt, stamp);
+    }
+    return workbook_close(book) == LXW_NO_ERROR;
+}
+
+bool addStaff(const QSqlDatabase& db, int staff)
+{
+    QSqlQuery insert(db);
+    insert.prepare(
+        u"INSERT INTO EFFECTIF (MATRICULE, NOM, TYPE_TIMING1, BLOQUE) VALUES (?, ?, 'Matin_Soire', 0)"_s);
+    for (int m = 1; m <= staff; ++m) {
+        insert.bindValue(0, QString::number(m));
+        insert.bindValue(1, u"EMPLOYE %1"_s.arg(m));
+        if (!insert.exec())
+            return false;
+    }
+    return true;
+}
+
+// The same rows, one prepared statement per row, one transaction.
+qint64 plainInsert(const QSqlDatabase& db, const QList<ImportedPunch>& punches)
+{
+    QElapsedTimer timer;
+    timer.start();
+    Transaction transaction(db);
+    QSqlQuery insert(db);
+    insert.prepare(u"INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES (?, ?, 'O')"_s);
+    for (const ImportedPunch& p : punches) {
+        insert.bindValue(0, p.matricule);
+        insert.bindValue(1, toDbDateTime(p.moment));
+        insert.exec();
+    }
+    transaction.commit();
+    return timer.elapsed();
+}
+
+QString ratio(qint64 a, qint64 b)
+{
+    return QString::number(double(a) / double(std::max<qint64>(1, b)), 'f', 2);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
+    const int staff = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 200;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"pointages.xlsx"_s);
+    if (!makeWorkbook(file, rows, staff)) {
+        out << "the workbook could not be made" << Qt::endl;
+        return 1;
+    }
+    out << "workbook: " << rows << " rows, " << QFile(file).size() / 1024 << " KiB" << Qt::endl;
+
+    test::TestDatabase importDb;
+    test::TestDatabase insertDb;
+    test::TestDatabase batchDb;
+    if (!importDb.isValid() || !insertDb.isValid() || !batchDb.isValid()) {
+        out << importDb.error() << insertDb.error() << batchDb.error() << Qt::endl;
+        return 1;
+    }
+    RecordingPlatform platform;
+    test::ScriptedPrompt prompt;
+    TData1 data(importDb.settings(), platform, prompt, ProgramFolder(importDb.folder()));
+    TData1 plain(insertDb.settings(), platform, prompt, ProgramFolder(insertDb.folder()));
+    TData1 batch(batchDb.settings(), platform, prompt, ProgramFolder(batchDb.folder()));
+    if (!data.connectFirebird(u"127.0.0.1"_s, importDb.file(), nullptr) ||
+        !plain.connectFirebird(u"127.0.0.1"_s, insertDb.file(), nullptr) ||
+        !batch.connectFirebird(u"127.0.0.1"_s, batchDb.file(), nullptr) || !addStaff(data.C1(), staff) ||
+        !addStaff(plain.C1(), staff) || !addStaff(batch.C1(), staff)) {
+        out << "the databases could not be prepared" << Qt::endl;
+        return 1;
+    }
+    const long before = peakKilobytes();
+
+    // The import core; its steps mark where the store ends and the fill begins.
+    PunchImport import(file);
+    JobProgress progress;
+    QElapsedTimer timer;
+    qint64 storedMs = -1;
+    progress.onStep = [&](const QString& step) {
+        if (storedMs < 0 && step.startsWith(u"Remplissage"_s))
+            storedMs = timer.elapsed();
+    };
+    timer.start();
+    if (!import.read(data.db(), progress)) {
+        out << import.report().error << Qt::endl;
+        return 1;
+    }
+    const qint64 readMs = timer.elapsed();
+    const long afterRead = peakKilobytes();
+    import.store(data.db(), false, batchHolder(), 0, progress);
+    const qint64 totalMs = timer.elapsed();
+    const PunchImportReport& report = import.report();
+    if (!report.stored) {
+        out << report.error << Qt::endl;
+        return 1;
+    }
+    const qint64 importMs = storedMs;
+
+    // The baseline, before and after an emptying: the best counts.
+    qint64 insertMs = plainInsert(plain.C1(), import.punches());
+    QSqlQuery(plain.C1()).exec(u"DELETE FROM POINTAGE"_s);
+    insertMs = std::min(insertMs, plainInsert(plain.C1(), import.punches()));
+
+    // The command line, as a user runs it (its own process: reading, storing, fill and computation).
+    QElapsedTimer batchTimer;
+    batchTimer.start();
+    QProcess kovaBatch;
+    kovaBatch.start(QCoreApplication::applicationDirPath() + u"/../../cli/kova-batch"_s,
+                    {u"import-punches"_s, file, u"--database"_s, u"127.0.0.1:"_s + batchDb.file()});
+    const bool batchRan = kovaBatch.waitForFinished(30 * 60 * 1000) && kovaBatch.exitCode() == 0;
+    const qint64 batchMs = batchTimer.elapsed();
+
+    out << "rows read:       " << report.rowsRead << ", stored: " << report.rowsStored << Qt::endl;
+    out << "plain insert:    " << insertMs << " ms (one prepared statement per row, one transaction)"
+        << Qt::endl;
+    out << "read + check:    " << readMs << " ms (XLSX streamed, cells to punches, duplicates)" << Qt::endl;
+    out << "store:           " << importMs - readMs << " ms (placeholders out, duplicates against the table,"
+        << " batches, commit)" << Qt::endl;
+    out << "whole import:    " << importMs << " ms = " << ratio(importMs, insertMs)
+        << " x the plain insert (goal: 1.50 or less)" << Qt::endl;
+    out << "fill + compute:  " << totalMs - importMs << " ms (" << report.counts.placeholders
+        << " placeholders, " << report.counts.dailyRows << " daily rows, " << report.counts.monthlyRows
+        << " monthly rows)" << Qt::endl;
+    out << "kova-batch:      "
+        << (batchRan ? QString::number(batchMs) + u" ms (whole command)"_s
+                     : u"failed: "_s + QString::fromUtf8(kovaBatch.readAllStandardError()))
+        << Qt::endl;
+    out << "peak memory:     " << peakKilobytes() / 1024 << " MiB (before: " << before / 1024
+        << " MiB, after reading: " << afterRead / 1024 << " MiB)" << Qt::endl;
+    return 0;
+}

@@ -1,0 +1,194 @@
+#include "SheetCommands.h"
+
+#include "AttendanceModels.h"
+#include "BatchSupport.h"
+#include "GridXlsx.h"
+#include "ListModel.h"
+#include "ListStore.h"
+#include "PunchImport.h"
+#include "StaffImport.h"
+#include "StaffSql.h"
+
+#include <QDir>
+
+namespace kova {
+
+namespace {
+
+constexpr int UsageRefused = 2;
+
+int refuse(const QString& message)
+{
+    return failWith(UsageRefused, message);
+}
+
+// The FILE first, then the options; nullopt (the reason printed) when they do not parse.
+struct SheetArguments
+{
+    QString file;
+    BatchOptions options;
+};
+
+std::optional<SheetArguments> parse(const QStringList& arguments, const QStringList& extraSwitches, int* code)
+{
+    const QString file = arguments.value(0);
+    if (file.isEmpty() || file.startsWith(u"--")) {
+        *code = refuse(QStringLiteral("indiquez le fichier juste après la commande"));
+        return std::nullopt;
+    }
+    QString error;
+    const auto options = parseOptions(arguments.mid(1),
+                                      {QStringLiteral("--folder"), QStringLiteral("--database"),
+                                       QStringLiteral("--settings"), QStringLiteral("--wait")},
+                                      extraSwitches, &error);
+    if (!options) {
+        *code = refuse(error);
+        return std::nullopt;
+    }
+    return SheetArguments{file, *options};
+}
+
+// Both imports: read and check, then store, in one job; the summary and an exit code.
+template <typename Import> int runImport(const QStringList& arguments, const QString& title)
+{
+    int code = 0;
+    const auto args = parse(arguments, {QStringLiteral("--replace")}, &code);
+    if (!args)
+        return code;
+    QString error;
+    const std::optional<int> wait = waitSeconds(args->options, &error);
+    if (!wait)
+        return refuse(error);
+    auto context = makeContext(args->options, true, &error);
+    if (!context || !connectDatabase(*context, &error))
+        return fail(error);
+    Import import(QDir::current().absoluteFilePath(args->file));
+    const bool replace = args->options.has(QStringLiteral("--replace"));
+    if (!runBatchJob(
+            *context, title,
+            [&](const DbRef& db, JobProgress& progress) {
+                if (import.read(db, progress))
+                    import.store(db, replace, batchHolder(), *wait, progress);
+            },
+            &error))
+        return fail(error);
+    const auto& report = import.report();
+    if (!report.lockMessage.isEmpty())
+        return failWith(ExitWorkLocked, report.lockMessage);
+    if (report.cancelled)
+        return fail(jobCancelledText());
+    if (!report.error.isEmpty())
+        return fail(report.error);
+    for (const QString& line : report.summaryLines(-1))
+        out() << line << Qt::endl;
+    return report.incomplete.isEmpty() ? 0 : fail(report.incomplete);
+}
+
+// The grid of one of the screens, filled from the database.
+struct ExportGrid
+{
+    std::unique_ptr<QAbstractItemModel> model;
+    QList<int> columns;
+    int valueRole = Qt::EditRole;
+};
+
+std::optional<ExportGrid> gridOf(const QString& kind, const DbRef& db, DbError* error)
+{
+    ExportGrid grid;
+    if (kind == u"staff") {
+        const ListDefinition definition = staff::staffListDefinition();
+        ListStore store(definition, db.dialect);
+        QList<QSqlRecord> rows;
+        QSqlRecord shape;
+        if (!store.load(db.db, &rows, &shape, error))
+            return std::nullopt;
+        auto model = std::make_unique<ListModel>(definition.columns);
+        model->setRows(rows);
+        grid.model = std::move(model);
+        return grid;
+    }
+    // The attendance grids: their shown columns, their typed values under Qt::UserRole.
+    auto shown = [&grid](const auto& columns) {
+        for (int c = 0; c < columns.size(); ++c)
+            if (!columns.at(c).hidden)
+                grid.columns << c;
+        grid.valueRole = Qt::UserRole;
+    };
+    if (kind == u"daily") {
+        const auto rows = DailyView(db).read(error);
+        if (!rows)
+            return std::nullopt;
+        auto model = std::make_unique<DailyModel>(dailyColumns());
+        model->setRows(*rows);
+        shown(model->columns());
+        grid.model = std::move(model);
+        return grid;
+    }
+    const auto rows = MonthlyResult(db).read(error);
+    if (!rows)
+        return std::nullopt;
+    auto model = std::make_unique<MonthlyModel>(monthlyColumns());
+    model->setRows(*rows);
+    shown(model->columns());
+    grid.model = std::move(model);
+    return grid;
+}
+
+} // namespace
+
+int runImportStaff(const QStringList& arguments)
+{
+    return runImport<staff::StaffImport>(arguments, QStringLiteral("Import de l'effectif"));
+}
+
+int runImportPunches(const QStringList& arguments)
+{
+    return runImport<PunchImport>(arguments, QStringLiteral("Import des pointages"));
+}
+
+int runExport(const QStringList& arguments)
+{
+    const QString kind = arguments.value(0);
+    if (kind != u"staff" && kind != u"daily" && kind != u"monthly")
+        return refuse(QStringLiteral("grille inconnue : « %1 » (staff, daily ou monthly)").arg(kind));
+    int code = 0;
+    const auto args = parse(arguments.mid(1), {}, &code);
+    if (!args)
+        return code;
+    if (!args->file.endsWith(u".xlsx", Qt::CaseInsensitive))
+        return refuse(QStringLiteral("le fichier doit se terminer par .xlsx : %1").arg(args->file));
+    QString error;
+    auto context = makeContext(args->options, true, &error);
+    if (!context || !connectDatabase(*context, &error))
+        return fail(error);
+    const QString file = QDir::current().absoluteFilePath(args->file);
+    bool written = false;
+    int rows = 0;
+    if (!runBatchJob(
+            *context, QStringLiteral("Transfert vers Excel"),
+            [&](const DbRef& db, JobProgress& progress) {
+                progress.setStep(QStringLiteral("Lecture de la grille"));
+                DbError dbError;
+                std::optional<ExportGrid> grid = gridOf(kind, db, &dbError);
+                if (!grid) {
+                    error = QStringLiteral("La grille n'a pas pu être lue. Détail : %1").arg(dbError.text);
+                    return;
+                }
+                progress.setStep(QStringLiteral("Écriture de « %1 »").arg(QDir::toNativeSeparators(file)));
+                sheets::GridSheet sheet;
+                sheet.model = grid->model.get();
+                sheet.columns = grid->columns;
+                sheet.valueRole = grid->valueRole;
+                rows = grid->model->rowCount();
+                written = sheets::writeGridXlsx(sheet, file, &error);
+            },
+            &error))
+        return fail(error);
+    if (!written)
+        return fail(error);
+    out() << "Lignes écrites : " << rows << Qt::endl;
+    out() << "Fichier : " << QDir::toNativeSeparators(file) << Qt::endl;
+    return 0;
+}
+
+} // namespace kova

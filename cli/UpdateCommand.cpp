@@ -1,0 +1,78 @@
+#include "UpdateCommand.h"
+
+#include "BatchSupport.h"
+#include "JobProgress.h"
+#include "UpdateInstaller.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kova {
+
+namespace {
+
+QString shown(const QString& version)
+{
+    return version.isEmpty() ? u"(aucune)"_s : version;
+}
+
+} // namespace
+
+int runUpdate(const QStringList& arguments)
+{
+    QString error;
+    const auto options = parseOptions(arguments, {u"--settings"_s, u"--folder"_s, u"--server"_s},
+                                      {u"--check"_s, u"--install"_s}, &error);
+    if (!options)
+        return failWith(2, error);
+    const bool install = options->has(u"--install"_s);
+    if (install == options->has(u"--check"_s))
+        return failWith(2, u"indiquez --check ou --install"_s);
+    const auto settings = Settings::load(
+        options->has(u"--settings"_s) ? options->value(u"--settings"_s) : Settings::defaultPath(), &error);
+    if (!settings)
+        return fail(error);
+
+    PosixPlatform::Options platformOptions;
+    platformOptions.programFolder = options->value(u"--folder"_s);
+    PosixPlatform platform(platformOptions);
+    const ProgramFolder folder(platform.programFolder());
+    const QString serverName = options->has(u"--server"_s) ? options->value(u"--server"_s) : u"127.0.0.1"_s;
+    const UpdatePlaces places = UpdatePlaces::make(platform, folder, serverName);
+    QString serverProblem;
+    const auto server = UpdateServer::fromSettings(*settings, &serverProblem);
+    const VersionGathering gathering(platform, places, server, serverProblem);
+
+    // The .bak of an earlier update is left to the program's next start.
+    const UpdateVersions v = gathering.gather(false);
+    out() << "Logiciel : " << places.programFile << Qt::endl;
+    out() << "Version Application : " << shown(v.application) << Qt::endl;
+    out() << "Version Updates : " << shown(v.updates) << Qt::endl;
+    out() << "Version Server : " << shown(v.server) << Qt::endl;
+    out() << "Version Site : " << shown(v.site) << Qt::endl;
+    out() << "Version Site Date : " << v.siteDate << Qt::endl;
+    out() << "Version Applicable : " << shown(v.apply) << Qt::endl;
+    if (!v.siteProblem.isEmpty())
+        out() << "Site : " << v.siteProblem << Qt::endl;
+    if (!v.shouldUpdate()) {
+        out() << "Mise à jour : aucune, le programme est à jour" << Qt::endl;
+        return 0;
+    }
+    out() << "Mise à jour : " << v.apply << " applicable" << Qt::endl;
+    if (!install)
+        return ExitUpdateAvailable;
+
+    JobProgress progress;
+    progress.onStep = [](const QString& step) { out() << step << Qt::endl; };
+    const UpdateInstaller installer(gathering, server, serverProblem, settings->updatePublicKey);
+    const InstallOutcome outcome = installer.install(v, progress);
+    for (const QString& note : outcome.notes)
+        out() << note << Qt::endl;
+    if (!outcome.installed)
+        return fail(outcome.error);
+    out() << "Version " << outcome.version << " installée depuis " << outcome.source
+          << " ; l'ancien programme est gardé en " << places.previousCopy()
+          << " jusqu'au prochain démarrage réussi" << Qt::endl;
+    return 0;
+}
+
+} // namespace kova

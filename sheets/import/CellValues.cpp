@@ -1,0 +1,167 @@
+#include "CellValues.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace kova::sheets {
+
+namespace {
+
+// "« 31/02/2025 »", or what kind of cell it is when it shows no text.
+QString shown(const Cell& cell)
+{
+    switch (cell.kind) {
+    case Cell::Kind::Empty:
+        return QStringLiteral("la cellule est vide");
+    case Cell::Kind::Boolean:
+        return QStringLiteral("la cellule contient une valeur logique (%1)").arg(cell.asText());
+    case Cell::Kind::Error:
+        return QStringLiteral("la cellule contient l'erreur %1").arg(cell.text);
+    default:
+        return QStringLiteral("« %1 »").arg(cell.asText().left(60));
+    }
+}
+
+std::optional<qint64> timeFromParts(const QString& hours, const QString& minutes, const QString& seconds,
+                                    const QString& fraction)
+{
+    const int h = hours.toInt();
+    const int m = minutes.toInt();
+    const int s = seconds.isEmpty() ? 0 : seconds.toInt();
+    const int ms =
+        fraction.isEmpty() ? 0 : QStringView(fraction).left(3).toString().leftJustified(3, u'0').toInt();
+    if (h > 23 || m > 59 || s > 59)
+        return std::nullopt;
+    return ((h * 60LL + m) * 60 + s) * 1000 + ms;
+}
+
+const QString TimePattern = QStringLiteral("(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d{1,3}))?)?");
+
+} // namespace
+
+QString importText(const Cell& cell, bool system1904)
+{
+    if (cell.kind == Cell::Kind::Number && cell.dateFormatted) {
+        if (const auto moment = dateTimeFromSerial(cell.number, system1904)) {
+            const QString day = moment->date().toString(QStringLiteral("dd/MM/yyyy"));
+            return moment->time() == QTime(0, 0) ? day
+                                                 : day + moment->time().toString(QStringLiteral(" hh:mm:ss"));
+        }
+    }
+    return cell.asText();
+}
+
+std::optional<TextMoment> parseTextMoment(const QString& text)
+{
+    static const QRegularExpression dayFirst(
+        QStringLiteral("^(\\d{1,2})([/.-])(\\d{1,2})\\2(\\d{4}|\\d{2})(?:(?:\\s+|T)%1)?$").arg(TimePattern));
+    static const QRegularExpression yearFirst(
+        QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:(?:\\s+|T)%1)?$").arg(TimePattern));
+    const QString t = text.trimmed();
+    int day = 0, month = 0, year = 0, timeAt = 0;
+    QRegularExpressionMatch m = dayFirst.match(t);
+    if (m.hasMatch()) {
+        day = m.captured(1).toInt();
+        month = m.captured(3).toInt();
+        year = m.captured(4).toInt();
+        if (m.captured(4).size() == 2)
+            year += 2000;
+        timeAt = 5;
+    } else {
+        m = yearFirst.match(t);
+        if (!m.hasMatch())
+            return std::nullopt;
+        year = m.captured(1).toInt();
+        month = m.captured(2).toInt();
+        day = m.captured(3).toInt();
+        timeAt = 4;
+    }
+    const QDate date(year, month, day);
+    if (!date.isValid() || year < 1)
+        return std::nullopt;
+    TextMoment moment{date, std::nullopt};
+    if (m.hasCaptured(timeAt)) {
+        moment.timeMs = timeFromParts(m.captured(timeAt), m.captured(timeAt + 1), m.captured(timeAt + 2),
+                                      m.captured(timeAt + 3));
+        if (!moment.timeMs)
+            return std::nullopt;
+    }
+    return moment;
+}
+
+std::optional<qint64> parseTextTime(const QString& text)
+{
+    static const QRegularExpression alone(QStringLiteral("^%1$").arg(TimePattern));
+    const QRegularExpressionMatch m = alone.match(text.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    return timeFromParts(m.captured(1), m.captured(2), m.captured(3), m.captured(4));
+}
+
+std::optional<QDateTime> cellInstant(const Cell& cell, bool system1904, QString* why)
+{
+    if (cell.kind == Cell::Kind::Number) {
+        // Below 1 the serial is a time alone, with no day.
+        const auto moment = cell.number >= 1 ? dateTimeFromSerial(cell.number, system1904) : std::nullopt;
+        if (moment)
+            return moment;
+        *why = QStringLiteral("le nombre %1 n'est pas une date").arg(cell.asText());
+        return std::nullopt;
+    }
+    if (cell.kind == Cell::Kind::Text) {
+        if (const auto moment = parseTextMoment(cell.text))
+            return QDateTime(moment->date, QTime(0, 0), Qt::UTC).addMSecs(moment->timeMs.value_or(0));
+        *why =
+            QStringLiteral("%1 n'est pas une date (jour/mois/année heure:minute:seconde)").arg(shown(cell));
+        return std::nullopt;
+    }
+    *why = shown(cell) + QStringLiteral(", une date y est attendue");
+    return std::nullopt;
+}
+
+std::optional<QDate> cellDate(const Cell& cell, bool system1904, QString* why)
+{
+    if (cell.kind == Cell::Kind::Number) {
+        const auto moment =
+            cell.number >= 1 ? dateTimeFromSerial(std::floor(cell.number), system1904) : std::nullopt;
+        if (moment)
+            return moment->date();
+        *why = QStringLiteral("le nombre %1 n'est pas une date").arg(cell.asText());
+        return std::nullopt;
+    }
+    if (cell.kind == Cell::Kind::Text) {
+        if (const auto moment = parseTextMoment(cell.text))
+            return moment->date;
+        *why = QStringLiteral("%1 n'est pas une date (jour/mois/année)").arg(shown(cell));
+        return std::nullopt;
+    }
+    *why = shown(cell) + QStringLiteral(", une date y est attendue");
+    return std::nullopt;
+}
+
+// The fraction of a day is the same in both date systems.
+std::optional<qint64> cellTimeOfDay(const Cell& cell, bool, QString* why)
+{
+    if (cell.kind == Cell::Kind::Number) {
+        if (std::isfinite(cell.number) && cell.number >= 0) {
+            const double fraction = cell.number - std::floor(cell.number);
+            // To the second, as serial dates are read.
+            return std::llround(fraction * 86400.0) * 1000;
+        }
+        *why = QStringLiteral("le nombre %1 n'est pas une heure").arg(cell.asText());
+        return std::nullopt;
+    }
+    if (cell.kind == Cell::Kind::Text) {
+        if (const auto time = parseTextTime(cell.text))
+            return time;
+        if (const auto moment = parseTextMoment(cell.text); moment && moment->timeMs)
+            return moment->timeMs;
+        *why = QStringLiteral("%1 n'est pas une heure (heure:minute:seconde)").arg(shown(cell));
+        return std::nullopt;
+    }
+    *why = shown(cell) + QStringLiteral(", une heure y est attendue");
+    return std::nullopt;
+}
+
+} // namespace kova::sheets

@@ -1,0 +1,171 @@
+#include "DatabaseBackup.h"
+#include "PosixPlatform.h"
+#include "ScriptedPrompt.h"
+#include "TData1.h"
+#include "TestDatabase.h"
+
+#include <QCryptographicHash>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace kova;
+using namespace kova::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray checksum(const QString& path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    return file.open(QIODevice::ReadOnly) && hash.addData(&file) ? hash.result().toHex() : QByteArray();
+}
+
+} // namespace
+
+// kova-batch archives: the list with dates, and one archive restored as a separate copy.
+class TestBatchArchives : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void listsArchivesWithTheirDates();
+    void opensOneAsASeparateCopy();
+    void refusesWhatItCannotOpen_data();
+    void refusesWhatItCannotOpen();
+
+private:
+    struct Run
+    {
+        int code;
+        QString out;
+        QString err;
+    };
+    Run batch(const QStringList& arguments);
+    int count(const QString& file, const QString& table);
+
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<PosixPlatform> m_platform;
+    ScriptedPrompt m_prompt;
+    std::unique_ptr<TData1> m_data;
+    std::unique_ptr<QTemporaryDir> m_copiesDir;
+};
+
+void TestBatchArchives::init()
+{
+    m_db = std::make_unique<TestDatabase>();
+    QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
+    m_copiesDir = std::make_unique<QTemporaryDir>();
+    QVERIFY(openToDatabaseServer(m_copiesDir->path()));
+    m_platform = std::make_unique<PosixPlatform>();
+    m_data = std::make_unique<TData1>(m_db->settings(), *m_platform, m_prompt, ProgramFolder(m_db->folder()));
+    QVERIFY(m_data->connectFirebird(u"127.0.0.1"_s, m_db->file(), nullptr));
+    QSqlQuery q(m_data->C1());
+    QVERIFY(q.exec(u"INSERT INTO EFFECTIF (MATRICULE, NOM, BLOQUE) VALUES ('0001', 'ANCIEN', 0)"_s));
+    DatabaseBackup backup(*m_data);
+    backup.now = [] { return QDateTime(QDate(2025, 4, 1), QTime(18, 30)); };
+    QVERIFY(backup.backupFirebird(u"Paie avril"_s).ok);
+    backup.now = [] { return QDateTime(QDate(2025, 3, 7), QTime(9, 5)); };
+    QVERIFY(backup.backupFirebird(u"ARCHIVE"_s).ok);
+    QVERIFY(q.exec(u"INSERT INTO EFFECTIF (MATRICULE, NOM, BLOQUE) VALUES ('0002', 'NOUVEAU', 0)"_s));
+    QFile odd(m_data->folder().archiveFolder() + u"notes.zip"_s);
+    QVERIFY(odd.open(QIODevice::WriteOnly));
+    odd.close();
+    m_data->closeConnection();
+}
+
+void TestBatchArchives::cleanup()
+{
+    m_data.reset();
+    m_db.reset();
+}
+
+TestBatchArchives::Run TestBatchArchives::batch(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(qEnvironmentVariable("KOVA_BUILD_DIR") + u"/cli/kova-batch"_s, arguments);
+    if (!process.waitForFinished(120000))
+        return {-1, {}, u"timed out"_s};
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+int TestBatchArchives::count(const QString& file, const QString& table)
+{
+    if (!m_data->connectFirebird(u"127.0.0.1"_s, file, nullptr))
+        return -1;
+    QSqlQuery q(m_data->C1());
+    const int n = q.exec(u"SELECT COUNT(*) FROM "_s + table) && q.next() ? q.value(0).toInt() : -1;
+    q.finish();
+    m_data->closeConnection();
+    return n;
+}
+
+void TestBatchArchives::listsArchivesWithTheirDates()
+{
+    const Run run = batch({u"archives"_s, u"--folder"_s, m_db->folder()});
+    QCOMPARE(run.code, 0);
+    const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.value(0), u"Dossier : "_s + m_data->folder().archiveFolder());
+    QCOMPARE(lines.value(1), u"01/04/2025 18:30  Paie avril  (Paie avril__2025-04-01__18-30)"_s);
+    QCOMPARE(lines.value(2), u"07/03/2025 09:05  ARCHIVE  (ARCHIVE__2025-03-07__09-05)"_s);
+    QVERIFY2(lines.value(3).contains(u"⚠ notes.zip : « notes.zip » n'est pas un nom d'archive"_s), qPrintable(run.out));
+    QCOMPARE(lines.value(4), u"2 archive(s), 1 fichier(s) au nom non reconnu"_s);
+    QCOMPARE(lines.size(), 5);
+}
+
+void TestBatchArchives::opensOneAsASeparateCopy()
+{
+    const QByteArray working = checksum(m_db->file());
+    QVERIFY(!working.isEmpty());
+    const Run run = batch({u"archives"_s, u"--folder"_s, m_db->folder(), u"--open"_s,
+                           u"Paie avril__2025-04-01__18-30"_s, u"--to"_s, m_copiesDir->path()});
+    QVERIFY2(run.code == 0, qPrintable(run.err + run.out));
+    const QString copy = m_copiesDir->filePath(u"Paie avril__2025-04-01__18-30.FDB"_s);
+    QVERIFY2(run.out.contains(u"Copie : "_s + copy), qPrintable(run.out));
+    QVERIFY2(run.out.contains(u"Archive : Paie avril du 01/04/2025 18:30"_s), qPrintable(run.out));
+    // The working file was not attached, let alone written.
+    QCOMPARE(checksum(m_db->file()), working);
+    QCOMPARE(count(copy, u"EFFECTIF"_s), 1);
+    QCOMPARE(count(m_db->file(), u"EFFECTIF"_s), 2);
+    QCOMPARE(QDir(m_data->folder().archiveFolder()).entryList({u"*.nbk"_s}, QDir::Files), QStringList());
+
+    // A second opening into the same folder replaces nothing.
+    const QByteArray first = checksum(copy);
+    const Run again = batch({u"archives"_s, u"--folder"_s, m_db->folder(), u"--open"_s,
+                             u"Paie avril__2025-04-01__18-30.zip"_s, u"--to"_s, m_copiesDir->path()});
+    QCOMPARE(again.code, 1);
+    QVERIFY2(again.err.contains(u"existe déjà"_s), qPrintable(again.err));
+    QCOMPARE(checksum(copy), first);
+}
+
+void TestBatchArchives::refusesWhatItCannotOpen_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("badly named") << QStringList{u"--open"_s, u"notes"_s, u"--to"_s, u"COPIES"_s} << 2
+                                 << u"n'est pas un nom d'archive"_s;
+    QTest::newRow("missing") << QStringList{u"--open"_s, u"X__2025-01-01__00-00"_s, u"--to"_s, u"COPIES"_s} << 1
+                             << u"archive introuvable"_s;
+    QTest::newRow("no target") << QStringList{u"--open"_s, u"ARCHIVE__2025-03-07__09-05"_s} << 1
+                               << u"--open et --to vont ensemble"_s;
+}
+
+void TestBatchArchives::refusesWhatItCannotOpen()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    arguments.replaceInStrings(u"COPIES"_s, m_copiesDir->path());
+    const Run run = batch(QStringList{u"archives"_s, u"--folder"_s, m_db->folder()} + arguments);
+    QCOMPARE(run.code, code);
+    QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    QCOMPARE(QDir(m_copiesDir->path()).entryList(QDir::Files), QStringList());
+}
+
+QTEST_GUILESS_MAIN(TestBatchArchives)
+#include "tst_batch_archives.moc"

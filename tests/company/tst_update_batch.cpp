@@ -1,0 +1,166 @@
+#include "UpdateFixture.h"
+
+#include <QProcess>
+#include <QtTest>
+
+using namespace kova;
+using namespace kova::test;
+using namespace Qt::StringLiterals;
+
+// kova-batch update against an HTTPS server on 127.0.0.1: the versions, the exit codes,
+// an installation and a refusal.
+class TestUpdateBatch : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void checkThenInstallThenUpToDate();
+    void refusedDownloadLeavesTheProgram();
+    void usage_data();
+    void usage();
+
+private:
+    struct Run
+    {
+        int code = -1;
+        QString out;
+        QString err;
+    };
+    Run batch(const QStringList& arguments);
+    QString program() const { return m_folder + u"/KOVA_ZEVIZEDEZ"_s; }
+    void publish(const QString& version, const QByteArray& secretKey);
+
+    std::unique_ptr<TestCertificates> m_certificates;
+    SigningKeys m_keys;
+    SigningKeys m_otherKeys;
+    std::unique_ptr<UpdateTestServer> m_web;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_folder;
+    QString m_settings;
+};
+
+void TestUpdateBatch::initTestCase()
+{
+    m_certificates = std::make_unique<TestCertificates>();
+    QVERIFY2(m_certificates->isValid(), qPrintable(m_certificates->error()));
+    QString error;
+    auto keys = generateSigningKeys(&error);
+    auto other = generateSigningKeys(&error);
+    QVERIFY2(keys && other, qPrintable(error));
+    m_keys = *keys;
+    m_otherKeys = *other;
+}
+
+void TestUpdateBatch::init()
+{
+    m_web = std::make_unique<UpdateTestServer>(m_certificates->server);
+    QVERIFY(m_web->start());
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_folder = m_dir->filePath(u"KOVA_ZEVIZEDEZ"_s);
+    QVERIFY(QDir().mkpath(m_folder + u"/Updates"_s));
+    QVERIFY(writeFile(program(), programBytes(u"1.0.0.5"_s)));
+    QVERIFY(QFile::setPermissions(program(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    QFile templ(qEnvironmentVariable("KOVA_SOURCE_DIR") + u"/config/kova.conf.template"_s);
+    QVERIFY(templ.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(templ.readAll());
+    text.replace(u"@RANDOM11@"_s, u"Abc12345678"_s).replace(u"@RANDOM@"_s, u"s3cret"_s);
+    text.replace(u"server = https://127.0.0.1/"_s, u"server = "_s + m_web->address());
+    text.replace(u"public_key =\n"_s,
+                 u"public_key = %1\n"_s.arg(QString::fromLatin1(m_keys.publicKey.toBase64())));
+    text.replace(u"ca_file =\n"_s, u"ca_file = %1\n"_s.arg(m_certificates->authorityFile()));
+    m_settings = m_dir->filePath(u"kova.conf"_s);
+    QVERIFY(writeFile(m_settings, text.toUtf8()));
+}
+
+TestUpdateBatch::Run TestUpdateBatch::batch(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(qEnvironmentVariable("KOVA_BUILD_DIR") + u"/cli/kova-batch"_s,
+                  QStringList{u"update"_s} + arguments +
+                      QStringList{u"--folder"_s, m_folder, u"--settings"_s, m_settings});
+    Run run;
+    if (!process.waitForFinished(60000))
+        return run;
+    run.code = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+void TestUpdateBatch::publish(const QString& version, const QByteArray& secretKey)
+{
+    const QByteArray content = programBytes(version, 300 * 1024, 'w');
+    m_web->setFile(u"/LOGICIEL/Version.txt"_s, versionList(u"KOVA_ZEVIZEDEZ"_s, version));
+    m_web->setFile(u"/LOGICIEL/KOVA_ZEVIZEDEZ"_s, content);
+    m_web->setFile(u"/LOGICIEL/KOVA_ZEVIZEDEZ.sig"_s, signatureOf(content, secretKey));
+}
+
+void TestUpdateBatch::checkThenInstallThenUpToDate()
+{
+    publish(u"1.0.0.10"_s, m_keys.secretKey);
+    QVERIFY(writeFile(program(), programBytes(u"1.0.0.9"_s)));
+    const QByteArray before = sha256(program());
+
+    Run check = batch({u"--check"_s});
+    QCOMPARE(check.code, 5);
+    const QString lines =
+        u"Version Application : 1.0.0.9\nVersion Updates : (aucune)\n"
+        "Version Server : (aucune)\nVersion Site : 1.0.0.10\nVersion Site Date : 20/01/2027\n"
+        "Version Applicable : 1.0.0.10\nMise à jour : 1.0.0.10 applicable\n"_s;
+    QVERIFY2(check.out.contains(lines), qPrintable(check.out));
+    QCOMPARE(sha256(program()), before);
+
+    Run install = batch({u"--install"_s});
+    QVERIFY2(install.code == 0, qPrintable(install.out + install.err));
+    QVERIFY2(
+        install.out.contains(u"Version 1.0.0.10 installée depuis %1/Updates/KOVA_ZEVIZEDEZ"_s.arg(m_folder)),
+        qPrintable(install.out));
+    QVERIFY(install.out.contains(u"Téléchargement de la version 1.0.0.10\n"_s));
+    QCOMPARE(readFile(program()), readFile(m_folder + u"/Updates/KOVA_ZEVIZEDEZ"_s));
+    QVERIFY(QFileInfo(program()).isExecutable());
+    QCOMPARE(sha256(program() + u".bak"_s), before);
+
+    Run after = batch({u"--check"_s});
+    QCOMPARE(after.code, 0);
+    QVERIFY2(after.out.contains(u"Version Application : 1.0.0.10\n"_s), qPrintable(after.out));
+    QVERIFY(after.out.contains(u"Mise à jour : aucune, le programme est à jour\n"_s));
+    QVERIFY2(QFileInfo::exists(program() + u".bak"_s), "kept for the program's next start");
+}
+
+void TestUpdateBatch::refusedDownloadLeavesTheProgram()
+{
+    publish(u"1.0.0.6"_s, m_otherKeys.secretKey);
+    const QByteArray before = sha256(program());
+    Run install = batch({u"--install"_s});
+    QCOMPARE(install.code, 1);
+    QVERIFY2(
+        install.err.contains(u"kova-batch: Mise à jour 1.0.0.6 refusée : le fichier téléchargé est refusé et "
+                             "supprimé : la signature ne correspond pas"_s),
+        qPrintable(install.err));
+    QCOMPARE(sha256(program()), before);
+    QVERIFY(!QFileInfo::exists(program() + u".bak"_s));
+    QVERIFY(QDir(m_folder + u"/Updates"_s).isEmpty());
+}
+
+void TestUpdateBatch::usage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("neither") << QStringList{} << u"indiquez --check ou --install"_s;
+    QTest::newRow("both") << QStringList{u"--check"_s, u"--install"_s} << u"indiquez --check ou --install"_s;
+    QTest::newRow("unknown option") << QStringList{u"--check"_s, u"--now"_s} << u"option inconnue : --now"_s;
+}
+
+void TestUpdateBatch::usage()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    const Run run = batch(arguments);
+    QCOMPARE(run.code, 2);
+    QVERIFY2(run.err.contains(message), qPrintable(run.err));
+}
+
+QTEST_GUILESS_MAIN(TestUpdateBatch)
+#include "tst_update_batch.moc"

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "Prompt.h"
+#include "TData1.h"
+#include "WorkLock.h"
+
+#include <QSysInfo>
+
+namespace kova {
+
+// The two steps of a spreadsheet import as the screens run them, each as a job: the
+// file read and checked (nothing changes), then `question` about the previous rows, then
+// the store. Every outcome reaches the user: the file's error with its row and column,
+// a cancel, a lock held elsewhere, or the summary of rows read, stored and left out.
+// `Import` has read(db, progress), store(db, replace, holder, wait, progress) and
+// report() with error, cancelled, lockMessage, incomplete and summaryLines().
+// True when the rows were stored.
+template <typename Import>
+bool runSheetImport(TData1& data, Import& import, const QString& title, const QString& question)
+{
+    Prompt& prompt = data.prompt();
+    const auto& report = import.report();
+    auto stopped = [&] {
+        if (report.cancelled)
+            prompt.message(QStringLiteral("Import annulé : la base n'a pas été modifiée."),
+                           Prompt::Kind::Information);
+        else if (!report.lockMessage.isEmpty())
+            prompt.message(QStringLiteral("Import non fait : %1").arg(report.lockMessage),
+                           Prompt::Kind::Warning);
+        else
+            prompt.error(report.error);
+        return false;
+    };
+    QString error;
+    bool done = false;
+    if (!data.runJob(
+            title, [&](const DbRef& db, JobProgress& progress) { done = import.read(db, progress); },
+            &error)) {
+        prompt.error(QStringLiteral("« %1 » n'a pas pu être lancé.").arg(title), error);
+        return false;
+    }
+    if (!done)
+        return stopped();
+
+    const bool replace = prompt.confirm(question);
+    const WorkHolder me{data.UTILISATEUR().value(QStringLiteral("UTILISATEUR")).toString(),
+                        QSysInfo::machineHostName()};
+    if (!data.runJob(
+            title,
+            [&](const DbRef& db, JobProgress& progress) {
+                done = import.store(db, replace, me, -1, progress);
+            },
+            &error)) {
+        prompt.error(QStringLiteral("« %1 » n'a pas pu être lancé.").arg(title), error);
+        return false;
+    }
+    if (!done)
+        return stopped();
+    prompt.summary(report.incomplete.isEmpty() ? QStringLiteral("Import terminé.") : report.incomplete,
+                   report.summaryLines(),
+                   report.incomplete.isEmpty() ? Prompt::Kind::Information : Prompt::Kind::Warning);
+    return true;
+}
+
+} // namespace kova

@@ -1,0 +1,107 @@
+#include "TF_T_EXEL.h"
+
+#include "GridXlsx.h"
+#include "JobHost.h"
+#include "Platform.h"
+#include "Prompt.h"
+
+#include <QAbstractProxyModel>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QTableView>
+
+namespace kova {
+
+namespace {
+
+// The model under the grid's proxies, and the rows the grid shows in its order: the
+// workbook is written from the source, which a worker thread may read.
+const QAbstractItemModel* sourceRows(const QTableView* grid, QList<int>* rows)
+{
+    const QAbstractItemModel* model = grid->model();
+    for (int r = 0; r < model->rowCount(); ++r)
+        rows->append(r);
+    while (const auto* proxy = qobject_cast<const QAbstractProxyModel*>(model)) {
+        for (int& r : *rows)
+            r = proxy->mapToSource(proxy->index(r, 0)).row();
+        model = proxy->sourceModel();
+    }
+    return model;
+}
+
+int sourceColumn(const QTableView* grid, int column)
+{
+    const QAbstractItemModel* model = grid->model();
+    while (const auto* proxy = qobject_cast<const QAbstractProxyModel*>(model)) {
+        column = proxy->mapToSource(proxy->index(0, column)).column();
+        model = proxy->sourceModel();
+    }
+    return column;
+}
+
+} // namespace
+
+TF_T_EXEL::TF_T_EXEL(Prompt& prompt, Platform& platform, JobHost& jobs, QObject* parent)
+    : QObject(parent), m_prompt(prompt), m_platform(platform), m_jobs(jobs)
+{
+    setObjectName(QStringLiteral("F_T_EXEL"));
+}
+
+bool TF_T_EXEL::tuk_ExportGridToXLSX(const QString& baseName, const QTableView* grid, int valueRole)
+{
+    if (!grid || !grid->model())
+        return false;
+    QString file =
+        m_prompt.saveFileNameProposing(QStringLiteral("Transfert vers Excel"),
+                                       QStringLiteral("*.xlsx (*.xlsx)"), baseName + QStringLiteral(".xlsx"));
+    if (file.isEmpty())
+        return false;
+    if (QFileInfo(file).suffix().compare(u"xlsx", Qt::CaseInsensitive) != 0)
+        file = QFileInfo(file).dir().filePath(QFileInfo(file).completeBaseName() + QStringLiteral(".xlsx"));
+
+    sheets::GridSheet sheet;
+    QList<int> rows;
+    sheet.model = sourceRows(grid, &rows);
+    sheet.rows = rows;
+    sheet.valueRole = valueRole;
+    const QHeaderView* header = grid->horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (header->isSectionHidden(logical))
+            continue;
+        sheet.columns << (grid->model()->rowCount() > 0 ? sourceColumn(grid, logical) : logical);
+        sheet.captions << grid->model()->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString();
+    }
+
+    bool written = false;
+    QString error;
+    JobOptions options;
+    options.title = QStringLiteral("Transfert vers Excel");
+    options.cancellable = false;
+    options.needsDatabase = false;
+    const bool ran = m_jobs.run(
+        options,
+        [&](const DbRef&, JobProgress& progress) {
+            progress.setStep(QStringLiteral("Écriture de « %1 »").arg(QDir::toNativeSeparators(file)),
+                             rows.size());
+            sheet.progress = [&progress](int done, int total) { progress.setCount(done, total); };
+            written = sheets::writeGridXlsx(sheet, file, &error);
+        },
+        &error);
+    if (!ran || !written) {
+        m_prompt.error(QStringLiteral("Le fichier « %1 » n'a pas été écrit : %2")
+                           .arg(QDir::toNativeSeparators(file), error));
+        return false;
+    }
+    m_file = file;
+    if (m_prompt.confirmTitled(QStringLiteral("Confirm"),
+                               QStringLiteral("Open file %1?").arg(QDir::toNativeSeparators(file))) &&
+        !m_platform.openDocument(file))
+        m_prompt.message(
+            QStringLiteral("Aucun programme n'a pu ouvrir « %1 ».").arg(QDir::toNativeSeparators(file)),
+            Prompt::Kind::Warning);
+    return true;
+}
+
+} // namespace kova
