@@ -289,27 +289,4 @@ QString DatabaseBackup::restoreProcedureFor(const QString& versionText)
     return versionText.mid(21, 4).toInt() > 2015 ? QStringLiteral("Restore_base_2016") : QStringLiteral("Restore_base");
 }
 
-BackupOutcome DatabaseBackup::restoreSqlServer(const QString& base, const QString& fromFile)
-{
-    QSqlQuery query(m_data.C1());
-    DbError error;
-    if (!execSql(query, QStringLiteral("SELECT @@VERSION AS 'SQL Server Version';"), {}, &error, "restoreSqlServer")
-        || !query.next())
-        return failed(error.text);
-    const QString procedure = restoreProcedureFor(query.value(0).toString());
-    query.finish();
-    QString jobError;
-    const bool ran = m_data.runJob(QStringLiteral("Restauration de la base"), [&](const DbRef& db, JobProgress& progress) {
-        progress.setStep(QStringLiteral("Restauration de la base %1").arg(base));
-        QSqlQuery call(db.db);
-        execSql(call, QStringLiteral("EXEC %1 @Base = ?, @From_File = ?").arg(procedure),
-                {base.left(128), fromFile.left(150)}, &error, "restoreSqlServer");
-    }, &jobError, false);
-    if (!ran)
-        return failed(jobError);
-    if (error.isSet())
-        return failed(error.text);
-    return {true, {}, base};
-}
-
 } // namespace kova

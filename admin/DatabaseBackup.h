@@ -46,7 +46,6 @@ public:
     BackupOutcome restoreFirebirdArchive(const QString& zipFile, const QString& targetFile);
     // The SQL Server restore procedure for the server's version text.
     static QString restoreProcedureFor(const QString& versionText);
-    BackupOutcome restoreSqlServer(const QString& base, const QString& fromFile);
 
     // The folder that Firebird archives go to, as this machine reaches it.
     QString firebirdArchiveFolder() const;

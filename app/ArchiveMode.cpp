@@ -6,6 +6,8 @@
 #include "TF_Liste_Archive.h"
 #include "TF_PRINCIPAL.h"
 
+#include <QTabWidget>
+
 namespace kova {
 
 ArchiveMode::ArchiveMode(TData1& data, TF_PRINCIPAL& window, SqlServerExecutor& sqlServer, QObject* parent)
@@ -13,7 +15,15 @@ ArchiveMode::ArchiveMode(TData1& data, TF_PRINCIPAL& window, SqlServerExecutor& 
 {
     m_session.sqlServer = &sqlServer;
     m_session.chooseArchive = [this](const QString& folder, const QString& pattern) {
-        return TF_Liste_Archive::choose(m_data.prompt(), folder, pattern, &m_window);
+        std::optional<QString> chosen = TF_Liste_Archive::choose(m_data.prompt(), folder, pattern, &m_window);
+        // The connection is closed for the restore: no screen may keep queries on it.
+        QTabWidget* pages = m_window.pages();
+        while (chosen && pages->count() > 1) {
+            QWidget* screen = pages->widget(1);
+            pages->removeTab(1);
+            delete screen;
+        }
+        return chosen;
     };
     connect(window.archiveBanner(), &ArchiveBanner::closeRequested, this, &ArchiveMode::closeArchive);
 }

@@ -2,12 +2,15 @@
 // dialog and shows the main window.
 #include "ArchiveMode.h"
 #include "ConnectionStore.h"
+#include "DatabaseAdmin.h"
 #include "FolderSetup.h"
 #include "JobRunner.h"
 #include "LoadingIndicator.h"
 #include "PosixPlatform.h"
 #include "QtPrompt.h"
 #include "SqlServerExecutor.h"
+#include "SsrpBrowser.h"
+#include "TData_Creation_Messages.h"
 #include "StartupSequence.h"
 #include "TData1.h"
 #include "TF_Connecter.h"
@@ -66,8 +69,13 @@ int main(int argc, char* argv[])
         data.Killer_PID();
         return 1;
     }
+    OdbcSqlServerExecutor sqlServer;
+    TData_Creation_Messages creation(data, sqlServer);
     {
         TF_Connecter dialog(data, store);
+        plugDatabaseAdmin(dialog, data, creation, sqlServer);
+        SsrpBrowser browser;
+        dialog.setServerBrowser(&browser);
         dialog.selectFirstKind();
         if (dialog.exec() != QDialog::Accepted) {
             data.Killer_PID();
@@ -84,7 +92,6 @@ int main(int argc, char* argv[])
                      });
 
     window.changeUser = [&] { return appel_user(data, &window); };
-    OdbcSqlServerExecutor sqlServer;
     ArchiveMode archives(data, window, sqlServer);
     window.openCommand = [&](const QString& command) {
         if (command == u"B_Utilisateur") {

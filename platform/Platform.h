@@ -74,6 +74,9 @@ public:
     virtual void killProcess() = 0;
     virtual bool setHidden(const QString& path, bool hidden) = 0;
     virtual VersionInfo readVersionInfo(const QString& programFile) = 0;
+    // File names of the running programs ("DFServ.exe"), for the checks that warn about
+    // them; empty when the list cannot be read.
+    virtual QStringList runningProcesses() = 0;
 
     // True where the packed Windows prerequisites (installers, client libraries, the
     // device component, the firewall rule, the system locale) must be put in place by

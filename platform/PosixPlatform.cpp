@@ -336,6 +336,20 @@ bool PosixPlatform::restartProgram(const QString& program, const QStringList& ar
     return false;
 }
 
+QStringList PosixPlatform::runningProcesses()
+{
+    QStringList names;
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& pid : pids) {
+        bool number = false;
+        pid.toInt(&number);
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+        if (number && comm.open(QIODevice::ReadOnly))
+            names << QString::fromLocal8Bit(comm.readAll()).trimmed();
+    }
+    return names;
+}
+
 VersionInfo PosixPlatform::readVersionInfo(const QString& programFile)
 {
     return readVersionBlockFromFile(programFile);

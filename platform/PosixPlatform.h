@@ -52,6 +52,8 @@ public:
     void killProcess() override;
     bool setHidden(const QString& path, bool hidden) override;
     VersionInfo readVersionInfo(const QString& programFile) override;
+    // The names the kernel keeps for each process (/proc/<pid>/comm).
+    QStringList runningProcesses() override;
     bool needsWindowsPrerequisites() const override { return false; }
     bool isFirebirdServerInstalled() override;
     void restartSystem() override {}

@@ -38,6 +38,12 @@ public:
         (void)proposedName;
         return saveFileName(title, filter);
     }
+    // A folder to choose; empty when cancelled. By default none is chosen.
+    virtual QString folderName(const QString& title)
+    {
+        (void)title;
+        return {};
+    }
     // A Yes/No question in a box titled `title` with an information icon; true on Yes.
     // By default the plain question.
     virtual bool confirmTitled(const QString& title, const QString& text)

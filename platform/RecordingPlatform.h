@@ -55,6 +55,8 @@ public:
     void killProcess() override;
     bool setHidden(const QString& path, bool hidden) override;
     VersionInfo readVersionInfo(const QString& programFile) override;
+    QStringList processes; // what runningProcesses() answers
+    QStringList runningProcesses() override { return processes; }
     bool needsWindowsPrerequisites() const override { return true; }
     bool isFirebirdServerInstalled() override { return firebirdServerInstalled; }
     void restartSystem() override { log << QStringLiteral("restart"); }

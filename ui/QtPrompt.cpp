@@ -57,6 +57,11 @@ QString QtPrompt::openFileName(const QString& title, const QString& filter)
     return QFileDialog::getOpenFileName(m_parent, title, {}, filter);
 }
 
+QString QtPrompt::folderName(const QString& title)
+{
+    return QFileDialog::getExistingDirectory(m_parent, title);
+}
+
 QString QtPrompt::saveFileName(const QString& title, const QString& filter)
 {
     return QFileDialog::getSaveFileName(m_parent, title, {}, filter);

@@ -21,6 +21,7 @@ public:
     QString saveFileName(const QString& title, const QString& filter) override;
     QString saveFileNameProposing(const QString& title, const QString& filter, const QString& proposedName) override;
     bool confirmTitled(const QString& title, const QString& text) override;
+    QString folderName(const QString& title) override;
 
 private:
     QWidget* m_parent;

@@ -1,5 +1,6 @@
 #include "TF_Liste_Archive.h"
 
+#include "AdminLook.h"
 #include "Prompt.h"
 
 #include <QHBoxLayout>
@@ -74,6 +75,7 @@ TF_Liste_Archive::TF_Liste_Archive(Prompt& prompt, const QString& folder, const 
     body->addLayout(buttons);
     layout->addLayout(body, 1);
 
+    styleButtons(this);
     connect(ouvrir, &QPushButton::clicked, this, &TF_Liste_Archive::OuvrirClick);
     connect(annuler, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_grid, &QTableView::doubleClicked, this, &TF_Liste_Archive::OuvrirClick);

@@ -367,11 +367,33 @@ void TF_Connecter::DELETEClick()
     fillBases(row);
 }
 
-void TF_Connecter::CREEClick() {}
+void TF_Connecter::CREEClick()
+{
+    if (!createDatabase)
+        return;
+    const std::optional<QString> name = createDatabase(this);
+    if (!name || name->isEmpty())
+        return;
+    QString error;
+    if (!m_store.addDatabase(m_kind, *name, &error)) {
+        m_data.prompt().error(u"La base %1 n'a pas été ajoutée à la liste : %2"_s.arg(*name, error));
+        return;
+    }
+    fillBases();
+    m_S->setCurrentIndex(std::max(0, m_S->findText(*name)));
+}
 
-void TF_Connecter::REPAREClick() {}
+void TF_Connecter::REPAREClick()
+{
+    if (repairDatabase && !currentBase().isEmpty())
+        repairDatabase(currentBase());
+}
 
-void TF_Connecter::CONFIG_SQLClick() {}
+void TF_Connecter::CONFIG_SQLClick()
+{
+    if (configureSqlServer)
+        configureSqlServer(this);
+}
 
 // ---- keys
 

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -45,6 +46,13 @@ public:
     // Who enumerates the SQL Server machines for the server list (not owned).
     void setServerBrowser(ServerBrowser* browser) { m_browser = browser; }
 
+    // Database creation, repair and the SQL Server configuration, plugged in by the
+    // program. `createDatabase` shows the creation window (creating the database when
+    // asked) and gives the name to add to the list, nullopt when nothing is added.
+    std::function<std::optional<QString>(QWidget* parent)> createDatabase;
+    std::function<void(const QString& base)> repairDatabase;
+    std::function<void(QWidget* parent)> configureSqlServer;
+
     QString currentKind() const { return m_kind; }
     QString currentBase() const;
     const TConnectionMotileThreading* scanner() const { return m_scanner.get(); }
@@ -65,8 +73,6 @@ public slots:
     void IP2Enter();
     void DELETEClick();
     void PCClick();
-    // Database creation, repair and the SQL Server configuration window are not part of
-    // this program yet: their buttons show and do nothing.
     void CREEClick();
     void REPAREClick();
     void CONFIG_SQLClick();

@@ -204,8 +204,8 @@ bool writeGridXlsx(const GridSheet& grid, const QString& file, QString* error)
     if (columns.isEmpty())
         for (int c = 0; c < model->columnCount(); ++c)
             columns << c;
-    QList<int> order = grid.rows;
-    if (order.isEmpty())
+    QList<int> order = grid.rows.value_or(QList<int>());
+    if (!grid.rows)
         for (int r = 0; r < model->rowCount(); ++r)
             order << r;
     const int rows = int(order.size());

@@ -6,6 +6,7 @@
 #include <Qt>
 
 #include <functional>
+#include <optional>
 
 class QAbstractItemModel;
 
@@ -16,9 +17,9 @@ namespace kova::sheets {
 struct GridSheet
 {
     const QAbstractItemModel* model = nullptr;
-    QList<int> rows;      // model rows shown, in the grid's order; empty: every row
-    QList<int> columns;   // model columns shown, in the grid's order; empty: every column
-    QStringList captions; // one per shown column; empty: the model's horizontal headers
+    std::optional<QList<int>> rows; // model rows shown, in the grid's order; none: every row
+    QList<int> columns;             // model columns shown, in the grid's order; empty: every column
+    QStringList captions;           // one per shown column; empty: the model's horizontal headers
     int valueRole = Qt::EditRole;
     QString sheetName;                                 // empty: "Feuil1"
     std::function<void(int done, int total)> progress; // rows written, now and then

@@ -59,6 +59,8 @@ private slots:
     void importButtonRefusesADamagedFileBeforeAnyQuestion();
     void cancelledFileDialogChangesNothing();
     void exportThenImportGivesTheSameStaff();
+    void exportWritesTheRowsTheGridShows_data();
+    void exportWritesTheRowsTheGridShows();
 
     void screenshots();
 
@@ -368,6 +370,41 @@ void TestStaffSheets::exportThenImportGivesTheSameStaff()
     QCOMPARE(prompt.unscripted, 0);
     QVERIFY2(prompt.shown.last().contains(u"\nEffectif enregistré : 3"_s), qPrintable(prompt.shown.last()));
     QCOMPARE(staffRows(), before);
+}
+
+void TestStaffSheets::exportWritesTheRowsTheGridShows_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QStringList>("numbers");
+    QTest::newRow("every row") << QString() << QStringList{u"100"_s, u"200"_s, u"300"_s};
+    QTest::newRow("rows the find box keeps") << u"SAIDI"_s << QStringList{u"200"_s};
+    QTest::newRow("none kept") << u"personne"_s << QStringList();
+}
+
+void TestStaffSheets::exportWritesTheRowsTheGridShows()
+{
+    QFETCH(QString, search);
+    QFETCH(QStringList, numbers);
+    QVERIFY(addStaff(m_fixture, u"100"_s, u"BENALI"_s));
+    QVERIFY(addStaff(m_fixture, u"200"_s, u"SAIDI"_s));
+    QVERIFY(addStaff(m_fixture, u"300"_s, u"HADDAD"_s));
+    auto screen = openStaff();
+    auto* list = screen->findChild<ListScreen*>();
+    list->findBox()->setText(search);
+    const QString file = m_dir->filePath(u"effectif.xlsx"_s);
+    m_fixture.prompt().fileAnswers = {file};
+    m_fixture.prompt().confirmAnswers = {false};
+    QTest::mouseClick(child<QToolButton>(screen.get(), u"B_Excel"_s), Qt::LeftButton);
+    QCOMPARE(m_fixture.prompt().unscripted, 0);
+    QString error;
+    auto reader = sheets::openSheet(file, &error);
+    QVERIFY2(reader, qPrintable(error));
+    sheets::Row row;
+    QVERIFY(reader->nextRow(row));
+    QStringList written;
+    while (reader->nextRow(row))
+        written << row.cell(1).asText();
+    QCOMPARE(written, numbers);
 }
 
 void TestStaffSheets::screenshots()

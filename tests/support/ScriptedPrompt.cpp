@@ -62,6 +62,16 @@ QString ScriptedPrompt::saveFileNameProposing(const QString& title, const QStrin
     return fileAnswers.takeFirst();
 }
 
+QString ScriptedPrompt::folderName(const QString& title)
+{
+    shown << QStringLiteral("folder: ") + title;
+    if (fileAnswers.isEmpty()) {
+        ++unscripted;
+        return {};
+    }
+    return fileAnswers.takeFirst();
+}
+
 bool ScriptedPrompt::confirmTitled(const QString& title, const QString& text)
 {
     return confirm(QStringLiteral("[%1] %2").arg(title, text));

@@ -29,6 +29,8 @@ public:
     QString saveFileNameProposing(const QString& title, const QString& filter, const QString& proposedName) override;
     // Recorded as "confirm: [<title>] <text>".
     bool confirmTitled(const QString& title, const QString& text) override;
+    // Recorded as "folder: <title>"; answered from fileAnswers.
+    QString folderName(const QString& title) override;
 };
 
 } // namespace kova::test

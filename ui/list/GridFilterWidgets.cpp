@@ -141,20 +141,9 @@ void GridFilterHeader::paintSection(QPainter* painter, const QRect& rect, int lo
         painter->setBrush(filtered ? QColor(0xFF, 0xF4, 0xC2) : QColor(0xEE, 0xF3, 0xFF));
         painter->drawRoundedRect(QRectF(button).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
     }
-    if (filtered) {
-        drawFunnel(*painter, QRectF(button).adjusted(2, 2, -2, -2), Active);
-    } else {
-        // A small arrow pointing down: the column has a drop-down.
-        const QPointF c = QRectF(button).center();
-        QPainterPath arrow;
-        arrow.moveTo(c.x() - 4, c.y() - 2);
-        arrow.lineTo(c.x() + 4, c.y() - 2);
-        arrow.lineTo(c.x(), c.y() + 3);
-        arrow.closeSubpath();
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(logicalIndex == m_hover ? Active : QColor(0x5A, 0x6B, 0x8C));
-        painter->drawPath(arrow);
-    }
+    // A funnel: grey while the column may be filtered, blue on yellow once it is.
+    const QColor ink = filtered || logicalIndex == m_hover ? Active : QColor(0x7A, 0x8A, 0xAC);
+    drawFunnel(*painter, QRectF(button).adjusted(2, 2, -2, -2), ink);
     painter->restore();
 }
 

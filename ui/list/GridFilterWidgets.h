@@ -18,8 +18,9 @@ class GridFilterModel;
 struct GridStyle;
 
 // A grid's column header whose filterable sections carry a drop-down button at their
-// right end (a funnel while the column is filtered); pressing it, or "Filtrer…" in the
-// section's context menu, asks for the column's filter. Elsewhere a click sorts as usual.
+// right end (a funnel, highlighted while the column is filtered); pressing it, or
+// "Filtrer…" in the section's context menu, asks for the column's filter. Elsewhere a
+// click sorts as usual; the sort arrow is drawn beside the button.
 class GridFilterHeader : public QHeaderView
 {
     Q_OBJECT

@@ -1,0 +1,37 @@
+#include "DatabaseAdmin.h"
+
+#include "TData1.h"
+#include "TData_Creation_Messages.h"
+#include "TF_CONFIG_SQL_SERVER.h"
+#include "TF_CREE_DATABASE.h"
+#include "TF_Connecter.h"
+
+namespace kova {
+
+std::optional<QString> creeDatabase(TData_Creation_Messages& creation, TData1& data, QWidget* parent)
+{
+    TF_CREE_DATABASE window(data.prompt(), parent);
+    window.setFolder(QStringLiteral("D:\\KOVA_ZEVIZEDEZ\\BASE\\"));
+    if (window.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QString name = TData_Creation_Messages::listName(window.name());
+    if (name.isEmpty())
+        return std::nullopt;
+    // The entry is kept whether or not the server created the database.
+    if (window.createNew())
+        creation.createNewDatabase(name, window.folder());
+    return name;
+}
+
+void plugDatabaseAdmin(TF_Connecter& dialog, TData1& data, TData_Creation_Messages& creation,
+                       SqlServerExecutor& executor)
+{
+    dialog.createDatabase = [&creation, &data](QWidget* parent) { return creeDatabase(creation, data, parent); };
+    dialog.repairDatabase = [&creation](const QString& base) { creation.SHRINK_DATABASE(base); };
+    dialog.configureSqlServer = [&data, &executor](QWidget* parent) {
+        TF_CONFIG_SQL_SERVER window(data, executor, parent);
+        window.exec();
+    };
+}
+
+} // namespace kova
