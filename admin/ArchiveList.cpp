@@ -31,7 +31,8 @@ ArchiveEntry readArchiveName(const QString& fileName, const QString& pattern, bo
         return entry;
     }
     const QString extension = extensionOf(pattern);
-    const bool hasExtension = fileName.endsWith(extension, Qt::CaseInsensitive) && fileName.size() > extension.size();
+    const bool hasExtension =
+        fileName.endsWith(extension, Qt::CaseInsensitive) && fileName.size() > extension.size();
     const QString stem = hasExtension ? fileName.left(fileName.size() - extension.size()) : fileName;
     entry.Name = stem;
     entry.Archive = stem;
@@ -59,9 +60,10 @@ ArchiveEntry readArchiveName(const QString& fileName, const QString& pattern, bo
             return entry;
         }
     }
-    entry.problem = QStringLiteral("« %1 » n'est pas un nom d'archive : il ne finit pas par la date et l'heure "
-                                   "de la sauvegarde (nom__aaaa-mm-jj__hh-mm%2).")
-                        .arg(fileName, extension);
+    entry.problem =
+        QStringLiteral("« %1 » n'est pas un nom d'archive : il ne finit pas par la date et l'heure "
+                       "de la sauvegarde (nom__aaaa-mm-jj__hh-mm%2).")
+            .arg(fileName, extension);
     return entry;
 }
 
@@ -119,7 +121,8 @@ QVariant ArchiveListModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         if (index.column() == DateHeur)
-            return e->Date_Heur.isValid() ? e->Date_Heur.toString(QStringLiteral("dd/MM/yyyy HH:mm")) : QString();
+            return e->Date_Heur.isValid() ? e->Date_Heur.toString(QStringLiteral("dd/MM/yyyy HH:mm"))
+                                          : QString();
         if (e->isFolder)
             return QStringLiteral("⚠ %1 (dossier)").arg(e->fileName);
         if (!e->canOpen())

@@ -32,7 +32,8 @@ ArchiveEntry readArchiveName(const QString& fileName, const QString& pattern, bo
 // Every entry of `folder` that matches `pattern`, folders included, newest first; entries
 // without a date come last, by name. False with a French reason when the folder cannot be
 // read (a missing folder lists nothing).
-bool listArchives(const QString& folder, const QString& pattern, QList<ArchiveEntry>* entries, QString* error);
+bool listArchives(const QString& folder, const QString& pattern, QList<ArchiveEntry>* entries,
+                  QString* error);
 
 // The list of archives: "Date Heur" and "Archives", read-only. Entries whose name does
 // not read as an archive name are shown with a mark and their reason.
@@ -40,7 +41,12 @@ class ArchiveListModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    enum Column { DateHeur, Archives, ColumnCount };
+    enum Column
+    {
+        DateHeur,
+        Archives,
+        ColumnCount
+    };
     static constexpr int NameRole = Qt::UserRole + 1;
     static constexpr int ProblemRole = Qt::UserRole + 2; // empty for an archive that opens
 

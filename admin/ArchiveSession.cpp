@@ -43,14 +43,17 @@ QString ArchiveSession::firebirdArchiveFolder() const
 
 QString ArchiveSession::sqlServerArchiveFolder() const
 {
-    const QString directory = m_data.IDENTITE().value(QStringLiteral("ARCHIVE_DIRECTORY")).toString().trimmed();
-    const QString folder = m_data.Server_kova() == LocalServer ? directory : networkPath(m_data.Server_kova(), directory);
+    const QString directory =
+        m_data.IDENTITE().value(QStringLiteral("ARCHIVE_DIRECTORY")).toString().trimmed();
+    const QString folder =
+        m_data.Server_kova() == LocalServer ? directory : networkPath(m_data.Server_kova(), directory);
     return folder + m_data.databaseName() + u'\\';
 }
 
 QString ArchiveSession::firebirdCopyFile(const QString& database, const QString& user)
 {
-    const QString stem = database.endsWith(QStringLiteral(".FDB"), Qt::CaseInsensitive) ? database.chopped(4) : database;
+    const QString stem =
+        database.endsWith(QStringLiteral(".FDB"), Qt::CaseInsensitive) ? database.chopped(4) : database;
     return stem + u'_' + user + QStringLiteral(".FDB");
 }
 
@@ -103,8 +106,9 @@ BackupOutcome ArchiveSession::openFirebirdArchive(const QString& folder, const Q
         return failed(QStringLiteral("L'archive %1 est introuvable.").arg(zip));
     const QString user = currentUser();
     if (user.isEmpty() || !archiveNameProblem(user).isEmpty())
-        return failed(QStringLiteral("Le nom de l'utilisateur « %1 » ne peut pas nommer la copie de l'archive.")
-                          .arg(user));
+        return failed(
+            QStringLiteral("Le nom de l'utilisateur « %1 » ne peut pas nommer la copie de l'archive.")
+                .arg(user));
     const Working working =
         m_working.value_or(Working{m_data.dialect(), m_data.serverName(), m_data.databaseName(), user});
     const QString copy = firebirdCopyFile(working.database, user);
@@ -134,7 +138,8 @@ BackupOutcome ArchiveSession::openSqlServerArchive(const QString& folder, const 
     const QString copy = sqlServerCopyBase(working.database, user);
     const QString problem = databaseIdentifierProblem(copy);
     if (user.isEmpty() || !problem.isEmpty())
-        return failed(QStringLiteral("La copie de l'archive ne peut pas être nommée %1. %2").arg(copy, problem));
+        return failed(
+            QStringLiteral("La copie de l'archive ne peut pas être nommée %1. %2").arg(copy, problem));
     const QString file = folder + name + QStringLiteral(".ghbak");
     if (file.size() > 150)
         return failed(QStringLiteral("Le chemin de l'archive dépasse 150 caractères : %1").arg(file));
@@ -146,16 +151,19 @@ BackupOutcome ArchiveSession::openSqlServerArchive(const QString& folder, const 
     options.title = QStringLiteral("Restauration de l'archive");
     options.cancellable = false;
     options.needsDatabase = false;
-    const bool ran = m_data.jobs().run(options, [&](const DbRef&, JobProgress& progress) {
-        SqlServerSession session(*sqlServer);
-        SqlRows rows;
-        progress.setStep(QStringLiteral("Version du serveur"));
-        if (!session.open(target, &error) || !session.exec(mssql::VersionText, {}, &rows, &error))
-            return;
-        const QString procedure = DatabaseBackup::restoreProcedureFor(rows.value(0).value(0).toString());
-        progress.setStep(QStringLiteral("Restauration de %1 dans %2").arg(name, copy));
-        session.exec(mssql::restoreCall(procedure), {copy, file}, nullptr, &error);
-    }, &error);
+    const bool ran = m_data.jobs().run(
+        options,
+        [&](const DbRef&, JobProgress& progress) {
+            SqlServerSession session(*sqlServer);
+            SqlRows rows;
+            progress.setStep(QStringLiteral("Version du serveur"));
+            if (!session.open(target, &error) || !session.exec(mssql::VersionText, {}, &rows, &error))
+                return;
+            const QString procedure = DatabaseBackup::restoreProcedureFor(rows.value(0).value(0).toString());
+            progress.setStep(QStringLiteral("Restauration de %1 dans %2").arg(name, copy));
+            session.exec(mssql::restoreCall(procedure), {copy, file}, nullptr, &error);
+        },
+        &error);
     if (!ran || !error.isEmpty())
         return failed(QStringLiteral("Restauration de l'archive : %1").arg(error));
     return switchTo(working, Dialect::SqlServer, copy, BannerPrefix + file);
@@ -198,7 +206,8 @@ BackupOutcome ArchiveSession::returnToWorkingDatabase()
     if (!reconnect(working.dialect, working.server, working.database, &error)) {
         DbError back;
         reconnect(copyDialect, copyServer, copy, &back);
-        return failed(QStringLiteral("Retour à la base de travail %1 impossible : %2").arg(working.database, error.text));
+        return failed(QStringLiteral("Retour à la base de travail %1 impossible : %2")
+                          .arg(working.database, error.text));
     }
     m_data.UTILISATEUR().locate(QStringLiteral("UTILISATEUR"), working.user);
     m_working.reset();

@@ -65,7 +65,8 @@ private:
     };
 
     QString currentUser() const;
-    BackupOutcome switchTo(const Working& working, Dialect dialect, const QString& copy, const QString& banner);
+    BackupOutcome switchTo(const Working& working, Dialect dialect, const QString& copy,
+                           const QString& banner);
     bool reconnect(Dialect dialect, const QString& server, const QString& base, DbError* error);
     void show(const BackupOutcome& outcome) const;
 

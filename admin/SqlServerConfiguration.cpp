@@ -23,7 +23,8 @@ struct PortRule
 };
 
 // SQL Server, its Browser service (which answers on UDP), and Firebird.
-const PortRule Rules[] = {{"TCP", 1433, "SQL Server"}, {"UDP", 1434, "SQL Server Browser"}, {"TCP", 3050, "Firebird"}};
+const PortRule Rules[] = {
+    {"TCP", 1433, "SQL Server"}, {"UDP", 1434, "SQL Server Browser"}, {"TCP", 3050, "Firebird"}};
 
 QString ruleName(const PortRule& rule)
 {
@@ -38,7 +39,8 @@ SqlServerConfiguration::SqlServerConfiguration(Platform& platform, Prompt& promp
 {
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (env.contains(QStringLiteral("USERDOMAIN")) && env.contains(QStringLiteral("USERNAME")))
-        windowsLogin = env.value(QStringLiteral("USERDOMAIN")) + u'\\' + env.value(QStringLiteral("USERNAME"));
+        windowsLogin =
+            env.value(QStringLiteral("USERDOMAIN")) + u'\\' + env.value(QStringLiteral("USERNAME"));
     systemRoot = env.value(QStringLiteral("SystemRoot"), QStringLiteral("C:\\Windows"));
 }
 
@@ -90,8 +92,9 @@ void SqlServerConfiguration::close()
 void SqlServerConfiguration::configMssql(const QString& saPasswordTyped)
 {
     m_report.clear();
-    const bool done = connection(saPasswordTyped) && saPassword() && creeTukLogin() && deleteAllLogin()
-                      && disableWindowsLogin() && openPorts() && enableTcpIp() && firewallOff() && systemLocale();
+    const bool done = connection(saPasswordTyped) && saPassword() && creeTukLogin() && deleteAllLogin() &&
+                      disableWindowsLogin() && openPorts() && enableTcpIp() && firewallOff() &&
+                      systemLocale();
     close();
     if (done || m_report.size() > 1)
         m_prompt.summary(QStringLiteral("Configuration de SQL Server"), m_report,
@@ -102,8 +105,8 @@ bool SqlServerConfiguration::connection(const QString& saPasswordTyped)
 {
     close();
     QString error;
-    m_open = m_executor.open({QStringLiteral("."), QStringLiteral("master"), QStringLiteral("sa"), saPasswordTyped},
-                             &error);
+    m_open = m_executor.open(
+        {QStringLiteral("."), QStringLiteral("master"), QStringLiteral("sa"), saPasswordTyped}, &error);
     if (!m_open) {
         m_prompt.error(QStringLiteral("password error"), error);
         return false;
@@ -142,9 +145,10 @@ bool SqlServerConfiguration::creeTukLogin()
         return true;
     }
     QString error;
-    note(step, m_executor.exec(mssql::createProgramLogin(), {login, password}, nullptr, &error)
-                   ? QStringLiteral("login « %1 » présent, membre de sysadmin s'il vient d'être créé").arg(login)
-                   : QStringLiteral("échec : ") + error);
+    note(step,
+         m_executor.exec(mssql::createProgramLogin(), {login, password}, nullptr, &error)
+             ? QStringLiteral("login « %1 » présent, membre de sysadmin s'il vient d'être créé").arg(login)
+             : QStringLiteral("échec : ") + error);
     return true;
 }
 
@@ -183,8 +187,11 @@ bool SqlServerConfiguration::deleteAllLogin()
         else
             failed << QStringLiteral("%1 (%2)").arg(login, error);
     }
-    note(step, QStringLiteral("supprimé(s) : %1").arg(dropped.isEmpty() ? QStringLiteral("aucun") : dropped.join(QStringLiteral(", ")))
-                   + (failed.isEmpty() ? QString() : QStringLiteral(" ; échec : ") + failed.join(QStringLiteral(", "))));
+    note(step,
+         QStringLiteral("supprimé(s) : %1")
+                 .arg(dropped.isEmpty() ? QStringLiteral("aucun") : dropped.join(QStringLiteral(", "))) +
+             (failed.isEmpty() ? QString()
+                               : QStringLiteral(" ; échec : ") + failed.join(QStringLiteral(", "))));
     return true;
 }
 
@@ -250,10 +257,13 @@ bool SqlServerConfiguration::openPorts()
         if (added.succeeded())
             opened << port;
         else
-            failed << port + (added.started ? QStringLiteral(" code %1").arg(added.exitCode) : u' ' + added.error);
+            failed << port + (added.started ? QStringLiteral(" code %1").arg(added.exitCode)
+                                            : u' ' + added.error);
     }
-    note(step, QStringLiteral("ouverts pour les réseaux de domaine et privés : %1").arg(opened.join(QStringLiteral(", ")))
-                   + (failed.isEmpty() ? QString() : QStringLiteral(" ; échec : ") + failed.join(QStringLiteral(", "))));
+    note(step, QStringLiteral("ouverts pour les réseaux de domaine et privés : %1")
+                       .arg(opened.join(QStringLiteral(", "))) +
+                   (failed.isEmpty() ? QString()
+                                     : QStringLiteral(" ; échec : ") + failed.join(QStringLiteral(", "))));
     return true;
 }
 
@@ -264,12 +274,13 @@ bool SqlServerConfiguration::enableTcpIp()
         return true;
     const ProcessResult run = m_platform.runAndWait(
         tool(QStringLiteral("System32\\wbem\\WMIC.exe")),
-        {QStringLiteral("/NAMESPACE:\\\\root\\Microsoft\\SqlServer\\ComputerManagement11"), QStringLiteral("PATH"),
-         QStringLiteral("ServerNetworkProtocol"), QStringLiteral("WHERE"), QStringLiteral("ProtocolName='Tcp'"),
-         QStringLiteral("CALL"), QStringLiteral("SetEnable")});
-    note(step, run.succeeded() ? QStringLiteral("protocole TCP activé (pris en compte au redémarrage du service)")
-                               : QStringLiteral("échec : ")
-                                     + (run.started ? QStringLiteral("code %1").arg(run.exitCode) : run.error));
+        {QStringLiteral("/NAMESPACE:\\\\root\\Microsoft\\SqlServer\\ComputerManagement11"),
+         QStringLiteral("PATH"), QStringLiteral("ServerNetworkProtocol"), QStringLiteral("WHERE"),
+         QStringLiteral("ProtocolName='Tcp'"), QStringLiteral("CALL"), QStringLiteral("SetEnable")});
+    note(step, run.succeeded()
+                   ? QStringLiteral("protocole TCP activé (pris en compte au redémarrage du service)")
+                   : QStringLiteral("échec : ") +
+                         (run.started ? QStringLiteral("code %1").arg(run.exitCode) : run.error));
     return true;
 }
 
@@ -303,7 +314,8 @@ bool SqlServerConfiguration::systemLocale()
     }
     m_platform.writeRegistry(RegistryRoot::LocalMachine, LocaleKey, {}, ArabicAlgeria);
     note(step, QStringLiteral("paramètres régionaux du système mis à Arabe (Algérie)"));
-    if (m_prompt.confirm(QStringLiteral("Le système va redémarrer pour appliquer les changements. Continuer ?")))
+    if (m_prompt.confirm(
+            QStringLiteral("Le système va redémarrer pour appliquer les changements. Continuer ?")))
         m_platform.restartSystem();
     return true;
 }

@@ -21,7 +21,8 @@ struct Settings;
 class SqlServerConfiguration
 {
 public:
-    SqlServerConfiguration(Platform& platform, Prompt& prompt, const Settings& settings, SqlServerExecutor& executor);
+    SqlServerConfiguration(Platform& platform, Prompt& prompt, const Settings& settings,
+                           SqlServerExecutor& executor);
     ~SqlServerConfiguration();
 
     // The Windows login of the current user (%USERDOMAIN%\%USERNAME%); empty off Windows.

@@ -48,7 +48,8 @@ bool OdbcSqlServerExecutor::open(const SqlServerTarget& target, QString* error)
     return false;
 }
 
-bool OdbcSqlServerExecutor::exec(const QString& sql, const QVariantList& values, SqlRows* rows, QString* error)
+bool OdbcSqlServerExecutor::exec(const QString& sql, const QVariantList& values, SqlRows* rows,
+                                 QString* error)
 {
     if (m_connection.isEmpty() || !QSqlDatabase::contains(m_connection)) {
         if (error)

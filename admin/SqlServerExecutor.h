@@ -51,7 +51,8 @@ public:
         m_open = m_executor.open(target, error);
         return m_open;
     }
-    bool exec(const QString& sql, const QVariantList& values = {}, SqlRows* rows = nullptr, QString* error = nullptr)
+    bool exec(const QString& sql, const QVariantList& values = {}, SqlRows* rows = nullptr,
+              QString* error = nullptr)
     {
         return m_executor.exec(sql, values, rows, error);
     }

@@ -18,8 +18,8 @@ bool hasControl(const QString& text)
 {
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || c.category() == QChar::Other_Format
-            || c.category() == QChar::Separator_Line || c.category() == QChar::Separator_Paragraph)
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || c.category() == QChar::Other_Format ||
+            c.category() == QChar::Separator_Line || c.category() == QChar::Separator_Paragraph)
             return true;
     }
     return false;
@@ -30,8 +30,8 @@ bool isReservedDeviceName(const QString& name)
     QString stem = name.section(u'.', 0, 0).trimmed().toUpper();
     if (stem == u"CON" || stem == u"PRN" || stem == u"AUX" || stem == u"NUL")
         return true;
-    return stem.size() == 4 && (stem.startsWith(u"COM") || stem.startsWith(u"LPT")) && stem[3] >= u'1'
-           && stem[3] <= u'9';
+    return stem.size() == 4 && (stem.startsWith(u"COM") || stem.startsWith(u"LPT")) && stem[3] >= u'1' &&
+           stem[3] <= u'9';
 }
 
 QString alter(const QString& name, const QString& rest)
@@ -94,7 +94,8 @@ QString databaseFolderProblem(const QString& folder, const QString& name)
     if (hasControl(folder))
         return QStringLiteral("Dossier de la base refusé : il contient un caractère de contrôle.");
     if (!folder.endsWith(u'\\') && !folder.endsWith(u'/'))
-        return QStringLiteral("Dossier de la base refusé : « %1 » ne finit pas par un séparateur.").arg(folder);
+        return QStringLiteral("Dossier de la base refusé : « %1 » ne finit pas par un séparateur.")
+            .arg(folder);
     if (folder.size() + name.size() + QStringLiteral("_log.ldf").size() > 260)
         return QStringLiteral("Dossier de la base refusé : le chemin des fichiers dépasse 260 caractères.");
     return {};
@@ -150,8 +151,9 @@ namespace mssql {
 
 QString createDatabase(const QString& name, const QString& folder)
 {
-    return QStringLiteral("CREATE DATABASE %1 ON PRIMARY (NAME = %2, FILENAME = %3, SIZE = 100MB, FILEGROWTH = 10MB) "
-                          "LOG ON (NAME = %4, FILENAME = %5, SIZE = 20MB, FILEGROWTH = 10%)")
+    return QStringLiteral(
+               "CREATE DATABASE %1 ON PRIMARY (NAME = %2, FILENAME = %3, SIZE = 100MB, FILEGROWTH = 10MB) "
+               "LOG ON (NAME = %4, FILENAME = %5, SIZE = 20MB, FILEGROWTH = 10%)")
         .arg(quoteIdentifier(name), quoteString(name), quoteString(folder + name + QStringLiteral(".mdf")),
              quoteString(name + LogSuffix), quoteString(folder + name + QStringLiteral("_log.ldf")));
 }
@@ -231,7 +233,8 @@ QString dropLogin(const QString& login)
 
 QString findWindowsLogin()
 {
-    return QStringLiteral("SELECT name, is_disabled FROM sys.server_principals WHERE name = ? AND type IN ('U', 'G')");
+    return QStringLiteral(
+        "SELECT name, is_disabled FROM sys.server_principals WHERE name = ? AND type IN ('U', 'G')");
 }
 
 QString disableLogin(const QString& login)

@@ -35,7 +35,8 @@ QStringList splitBatches(const QString& script);
 namespace mssql {
 
 inline const QString FindDatabase = QStringLiteral("SELECT name FROM sys.databases WHERE name = ?");
-inline const QString ProductVersion = QStringLiteral("SELECT CAST(SERVERPROPERTY('ProductVersion') AS nvarchar(128))");
+inline const QString ProductVersion =
+    QStringLiteral("SELECT CAST(SERVERPROPERTY('ProductVersion') AS nvarchar(128))");
 inline const QString VersionText = QStringLiteral("SELECT @@VERSION AS 'SQL Server Version';");
 
 // The empty database with its two files in `folder` (which ends with a separator).
@@ -51,11 +52,11 @@ QStringList repairAndShrink(const QString& name);
 QString restoreCall(const QString& procedure);
 
 // Server configuration: passwords travel as parameters and are quoted by the server.
-QString setSaPassword();           // ? = password
-QString createProgramLogin();      // ? = login, ? = password
-QString otherSqlLogins();          // ? = program login; rows: name
+QString setSaPassword();      // ? = password
+QString createProgramLogin(); // ? = login, ? = password
+QString otherSqlLogins();     // ? = program login; rows: name
 QString dropLogin(const QString& login);
-QString findWindowsLogin();        // ? = login; rows: name, is_disabled
+QString findWindowsLogin(); // ? = login; rows: name, is_disabled
 QString disableLogin(const QString& login);
 
 } // namespace mssql

@@ -42,8 +42,7 @@ bool runAll(SqlServerSession& session, const QStringList& statements, QString* e
 
 TData_Creation_Messages::TData_Creation_Messages(TData1& data, SqlServerExecutor& executor)
     : m_data(data), m_executor(executor)
-{
-}
+{}
 
 QString TData_Creation_Messages::listName(const QString& typed)
 {
@@ -66,12 +65,15 @@ bool TData_Creation_Messages::onServer(const QString& title, const QString& data
     options.needsDatabase = false;
     bool ok = false;
     bool connected = false;
-    const bool ran = m_data.jobs().run(options, [&](const DbRef&, JobProgress& progress) {
-        progress.setStep(QStringLiteral("Connexion à %1 (%2)").arg(Server, database));
-        SqlServerSession session(m_executor);
-        connected = session.open(target, error);
-        ok = connected && work(session, progress, error);
-    }, error);
+    const bool ran = m_data.jobs().run(
+        options,
+        [&](const DbRef&, JobProgress& progress) {
+            progress.setStep(QStringLiteral("Connexion à %1 (%2)").arg(Server, database));
+            SqlServerSession session(m_executor);
+            connected = session.open(target, error);
+            ok = connected && work(session, progress, error);
+        },
+        error);
     if (opened)
         *opened = connected;
     return ran && ok;
@@ -96,13 +98,14 @@ bool TData_Creation_Messages::refuseName(const QString& name)
     return true;
 }
 
-bool TData_Creation_Messages::CREATE_DATABASE(const QString& name, const QString& folder, const QString& collation,
-                                              const QString& scriptFile)
+bool TData_Creation_Messages::CREATE_DATABASE(const QString& name, const QString& folder,
+                                              const QString& collation, const QString& scriptFile)
 {
     if (refuseName(name))
         return false;
-    const QString problem =
-        !databaseFolderProblem(folder, name).isEmpty() ? databaseFolderProblem(folder, name) : collationProblem(collation);
+    const QString problem = !databaseFolderProblem(folder, name).isEmpty()
+                                ? databaseFolderProblem(folder, name)
+                                : collationProblem(collation);
     if (!problem.isEmpty()) {
         m_data.prompt().error(problem);
         return false;
@@ -110,31 +113,37 @@ bool TData_Creation_Messages::CREATE_DATABASE(const QString& name, const QString
 
     bool exists = false;
     QString error;
-    if (!onServer(QStringLiteral("Création de la base %1").arg(name), Master,
-                  [&](SqlServerSession& session, JobProgress&, QString* e) { return findDatabase(session, name, &exists, e); },
-                  &error)) {
+    if (!onServer(
+            QStringLiteral("Création de la base %1").arg(name), Master,
+            [&](SqlServerSession& session, JobProgress&, QString* e) {
+                return findDatabase(session, name, &exists, e);
+            },
+            &error)) {
         m_data.prompt().error(CreationError + error);
         return false;
     }
     const QString dataFile = folder + name + QStringLiteral(".mdf");
-    if (QFileInfo::exists(dataFile)
-        && m_data.prompt().confirm(QStringLiteral("Il existe une BASE Non ATACHER ") + dataFile + QStringLiteral(" ?")))
+    if (QFileInfo::exists(dataFile) &&
+        m_data.prompt().confirm(QStringLiteral("Il existe une BASE Non ATACHER ") + dataFile +
+                                QStringLiteral(" ?")))
         return ATACHE_DATABASE(name, dataFile);
     if (exists) {
         m_data.prompt().message(QStringLiteral("La base de données existe : ") + name, Prompt::Kind::Warning);
         return false;
     }
 
-    const bool created = onServer(QStringLiteral("Création de la base %1").arg(name), Master,
-                                  [&](SqlServerSession& session, JobProgress& progress, QString* e) {
-        SqlRows version;
-        if (!session.exec(mssql::ProductVersion, {}, &version, e))
-            return false;
-        const int level = compatibilityLevel(version.value(0).value(0).toString());
-        progress.setStep(QStringLiteral("Création de la base %1 (niveau %2)").arg(name).arg(level));
-        return session.exec(mssql::createDatabase(name, folder), {}, nullptr, e)
-               && runAll(session, mssql::databaseOptions(name, collation, level), e);
-    }, &error);
+    const bool created = onServer(
+        QStringLiteral("Création de la base %1").arg(name), Master,
+        [&](SqlServerSession& session, JobProgress& progress, QString* e) {
+            SqlRows version;
+            if (!session.exec(mssql::ProductVersion, {}, &version, e))
+                return false;
+            const int level = compatibilityLevel(version.value(0).value(0).toString());
+            progress.setStep(QStringLiteral("Création de la base %1 (niveau %2)").arg(name).arg(level));
+            return session.exec(mssql::createDatabase(name, folder), {}, nullptr, e) &&
+                   runAll(session, mssql::databaseOptions(name, collation, level), e);
+        },
+        &error);
     if (!created) {
         m_data.prompt().error(CreationError + error);
         return false;
@@ -153,13 +162,15 @@ bool TData_Creation_Messages::ATACHE_DATABASE(const QString& name, const QString
         return false;
     bool opened = false;
     QString error;
-    const bool attached = onServer(QStringLiteral("Attache de la base %1").arg(name), Master,
-                                   [&](SqlServerSession& session, JobProgress&, QString* e) {
-        bool exists = false;
-        if (!findDatabase(session, name, &exists, e))
-            return false;
-        return exists || runAll(session, mssql::attachDatabase(name, dataFile), e);
-    }, &error, &opened);
+    const bool attached = onServer(
+        QStringLiteral("Attache de la base %1").arg(name), Master,
+        [&](SqlServerSession& session, JobProgress&, QString* e) {
+            bool exists = false;
+            if (!findDatabase(session, name, &exists, e))
+                return false;
+            return exists || runAll(session, mssql::attachDatabase(name, dataFile), e);
+        },
+        &error, &opened);
     if (!opened) {
         m_data.prompt().error(QStringLiteral("Install SQL SERVER"), error);
         return false;
@@ -182,18 +193,20 @@ bool TData_Creation_Messages::CHARGER_DATABASE(const QString& name, const QStrin
     }
     const QStringList batches = splitBatches(QString::fromUtf8(file.readAll()));
     QString error;
-    const bool loaded = onServer(QStringLiteral("Chargement de la base %1").arg(name), name,
-                                 [&](SqlServerSession& session, JobProgress& progress, QString* e) {
-        progress.setStep(QStringLiteral("Tables, clés, procédures et lignes de départ"), batches.size());
-        for (int i = 0; i < batches.size(); ++i) {
-            if (!session.exec(batches[i], {}, nullptr, e)) {
-                *e += QStringLiteral("\n(lot %1 sur %2 du script)").arg(i + 1).arg(batches.size());
-                return false;
+    const bool loaded = onServer(
+        QStringLiteral("Chargement de la base %1").arg(name), name,
+        [&](SqlServerSession& session, JobProgress& progress, QString* e) {
+            progress.setStep(QStringLiteral("Tables, clés, procédures et lignes de départ"), batches.size());
+            for (int i = 0; i < batches.size(); ++i) {
+                if (!session.exec(batches[i], {}, nullptr, e)) {
+                    *e += QStringLiteral("\n(lot %1 sur %2 du script)").arg(i + 1).arg(batches.size());
+                    return false;
+                }
+                progress.setCount(i + 1, batches.size());
             }
-            progress.setCount(i + 1, batches.size());
-        }
-        return true;
-    }, &error);
+            return true;
+        },
+        &error);
     if (!loaded)
         m_data.prompt().error(LoadError + error);
     return loaded;
@@ -205,21 +218,25 @@ bool TData_Creation_Messages::SHRINK_DATABASE(const QString& name)
         return false;
     bool exists = false;
     QString error;
-    const bool repaired = onServer(QStringLiteral("Réparation de la base %1").arg(name), Master,
-                                   [&](SqlServerSession& session, JobProgress& progress, QString* e) {
-        if (!findDatabase(session, name, &exists, e) || !exists)
-            return exists;
-        const QStringList statements = mssql::repairAndShrink(name);
-        progress.setStep(QStringLiteral("Vérification, réparation et réduction de %1").arg(name), statements.size());
-        for (int i = 0; i < statements.size(); ++i) {
-            if (!session.exec(statements[i], {}, nullptr, e))
-                return false;
-            progress.setCount(i + 1, statements.size());
-        }
-        return true;
-    }, &error);
+    const bool repaired = onServer(
+        QStringLiteral("Réparation de la base %1").arg(name), Master,
+        [&](SqlServerSession& session, JobProgress& progress, QString* e) {
+            if (!findDatabase(session, name, &exists, e) || !exists)
+                return exists;
+            const QStringList statements = mssql::repairAndShrink(name);
+            progress.setStep(QStringLiteral("Vérification, réparation et réduction de %1").arg(name),
+                             statements.size());
+            for (int i = 0; i < statements.size(); ++i) {
+                if (!session.exec(statements[i], {}, nullptr, e))
+                    return false;
+                progress.setCount(i + 1, statements.size());
+            }
+            return true;
+        },
+        &error);
     if (error.isEmpty() && !exists) {
-        m_data.prompt().message(QStringLiteral("La base de données n'existe pas : ") + name, Prompt::Kind::Warning);
+        m_data.prompt().message(QStringLiteral("La base de données n'existe pas : ") + name,
+                                Prompt::Kind::Warning);
         return false;
     }
     if (!repaired) {
@@ -240,9 +257,11 @@ bool TData_Creation_Messages::createNewDatabase(const QString& name, const QStri
 
     const QString script = m_data.folder().docFolder() + QStringLiteral("/Cree.sql");
     QFile::remove(script);
-    if (!QDir().mkpath(m_data.folder().docFolder()) || !QFile::copy(QStringLiteral(":/packed/CREE.sql"), script)) {
-        m_data.prompt().error(CreationError + QStringLiteral("le script de création ne peut pas être écrit dans %1.")
-                                                  .arg(script));
+    if (!QDir().mkpath(m_data.folder().docFolder()) ||
+        !QFile::copy(QStringLiteral(":/packed/CREE.sql"), script)) {
+        m_data.prompt().error(
+            CreationError +
+            QStringLiteral("le script de création ne peut pas être écrit dans %1.").arg(script));
         return false;
     }
     // The server creates the files; the folder is made here only when it is a path of

@@ -7,7 +7,8 @@
 namespace kova {
 
 ArchiveBanner::ArchiveBanner(QWidget* parent)
-    : QFrame(parent), m_text(new QLabel(this)), m_close(new QPushButton(QStringLiteral("Fermer L'Archive"), this))
+    : QFrame(parent), m_text(new QLabel(this)),
+      m_close(new QPushButton(QStringLiteral("Fermer L'Archive"), this))
 {
     setObjectName(QStringLiteral("Panel_ARCHIVE"));
     setStyleSheet(QStringLiteral("#Panel_ARCHIVE { background: #00DF70; }"));

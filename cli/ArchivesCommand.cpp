@@ -29,8 +29,8 @@ int list(const QString& folder)
             out() << u"                  ⚠ %1 : %2"_s.arg(entry.fileName, entry.problem) << Qt::endl;
             continue;
         }
-        out() << entry.Date_Heur.toString(u"dd/MM/yyyy HH:mm"_s) << "  " << entry.Archive << "  (" << entry.Name
-              << ')' << Qt::endl;
+        out() << entry.Date_Heur.toString(u"dd/MM/yyyy HH:mm"_s) << "  " << entry.Archive << "  ("
+              << entry.Name << ')' << Qt::endl;
     }
     out() << u"%1 archive(s)"_s.arg(entries.size() - unreadable);
     if (unreadable > 0)
@@ -55,7 +55,8 @@ int open(BatchContext& context, const QString& folder, QString name, const QStri
         return fail(u"dossier impossible à créer : %1"_s.arg(to));
     const QString copy = QDir(to).absoluteFilePath(name + u".FDB"_s);
     if (QFileInfo::exists(copy))
-        return fail(u"%1 existe déjà : la copie ne remplace aucun fichier, choisissez un autre dossier"_s.arg(copy));
+        return fail(
+            u"%1 existe déjà : la copie ne remplace aucun fichier, choisissez un autre dossier"_s.arg(copy));
 
     InlineJobHost host;
     host.onStep = [](const QString& step) { out() << step << Qt::endl; };
@@ -64,7 +65,8 @@ int open(BatchContext& context, const QString& folder, QString name, const QStri
     context.data->setJobHost(nullptr);
     if (!restored.ok)
         return fail(restored.message);
-    out() << "Archive : " << entry.Archive << " du " << entry.Date_Heur.toString(u"dd/MM/yyyy HH:mm"_s) << Qt::endl;
+    out() << "Archive : " << entry.Archive << " du " << entry.Date_Heur.toString(u"dd/MM/yyyy HH:mm"_s)
+          << Qt::endl;
     out() << "Copie : " << copy << Qt::endl;
     return 0;
 }

@@ -26,7 +26,9 @@ std::optional<QString> creeDatabase(TData_Creation_Messages& creation, TData1& d
 void plugDatabaseAdmin(TF_Connecter& dialog, TData1& data, TData_Creation_Messages& creation,
                        SqlServerExecutor& executor)
 {
-    dialog.createDatabase = [&creation, &data](QWidget* parent) { return creeDatabase(creation, data, parent); };
+    dialog.createDatabase = [&creation, &data](QWidget* parent) {
+        return creeDatabase(creation, data, parent);
+    };
     dialog.repairDatabase = [&creation](const QString& base) { creation.SHRINK_DATABASE(base); };
     dialog.configureSqlServer = [&data, &executor](QWidget* parent) {
         TF_CONFIG_SQL_SERVER window(data, executor, parent);

@@ -16,7 +16,8 @@
 namespace kova {
 
 TF_CONFIG_SQL_SERVER::TF_CONFIG_SQL_SERVER(TData1& data1, SqlServerExecutor& executor, QWidget* parent)
-    : QDialog(parent), m_data(data1), m_configuration(data1.platform(), data1.prompt(), data1.settings(), executor),
+    : QDialog(parent), m_data(data1),
+      m_configuration(data1.platform(), data1.prompt(), data1.settings(), executor),
       m_password(new QLineEdit(this)), m_system(new QLineEdit(this)), m_steps(new QWidget(this))
 {
     setObjectName(QStringLiteral("F_CONFIG_SQL_SERVER"));
@@ -42,12 +43,13 @@ TF_CONFIG_SQL_SERVER::TF_CONFIG_SQL_SERVER(TData1& data1, SqlServerExecutor& exe
     QFont bold = run->font();
     bold.setBold(true);
     run->setFont(bold);
-    auto* what = new QLabel(QStringLiteral("Connexion « sa », mot de passe de « sa », login du programme, "
-                                           "logins SQL Server et login Windows (après confirmation nominative), "
-                                           "ports %1 ouverts dans le pare-feu (qui reste actif), TCP/IP, "
-                                           "paramètres régionaux.")
-                                .arg(SqlServerConfiguration::portRules().join(QStringLiteral(", "))),
-                            this);
+    auto* what =
+        new QLabel(QStringLiteral("Connexion « sa », mot de passe de « sa », login du programme, "
+                                  "logins SQL Server et login Windows (après confirmation nominative), "
+                                  "ports %1 ouverts dans le pare-feu (qui reste actif), TCP/IP, "
+                                  "paramètres régionaux.")
+                       .arg(SqlServerConfiguration::portRules().join(QStringLiteral(", "))),
+                   this);
     what->setObjectName(QStringLiteral("L_Etapes"));
     what->setWordWrap(true);
     what->setStyleSheet(QStringLiteral("color: #3E5580;"));

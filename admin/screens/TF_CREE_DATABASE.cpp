@@ -15,8 +15,9 @@
 namespace kova {
 
 TF_CREE_DATABASE::TF_CREE_DATABASE(Prompt& prompt, QWidget* parent)
-    : QDialog(parent), m_prompt(prompt), m_name(new QLineEdit(this)), m_driveLabel(new QLabel(QStringLiteral("DRIVE :"), this)),
-      m_folder(new QLineEdit(this)), m_b1(new QPushButton(QStringLiteral("..."), this)),
+    : QDialog(parent), m_prompt(prompt), m_name(new QLineEdit(this)),
+      m_driveLabel(new QLabel(QStringLiteral("DRIVE :"), this)), m_folder(new QLineEdit(this)),
+      m_b1(new QPushButton(QStringLiteral("..."), this)),
       m_create(new QCheckBox(QStringLiteral("CREE_NOUVELL_DATABASE"), this)), m_hint(new QLabel(this))
 {
     setObjectName(QStringLiteral("F_CREE_DATABASE"));
@@ -49,8 +50,9 @@ TF_CREE_DATABASE::TF_CREE_DATABASE(Prompt& prompt, QWidget* parent)
     m_hint->setObjectName(QStringLiteral("L_Aide"));
     m_hint->setWordWrap(true);
     m_hint->setStyleSheet(QStringLiteral("color: #3E5580;"));
-    m_hint->setText(QStringLiteral("Coché : la base est créée sur le serveur SQL Server de ce poste, avec ses "
-                                   "tables et ses lignes de départ. Sinon, le nom est seulement ajouté à la liste."));
+    m_hint->setText(
+        QStringLiteral("Coché : la base est créée sur le serveur SQL Server de ce poste, avec ses "
+                       "tables et ses lignes de départ. Sinon, le nom est seulement ajouté à la liste."));
 
     auto* form = new QGridLayout;
     form->setHorizontalSpacing(8);
@@ -85,8 +87,9 @@ TF_CREE_DATABASE::TF_CREE_DATABASE(Prompt& prompt, QWidget* parent)
     body->addLayout(buttons);
     layout->addLayout(body);
 
-    for (QWidget* hidden : {static_cast<QWidget*>(m_driveLabel), static_cast<QWidget*>(m_folder),
-                            static_cast<QWidget*>(m_b1), static_cast<QWidget*>(m_create), static_cast<QWidget*>(m_hint)})
+    for (QWidget* hidden :
+         {static_cast<QWidget*>(m_driveLabel), static_cast<QWidget*>(m_folder), static_cast<QWidget*>(m_b1),
+          static_cast<QWidget*>(m_create), static_cast<QWidget*>(m_hint)})
         hidden->hide();
     for (QWidget* field : {static_cast<QWidget*>(m_name), static_cast<QWidget*>(m_create)})
         field->installEventFilter(this);
@@ -125,8 +128,9 @@ bool TF_CREE_DATABASE::advancedShown() const
 
 void TF_CREE_DATABASE::showAdvanced()
 {
-    for (QWidget* w : {static_cast<QWidget*>(m_driveLabel), static_cast<QWidget*>(m_folder),
-                       static_cast<QWidget*>(m_b1), static_cast<QWidget*>(m_create), static_cast<QWidget*>(m_hint)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_driveLabel), static_cast<QWidget*>(m_folder), static_cast<QWidget*>(m_b1),
+          static_cast<QWidget*>(m_create), static_cast<QWidget*>(m_hint)})
         w->show();
     adjustSize();
 }
@@ -152,7 +156,8 @@ bool TF_CREE_DATABASE::eventFilter(QObject* watched, QEvent* event)
             event->accept();
             return true;
         }
-        if (event->type() == QEvent::KeyPress && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+        if (event->type() == QEvent::KeyPress &&
+            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
             focusNextChild();
             return true;
         }

@@ -13,7 +13,8 @@
 
 namespace kova {
 
-TF_Liste_Archive::TF_Liste_Archive(Prompt& prompt, const QString& folder, const QString& pattern, QWidget* parent)
+TF_Liste_Archive::TF_Liste_Archive(Prompt& prompt, const QString& folder, const QString& pattern,
+                                   QWidget* parent)
     : QDialog(parent), m_prompt(prompt), m_folder(folder), m_pattern(pattern), m_grid(new QTableView(this)),
       m_footer(new QLabel(this)), m_problem(new QLabel(this))
 {
@@ -43,7 +44,8 @@ TF_Liste_Archive::TF_Liste_Archive(Prompt& prompt, const QString& folder, const 
                                          "QHeaderView::section { background: #B9CEFF; color: #17324D;"
                                          " font-weight: bold; border: none; padding: 6px; }"));
     m_footer->setObjectName(QStringLiteral("Footer"));
-    m_footer->setStyleSheet(QStringLiteral("background: #DCE6FF; color: #17324D; font-weight: bold; padding: 4px;"));
+    m_footer->setStyleSheet(
+        QStringLiteral("background: #DCE6FF; color: #17324D; font-weight: bold; padding: 4px;"));
     m_problem->setObjectName(QStringLiteral("L_Probleme"));
     m_problem->setStyleSheet(QStringLiteral("color: #B01E1E;"));
     m_problem->setWordWrap(true);

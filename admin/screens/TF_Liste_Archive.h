@@ -20,7 +20,8 @@ class TF_Liste_Archive : public QDialog
 {
     Q_OBJECT
 public:
-    TF_Liste_Archive(Prompt& prompt, const QString& folder, const QString& pattern, QWidget* parent = nullptr);
+    TF_Liste_Archive(Prompt& prompt, const QString& folder, const QString& pattern,
+                     QWidget* parent = nullptr);
 
     // The chosen row's Name; empty when none was chosen.
     QString chosenName() const { return m_chosen; }

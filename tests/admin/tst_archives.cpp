@@ -140,20 +140,22 @@ void TestArchives::readsArchiveNames_data()
     const QString zip = FirebirdArchivePattern;
     QTest::newRow("archive") << u"ARCHIVE__2025-03-07__09-05.zip"_s << zip << u"ARCHIVE"_s
                              << u"ARCHIVE__2025-03-07__09-05"_s << at(2025, 3, 7, 9, 5) << true;
-    QTest::newRow("blank and accents") << u"Paie mars é__2025-03-31__23-59.zip"_s << zip << u"Paie mars é"_s
-                                       << u"Paie mars é__2025-03-31__23-59"_s << at(2025, 3, 31, 23, 59) << true;
+    QTest::newRow("blank and accents")
+        << u"Paie mars é__2025-03-31__23-59.zip"_s << zip << u"Paie mars é"_s
+        << u"Paie mars é__2025-03-31__23-59"_s << at(2025, 3, 31, 23, 59) << true;
     QTest::newRow("underscores in the label") << u"a__b__2026-01-01__00-00.zip"_s << zip << u"a__b"_s
                                               << u"a__b__2026-01-01__00-00"_s << at(2026, 1, 1, 0, 0) << true;
-    QTest::newRow("empty label") << u"__2025-06-01__12-00.zip"_s << zip << QString() << u"__2025-06-01__12-00"_s
-                                 << at(2025, 6, 1, 12, 0) << true;
-    QTest::newRow("capital extension") << u"X__2025-06-01__12-00.ZIP"_s << zip << u"X"_s << u"X__2025-06-01__12-00"_s
-                                       << at(2025, 6, 1, 12, 0) << true;
-    QTest::newRow("empty database") << u"VIDE.zip"_s << zip << u"BASE VIDE"_s << u"VIDE"_s << at(2000, 1, 1, 0, 0)
-                                    << true;
+    QTest::newRow("empty label") << u"__2025-06-01__12-00.zip"_s << zip << QString()
+                                 << u"__2025-06-01__12-00"_s << at(2025, 6, 1, 12, 0) << true;
+    QTest::newRow("capital extension") << u"X__2025-06-01__12-00.ZIP"_s << zip << u"X"_s
+                                       << u"X__2025-06-01__12-00"_s << at(2025, 6, 1, 12, 0) << true;
+    QTest::newRow("empty database") << u"VIDE.zip"_s << zip << u"BASE VIDE"_s << u"VIDE"_s
+                                    << at(2000, 1, 1, 0, 0) << true;
     QTest::newRow("a backup named VIDEO") << u"VIDEO__2025-02-02__08-00.zip"_s << zip << u"VIDEO"_s
                                           << u"VIDEO__2025-02-02__08-00"_s << at(2025, 2, 2, 8, 0) << true;
-    QTest::newRow("sql server") << u"ARCHIVE__2025-03-07__09-05.ghbak"_s << SqlServerArchivePattern << u"ARCHIVE"_s
-                                << u"ARCHIVE__2025-03-07__09-05"_s << at(2025, 3, 7, 9, 5) << true;
+    QTest::newRow("sql server") << u"ARCHIVE__2025-03-07__09-05.ghbak"_s << SqlServerArchivePattern
+                                << u"ARCHIVE"_s << u"ARCHIVE__2025-03-07__09-05"_s << at(2025, 3, 7, 9, 5)
+                                << true;
     QTest::newRow("no stamp") << u"notes.zip"_s << zip << u"notes"_s << u"notes"_s << QDateTime() << false;
     QTest::newRow("month 13") << u"a__2025-13-01__10-00.zip"_s << zip << u"a__2025-13-01__10-00"_s
                               << u"a__2025-13-01__10-00"_s << QDateTime() << false;
@@ -163,7 +165,8 @@ void TestArchives::readsArchiveNames_data()
                              << u"a__2025-03-07__24-00"_s << QDateTime() << false;
     QTest::newRow("seconds") << u"a__2025-03-07__09-05-10.zip"_s << zip << u"a__2025-03-07__09-05-10"_s
                              << u"a__2025-03-07__09-05-10"_s << QDateTime() << false;
-    QTest::newRow("only the stamp's tail") << u"5-10.zip"_s << zip << u"5-10"_s << u"5-10"_s << QDateTime() << false;
+    QTest::newRow("only the stamp's tail")
+        << u"5-10.zip"_s << zip << u"5-10"_s << u"5-10"_s << QDateTime() << false;
     QTest::newRow("bare extension") << u".zip"_s << zip << u".zip"_s << u".zip"_s << QDateTime() << false;
 }
 
@@ -208,7 +211,10 @@ void TestArchives::listsNewestFirstWithBadNamesMarked()
         QCOMPARE(model.index(row, 0).data().toString() + u'|' + model.index(row, 1).data().toString(),
                  expected[row]);
     QCOMPARE(model.index(0, 0).data(ArchiveListModel::NameRole).toString(), u"Paie__2025-04-01__18-30"_s);
-    QVERIFY(model.index(3, 1).data(ArchiveListModel::ProblemRole).toString().contains(u"nom__aaaa-mm-jj__hh-mm"_s));
+    QVERIFY(model.index(3, 1)
+                .data(ArchiveListModel::ProblemRole)
+                .toString()
+                .contains(u"nom__aaaa-mm-jj__hh-mm"_s));
     QVERIFY(!model.index(4, 1).data(ArchiveListModel::ProblemRole).toString().isEmpty());
 }
 
@@ -225,10 +231,14 @@ void TestArchives::emptyOrMissingFolderListsNothing()
 
 void TestArchives::openedArchiveShowsOldRowsAndWorkingDatabaseStays()
 {
-    QVERIFY(exec(m_data->C1(), u"INSERT INTO EFFECTIF (MATRICULE, NOM, PRENOM, BLOQUE) VALUES ('0001', 'ANCIEN', 'Ali', 0)"_s));
+    QVERIFY(
+        exec(m_data->C1(),
+             u"INSERT INTO EFFECTIF (MATRICULE, NOM, PRENOM, BLOQUE) VALUES ('0001', 'ANCIEN', 'Ali', 0)"_s));
     const QString name = backup(u"Paie mars"_s, at(2025, 3, 31, 23, 59));
     QCOMPARE(name, u"Paie mars__2025-03-31__23-59"_s);
-    QVERIFY(exec(m_data->C1(), u"INSERT INTO EFFECTIF (MATRICULE, NOM, PRENOM, BLOQUE) VALUES ('0002', 'NOUVEAU', 'Nadia', 0)"_s));
+    QVERIFY(exec(
+        m_data->C1(),
+        u"INSERT INTO EFFECTIF (MATRICULE, NOM, PRENOM, BLOQUE) VALUES ('0002', 'NOUVEAU', 'Nadia', 0)"_s));
     QCOMPARE(staffCount(), 2);
     // The server writes the header page of a file at every attach and detach: the file is
     // read once the working database has been detached, when the restore starts, and again
@@ -279,7 +289,8 @@ void TestArchives::openedArchiveShowsOldRowsAndWorkingDatabaseStays()
 void TestArchives::secondOpeningReplacesTheCopy()
 {
     const QString first = backup(u"PREMIER"_s, at(2025, 1, 31, 18, 0));
-    QVERIFY(exec(m_data->C1(), u"INSERT INTO JOURS_FERIES (DATES, FETES) VALUES ('2025-07-05', 'Indépendance')"_s));
+    QVERIFY(exec(m_data->C1(),
+                 u"INSERT INTO JOURS_FERIES (DATES, FETES) VALUES ('2025-07-05', 'Indépendance')"_s));
     const QString second = backup(u"SECOND"_s, at(2025, 2, 28, 18, 0));
     QVERIFY(!first.isEmpty() && !second.isEmpty());
 
@@ -335,7 +346,8 @@ void TestArchives::failedOpeningChangesNothing()
     } else {
         options.firebirdRoot = empty.path();
     }
-    QVERIFY(exec(m_data->C1(), u"INSERT INTO POINTEUS (N_POINTEUS, IP, PORT) VALUES ('01', '127.0.0.9', 4370)"_s));
+    QVERIFY(exec(m_data->C1(),
+                 u"INSERT INTO POINTEUS (N_POINTEUS, IP, PORT) VALUES ('01', '127.0.0.9', 4370)"_s));
     const QStringList files = QDir(archiveFolder()).entryList(QDir::Files);
 
     PosixPlatform platform(options);
@@ -389,8 +401,9 @@ void TestArchives::sqlServerArchiveIsRestoredAsTheUsersCopy()
 
     const QString copy = m_db->file() + u"_Restor_admin"_s;
     const QString file = folder + u"O'Brien ]x__2025-03-07__09-05.ghbak"_s;
-    QCOMPARE(server.connections, (QStringList{u"open 127.0.0.1/%1 as %2"_s.arg(m_db->file(), m_db->settings().sqlServerUser),
-                                              u"close"_s}));
+    QCOMPARE(server.connections,
+             (QStringList{u"open 127.0.0.1/%1 as %2"_s.arg(m_db->file(), m_db->settings().sqlServerUser),
+                          u"close"_s}));
     QCOMPARE(server.texts(), (QStringList{u"SELECT @@VERSION AS 'SQL Server Version';"_s,
                                           u"EXEC dbo.%1 @Base = ?, @From_File = ?"_s.arg(procedure)}));
     QCOMPARE(server.statements.at(1).values, (QVariantList{copy, file}));
@@ -421,8 +434,10 @@ void TestArchives::sqlServerRestoreRefusedChangesNothing()
     };
     const BackupOutcome opened = session.Restore_base_MSSQL();
     QVERIFY(!opened.ok);
-    QCOMPARE(m_prompt.shown,
-             QStringList{u"error: Restauration de l'archive : Cannot open backup device. Operating system error 2."_s});
+    QCOMPARE(
+        m_prompt.shown,
+        QStringList{
+            u"error: Restauration de l'archive : Cannot open backup device. Operating system error 2."_s});
     QCOMPARE(reconnects, 0);
     QVERIFY(!session.isOpen());
     QVERIFY(m_data->isConnected());

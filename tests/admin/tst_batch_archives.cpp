@@ -112,7 +112,8 @@ void TestBatchArchives::listsArchivesWithTheirDates()
     QCOMPARE(lines.value(0), u"Dossier : "_s + m_data->folder().archiveFolder());
     QCOMPARE(lines.value(1), u"01/04/2025 18:30  Paie avril  (Paie avril__2025-04-01__18-30)"_s);
     QCOMPARE(lines.value(2), u"07/03/2025 09:05  ARCHIVE  (ARCHIVE__2025-03-07__09-05)"_s);
-    QVERIFY2(lines.value(3).contains(u"⚠ notes.zip : « notes.zip » n'est pas un nom d'archive"_s), qPrintable(run.out));
+    QVERIFY2(lines.value(3).contains(u"⚠ notes.zip : « notes.zip » n'est pas un nom d'archive"_s),
+             qPrintable(run.out));
     QCOMPARE(lines.value(4), u"2 archive(s), 1 fichier(s) au nom non reconnu"_s);
     QCOMPARE(lines.size(), 5);
 }
@@ -149,8 +150,8 @@ void TestBatchArchives::refusesWhatItCannotOpen_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("badly named") << QStringList{u"--open"_s, u"notes"_s, u"--to"_s, u"COPIES"_s} << 2
                                  << u"n'est pas un nom d'archive"_s;
-    QTest::newRow("missing") << QStringList{u"--open"_s, u"X__2025-01-01__00-00"_s, u"--to"_s, u"COPIES"_s} << 1
-                             << u"archive introuvable"_s;
+    QTest::newRow("missing") << QStringList{u"--open"_s, u"X__2025-01-01__00-00"_s, u"--to"_s, u"COPIES"_s}
+                             << 1 << u"archive introuvable"_s;
     QTest::newRow("no target") << QStringList{u"--open"_s, u"ARCHIVE__2025-03-07__09-05"_s} << 1
                                << u"--open et --to vont ensemble"_s;
 }

@@ -31,14 +31,15 @@ struct NamedCase
 
 QList<NamedCase> hostileNames()
 {
-    return {{"plain", u"PAIE_2025"_s, u"[PAIE_2025]"_s, u"PAIE_2025"_s},
-            {"quote", u"O'BRIEN"_s, u"[O'BRIEN]"_s, u"O''BRIEN"_s},
-            {"closing bracket", u"A]B"_s, u"[A]]B]"_s, u"A]B"_s},
-            {"opening bracket", u"A[B"_s, u"[A[B]"_s, u"A[B"_s},
-            {"space", u"MA BASE"_s, u"[MA BASE]"_s, u"MA BASE"_s},
-            {"semicolon", u"X;DROP DATABASE master;--"_s, u"[X;DROP DATABASE master;--]"_s,
-             u"X;DROP DATABASE master;--"_s},
-            {"all at once", u"a'];DROP LOGIN sa;--"_s, u"[a']];DROP LOGIN sa;--]"_s, u"a''];DROP LOGIN sa;--"_s}};
+    return {
+        {"plain", u"PAIE_2025"_s, u"[PAIE_2025]"_s, u"PAIE_2025"_s},
+        {"quote", u"O'BRIEN"_s, u"[O'BRIEN]"_s, u"O''BRIEN"_s},
+        {"closing bracket", u"A]B"_s, u"[A]]B]"_s, u"A]B"_s},
+        {"opening bracket", u"A[B"_s, u"[A[B]"_s, u"A[B"_s},
+        {"space", u"MA BASE"_s, u"[MA BASE]"_s, u"MA BASE"_s},
+        {"semicolon", u"X;DROP DATABASE master;--"_s, u"[X;DROP DATABASE master;--]"_s,
+         u"X;DROP DATABASE master;--"_s},
+        {"all at once", u"a'];DROP LOGIN sa;--"_s, u"[a']];DROP LOGIN sa;--]"_s, u"a''];DROP LOGIN sa;--"_s}};
 }
 
 QString packedScript()
@@ -51,7 +52,8 @@ QString packedScript()
 qsizetype packedBatches()
 {
     static const QRegularExpression go(u"^[ \\t]*GO[ \\t]*\\r?$"_s,
-                                       QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
+                                       QRegularExpression::MultilineOption |
+                                           QRegularExpression::CaseInsensitiveOption);
     return packedScript().count(go);
 }
 
@@ -114,7 +116,8 @@ void TestDatabaseCreation::init()
     m_creation = std::make_unique<TData_Creation_Messages>(*m_data, m_server);
     QFile file(script());
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("-- two batches\nCREATE TABLE dbo.T (A int)\nGO\n  go  \nINSERT INTO dbo.T (A) VALUES (1)\r\nGO\n");
+    file.write(
+        "-- two batches\nCREATE TABLE dbo.T (A int)\nGO\n  go  \nINSERT INTO dbo.T (A) VALUES (1)\r\nGO\n");
 }
 
 void TestDatabaseCreation::cleanup()
@@ -160,40 +163,41 @@ void TestDatabaseCreation::createsLoadsAndRepairs()
 
     const QString user = machineSettings().sqlServerUser;
     const QString master = u"open 127.0.0.1/master as "_s + user;
-    QCOMPARE(m_server.connections, (QStringList{master, u"close"_s, master, u"close"_s,
-                                                u"open 127.0.0.1/%1 as %2"_s.arg(name, user), u"close"_s, master,
-                                                u"close"_s}));
+    QCOMPARE(m_server.connections,
+             (QStringList{master, u"close"_s, master, u"close"_s,
+                          u"open 127.0.0.1/%1 as %2"_s.arg(name, user), u"close"_s, master, u"close"_s}));
     const QString n = u"N'"_s + literal + u'\'';
     const QString log = u"N'"_s + literal + u"_log'"_s;
     const QString alter = u"ALTER DATABASE "_s + identifier;
-    const QStringList expected{
-        mssql::FindDatabase,
-        mssql::ProductVersion,
-        u"CREATE DATABASE %1 ON PRIMARY (NAME = %2, FILENAME = N'D:\\KOVA_ZEVIZEDEZ\\BASE\\%3.mdf', SIZE = 100MB, "
-        "FILEGROWTH = 10MB) LOG ON (NAME = %4, FILENAME = N'D:\\KOVA_ZEVIZEDEZ\\BASE\\%3_log.ldf', SIZE = 20MB, "
-        "FILEGROWTH = 10%)"_s.arg(identifier, n, literal, log),
-        alter + u" COLLATE Arabic_CI_AS"_s,
-        alter + u" SET COMPATIBILITY_LEVEL = 160"_s,
-        alter + u" SET RECOVERY SIMPLE"_s,
-        alter + u" SET MULTI_USER"_s,
-        alter + u" SET AUTO_CLOSE OFF"_s,
-        alter + u" SET PAGE_VERIFY CHECKSUM"_s,
-        alter + u" SET READ_WRITE"_s,
-        u"-- two batches\nCREATE TABLE dbo.T (A int)"_s,
-        u"INSERT INTO dbo.T (A) VALUES (1)"_s,
-        mssql::FindDatabase,
-        alter + u" SET SINGLE_USER WITH ROLLBACK IMMEDIATE"_s,
-        alter + u" SET EMERGENCY"_s,
-        u"DBCC CHECKDB (%1)"_s.arg(identifier),
-        u"DBCC CHECKDB (%1, REPAIR_ALLOW_DATA_LOSS)"_s.arg(identifier),
-        alter + u" SET MULTI_USER"_s,
-        alter + u" SET RECOVERY SIMPLE"_s,
-        u"USE "_s + identifier,
-        u"DBCC SHRINKFILE (%1, 1)"_s.arg(log),
-        u"CHECKPOINT"_s,
-        u"DBCC SHRINKFILE (%1, 1)"_s.arg(n),
-        u"DBCC SHRINKFILE (%1, 1)"_s.arg(log),
-        u"USE [master]"_s};
+    const QStringList expected{mssql::FindDatabase,
+                               mssql::ProductVersion,
+                               u"CREATE DATABASE %1 ON PRIMARY (NAME = %2, FILENAME = "
+                               u"N'D:\\KOVA_ZEVIZEDEZ\\BASE\\%3.mdf', SIZE = 100MB, "
+                               "FILEGROWTH = 10MB) LOG ON (NAME = %4, FILENAME = "
+                               "N'D:\\KOVA_ZEVIZEDEZ\\BASE\\%3_log.ldf', SIZE = 20MB, "
+                               "FILEGROWTH = 10%)"_s.arg(identifier, n, literal, log),
+                               alter + u" COLLATE Arabic_CI_AS"_s,
+                               alter + u" SET COMPATIBILITY_LEVEL = 160"_s,
+                               alter + u" SET RECOVERY SIMPLE"_s,
+                               alter + u" SET MULTI_USER"_s,
+                               alter + u" SET AUTO_CLOSE OFF"_s,
+                               alter + u" SET PAGE_VERIFY CHECKSUM"_s,
+                               alter + u" SET READ_WRITE"_s,
+                               u"-- two batches\nCREATE TABLE dbo.T (A int)"_s,
+                               u"INSERT INTO dbo.T (A) VALUES (1)"_s,
+                               mssql::FindDatabase,
+                               alter + u" SET SINGLE_USER WITH ROLLBACK IMMEDIATE"_s,
+                               alter + u" SET EMERGENCY"_s,
+                               u"DBCC CHECKDB (%1)"_s.arg(identifier),
+                               u"DBCC CHECKDB (%1, REPAIR_ALLOW_DATA_LOSS)"_s.arg(identifier),
+                               alter + u" SET MULTI_USER"_s,
+                               alter + u" SET RECOVERY SIMPLE"_s,
+                               u"USE "_s + identifier,
+                               u"DBCC SHRINKFILE (%1, 1)"_s.arg(log),
+                               u"CHECKPOINT"_s,
+                               u"DBCC SHRINKFILE (%1, 1)"_s.arg(n),
+                               u"DBCC SHRINKFILE (%1, 1)"_s.arg(log),
+                               u"USE [master]"_s};
     QCOMPARE(m_server.texts(), expected);
     // The name reaches the server as a parameter or in its quoted forms only.
     for (const RecordingSqlServer::Statement& s : std::as_const(m_server.statements)) {
@@ -311,10 +315,10 @@ void TestDatabaseCreation::unreachableServerIsReported()
     QVERIFY(!m_creation->ATACHE_DATABASE(u"PAIE"_s, Folder + u"PAIE.mdf"_s));
     QVERIFY(!m_creation->SHRINK_DATABASE(u"PAIE"_s));
     QVERIFY(!m_creation->CHARGER_DATABASE(u"PAIE"_s, script()));
-    QCOMPARE(m_prompt.shown, (QStringList{u"error: Erreur  base : Login failed for user 'tuk'."_s,
-                                          u"error: Install SQL SERVER"_s,
-                                          u"error: Login failed for user 'tuk'."_s,
-                                          u"error: Erreur base : Login failed for user 'tuk'."_s}));
+    QCOMPARE(m_prompt.shown,
+             (QStringList{u"error: Erreur  base : Login failed for user 'tuk'."_s,
+                          u"error: Install SQL SERVER"_s, u"error: Login failed for user 'tuk'."_s,
+                          u"error: Erreur base : Login failed for user 'tuk'."_s}));
     QVERIFY(m_server.statements.isEmpty());
     for (const QString& password : std::as_const(m_server.passwords))
         QVERIFY(!m_prompt.shown.join(u'\n').contains(password));

@@ -89,7 +89,8 @@ void TestSqlServerConfig::answerLogins(const QStringList& others, const QVariant
 
 QString TestSqlServerConfig::everythingSeen() const
 {
-    return (m_prompt.shown + m_platform.log + m_config->report() + m_server.texts() + m_server.connections).join(u'\n');
+    return (m_prompt.shown + m_platform.log + m_config->report() + m_server.texts() + m_server.connections)
+        .join(u'\n');
 }
 
 void TestSqlServerConfig::wrongPasswordStopsEverything()
@@ -110,9 +111,10 @@ void TestSqlServerConfig::wholeChainOnWindows()
 
     QCOMPARE(m_server.connections, (QStringList{u"open ./master as sa"_s, u"close"_s}));
     QCOMPARE(m_server.passwords, QStringList{u"typé"_s});
-    QCOMPARE(m_server.texts(), (QStringList{mssql::setSaPassword(), mssql::createProgramLogin(), mssql::otherSqlLogins(),
-                                            u"DROP LOGIN [ancien]"_s, u"DROP LOGIN [x]]y;--]"_s,
-                                            mssql::findWindowsLogin(), u"ALTER LOGIN [POSTE-1\\ali] DISABLE"_s}));
+    QCOMPARE(m_server.texts(),
+             (QStringList{mssql::setSaPassword(), mssql::createProgramLogin(), mssql::otherSqlLogins(),
+                          u"DROP LOGIN [ancien]"_s, u"DROP LOGIN [x]]y;--]"_s, mssql::findWindowsLogin(),
+                          u"ALTER LOGIN [POSTE-1\\ali] DISABLE"_s}));
     QCOMPARE(m_server.statements.at(0).values, QVariantList{m_settings.sqlServerAdminPassword});
     QCOMPARE(m_server.statements.at(1).values, (QVariantList{u"tuk"_s, m_settings.sqlServerPassword}));
     QCOMPARE(m_server.statements.at(2).values, QVariantList{u"tuk"_s});
@@ -120,9 +122,11 @@ void TestSqlServerConfig::wholeChainOnWindows()
 
     // Each weakening step was confirmed with the logins named.
     QCOMPARE(m_prompt.shown.size(), 4);
-    QVERIFY(m_prompt.shown.at(0).startsWith(u"confirm: Supprimer ces logins SQL Server du serveur ?\n\n  ancien\n  x]y;--"_s));
+    QVERIFY(m_prompt.shown.at(0).startsWith(
+        u"confirm: Supprimer ces logins SQL Server du serveur ?\n\n  ancien\n  x]y;--"_s));
     QVERIFY(m_prompt.shown.at(1).startsWith(u"confirm: Désactiver le login Windows « POSTE-1\\ali »"_s));
-    QCOMPARE(m_prompt.shown.at(2), u"confirm: Le système va redémarrer pour appliquer les changements. Continuer ?"_s);
+    QCOMPARE(m_prompt.shown.at(2),
+             u"confirm: Le système va redémarrer pour appliquer les changements. Continuer ?"_s);
     QVERIFY(m_prompt.shown.at(3).startsWith(u"summary: Configuration de SQL Server\n"_s));
 
     // Named ports in the firewall, for domain and private networks; never turned off.
@@ -131,7 +135,8 @@ void TestSqlServerConfig::wholeChainOnWindows()
     for (const auto& [protocol, port] : {std::pair{u"TCP"_s, 1433}, {u"UDP"_s, 1434}, {u"TCP"_s, 3050}}) {
         expected << netsh + u"delete rule name=KOVA %1 %2"_s.arg(protocol).arg(port)
                  << netsh + u"add rule name=KOVA %1 %2 dir=in action=allow protocol=%1 localport=%2 "
-                            "profile=domain,private"_s.arg(protocol).arg(port);
+                            "profile=domain,private"_s.arg(protocol)
+                                .arg(port);
     }
     expected << u"run C:\\Windows\\System32\\wbem\\WMIC.exe /NAMESPACE:\\\\root\\Microsoft\\SqlServer\\"
                 "ComputerManagement11 PATH ServerNetworkProtocol WHERE ProtocolName='Tcp' CALL SetEnable"_s

@@ -134,24 +134,27 @@ void TestDatabaseAdmin::creeCreatesTheDatabaseAndAddsTheEntry()
 {
     const QString folder = m_folders.path() + u"/BASE/"_s;
     m_fx->prompt.fileAnswers = {m_folders.path() + u"/BASE"_s};
-    const bool driven = driveModal(u"F_CREE_DATABASE"_s, [&](QDialog& window) {
-        QCOMPARE(window.windowTitle(), u"F_CREE_DATABASE"_s);
-        auto* name = child<QLineEdit>(&window, "DATA_BASE");
-        auto* dir = child<QLineEdit>(&window, "DIR_DATABASE");
-        QVERIFY(dir->isHidden());
-        QCOMPARE(dir->text(), u"D:\\KOVA_ZEVIZEDEZ\\BASE\\"_s);
-        name->setFocus();
-        QTest::keyClicks(name, u" paie 2025 "_s);
-        QCOMPARE(name->text(), u" PAIE 2025 "_s);
-        QTest::keyClick(name, Qt::Key_Y, Qt::ControlModifier);
-        QVERIFY(!dir->isHidden());
-        QCOMPARE(name->text(), u" PAIE 2025 "_s);
-        child<QPushButton>(&window, "B1")->click();
-        QCOMPARE(dir->text(), folder);
-        child<QCheckBox>(&window, "CREE_NOUVELL_DATABASE")->setChecked(true);
-        QVERIFY(window.grab().save(screenshotPath(u"F_CREE_DATABASE.png"_s)));
-        QTest::mouseClick(child<QPushButton>(&window, "OK"), Qt::LeftButton);
-    }, child<QPushButton>(m_dialog.get(), "CREE"));
+    const bool driven = driveModal(
+        u"F_CREE_DATABASE"_s,
+        [&](QDialog& window) {
+            QCOMPARE(window.windowTitle(), u"F_CREE_DATABASE"_s);
+            auto* name = child<QLineEdit>(&window, "DATA_BASE");
+            auto* dir = child<QLineEdit>(&window, "DIR_DATABASE");
+            QVERIFY(dir->isHidden());
+            QCOMPARE(dir->text(), u"D:\\KOVA_ZEVIZEDEZ\\BASE\\"_s);
+            name->setFocus();
+            QTest::keyClicks(name, u" paie 2025 "_s);
+            QCOMPARE(name->text(), u" PAIE 2025 "_s);
+            QTest::keyClick(name, Qt::Key_Y, Qt::ControlModifier);
+            QVERIFY(!dir->isHidden());
+            QCOMPARE(name->text(), u" PAIE 2025 "_s);
+            child<QPushButton>(&window, "B1")->click();
+            QCOMPARE(dir->text(), folder);
+            child<QCheckBox>(&window, "CREE_NOUVELL_DATABASE")->setChecked(true);
+            QVERIFY(window.grab().save(screenshotPath(u"F_CREE_DATABASE.png"_s)));
+            QTest::mouseClick(child<QPushButton>(&window, "OK"), Qt::LeftButton);
+        },
+        child<QPushButton>(m_dialog.get(), "CREE"));
     QVERIFY(driven);
     QCOMPARE(m_fx->prompt.shown, (QStringList{u"folder: Choisire Votre Repertoire 1"_s,
                                               u"message: Base de données Reparé: PAIE_2025"_s,
@@ -164,10 +167,13 @@ void TestDatabaseAdmin::creeCreatesTheDatabaseAndAddsTheEntry()
 
 void TestDatabaseAdmin::withoutCtrlYOnlyTheListGrows()
 {
-    QVERIFY(driveModal(u"F_CREE_DATABASE"_s, [&](QDialog& window) {
-        QTest::keyClicks(child<QLineEdit>(&window, "DATA_BASE"), u"archive 2024"_s);
-        QTest::mouseClick(child<QPushButton>(&window, "OK"), Qt::LeftButton);
-    }, child<QPushButton>(m_dialog.get(), "CREE")));
+    QVERIFY(driveModal(
+        u"F_CREE_DATABASE"_s,
+        [&](QDialog& window) {
+            QTest::keyClicks(child<QLineEdit>(&window, "DATA_BASE"), u"archive 2024"_s);
+            QTest::mouseClick(child<QPushButton>(&window, "OK"), Qt::LeftButton);
+        },
+        child<QPushButton>(m_dialog.get(), "CREE")));
     QVERIFY(m_fx->store.databases(u"MSSQL"_s).contains(u"ARCHIVE_2024"_s));
     QVERIFY(m_server.connections.isEmpty());
     QVERIFY(m_fx->prompt.shown.isEmpty());
@@ -176,10 +182,13 @@ void TestDatabaseAdmin::withoutCtrlYOnlyTheListGrows()
 void TestDatabaseAdmin::fermerAddsNothing()
 {
     const QStringList before = m_fx->store.databases(u"MSSQL"_s);
-    QVERIFY(driveModal(u"F_CREE_DATABASE"_s, [&](QDialog& window) {
-        QTest::keyClicks(child<QLineEdit>(&window, "DATA_BASE"), u"X"_s);
-        QTest::keyClick(&window, Qt::Key_Escape);
-    }, child<QPushButton>(m_dialog.get(), "CREE")));
+    QVERIFY(driveModal(
+        u"F_CREE_DATABASE"_s,
+        [&](QDialog& window) {
+            QTest::keyClicks(child<QLineEdit>(&window, "DATA_BASE"), u"X"_s);
+            QTest::keyClick(&window, Qt::Key_Escape);
+        },
+        child<QPushButton>(m_dialog.get(), "CREE")));
     QCOMPARE(m_fx->store.databases(u"MSSQL"_s), before);
     QVERIFY(m_server.connections.isEmpty());
 }
@@ -197,17 +206,20 @@ void TestDatabaseAdmin::repareRepairsTheChosenDatabase()
 void TestDatabaseAdmin::configSqlOpensItsWindow()
 {
     m_server.openError = u"Login failed for user 'sa'."_s;
-    QVERIFY(driveModal(u"F_CONFIG_SQL_SERVER"_s, [&](QDialog& window) {
-        auto* password = child<QLineEdit>(&window, "PASSWORD_SA");
-        QCOMPARE(password->echoMode(), QLineEdit::Password);
-        QCOMPARE(password->text(), m_fx->data->settings().sqlServerAdminPassword);
-        QCOMPARE(child<QLineEdit>(&window, "TYPE_SYSTEM")->text(), u"64 bit"_s);
-        QVERIFY(child<QWidget>(&window, "Panel_Etapes")->isHidden());
-        QVERIFY(window.grab().save(screenshotPath(u"F_CONFIG_SQL_SERVER.png"_s)));
-        password->setText(u"mauvais"_s);
-        QTest::mouseClick(child<QPushButton>(&window, "Config_MSSQL"), Qt::LeftButton);
-        QTest::mouseClick(child<QPushButton>(&window, "Fermer"), Qt::LeftButton);
-    }, child<QPushButton>(m_dialog.get(), "CONFIG_SQL")));
+    QVERIFY(driveModal(
+        u"F_CONFIG_SQL_SERVER"_s,
+        [&](QDialog& window) {
+            auto* password = child<QLineEdit>(&window, "PASSWORD_SA");
+            QCOMPARE(password->echoMode(), QLineEdit::Password);
+            QCOMPARE(password->text(), m_fx->data->settings().sqlServerAdminPassword);
+            QCOMPARE(child<QLineEdit>(&window, "TYPE_SYSTEM")->text(), u"64 bit"_s);
+            QVERIFY(child<QWidget>(&window, "Panel_Etapes")->isHidden());
+            QVERIFY(window.grab().save(screenshotPath(u"F_CONFIG_SQL_SERVER.png"_s)));
+            password->setText(u"mauvais"_s);
+            QTest::mouseClick(child<QPushButton>(&window, "Config_MSSQL"), Qt::LeftButton);
+            QTest::mouseClick(child<QPushButton>(&window, "Fermer"), Qt::LeftButton);
+        },
+        child<QPushButton>(m_dialog.get(), "CONFIG_SQL")));
     QCOMPARE(m_fx->prompt.shown, QStringList{u"error: password error"_s});
     QCOMPARE(m_server.passwords, QStringList{u"mauvais"_s});
     QVERIFY(m_server.statements.isEmpty());

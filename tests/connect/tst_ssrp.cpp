@@ -22,9 +22,10 @@ QByteArray svrResp(const QByteArray& data)
     return datagram + data;
 }
 
-const QByteArray TwoInstances = "ServerName;SRV-COMPTA;InstanceName;MSSQLSERVER;IsClustered;No;Version;15.0.2000.5;"
-                                "tcp;1433;;ServerName;SRV-COMPTA;InstanceName;PAIE;IsClustered;No;"
-                                "Version;16.0.1000.6;tcp;49712;np;\\\\SRV-COMPTA\\pipe\\MSSQL$PAIE\\sql\\query;;";
+const QByteArray TwoInstances =
+    "ServerName;SRV-COMPTA;InstanceName;MSSQLSERVER;IsClustered;No;Version;15.0.2000.5;"
+    "tcp;1433;;ServerName;SRV-COMPTA;InstanceName;PAIE;IsClustered;No;"
+    "Version;16.0.1000.6;tcp;49712;np;\\\\SRV-COMPTA\\pipe\\MSSQL$PAIE\\sql\\query;;";
 
 // A SQL Server Browser on a loopback address, answering on its own thread: the browser
 // under test waits without an event loop.
@@ -162,8 +163,9 @@ void TestSsrp::readsTheAddressResolutionTable()
 void TestSsrp::serverListShowsTheAnnouncedServer()
 {
     Responder responder(u"127.0.0.1"_s);
-    responder.answers = {svrResp("ServerName;SRV-PAIE;InstanceName;MSSQLSERVER;IsClustered;No;Version;16.0.1000.6;"
-                                 "tcp;1433;;")};
+    responder.answers = {
+        svrResp("ServerName;SRV-PAIE;InstanceName;MSSQLSERVER;IsClustered;No;Version;16.0.1000.6;"
+                "tcp;1433;;")};
     responder.start();
     SsrpBrowser browser({QHostAddress(u"127.0.0.1"_s), responder.port(), 3000});
     browser.domain = u"WORKGROUP"_s;
