@@ -6,6 +6,7 @@
 #include "ClocksCommand.h"
 #include "ComputeCommand.h"
 #include "DownloadCommand.h"
+#include "ExplainCommand.h"
 #include "DatabaseBackup.h"
 #include "FolderSetup.h"
 #include "ReportCommand.h"
@@ -37,12 +38,16 @@ const char* const Usage =
     " [--settings FILE]\n"
     "  kova-batch import-punches FILE [--replace] (--folder DIR | --database HOST:PATH) [--wait SECONDS]"
     " [--settings FILE]\n"
+    "  kova-batch explain (--folder DIR | --database HOST:PATH) --matricule M --date YYYY-MM-DD [--schedule NAME]"
+    " [--settings FILE]\n"
+    "  kova-batch explain (--folder DIR | --database HOST:PATH) --check [--month YYYY-MM] [--settings FILE]\n"
     "  kova-batch export (staff|daily|monthly) FILE.xlsx (--folder DIR | --database HOST:PATH) [--settings FILE]\n"
     "  kova-batch update (--check | --install) [--folder DIR] [--server HOST] [--settings FILE]\n"
     "exit status: 0 done; 1 failure; 2 usage; 3 (download) some registered clock did not deliver its log;\n"
     "  4 (compute, download, import-staff, import-punches) another workstation holds that work after --wait SECONDS"
     " (default 0);\n"
-    "  5 (update --check) a newer version applies\n";
+    "  5 (update --check) a newer version applies; 6 (explain --check) a stored daily row disagrees with its"
+    " explanation\n";
 
 int init(const QStringList& args)
 {
@@ -113,6 +118,8 @@ int runBatch(const QStringList& arguments)
         return runImportStaff(rest);
     if (command == u"import-punches")
         return runImportPunches(rest);
+    if (command == u"explain")
+        return runExplain(rest);
     if (command == u"export")
         return runExport(rest);
     if (command == u"update")

@@ -1,5 +1,8 @@
 #include "BatchSupport.h"
 
+#include <QDate>
+#include <QRegularExpression>
+
 #include <QFileInfo>
 
 namespace kova {
@@ -115,6 +118,13 @@ bool connectDatabase(BatchContext& context, QString* error)
     }
     out() << "Connexion : " << context.server << ':' << context.database << Qt::endl;
     return true;
+}
+
+bool isMonthKey(const QString& text)
+{
+    static const QRegularExpression shape(QStringLiteral("^\\d{4}-\\d{2}$"));
+    return shape.match(text).hasMatch() &&
+           QDate::fromString(text + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd")).isValid();
 }
 
 } // namespace kova

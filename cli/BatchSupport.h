@@ -55,6 +55,9 @@ constexpr int ExitWorkLocked = 4;    // another workstation holds the work's loc
 // Prints the message like fail() and returns `code`.
 int failWith(int code, const QString& message);
 
+// "YYYY-MM" naming a real month.
+bool isMonthKey(const QString& text);
+
 // --wait SECONDS (default 0): how long to wait for a work lock another workstation holds.
 std::optional<int> waitSeconds(const BatchOptions& options, QString* error);
 // Runs `work` as a job on a connection of its own to the context's database, printing

@@ -31,21 +31,13 @@ std::optional<ReportKind> kindOf(const QString& name)
     return std::nullopt;
 }
 
-// "YYYY-MM" naming a real month.
-bool isMonth(const QString& text)
-{
-    static const QRegularExpression shape(QStringLiteral("^\\d{4}-\\d{2}$"));
-    return shape.match(text).hasMatch() &&
-           QDate::fromString(text + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd")).isValid();
-}
-
 // The request from the options; nullopt with the reason when they do not make one.
 std::optional<reports::ReportRequest> requestOf(ReportKind kind, const BatchOptions& options, QString* error)
 {
     reports::ReportRequest request;
     request.kind = kind;
     const QString month = options.value(QStringLiteral("--month"));
-    if (options.has(QStringLiteral("--month")) && !isMonth(month)) {
+    if (options.has(QStringLiteral("--month")) && !isMonthKey(month)) {
         *error = QStringLiteral("mois invalide : %1 (attendu AAAA-MM)").arg(month);
         return std::nullopt;
     }

@@ -1,0 +1,140 @@
+// Every stored daily row of a month beside its explanation.
+#include "DayExplainer.h"
+
+#include <QSet>
+#include <QSqlQuery>
+
+#include <cmath>
+#include <map>
+#include <tuple>
+
+namespace kova {
+
+namespace {
+
+using RowKey = std::tuple<QString, QString, QDate>; // staff number, schedule, day
+
+QString dateTimeText(const QDateTime& t)
+{
+    return t.isValid() ? t.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss.zzz")) : QStringLiteral("vide");
+}
+
+QString hms(qint64 ms)
+{
+    return timeOfDayText(ms);
+}
+
+// The columns that differ, "COLONNE stockée X, expliquée Y", joined by "; ".
+QString differences(const DailyRow& stored, const DailyRow& explained)
+{
+    QStringList out;
+    auto compare = [&out](const char* column, const QString& a, const QString& b) {
+        if (a != b)
+            out << QStringLiteral("%1 stocké %2, expliqué %3").arg(QLatin1String(column), a, b);
+    };
+    compare("DEBUT", dateTimeText(stored.debut), dateTimeText(explained.debut));
+    compare("FIN", dateTimeText(stored.fin), dateTimeText(explained.fin));
+    compare("RETARD", hms(stored.retardMs), hms(explained.retardMs));
+    compare("BREAK_TIME", hms(stored.breakTimeMs), hms(explained.breakTimeMs));
+    compare("ETAT", stored.etat, explained.etat);
+    compare("WEEKEND", stored.weekend, explained.weekend);
+    compare("F", stored.f, explained.f);
+    compare("CONGE", stored.conge, explained.conge);
+    compare("MOIS", stored.mois, explained.mois);
+    if (std::abs(stored.somme - explained.somme) >= 0.005)
+        out << QStringLiteral("SOMME stocké %1, expliqué %2")
+                   .arg(QString::number(stored.somme, 'f', 2), QString::number(explained.somme, 'f', 2));
+    return out.join(QStringLiteral("; "));
+}
+
+// The span of days holding punches, for a check over every month.
+bool punchSpan(const DbRef& db, QDate* first, QDate* last, DbError* error)
+{
+    QSqlQuery q(db.db);
+    if (!execSql(q, QStringLiteral("SELECT MIN(TEMPS), MAX(TEMPS) FROM POINTAGE"), {}, error, "checkDailyRows"))
+        return false;
+    if (q.next() && !q.value(0).isNull()) {
+        *first = fromDbDateTime(q.value(0)).date();
+        *last = fromDbDateTime(q.value(1)).date();
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<ExplainCheck> checkDailyRows(const DbRef& db, const QString& month, DbError* error)
+{
+    QDate first;
+    QDate last;
+    if (month.isEmpty()) {
+        if (!punchSpan(db, &first, &last, error))
+            return std::nullopt;
+    } else {
+        first = QDate::fromString(month + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
+        if (!first.isValid()) {
+            if (error)
+                *error = {QStringLiteral("mois invalide : « %1 » (attendu AAAA-MM)").arg(month), {},
+                          QStringLiteral("checkDailyRows")};
+            return std::nullopt;
+        }
+        last = first.addMonths(1).addDays(-1);
+    }
+    ExplainCheck check;
+    if (!first.isValid())
+        return check; // no punch at all
+
+    // The stored side first, so that the explanations read the same state.
+    std::map<RowKey, DailyRow> stored;
+    DailyView view(db);
+    const bool read = view.forEach(
+        [&stored](const DailyRow& r) { stored.emplace(RowKey{r.matricule, r.nomTiming, r.jour}, r); }, error,
+        month.isEmpty() ? QString() : QStringLiteral("P.MOIS = ?"),
+        month.isEmpty() ? QVariantList{} : QVariantList{month});
+    if (!read)
+        return std::nullopt;
+
+    const auto data = loadExplainData(db, first, last, {}, error);
+    if (!data)
+        return std::nullopt;
+
+    std::map<RowKey, DailyRow> explained;
+    for (auto staff = data->punchesByStaff.cbegin(); staff != data->punchesByStaff.cend(); ++staff) {
+        QList<QDate> days;
+        for (const ExplainPunch& p : *staff) {
+            const QDate d = p.temps.date();
+            if (d >= first && d <= last && (days.isEmpty() || days.constLast() != d))
+                days << d;
+        }
+        const QStringList schedules = schedulesOfStaff(*data, staff.key());
+        for (const QDate& d : std::as_const(days)) {
+            for (const QString& s : schedules) {
+                ++check.daysExplained;
+                const DayExplanation e = explainDay(*data, staff.key(), d, s);
+                if (e.outcome == DayExplanation::Outcome::Row)
+                    explained.emplace(RowKey{staff.key(), s, d}, e.row);
+            }
+        }
+    }
+
+    auto disagree = [&check](const RowKey& key, const QString& what) {
+        check.disagreements.append({std::get<0>(key), std::get<1>(key), std::get<2>(key), what});
+    };
+    for (const auto& [key, row] : stored) {
+        ++check.rowsChecked;
+        const auto other = explained.find(key);
+        if (other == explained.end()) {
+            disagree(key, QStringLiteral("ligne stockée que l'explication ne donne pas"));
+            continue;
+        }
+        const QString diff = differences(row, other->second);
+        if (!diff.isEmpty())
+            disagree(key, diff);
+    }
+    for (const auto& [key, row] : explained)
+        if (!stored.count(key))
+            disagree(key, QStringLiteral("ligne expliquée absente des lignes stockées (début %1)")
+                              .arg(dateTimeText(row.debut)));
+    return check;
+}
+
+} // namespace kova
