@@ -1,11 +1,13 @@
 // Times the placeholder fill, the daily computation and the monthly rebuild on a made-up
 // company, each beside the time to insert as many rows with one prepared statement in
-// one transaction, measured in the same run on the same server.
+// one transaction, measured in the same run on the same server; then the day explainer's
+// check of every daily row beside the daily computation's time.
 //
 //   bench_attendance [--staff N] [--months M ...]   default: 1000 staff, 1 then 2 months
 #include "BenchCompany.h"
 #include "DailyComputation.h"
 #include "DailyView.h"
+#include "DayExplainer.h"
 #include "MonthlyResult.h"
 #include "PosixPlatform.h"
 #include "PunchStore.h"
@@ -220,6 +222,18 @@ double runOnce(int staff, int months)
     print("monthly", monthly);
     print("whole", whole);
     out() << QString::asprintf("  (reading the daily view: %d rows in %.2f s)\n", viewRows, viewSeconds);
+
+    // The explainer's check of every stored daily row, beside the computation it checks.
+    std::optional<ExplainCheck> check;
+    const double checkSeconds = seconds([&] {
+        check = checkDailyRows(adb, {}, &error);
+        if (!check)
+            die(u"explain check"_s, error);
+    });
+    out() << QString::asprintf("  explain --check: %d rows (%d days explained, %d disagreements) in %.2f s;"
+                               " daily computation %.2f s: x%.2f\n",
+                               check->rowsChecked, check->daysExplained, int(check->disagreements.size()),
+                               checkSeconds, daily.seconds, checkSeconds / daily.seconds);
     out() << Qt::flush;
     return whole.seconds;
 }
