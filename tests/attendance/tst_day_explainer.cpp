@@ -200,6 +200,7 @@ private slots:
     void explainsTheWorkedExamples();
     void explainsDaysWithoutRow_data();
     void explainsDaysWithoutRow();
+    void explainsTheInstantWithoutPunch();
     void batchExplainsAndChecks_data();
     void batchExplainsAndChecks();
     void batchRefusesBadInput_data();
@@ -403,6 +404,33 @@ void TestDayExplainer::explainsDaysWithoutRow()
     QCOMPARE(int(e.outcome), outcome);
     const QString last = e.lines().constLast();
     QVERIFY2(last.startsWith(u"Résultat : aucune ligne"_s) && last.contains(reason), qPrintable(last));
+}
+
+// A 24-hour window from 06:00 ends at 06:00 the next day. With punches at midnight on the
+// day and two days later, the later one is nearer the end but dated two days later, so the
+// rule takes the end reference minus that distance: 12:00 on the day, where no punch is.
+void TestDayExplainer::explainsTheInstantWithoutPunch()
+{
+    Schedule whole{u"H24"_s, QTime(6, 0), QTime(0, 0)};
+    QVERIFY(m_fx->addSchedule(whole));
+    QVERIFY(m_fx->addType(u"T_H24"_s, {u"H24"_s}));
+    QVERIFY(m_fx->addStaff(u"1"_s, u"T_H24"_s));
+    QVERIFY(m_fx->addPunches(u"1"_s, Monday, {u"00:00"_s, u"+2 00:00"_s}));
+    QVERIFY(m_fx->compute());
+    DbError error;
+    const auto data = loadExplainData(m_fx->adb(), Monday, Monday, u"1"_s, &error);
+    QVERIFY2(data, qPrintable(error.detail()));
+    const DayExplanation e = explainDay(*data, u"1"_s, Monday, u"H24"_s);
+    QCOMPARE(e.end.rule, PickRule::Mirrored);
+    QCOMPARE(e.endPunch(), QDateTime(Monday, QTime(12, 0), Qt::UTC));
+    const auto stored = m_fx->dailyRow(u"1"_s, u"H24"_s, Monday);
+    QVERIFY(stored);
+    QCOMPARE(stored->fin, e.row.fin);
+    QCOMPARE(stored->retardMs, e.row.retardMs);
+    const QString text = e.lines().join(u'\n');
+    QVERIFY2(text.contains(u"Fin : le plus proche de 06:00:00 le lendemain est 00:00:00 le surlendemain, daté du surlendemain, "
+                           "qui ne compte pas ; la règle prend alors la référence moins l'écart, 12:00:00, sans pointage à cette heure"_s),
+             qPrintable(text));
 }
 
 namespace {
