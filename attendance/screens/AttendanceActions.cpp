@@ -3,6 +3,7 @@
 #include "AttendanceGrid.h"
 #include "AttendanceScreen.h"
 #include "DateField.h"
+#include "DayExplanationPanel.h"
 #include "Prompt.h"
 #include "TData1.h"
 #include "TF_Ajouter_Modifier_Pointage.h"
@@ -126,6 +127,7 @@ void AttendanceScreen::showDailyDetails(int row)
     if (row < 0 || row >= m_dailyModel->rowCount()) {
         m_dayPunchModel->clear();
         m_scheduleModel->clear();
+        closeExplanation();
         return;
     }
     const DailyRow& daily = m_dailyModel->row(row);
@@ -134,6 +136,9 @@ void AttendanceScreen::showDailyDetails(int row)
     m_dayPunchModel->setRows(punches ? *punches : QList<PunchRow>());
     const auto windows = readScheduleWindows(m_db, daily.nomTiming, &error);
     m_scheduleModel->setRows(windows ? QList<ScheduleWindows>{*windows} : QList<ScheduleWindows>());
+    // An open explanation follows the current row.
+    if (!m_explanation->isHidden())
+        explainDailyRow(row);
 }
 
 void AttendanceScreen::B_Ouvrir_POINTAGE_ALLClick()

@@ -2,6 +2,7 @@
 
 #include "AttendanceGrid.h"
 #include "DateField.h"
+#include "DayExplanationPanel.h"
 #include "DeviceSettings.h"
 #include "GridFooter.h"
 #include "GridLook.h"
@@ -11,6 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QSplitter>
 #include <QStyle>
@@ -97,6 +99,10 @@ AttendanceScreen::AttendanceScreen(TData1& data1, Dialect dialect, QWidget* pare
         return day >= 1 && day <= 31 ? monthlyDayStyle(r, day, dialect, styles) : nullptr;
     });
     m_dayPunchModel = new PunchModel(dayPunchColumns(), this);
+    m_dayPunchModel->setStyle([this](const PunchRow& r, int) -> const GridStyle* {
+        const bool retained = r.temps.isValid() && (r.temps == m_retainedStart || r.temps == m_retainedEnd);
+        return retained ? &retainedPunchStyle() : nullptr;
+    });
     m_scheduleModel = new ScheduleModel(scheduleColumns(), this);
     m_scheduleModel->setStyle([&styles](const ScheduleWindows&, int column) -> const GridStyle* {
         return column == 2 || column == 5 ? &styles.Head_Blue : nullptr;
@@ -259,6 +265,7 @@ QWidget* AttendanceScreen::buildDailyPage()
     QTableView* strip = m_scheduleGrid->view();
     strip->setSortingEnabled(false);
     strip->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    strip->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents); // the name keeps its caption
     strip->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -274,9 +281,12 @@ QWidget* AttendanceScreen::buildDailyPage()
     auto* compute = command(top, u"B_Charger"_s, u"Calculer"_s, u"Charger"_s, st->standardIcon(QStyle::SP_BrowserReload));
     auto* excel = command(top, u"B_Excel_POINTAGE_P"_s, u"Excel"_s, u"Transfert vers Excel"_s,
                           st->standardIcon(QStyle::SP_DialogSaveButton));
+    auto* why = command(top, u"B_Pourquoi_POINTAGE_P"_s, u"Pourquoi ?"_s, u"Pourquoi ?"_s,
+                        st->standardIcon(QStyle::SP_MessageBoxQuestion));
     barLayout->addWidget(import);
     barLayout->addWidget(compute);
     barLayout->addWidget(excel);
+    barLayout->addWidget(why);
 
     m_dailyGrid = new AttendanceGrid(u"G_POINTAGE_P"_s, m_dailyModel, styles, true, true, page);
     const QStringList fields = fieldsOf(*m_dailyModel);
@@ -307,6 +317,9 @@ QWidget* AttendanceScreen::buildDailyPage()
     m_dayPunchGrid->view()->horizontalHeader()->setStretchLastSection(true);
     m_dayPunchGrid->setMinimumWidth(200);
     m_dayPunchGrid->setMaximumWidth(260);
+    // A list to read, not to pick from: the retained punches stay visible on every row.
+    m_dayPunchGrid->view()->setSelectionMode(QAbstractItemView::NoSelection);
+    m_dayPunchGrid->view()->setFocusPolicy(Qt::NoFocus);
 
     auto* splitter = new QSplitter(Qt::Horizontal, page);
     splitter->addWidget(m_dailyGrid);
@@ -315,11 +328,29 @@ QWidget* AttendanceScreen::buildDailyPage()
     splitter->setStretchFactor(1, 0);
     splitter->setChildrenCollapsible(false);
 
+    // "Pourquoi ?" docks under the grids; the splitter sizes it.
+    m_explanation = new DayExplanationPanel(styles, page);
+    m_explanation->hide();
+    auto* dock = new QSplitter(Qt::Vertical, page);
+    dock->setObjectName(u"Splitter_Pourquoi"_s);
+    dock->addWidget(splitter);
+    dock->addWidget(m_explanation);
+    dock->setStretchFactor(0, 1);
+    dock->setStretchFactor(1, 1);
+    dock->setChildrenCollapsible(false);
+
+    QTableView* daily = m_dailyGrid->view();
+    m_dailyMenu = new QMenu(daily);
+    m_dailyMenu->setObjectName(u"M_POINTAGE_P"_s);
+    QAction* whyAction = m_dailyMenu->addAction(st->standardIcon(QStyle::SP_MessageBoxQuestion), u"Pourquoi ?"_s);
+    whyAction->setObjectName(u"A_Pourquoi_POINTAGE_P"_s);
+    daily->setContextMenuPolicy(Qt::CustomContextMenu);
+
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(top);
-    layout->addWidget(splitter, 1);
+    layout->addWidget(dock, 1);
 
     connect(open, &QToolButton::clicked, this, &AttendanceScreen::B_Ouvrir_RESULTATClick);
     connect(compute, &QToolButton::clicked, this, &AttendanceScreen::B_ChargerClick);
@@ -334,6 +365,17 @@ QWidget* AttendanceScreen::buildDailyPage()
             exportDaily();
     });
     connect(m_dailyGrid, &AttendanceGrid::currentSourceRowChanged, this, &AttendanceScreen::showDailyDetails);
+    connect(why, &QToolButton::clicked, this, &AttendanceScreen::B_Pourquoi_POINTAGE_PClick);
+    connect(whyAction, &QAction::triggered, this, &AttendanceScreen::B_Pourquoi_POINTAGE_PClick);
+    connect(daily, &QTableView::doubleClicked, this, &AttendanceScreen::B_Pourquoi_POINTAGE_PClick);
+    connect(daily, &QWidget::customContextMenuRequested, this, [this, daily](const QPoint& pos) {
+        const QModelIndex index = daily->indexAt(pos);
+        if (!index.isValid())
+            return;
+        daily->setCurrentIndex(index);
+        m_dailyMenu->popup(daily->viewport()->mapToGlobal(pos));
+    });
+    connect(m_explanation, &DayExplanationPanel::closeRequested, this, &AttendanceScreen::closeExplanation);
     return page;
 }
 

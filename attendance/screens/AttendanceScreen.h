@@ -11,6 +11,7 @@
 #include <functional>
 
 class QLineEdit;
+class QMenu;
 class QProgressBar;
 class QTabWidget;
 class QToolButton;
@@ -20,6 +21,7 @@ namespace kova {
 class DateField;
 
 class AttendanceGrid;
+class DayExplanationPanel;
 class TData1;
 
 // The attendance screen: the monthly results ("RESULT"), the daily rows ("RESULTAT") and
@@ -52,6 +54,8 @@ public:
     AttendanceGrid* monthlyGrid() const { return m_monthlyGrid; }
     AttendanceGrid* dayPunchGrid() const { return m_dayPunchGrid; }
     AttendanceGrid* scheduleGrid() const { return m_scheduleGrid; }
+    DayExplanationPanel* explanationPanel() const { return m_explanation; }
+    QMenu* dailyMenu() const { return m_dailyMenu; }
     const PunchModel& punches() const { return *m_punchModel; }
     const DailyModel& dailyRows() const { return *m_dailyModel; }
     const MonthlyModel& monthlyRows() const { return *m_monthlyModel; }
@@ -64,6 +68,7 @@ public:
     void B_Ouvrir_RESULTATClick();
     void B_ChargerClick();
     void B_RESULT1Click();
+    void B_Pourquoi_POINTAGE_PClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -90,6 +95,10 @@ private:
     void closeDailyView();
     bool openMonthly();
     void showDailyDetails(int row);
+    // Explains a daily row in the panel; false, the panel closed and the user told why,
+    // when its data cannot be read.
+    bool explainDailyRow(int row);
+    void closeExplanation();
 
     TData1& m_data;
     AttendanceDb m_db;
@@ -110,6 +119,11 @@ private:
     AttendanceGrid* m_monthlyGrid = nullptr;
     AttendanceGrid* m_dayPunchGrid = nullptr;
     AttendanceGrid* m_scheduleGrid = nullptr;
+    DayExplanationPanel* m_explanation = nullptr;
+    QMenu* m_dailyMenu = nullptr;
+    // The punches retained by the explained row, highlighted in the punch list.
+    QDateTime m_retainedStart;
+    QDateTime m_retainedEnd;
     QWidget* m_downloadPanel = nullptr;
     DateField* m_d1 = nullptr;
     DateField* m_d2 = nullptr;

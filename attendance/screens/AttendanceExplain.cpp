@@ -1,0 +1,53 @@
+// "Pourquoi ?" on the daily grid: the explanation of the current daily row.
+
+#include "AttendanceGrid.h"
+#include "AttendanceScreen.h"
+#include "DayExplainer.h"
+#include "DayExplanationPanel.h"
+
+#include <QTableView>
+
+using namespace Qt::StringLiterals;
+
+namespace kova {
+
+void AttendanceScreen::B_Pourquoi_POINTAGE_PClick()
+{
+    if (m_busy)
+        return;
+    const int row = m_dailyGrid->currentSourceRow();
+    if (row < 0 || row >= m_dailyModel->rowCount())
+        return;
+    explainDailyRow(row);
+}
+
+bool AttendanceScreen::explainDailyRow(int row)
+{
+    const DailyRow daily = m_dailyModel->row(row);
+    DbError error;
+    const auto loaded = loadExplainData(m_db, daily.jour, daily.jour, daily.matricule, &error);
+    if (!loaded) {
+        closeExplanation();
+        showError(
+            u"L'explication du %1 de %2 n'a pas pu être lue :"_s.arg(dateText(daily.jour), daily.matricule),
+            error);
+        return false;
+    }
+    const DayExplanation explanation = explainDay(*loaded, daily.matricule, daily.jour, daily.nomTiming);
+    m_retainedStart = explanation.startPunch();
+    m_retainedEnd = explanation.endPunch();
+    m_explanation->showExplanation(explanation);
+    m_dayPunchGrid->view()->viewport()->update();
+    return true;
+}
+
+void AttendanceScreen::closeExplanation()
+{
+    m_retainedStart = {};
+    m_retainedEnd = {};
+    m_explanation->hide();
+    m_explanation->clear();
+    m_dayPunchGrid->view()->viewport()->update();
+}
+
+} // namespace kova
