@@ -1,5 +1,6 @@
 #include "Sql.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QTimeZone>
 
@@ -24,8 +25,14 @@ bool execSql(QSqlQuery& query, const QString& sql, const QVariantList& values, D
              const char* function)
 {
     auto fail = [&] {
+        // A closed connection fails a prepare without any text from the driver.
+        QString text = query.lastError().text().trimmed();
+        if (text.isEmpty())
+            text = query.driver() == nullptr || !query.driver()->isOpen()
+                       ? QStringLiteral("la connexion à la base n'est pas ouverte")
+                       : QStringLiteral("la base a refusé la requête sans donner de raison");
         if (error)
-            *error = {query.lastError().text(), sql, QString::fromLatin1(function)};
+            *error = {text, sql, QString::fromLatin1(function)};
         return false;
     };
     if (!query.prepare(sql))

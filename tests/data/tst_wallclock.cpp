@@ -22,6 +22,7 @@ private slots:
     void zoneSkipsAnHour();
     void keepsInstantsInTheSpringForwardGap_data();
     void keepsInstantsInTheSpringForwardGap();
+    void closedConnectionGivesAReason();
 };
 
 void TestWallClock::zoneSkipsAnHour()
@@ -72,4 +73,17 @@ int main(int argc, char* argv[])
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "tst_wallclock.moc"
+#include "tst_wallclock.moc"// The driver says nothing when a statement is prepared on a closed connection.
+void TestWallClock::closedConnectionGivesAReason()
+{
+    {
+        QSqlDatabase closed = QSqlDatabase::addDatabase(u"QIBASE"_s, u"closed"_s);
+        QSqlQuery q(closed);
+        DbError error;
+        QVERIFY(!execSql(q, u"SELECT 1 FROM RDB$DATABASE"_s, {}, &error, "test"));
+        QCOMPARE(error.text, u"la connexion à la base n'est pas ouverte"_s);
+    }
+    QSqlDatabase::removeDatabase(u"closed"_s);
+}
+
+
