@@ -1,10 +1,10 @@
 #pragma once
 
 #include "PreparedReport.h"
+#include "TextShaper.h"
 
 #include <QHash>
 #include <QImage>
-#include <QRawFont>
 #include <QSet>
 
 class QIODevice;
@@ -24,9 +24,9 @@ struct PageMarks
     int current = -1;
 };
 
-// Draws the pages of a prepared report with QPainter on any device: a PDF writer, a
-// printer, an image. The painter's world must map points to the device (a scale of
-// the device's dots per inch / 72); fonts are sized for that.
+// Draws the pages of a prepared report with QPainter on any device: a printer, an image.
+// The painter's world must map points to the device (a scale of the device's dots per
+// inch / 72).
 class ReportPainter
 {
 public:
@@ -35,39 +35,15 @@ public:
     void paintPage(QPainter& painter, int page, const PageMarks* marks = nullptr);
 
 private:
-    // A text shaped once for a font and device: its glyphs by font actually used (a
-    // fallback font may supply some), placed from the text's baseline start.
-    struct GlyphRun
-    {
-        int rawFont = 0; // index into m_rawFonts
-        QList<quint32> glyphs;
-        QList<QPointF> positions;
-    };
-    struct Shaped
-    {
-        QList<GlyphRun> runs;
-        double ascent = 0;
-    };
-
     const QImage& picture(int index);
-    const QFont& font(int index, const QPaintDevice* device);
-    const Shaped& shaped(int font, const QString& text, const QPaintDevice* device);
-    // The index in m_rawFonts of the drawing font of a font shaped with.
-    int rawFontIndex(const QRawFont& shapingFont);
-    // Whether a glyph of a drawing font leaves no mark (a space).
-    bool isBlank(int rawFont, quint32 glyph);
 
     const PreparedReport& m_report;
+    TextShaper m_shaper;
     QHash<int, QImage> m_pictures;
-    QHash<qint64, QFont> m_fonts;                   // font index and dpi -> shaping font
-    QHash<qint64, QHash<QString, Shaped>> m_shaped; // font index and dpi -> text -> glyphs
-    QList<QRawFont> m_rawFonts;                       // as drawn
-    QList<std::pair<QRawFont, int>> m_shapingFonts; // as shaped -> index in m_rawFonts
-    QHash<qint64, bool> m_blank;                    // drawing font and glyph -> blank
 };
 
-// The report as a PDF, each page drawn at its size; written to `device`, or to `file`
-// replaced whole or not at all. nullopt/false with the reason when it could not be
+// The report as a PDF (PdfWriter), each page at its size; written to `device`, or to
+// `file` replaced whole or not at all. nullopt/false with the reason when it could not be
 // written or `progress` asked to stop.
 bool writePdf(const PreparedReport& report, QIODevice& device, QString* error,
               JobProgress* progress = nullptr);

@@ -1,0 +1,350 @@
+#include "PdfWriter.h"
+
+#include "PagePlan.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QIODevice>
+#include <QImage>
+#include <QPainterPath>
+
+namespace kova::reports {
+
+using pdf::appendInt;
+using pdf::appendReal;
+
+namespace {
+
+// Glyphs within this of where the font's advances put them are not moved: 1/128 point.
+constexpr double Tolerance = 0.5; // units
+
+void appendColour(QByteArray& out, const QColor& colour, const char* operation)
+{
+    appendReal(out, colour.redF());
+    out.append(' ');
+    appendReal(out, colour.greenF());
+    out.append(' ');
+    appendReal(out, colour.blueF());
+    out.append(operation);
+}
+
+void appendGlyph(QByteArray& out, quint32 glyph)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    const char code[4] = {hex[(glyph >> 12) & 0xF], hex[(glyph >> 8) & 0xF], hex[(glyph >> 4) & 0xF],
+                          hex[glyph & 0xF]};
+    out.append(code, 4);
+}
+
+void appendPoint(QByteArray& out, const QPointF& p, bool turned)
+{
+    // Turned runs are placed in the page turned clockwise: (x, y) there is (y, -x) here.
+    const QPointF at = turned ? QPointF(p.y(), -p.x()) : p;
+    appendReal(out, at.x(), 1);
+    out.append(' ');
+    appendReal(out, at.y(), 1);
+}
+
+} // namespace
+
+PdfWriter::PdfWriter(const PreparedReport& report, QIODevice& device)
+    : m_report(report), m_device(device), m_document(device), m_shaper(report.fonts)
+{}
+
+PdfWriter::~PdfWriter() = default;
+
+bool PdfWriter::begin()
+{
+    if (!m_device.isWritable())
+        return false;
+    m_catalog = m_document.reserve();
+    m_pageTree = m_document.reserve();
+    m_resources = m_document.reserve();
+    m_info = m_document.reserve();
+    // Whole points, as page sizes are named (A4 landscape is 842 x 595).
+    m_mediaBox = "[0 0 " + QByteArray::number(qRound(m_report.pageSize.width())) + ' ' +
+                 QByteArray::number(qRound(m_report.pageSize.height())) + ']';
+    return m_document.flush();
+}
+
+bool PdfWriter::writePage(int page)
+{
+    const QByteArray drawn = content(planPage(m_report.pages.at(page), m_shaper));
+    const int contents = m_document.reserve();
+    const int object = m_document.reserve();
+    m_document.stream(contents, QByteArray(), drawn);
+    m_document.object(object, "<< /Type /Page /Parent " + QByteArray::number(m_pageTree) + " 0 R /MediaBox " +
+                                  m_mediaBox + " /Resources " + QByteArray::number(m_resources) +
+                                  " 0 R /Contents " + QByteArray::number(contents) + " 0 R >>");
+    m_pages.append(object);
+    return m_document.flush();
+}
+
+bool PdfWriter::finish()
+{
+    QByteArray fonts, images;
+    for (qsizetype i = 0; i < qsizetype(m_fonts.size()); ++i) {
+        if (!m_fontObjects.at(i))
+            continue;
+        m_fonts.at(i)->write(m_document, m_fontObjects.at(i));
+        fonts += " /F" + QByteArray::number(i) + ' ' + QByteArray::number(m_fontObjects.at(i)) + " 0 R";
+    }
+    for (auto it = m_images.cbegin(); it != m_images.cend(); ++it)
+        if (it.value())
+            images += " /Im" + QByteArray::number(it.key()) + ' ' + QByteArray::number(it.value()) + " 0 R";
+    m_document.object(m_resources, "<< /Font <<" + fonts + " >> /XObject <<" + images + " >> >>");
+    QByteArray kids;
+    for (int page : std::as_const(m_pages))
+        kids += QByteArray::number(page) + " 0 R ";
+    m_document.object(m_pageTree, "<< /Type /Pages /Kids [" + kids + "] /Count " +
+                                      QByteArray::number(m_pages.size()) + " >>");
+    m_document.object(m_catalog, "<< /Type /Catalog /Pages " + QByteArray::number(m_pageTree) + " 0 R >>");
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QByteArray creator = pdf::textString(QStringLiteral("KOVA ZEVIZEDEZ"));
+    m_document.object(m_info, "<< /Title " + pdf::textString(m_report.title) + " /Creator " + creator +
+                                  " /Producer " + creator + " /CreationDate (D:" +
+                                  now.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() + "Z) >>");
+    const QByteArray id =
+        QCryptographicHash::hash(m_report.title.toUtf8() + now.toString(Qt::ISODateWithMs).toLatin1() +
+                                     QByteArray::number(m_pages.size()),
+                                 QCryptographicHash::Md5)
+            .toHex();
+    return m_document.finish(m_catalog, m_info, id);
+}
+
+QByteArray PdfWriter::content(const PagePlan& plan)
+{
+    QByteArray out;
+    out.reserve(64 * 1024);
+    // Units (1/TextScale points) from the top-left corner, y downwards, as the plan has them.
+    out.append("0.015625 0 0 -0.015625 0 ");
+    appendInt(out, qRound(m_report.pageSize.height()));
+    out.append(" cm\n");
+    for (const PagePlan::Ground& ground : plan.grounds) {
+        appendColour(out, ground.colour, " rg\n");
+        for (const QRectF& r : ground.rects) {
+            for (double v : {r.x(), r.y(), r.width(), r.height()}) {
+                appendInt(out, qRound64(v));
+                out.append(' ');
+            }
+            out.append("re\n");
+        }
+        out.append("f\n");
+    }
+    for (const PagePlan::Picture& picture : plan.pictures) {
+        const QByteArray name = imageName(picture.image);
+        if (name.isEmpty())
+            continue;
+        // The image's unit square onto the cell, its first line at the top.
+        const QRectF r(picture.rect.topLeft() * TextScale, picture.rect.size() * TextScale);
+        out.append("q ");
+        for (double v : {r.width(), 0.0, 0.0, -r.height(), r.left(), r.bottom()}) {
+            appendReal(out, v, 2);
+            out.append(' ');
+        }
+        out.append("cm /" + name + " Do Q\n");
+    }
+    if (!plan.frames.isEmpty()) {
+        appendColour(out, FrameColour, " RG ");
+        appendReal(out, FrameWidth * TextScale);
+        out.append(" w 2 J\n"); // square caps
+        for (const QLineF& line : plan.frames) {
+            for (double v : {line.x1(), line.y1()}) {
+                appendInt(out, qRound64(v));
+                out.append(' ');
+            }
+            out.append("m ");
+            for (double v : {line.x2(), line.y2()}) {
+                appendInt(out, qRound64(v));
+                out.append(' ');
+            }
+            out.append("l\n");
+        }
+        out.append("S\n");
+    }
+    appendGlyphPaths(out, plan);
+    appendTexts(out, plan);
+    return out;
+}
+
+void PdfWriter::appendTexts(QByteArray& out, const PagePlan& plan)
+{
+    bool open = false;
+    int lastFont = -1;
+    double lastSize = 0;
+    QRgb lastInk = 0;
+    int turning = -1;
+    QPoint last;
+    for (const PagePlan::Text& text : plan.texts) {
+        const int f = fontOf(text.font);
+        if (f < 0)
+            continue;
+        pdf::Font& font = *m_fonts.at(f);
+        const double size = m_shaper.fonts().at(text.font).pixelSize(); // units
+        if (!open) {
+            out.append("BT\n");
+            open = true;
+        }
+        if (f != lastFont || size != lastSize) {
+            out.append("/F");
+            appendInt(out, f);
+            out.append(' ');
+            appendReal(out, size);
+            out.append(" Tf\n");
+            lastFont = f;
+            lastSize = size;
+        }
+        if (turning < 0 || text.ink != lastInk) {
+            appendColour(out, QColor::fromRgba(text.ink), " rg\n");
+            lastInk = text.ink;
+        }
+        // The text matrix turns the glyphs upright in the page's y-downwards units, or
+        // upwards for turned texts; runs are then moved to with Td in their own frame.
+        if (turning != int(text.turned)) {
+            out.append(text.turned ? "0 -1 -1 0 0 0 Tm\n" : "1 0 0 -1 0 0 Tm\n");
+            turning = int(text.turned);
+            last = QPoint();
+        }
+        // Glyphs on one baseline go in one TJ, each cell's after the last: the font's
+        // widths advance from glyph to glyph, and a number moves the next glyph where the
+        // shaping placed it (kerning, the next cell). Another baseline starts a TJ there.
+        const double perThousand = size / 1000.0;
+        bool inArray = false, inString = false;
+        double pen = 0, baseline = 0;
+        for (const PagePlan::PlacedRun& placed : text.runs) {
+            const QList<quint32>& glyphs = placed.run.glyphs;
+            for (qsizetype i = 0; i < glyphs.size(); ++i) {
+                const quint32 glyph = glyphs.at(i);
+                if (!font.isUsed(glyph))
+                    font.use(glyph, m_shaper.charactersOf(text.font, glyph));
+                const QPointF at = placed.at + placed.run.positions.at(i);
+                if (!inArray || qAbs(at.y() - baseline) > Tolerance) {
+                    if (inArray)
+                        out.append(inString ? ">]TJ\n" : "]TJ\n");
+                    const QPoint start = at.toPoint();
+                    appendInt(out, start.x() - last.x());
+                    out.append(' ');
+                    appendInt(out, last.y() - start.y());
+                    out.append(" Td[");
+                    last = start;
+                    inArray = true;
+                    inString = false;
+                    pen = at.x(); // the line moves by its start's rounding as a whole
+                    baseline = at.y();
+                }
+                const double gap = at.x() - pen;
+                if (qAbs(gap) > Tolerance) {
+                    if (inString)
+                        out.append('>');
+                    inString = false;
+                    const qint64 move = qRound64(-gap / perThousand);
+                    appendInt(out, move);
+                    pen -= double(move) * perThousand;
+                }
+                if (!inString)
+                    out.append('<');
+                inString = true;
+                appendGlyph(out, glyph);
+                pen += font.width(glyph) * perThousand;
+            }
+        }
+        if (inArray)
+            out.append(inString ? ">]TJ\n" : "]TJ\n");
+    }
+    if (open)
+        out.append("ET\n");
+}
+
+void PdfWriter::appendGlyphPaths(QByteArray& out, const PagePlan& plan)
+{
+    // Glyphs of fonts that cannot be embedded are drawn as their outlines.
+    for (const PagePlan::Text& text : plan.texts) {
+        if (fontOf(text.font) >= 0)
+            continue;
+        const QRawFont& font = m_shaper.fonts().at(text.font);
+        appendColour(out, QColor::fromRgba(text.ink), " rg\n");
+        for (const PagePlan::PlacedRun& placed : text.runs) {
+            for (qsizetype i = 0; i < placed.run.glyphs.size(); ++i) {
+                const QPainterPath path = font.pathForGlyph(placed.run.glyphs.at(i))
+                                              .translated(placed.at + placed.run.positions.at(i));
+                for (int e = 0; e < path.elementCount(); ++e) {
+                    const QPainterPath::Element element = path.elementAt(e);
+                    appendPoint(out, element, text.turned);
+                    if (element.isCurveTo() && e + 2 < path.elementCount()) {
+                        out.append(' ');
+                        appendPoint(out, path.elementAt(e + 1), text.turned);
+                        out.append(' ');
+                        appendPoint(out, path.elementAt(e + 2), text.turned);
+                        e += 2;
+                        out.append(" c\n");
+                    } else {
+                        out.append(element.isMoveTo() ? " m\n" : " l\n");
+                    }
+                }
+            }
+        }
+        out.append("f\n");
+    }
+}
+
+int PdfWriter::fontOf(int drawingFont)
+{
+    while (m_fontOfDrawing.size() <= drawingFont)
+        m_fontOfDrawing.append(-2);
+    int& found = m_fontOfDrawing[drawingFont];
+    if (found != -2)
+        return found;
+    // Drawing fonts of several sizes share one PDF font: the same family, style and head.
+    const QRawFont& raw = m_shaper.fonts().at(drawingFont);
+    const QByteArray key = (raw.familyName() + u'|' + raw.styleName()).toUtf8() + raw.fontTable("head");
+    qsizetype index = m_fontKeys.indexOf(key);
+    if (index < 0) {
+        m_fonts.push_back(std::make_unique<pdf::Font>(raw));
+        m_fontKeys.append(key);
+        m_fontObjects.append(m_fonts.back()->isEmbeddable() ? m_document.reserve() : 0);
+        index = m_fontKeys.size() - 1;
+    }
+    found = m_fontObjects.at(index) ? int(index) : -1;
+    return found;
+}
+
+QByteArray PdfWriter::imageName(int image)
+{
+    auto found = m_images.constFind(image);
+    if (found == m_images.cend()) {
+        const QImage decoded = QImage::fromData(m_report.images.value(image));
+        found = m_images.insert(image, decoded.isNull() ? 0 : writeImage(decoded));
+    }
+    return *found ? "Im" + QByteArray::number(image) : QByteArray();
+}
+
+int PdfWriter::writeImage(const QImage& image)
+{
+    const QImage straight = image.convertToFormat(QImage::Format_ARGB32);
+    const QImage rgb = straight.convertToFormat(QImage::Format_RGB888);
+    const QByteArray size = " /Width " + QByteArray::number(image.width()) + " /Height " +
+                            QByteArray::number(image.height()) + " /BitsPerComponent 8";
+    QByteArray colours, alpha;
+    bool transparent = false;
+    for (int y = 0; y < image.height(); ++y) {
+        colours.append(reinterpret_cast<const char*>(rgb.constScanLine(y)), qsizetype(image.width()) * 3);
+        const QRgb* line = reinterpret_cast<const QRgb*>(straight.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            alpha.append(char(qAlpha(line[x])));
+            transparent = transparent || qAlpha(line[x]) != 255;
+        }
+    }
+    QByteArray mask;
+    if (transparent) {
+        const int soft = m_document.reserve();
+        m_document.stream(soft, " /Type /XObject /Subtype /Image /ColorSpace /DeviceGray" + size, alpha);
+        mask = " /SMask " + QByteArray::number(soft) + " 0 R";
+    }
+    const int object = m_document.reserve();
+    m_document.stream(
+        object, " /Type /XObject /Subtype /Image /ColorSpace /DeviceRGB /Interpolate true" + size + mask,
+        colours);
+    return object;
+}
+
+} // namespace kova::reports

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "PreparedReport.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointF>
+#include <QRawFont>
+
+class QTextLayout;
+
+namespace kova::reports {
+
+// Drawing units per point: pages are drawn in whole 1/TextScale points, which keeps the
+// numbers a PDF writes short and lets fonts of half points come in whole pixels.
+constexpr double TextScale = 64;
+
+// Glyphs of one drawing font, placed in units from the text's top-left corner.
+struct GlyphRun
+{
+    int font = 0; // index into TextShaper::fonts()
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+};
+
+// A text shaped once: its glyphs by the font actually used (a fallback font may supply
+// some), blank glyphs (spaces) left out since they draw nothing.
+struct ShapedText
+{
+    QList<GlyphRun> runs;
+    double ascent = 0; // units
+};
+
+// Shapes the texts of a report with its fonts, each text once, for whoever draws them
+// (the painter, the PDF writer). Drawing fonts are sized in units, whatever the device.
+class TextShaper
+{
+public:
+    explicit TextShaper(const QList<ReportFont>& fonts);
+
+    const ShapedText& shaped(int font, const QString& text);
+    // The drawing fonts met so far, in order of first use.
+    const QList<QRawFont>& fonts() const { return m_rawFonts; }
+    // The characters a glyph of a drawing font stands for, as met in the shaped texts;
+    // empty when unknown.
+    QString charactersOf(int font, quint32 glyph) const { return m_characters.value(font).value(glyph); }
+
+private:
+    int rawFontIndex(const QRawFont& shapingFont);
+    bool isBlank(int font, quint32 glyph);
+    void noteCharacters(const QString& text, const QTextLayout& layout, const GlyphRun& run);
+
+    QList<ReportFont> m_reportFonts;
+    QHash<int, QFont> m_fonts;                       // report font -> shaping font
+    QHash<int, QHash<QString, ShapedText>> m_shaped; // report font -> text -> glyphs
+    QList<QRawFont> m_rawFonts;                      // as drawn
+    QList<std::pair<QRawFont, int>> m_shapingFonts;  // as shaped -> index in m_rawFonts
+    QHash<qint64, bool> m_blank;                     // drawing font and glyph -> blank
+    QList<QHash<quint32, QString>> m_characters;     // drawing font -> glyph -> characters
+};
+
+} // namespace kova::reports
