@@ -2,6 +2,7 @@
 
 #include "Platform.h"
 #include "Prompt.h"
+#include "SystemLocale.h"
 #include "Settings.h"
 #include "SqlServerStatements.h"
 
@@ -11,8 +12,6 @@ namespace kova {
 
 namespace {
 
-const QString LocaleKey = QStringLiteral("\\SYSTEM\\CurrentControlSet\\Control\\Nls\\Locale");
-const QString ArabicAlgeria = QStringLiteral("00001401");
 constexpr qsizetype PasswordMax = 128; // what the server's QUOTENAME takes
 
 struct PortRule
@@ -297,22 +296,25 @@ bool SqlServerConfiguration::systemLocale()
     const QString step = QStringLiteral("Arab Algérie");
     if (skippedOffWindows(step))
         return true;
-    if (!m_platform.registryKeyExists(RegistryRoot::LocalMachine, LocaleKey)) {
+    switch (setArabicAlgeriaLocale(m_platform)) {
+    case SystemLocaleOutcome::KeyMissing:
         m_prompt.error(QStringLiteral("Impossible d’accéder à la clé de registre."));
         note(step, QStringLiteral("clé de registre inaccessible"));
         return false;
-    }
-    const auto locale = m_platform.readRegistry(RegistryRoot::LocalMachine, LocaleKey, {});
-    if (!locale) {
+    case SystemLocaleOutcome::ValueMissing:
         m_prompt.error(QStringLiteral("Valeur \"Default\" introuvable."));
         note(step, QStringLiteral("valeur introuvable"));
         return false;
-    }
-    if (*locale == ArabicAlgeria) {
+    case SystemLocaleOutcome::WriteRefused:
+        m_prompt.error(QStringLiteral("Les paramètres régionaux du système n'ont pas pu être modifiés."));
+        note(step, QStringLiteral("écriture refusée"));
+        return false;
+    case SystemLocaleOutcome::AlreadySet:
         note(step, QStringLiteral("déjà en place"));
         return true;
+    case SystemLocaleOutcome::Changed:
+        break;
     }
-    m_platform.writeRegistry(RegistryRoot::LocalMachine, LocaleKey, {}, ArabicAlgeria);
     note(step, QStringLiteral("paramètres régionaux du système mis à Arabe (Algérie)"));
     if (m_prompt.confirm(
             QStringLiteral("Le système va redémarrer pour appliquer les changements. Continuer ?")))

@@ -5,6 +5,7 @@
 #include "FolderSetup.h"
 #include "Platform.h"
 #include "Prompt.h"
+#include "SystemLocale.h"
 #include "TData1.h"
 #include "Tools.h"
 #include "ZipArchive.h"
@@ -29,7 +30,6 @@ QString nativeClient(bool windows64)
 }
 } // namespace
 
-const char* const StartupSequence::LocaleKey = "\\SYSTEM\\CurrentControlSet\\Control\\Nls\\Locale";
 const char* const StartupSequence::InternationalKey = "Control Panel\\International\\";
 
 StartupSequence::StartupSequence(Platform& platform, Prompt& prompt, const Settings& settings,
@@ -176,15 +176,18 @@ bool StartupSequence::firstStart()
 
 bool StartupSequence::systemLocale()
 {
-    const QString key = QString::fromLatin1(LocaleKey);
-    if (!m_platform.registryKeyExists(RegistryRoot::LocalMachine, key))
+    switch (setArabicAlgeriaLocale(m_platform)) {
+    case SystemLocaleOutcome::KeyMissing:
         return fail(QStringLiteral("Impossible d’accéder à la clé de registre."));
-    const auto locale = m_platform.readRegistry(RegistryRoot::LocalMachine, key, {});
-    if (!locale)
+    case SystemLocaleOutcome::ValueMissing:
         return fail(QStringLiteral("Valeur \"Default\" introuvable."));
-    if (*locale == u"00001401")
+    case SystemLocaleOutcome::WriteRefused:
+        return fail(QStringLiteral("Les paramètres régionaux du système n'ont pas pu être modifiés."));
+    case SystemLocaleOutcome::AlreadySet:
         return true;
-    m_platform.writeRegistry(RegistryRoot::LocalMachine, key, {}, QStringLiteral("00001401"));
+    case SystemLocaleOutcome::Changed:
+        break;
+    }
     if (m_prompt.confirm(QStringLiteral("Le système va redémarrer pour appliquer les changements. Continuer ?")))
         m_platform.restartSystem();
     return true;

@@ -30,7 +30,6 @@ public:
     bool run();
 
     static QString expectedExecutableName(const Platform& platform);
-    static const char* const LocaleKey;
     static const char* const InternationalKey;
 
 private:

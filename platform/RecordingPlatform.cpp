@@ -38,6 +38,8 @@ bool RecordingPlatform::writeRegistry(RegistryRoot root, const QString& key, con
 {
     const QString path = registryPath(root, key) + u'\\' + value;
     log << QStringLiteral("regwrite ") + path + u'=' + data;
+    if (!registryWritable)
+        return false;
     m_registry.insert(path, data);
     return true;
 }

@@ -33,6 +33,7 @@ public:
     // Windows path \\server\share.
     QString shareRoot;
     bool internetConnected = true;
+    bool registryWritable = true; // false: every registry write is refused
     // Versions of files missing from `versions` are read from the files themselves.
     bool readRealFiles = false;
     // Decides the result of runAndWait; by default every program starts and exits 0.

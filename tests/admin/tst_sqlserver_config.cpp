@@ -42,6 +42,7 @@ private slots:
     void nothingToRemoveAsksNothing();
     void localeAlreadyArabicAsksNothing();
     void unreadableLocaleStopsTheChain();
+    void refusedLocaleWriteStopsTheChain();
     void stepsWithoutConnectionSaySo();
     void machineStepsAreSkippedOffWindows();
 
@@ -189,6 +190,15 @@ void TestSqlServerConfig::localeAlreadyArabicAsksNothing()
     QVERIFY(m_config->systemLocale());
     QVERIFY(m_prompt.shown.isEmpty());
     QVERIFY(m_platform.log.isEmpty());
+}
+
+void TestSqlServerConfig::refusedLocaleWriteStopsTheChain()
+{
+    m_platform.registryWritable = false;
+    QVERIFY(!m_config->systemLocale());
+    QCOMPARE(m_prompt.shown, QStringList{u"error: Les paramètres régionaux du système n'ont pas pu être modifiés."_s});
+    QVERIFY(!m_platform.log.contains(u"restart"_s));
+    QVERIFY(m_config->report().constLast().endsWith(u"écriture refusée"_s));
 }
 
 void TestSqlServerConfig::unreadableLocaleStopsTheChain()

@@ -1,6 +1,7 @@
 #include "RecordingPlatform.h"
 #include "ScriptedPrompt.h"
 #include "StartupSequence.h"
+#include "SystemLocale.h"
 #include "TestDatabase.h"
 
 #include <QCryptographicHash>
@@ -13,7 +14,7 @@ using namespace kova::test;
 using namespace Qt::StringLiterals;
 
 namespace {
-const QString LocaleKey = QString::fromLatin1(StartupSequence::LocaleKey);
+const QString LocaleKey = SystemLocaleKey;
 const QString SevenZip = u"C:\\Program Files\\7-Zip\\"_s;
 
 QByteArray digest(const QString& path)
@@ -200,20 +201,29 @@ void TestStartup::secondStartInstallsNothing()
 void TestStartup::systemLocaleProblems_data()
 {
     QTest::addColumn<bool>("keyExists");
+    QTest::addColumn<QString>("current"); // the key's default value; empty: none
     QTest::addColumn<QString>("message");
-    QTest::newRow("no key") << false << u"error: Impossible d’accéder à la clé de registre."_s;
-    QTest::newRow("no default value") << true << u"error: Valeur \"Default\" introuvable."_s;
+    QTest::newRow("no key") << false << QString() << u"error: Impossible d’accéder à la clé de registre."_s;
+    QTest::newRow("no default value") << true << QString() << u"error: Valeur \"Default\" introuvable."_s;
+    QTest::newRow("write refused") << true << u"0000040C"_s
+                                   << u"error: Les paramètres régionaux du système n'ont pas pu être modifiés."_s;
 }
 
 void TestStartup::systemLocaleProblems()
 {
     QFETCH(bool, keyExists);
+    QFETCH(QString, current);
     QFETCH(QString, message);
     newProcess();
     if (keyExists)
         m_platform.writeRegistry(RegistryRoot::LocalMachine, LocaleKey, u"Other"_s, u"x"_s);
+    if (!current.isEmpty()) {
+        m_platform.writeRegistry(RegistryRoot::LocalMachine, LocaleKey, {}, current);
+        m_platform.registryWritable = false;
+    }
     QVERIFY(!start());
     QCOMPARE(m_prompt.shown, QStringList{message});
+    QVERIFY(!m_platform.log.contains(u"restart"_s));
 }
 
 void TestStartup::missingDatabaseIsRestoredFromTheExistingZip()
