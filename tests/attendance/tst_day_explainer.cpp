@@ -201,6 +201,8 @@ private slots:
     void explainsDaysWithoutRow_data();
     void explainsDaysWithoutRow();
     void explainsTheInstantWithoutPunch();
+    void weekendFollowsTheDatabaseKind_data();
+    void weekendFollowsTheDatabaseKind();
     void batchExplainsAndChecks_data();
     void batchExplainsAndChecks();
     void batchRefusesBadInput_data();
@@ -431,6 +433,53 @@ void TestDayExplainer::explainsTheInstantWithoutPunch()
     QVERIFY2(text.contains(u"Fin : le plus proche de 06:00:00 le lendemain est 00:00:00 le surlendemain, daté du surlendemain, "
                            "qui ne compte pas ; la règle prend alors la référence moins l'écart, 12:00:00, sans pointage à cette heure"_s),
              qPrintable(text));
+}
+
+void TestDayExplainer::weekendFollowsTheDatabaseKind_data()
+{
+    QTest::addColumn<int>("dialect");
+    QTest::addColumn<QString>("weekday1");
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<QString>("weekend");
+    const QDate sunday(2025, 6, 8);
+    const QDate friday(2025, 6, 6);
+    QTest::newRow("Firebird: 7 is Sunday") << int(Dialect::Firebird) << u"7"_s << sunday << u"W"_s;
+    QTest::newRow("Firebird: 1 is Monday, not Sunday") << int(Dialect::Firebird) << u"1"_s << sunday << QString();
+    QTest::newRow("Firebird: 5,6 holds Friday") << int(Dialect::Firebird) << u"5,6"_s << friday << u"W"_s;
+    QTest::newRow("SQL Server: 1 is Sunday") << int(Dialect::SqlServer) << u"1"_s << sunday << u"W"_s;
+    QTest::newRow("SQL Server: 7,1 holds Sunday") << int(Dialect::SqlServer) << u"7,1"_s << sunday << u"W"_s;
+    QTest::newRow("SQL Server: 5,6 is Thursday and Friday") << int(Dialect::SqlServer) << u"5,6"_s << friday << u"W"_s;
+    QTest::newRow("SQL Server: 6,7 is not Sunday") << int(Dialect::SqlServer) << u"6,7"_s << sunday << QString();
+    QTest::newRow("whole elements only: 17 is not 7") << int(Dialect::Firebird) << u"17"_s << sunday << QString();
+    QTest::newRow("empty: no weekend") << int(Dialect::SqlServer) << QString() << sunday << QString();
+}
+
+// The weekend test in memory, for both kinds of database (no SQL Server runs here).
+void TestDayExplainer::weekendFollowsTheDatabaseKind()
+{
+    QFETCH(int, dialect);
+    QFETCH(QString, weekday1);
+    QFETCH(QDate, day);
+    QFETCH(QString, weekend);
+    ExplainData data;
+    data.dialect = Dialect(dialect);
+    ExplainSchedule s;
+    s.name = u"JOUR"_s;
+    s.debutMs = 8 * 3'600'000;
+    s.finMs = 17 * 3'600'000;
+    s.dureeMs = 9 * 3'600'000;
+    s.prixH = 200;
+    s.prixHC = 250;
+    s.weekday1 = weekday1;
+    data.schedules << s;
+    data.staff.insert(u"1"_s, {u"1"_s, u"A B"_s, u"T"_s, {}, {}, {}, u"ACTIVE"_s});
+    data.linesByType[u"T"_s] << ExplainLine{u"T"_s, u"JOUR"_s, QDate(2000, 1, 1), QDate(3000, 1, 1)};
+    data.punchesByStaff[u"1"_s] << ExplainPunch{QDateTime(day, QTime(8, 0), Qt::UTC), {}}
+                                << ExplainPunch{QDateTime(day, QTime(17, 0), Qt::UTC), {}};
+    const DayExplanation e = explainDay(data, u"1"_s, day, u"JOUR"_s);
+    QCOMPARE(e.outcome, DayExplanation::Outcome::Row);
+    QCOMPARE(e.row.weekend, weekend);
+    QCOMPARE(e.dayCode, weekend.isEmpty() ? u"T 09:00:00"_s : u"W"_s);
 }
 
 namespace {
