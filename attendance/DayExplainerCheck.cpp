@@ -80,8 +80,6 @@ std::optional<ExplainCheck> checkDailyRows(const DbRef& db, const QString& month
         last = first.addMonths(1).addDays(-1);
     }
     ExplainCheck check;
-    if (!first.isValid())
-        return check; // no punch at all
 
     // The stored side first, so that the explanations read the same state.
     std::map<RowKey, DailyRow> stored;
@@ -93,7 +91,10 @@ std::optional<ExplainCheck> checkDailyRows(const DbRef& db, const QString& month
     if (!read)
         return std::nullopt;
 
-    const auto data = loadExplainData(db, first, last, {}, error);
+    // Without any punch nothing is explained, and every stored row is one too many.
+    std::optional<ExplainData> data = ExplainData{};
+    if (first.isValid())
+        data = loadExplainData(db, first, last, {}, error);
     if (!data)
         return std::nullopt;
 

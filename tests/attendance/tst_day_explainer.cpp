@@ -524,6 +524,10 @@ void TestDayExplainer::batchExplainsAndChecks_data()
         << QStringList{u"--check"_s} << u"UPDATE POINTAGE_P SET RETARD = '00:01:00' WHERE MATRICULE = '1'"_s << 6
         << QStringList{u"Désaccord : 1 « JOUR » 03/06/2025 : RETARD stocké 00:01:00, expliqué 00:30:00; SOMME stocké 1696.67"_s,
                        u"Désaccords : 1"_s};
+    QTest::newRow("check of every month after the punches are gone")
+        << QStringList{u"--check"_s} << u"DELETE FROM POINTAGE"_s << 6
+        << QStringList{u"Désaccord : 2 « Soire » 03/06/2025 : ligne stockée que l'explication ne donne pas"_s,
+                       u"Désaccords : 3"_s};
 }
 
 void TestDayExplainer::batchExplainsAndChecks()
