@@ -205,6 +205,9 @@ QStringList DayExplanation::lines() const
     case Outcome::NoType:
         return out << QStringLiteral("Résultat : aucune ligne — l'employé n'a pas de type de timing.");
     case Outcome::UnknownSchedule:
+        if (scheduleName.isEmpty())
+            return out << QStringLiteral("Résultat : aucune ligne — le type « %1 » ne nomme aucun horaire.")
+                              .arg(staff->type.value_or(QString()));
         return out << QStringLiteral("Résultat : aucune ligne — l'horaire « %1 » n'existe pas.").arg(scheduleName);
     case Outcome::IncompleteSchedule:
         return out << QStringLiteral("Résultat : aucune ligne — l'horaire « %1 » n'a pas de début, de fin ou de durée.").arg(scheduleName);

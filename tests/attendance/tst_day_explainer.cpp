@@ -380,6 +380,8 @@ void TestDayExplainer::explainsDaysWithoutRow_data()
                                        << u"aucun pointage daté du 03/06/2025"_s;
     QTest::newRow("unknown schedule") << u"1"_s << Monday << u"NUIT"_s << int(O::UnknownSchedule)
                                       << u"l'horaire « NUIT » n'existe pas"_s;
+    QTest::newRow("type without lines") << u"4"_s << Monday << QString() << int(O::UnknownSchedule)
+                                        << u"le type « T_VIDE » ne nomme aucun horaire"_s;
     QTest::newRow("line without end") << u"3"_s << Monday << u"JOUR"_s << int(O::NotAssigned)
                                       << u"aucune ligne du type « T_OUVERT » pour « JOUR » ne couvre le 02/06/2025"_s;
 }
@@ -397,7 +399,9 @@ void TestDayExplainer::explainsDaysWithoutRow()
     QVERIFY(m_fx->addStaff(u"1"_s, u"T_JOUR"_s));
     QVERIFY(m_fx->addStaff(u"2"_s, QVariant()));
     QVERIFY(m_fx->addStaff(u"3"_s, u"T_OUVERT"_s));
-    for (const QString& m : {u"1"_s, u"2"_s, u"3"_s, u"77"_s})
+    QVERIFY(m_fx->addType(u"T_VIDE"_s, {}));
+    QVERIFY(m_fx->addStaff(u"4"_s, u"T_VIDE"_s));
+    for (const QString& m : {u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"77"_s})
         QVERIFY(m_fx->addPunches(m, Monday, {u"08:00"_s, u"17:00"_s}));
     DbError error;
     const auto data = loadExplainData(m_fx->adb(), day, day, matricule, &error);
