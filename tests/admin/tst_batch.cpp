@@ -1,3 +1,4 @@
+#include "BatchRun.h"
 #include "Settings.h"
 #include "TestDatabase.h"
 
@@ -60,13 +61,6 @@ private slots:
     void badInputs();
 
 private:
-    struct Run
-    {
-        int code;
-        QString out;
-        QString err;
-    };
-    Run batch(const QStringList& arguments);
     // The program folder, inside a folder of the test's own, so that nothing written
     // beside it goes unseen.
     QString folder() const { return m_dir->filePath(u"KOVA"_s); }
@@ -82,20 +76,11 @@ void TestBatch::init()
     QVERIFY(openToDatabaseServer(folder()));
 }
 
-TestBatch::Run TestBatch::batch(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(qEnvironmentVariable("KOVA_BUILD_DIR") + u"/cli/kova-batch"_s, arguments);
-    if (!process.waitForFinished(120000))
-        return {-1, {}, u"timed out"_s};
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
 
 void TestBatch::initPreparesAFolderOnce()
 {
     const QDir dir(folder());
-    const Run first = batch({u"init"_s, u"--folder"_s, folder()});
+    const BatchRun first = runKovaBatch({u"init"_s, u"--folder"_s, folder()});
     QVERIFY2(first.code == 0, qPrintable(first.err));
     for (const char* expected :
          {"KOVA_DOC : fichier de connexion créé", "ARCHIVE/VIDE.zip : écrit", "KOVA_ZEVIZEDEZ.FDB : prête"})
@@ -108,7 +93,7 @@ void TestBatch::initPreparesAFolderOnce()
     // A second run checks the database and keeps it, rows included.
     QVERIFY(isql(dir.filePath(Database),
                  u"INSERT INTO JOURS_FERIES (DATES, FETES) VALUES ('2025-07-05', 'Témoin');"_s));
-    const Run second = batch({u"init"_s, u"--folder"_s, folder()});
+    const BatchRun second = runKovaBatch({u"init"_s, u"--folder"_s, folder()});
     QVERIFY2(second.code == 0, qPrintable(second.err));
     QVERIFY2(second.out.contains(u"KOVA_DOC : déjà présent"_s), qPrintable(second.out));
     QVERIFY2(second.out.contains(u"ARCHIVE/VIDE.zip : déjà présent"_s), qPrintable(second.out));
@@ -130,8 +115,8 @@ void TestBatch::initPreparesAFolderOnce()
 
 void TestBatch::backupWritesANamedArchive()
 {
-    QCOMPARE(batch({u"init"_s, u"--folder"_s, folder()}).code, 0);
-    const Run run = batch({u"backup"_s, u"--folder"_s, folder(), u"--name"_s, u"Fin d'année"_s});
+    QCOMPARE(runKovaBatch({u"init"_s, u"--folder"_s, folder()}).code, 0);
+    const BatchRun run = runKovaBatch({u"backup"_s, u"--folder"_s, folder(), u"--name"_s, u"Fin d'année"_s});
     QVERIFY2(run.code == 0, qPrintable(run.err));
     const QStringList archives = QDir(folder() + u"/ARCHIVE"_s).entryList({u"Fin d'année__*.zip"_s});
     QCOMPARE(archives.size(), 1);
@@ -163,7 +148,7 @@ void TestBatch::failsWithAClearMessage()
     QFETCH(QString, message);
     for (QString& a : arguments)
         a.replace(u"@dir"_s, folder());
-    const Run run = batch(arguments);
+    const BatchRun run = runKovaBatch(arguments);
     QVERIFY(run.code != 0);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
 }
@@ -206,7 +191,7 @@ void TestBatch::badInputs()
     QFETCH(QString, message);
     const QDir dir(folder());
     const QString file = dir.filePath(Database);
-    QCOMPARE(batch({u"init"_s, u"--folder"_s, folder()}).code, 0);
+    QCOMPARE(runKovaBatch({u"init"_s, u"--folder"_s, folder()}).code, 0);
     if (database != u"kept")
         QVERIFY(QFile::remove(file));
     if (database == u"empty" || database == u"random") {
@@ -226,7 +211,7 @@ void TestBatch::badInputs()
 
     for (QString& a : arguments)
         a.replace(u"@dir"_s, folder());
-    const Run run = batch(arguments);
+    const BatchRun run = runKovaBatch(arguments);
     QCOMPARE(run.code, code);
     QVERIFY2((run.out + run.err).contains(message), qPrintable(run.out + run.err));
     // Nothing written elsewhere; a database that was there is left as it was.

@@ -1,3 +1,4 @@
+#include "BatchRun.h"
 #include "DatabaseBackup.h"
 #include "PosixPlatform.h"
 #include "ScriptedPrompt.h"
@@ -5,7 +6,6 @@
 #include "TestDatabase.h"
 
 #include <QCryptographicHash>
-#include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -38,13 +38,6 @@ private slots:
     void refusesWhatItCannotOpen();
 
 private:
-    struct Run
-    {
-        int code;
-        QString out;
-        QString err;
-    };
-    Run batch(const QStringList& arguments);
     int count(const QString& file, const QString& table);
 
     std::unique_ptr<TestDatabase> m_db;
@@ -83,15 +76,6 @@ void TestBatchArchives::cleanup()
     m_db.reset();
 }
 
-TestBatchArchives::Run TestBatchArchives::batch(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(qEnvironmentVariable("KOVA_BUILD_DIR") + u"/cli/kova-batch"_s, arguments);
-    if (!process.waitForFinished(120000))
-        return {-1, {}, u"timed out"_s};
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
 
 int TestBatchArchives::count(const QString& file, const QString& table)
 {
@@ -106,7 +90,7 @@ int TestBatchArchives::count(const QString& file, const QString& table)
 
 void TestBatchArchives::listsArchivesWithTheirDates()
 {
-    const Run run = batch({u"archives"_s, u"--folder"_s, m_db->folder()});
+    const BatchRun run = runKovaBatch({u"archives"_s, u"--folder"_s, m_db->folder()});
     QCOMPARE(run.code, 0);
     const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.value(0), u"Dossier : "_s + m_data->folder().archiveFolder());
@@ -122,7 +106,7 @@ void TestBatchArchives::opensOneAsASeparateCopy()
 {
     const QByteArray working = checksum(m_db->file());
     QVERIFY(!working.isEmpty());
-    const Run run = batch({u"archives"_s, u"--folder"_s, m_db->folder(), u"--open"_s,
+    const BatchRun run = runKovaBatch({u"archives"_s, u"--folder"_s, m_db->folder(), u"--open"_s,
                            u"Paie avril__2025-04-01__18-30"_s, u"--to"_s, m_copiesDir->path()});
     QVERIFY2(run.code == 0, qPrintable(run.err + run.out));
     const QString copy = m_copiesDir->filePath(u"Paie avril__2025-04-01__18-30.FDB"_s);
@@ -136,7 +120,7 @@ void TestBatchArchives::opensOneAsASeparateCopy()
 
     // A second opening into the same folder replaces nothing.
     const QByteArray first = checksum(copy);
-    const Run again = batch({u"archives"_s, u"--folder"_s, m_db->folder(), u"--open"_s,
+    const BatchRun again = runKovaBatch({u"archives"_s, u"--folder"_s, m_db->folder(), u"--open"_s,
                              u"Paie avril__2025-04-01__18-30.zip"_s, u"--to"_s, m_copiesDir->path()});
     QCOMPARE(again.code, 1);
     QVERIFY2(again.err.contains(u"existe déjà"_s), qPrintable(again.err));
@@ -162,7 +146,7 @@ void TestBatchArchives::refusesWhatItCannotOpen()
     QFETCH(int, code);
     QFETCH(QString, message);
     arguments.replaceInStrings(u"COPIES"_s, m_copiesDir->path());
-    const Run run = batch(QStringList{u"archives"_s, u"--folder"_s, m_db->folder()} + arguments);
+    const BatchRun run = runKovaBatch(QStringList{u"archives"_s, u"--folder"_s, m_db->folder()} + arguments);
     QCOMPARE(run.code, code);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
     QCOMPARE(QDir(m_copiesDir->path()).entryList(QDir::Files), QStringList());

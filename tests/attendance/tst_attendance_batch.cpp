@@ -1,6 +1,6 @@
 #include "AttendanceFixture.h"
+#include "BatchRun.h"
 
-#include <QProcess>
 #include <QtTest>
 
 using namespace kova;
@@ -18,24 +18,8 @@ private slots:
     void failsWithAClearMessage();
 
 private:
-    struct Run
-    {
-        int code;
-        QString out;
-        QString err;
-    };
-    Run batch(const QStringList& arguments);
 };
 
-TestAttendanceBatch::Run TestAttendanceBatch::batch(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(qEnvironmentVariable("KOVA_BUILD_DIR") + u"/cli/kova-batch"_s, arguments);
-    if (!process.waitForFinished(120000))
-        return {-1, {}, u"timed out"_s};
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
 
 void TestAttendanceBatch::computePrintsTheRowCounts_data()
 {
@@ -69,7 +53,7 @@ void TestAttendanceBatch::computePrintsTheRowCounts()
         arguments << u"--database"_s << u"127.0.0.1:"_s + fx.database().file();
     if (fill)
         arguments << u"--fill"_s;
-    const Run run = batch(arguments);
+    const BatchRun run = runKovaBatch(arguments);
     QVERIFY2(run.code == 0, qPrintable(run.err));
     QVERIFY2(run.out.startsWith(u"Connexion : 127.0.0.1:"_s), qPrintable(run.out));
     for (const QString& line : lines)
@@ -99,7 +83,7 @@ void TestAttendanceBatch::failsWithAClearMessage()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
-    const Run run = batch(arguments);
+    const BatchRun run = runKovaBatch(arguments);
     QCOMPARE(run.code, 1);
     QVERIFY2(run.err.startsWith(u"kova-batch: "_s), qPrintable(run.err));
     QVERIFY2(run.err.contains(message), qPrintable(run.err));

@@ -1,7 +1,7 @@
 #include "AttendanceFixture.h"
+#include "BatchRun.h"
 #include "DayExplainer.h"
 
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -486,26 +486,6 @@ void TestDayExplainer::weekendFollowsTheDatabaseKind()
     QCOMPARE(e.dayCode, weekend.isEmpty() ? u"T 09:00:00"_s : u"W"_s);
 }
 
-namespace {
-
-struct BatchRun
-{
-    int code;
-    QString out;
-    QString err;
-};
-
-BatchRun batch(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(qEnvironmentVariable("KOVA_BUILD_DIR") + u"/cli/kova-batch"_s, arguments);
-    if (!process.waitForFinished(120000))
-        return {-1, {}, u"timed out"_s};
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
-
-} // namespace
 
 void TestDayExplainer::batchExplainsAndChecks_data()
 {
@@ -548,7 +528,7 @@ void TestDayExplainer::batchExplainsAndChecks()
     QVERIFY(m_fx->compute());
     if (!tamper.isEmpty())
         QVERIFY(m_fx->exec(tamper));
-    const BatchRun run = batch(QStringList{u"explain"_s, u"--database"_s, u"127.0.0.1:"_s + m_fx->database().file()} + arguments);
+    const BatchRun run = runKovaBatch(QStringList{u"explain"_s, u"--database"_s, u"127.0.0.1:"_s + m_fx->database().file()} + arguments);
     QVERIFY2(run.code == code, qPrintable(run.out + run.err));
     for (const QString& line : std::as_const(lines))
         QVERIFY2(run.out.contains(line), qPrintable(run.out));
@@ -574,7 +554,7 @@ void TestDayExplainer::batchRefusesBadInput()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
-    const BatchRun run = batch(QStringList{u"explain"_s, u"--database"_s, u"127.0.0.1:"_s + m_fx->database().file()} + arguments);
+    const BatchRun run = runKovaBatch(QStringList{u"explain"_s, u"--database"_s, u"127.0.0.1:"_s + m_fx->database().file()} + arguments);
     QCOMPARE(run.code, 2);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
     QVERIFY(run.out.isEmpty());

@@ -1,4 +1,5 @@
 #include "AttendanceFixture.h"
+#include "BatchRun.h"
 #include "PunchBatch.h"
 #include "PunchDownload.h"
 #include "TsqlCheck.h"
@@ -65,23 +66,6 @@ TimeClockOptions quick()
     options.timeoutMs = 1000;
     options.transferTimeoutMs = 1500;
     return options;
-}
-
-struct Run
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-Run kovaBatch(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(qEnvironmentVariable("KOVA_BUILD_DIR") + u"/cli/kova-batch"_s, arguments);
-    if (!process.waitForFinished(240000))
-        return {};
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
 }
 
 } // namespace
@@ -160,8 +144,8 @@ void TestPunchDownload::failingSecondClockKeepsEveryPreviousPunch()
     const QStringList before = realPunches();
 
     // Deletion asked (no --keep): refused, since the second clock did not deliver.
-    const Run run = kovaBatch({u"download"_s, u"--database"_s, u"127.0.0.1:"_s + m_fx->database().file(),
-                               u"--from"_s, u"2025-03-01"_s, u"--to"_s, u"2025-03-10"_s});
+    const BatchRun run = runKovaBatch({u"download"_s, u"--database"_s, u"127.0.0.1:"_s + m_fx->database().file(),
+                                       u"--from"_s, u"2025-03-01"_s, u"--to"_s, u"2025-03-10"_s}, 240000);
     QVERIFY2(run.code == 3, qPrintable(run.out + run.err));
     const QString secondLine = u"Pointeuse 02 (127.0.0.3:%1) : non lue (%2)"_s.arg(second.port()).arg(reason);
     for (const QString& line :
@@ -369,8 +353,8 @@ void TestPunchDownload::killedDownloadLeavesThePreviousPunchesWhole()
 
 void TestPunchDownload::fromAfterToIsRefused()
 {
-    const Run run = kovaBatch({u"download"_s, u"--database"_s, u"127.0.0.1:"_s + m_fx->database().file(),
-                               u"--from"_s, u"2025-03-10"_s, u"--to"_s, u"2025-03-01"_s});
+    const BatchRun run = runKovaBatch({u"download"_s, u"--database"_s, u"127.0.0.1:"_s + m_fx->database().file(),
+                                       u"--from"_s, u"2025-03-10"_s, u"--to"_s, u"2025-03-01"_s}, 240000);
     QCOMPARE(run.code, 1);
     QCOMPARE(run.err,
              u"kova-batch: --from (2025-03-10) est après --to (2025-03-01) : aucun jour à télécharger\n"_s);

@@ -1,12 +1,12 @@
 // kova-batch import-staff, import-punches and export as a user runs them: the lines
 // printed, the exit codes, and the database unchanged after a refused file.
 #include "AttendanceFixture.h"
+#include "BatchRun.h"
 #include "SheetFiles.h"
 #include "SheetReader.h"
 #include "WorkLock.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -15,6 +15,11 @@
 using namespace kova;
 using namespace kova::test;
 using namespace Qt::StringLiterals;
+
+namespace {
+// A whole import with its computation, on a machine busy with other tests.
+constexpr int ImportTimeoutMs = 300000;
+} // namespace
 
 class TestSheetBatch : public QObject
 {
@@ -33,13 +38,6 @@ private slots:
     void exportWritesEachGrid();
 
 private:
-    struct Run
-    {
-        int code;
-        QString out;
-        QString err;
-    };
-    Run batch(const QStringList& arguments);
     QString database() const { return u"127.0.0.1:"_s + m_fx->database().file(); }
     QString counts();
     std::unique_ptr<AttendanceFixture> m_fx;
@@ -62,15 +60,6 @@ void TestSheetBatch::cleanup()
     m_fx.reset();
 }
 
-TestSheetBatch::Run TestSheetBatch::batch(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(qEnvironmentVariable("KOVA_BUILD_DIR") + u"/cli/kova-batch"_s, arguments);
-    if (!process.waitForFinished(300000))
-        return {-1, {}, u"timed out"_s};
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
 
 QString TestSheetBatch::counts()
 {
@@ -86,7 +75,7 @@ void TestSheetBatch::importStaffPrintsRowsReadStoredAndLeftOut()
     QVERIFY(
         writeCsv(file, {u"POINTEUSE;ETAB;DEP;MATRICULE;NOM;PRENOM"_s, u"P1;Siège;Atelier;100;benali;amine"_s,
                         u"P1;Siège;Atelier;E1;doublon;x"_s, u"P1;Siège;Atelier;101;saidi;omar"_s}));
-    const Run run = batch({u"import-staff"_s, file, u"--database"_s, database()});
+    const BatchRun run = runKovaBatch({u"import-staff"_s, file, u"--database"_s, database()}, ImportTimeoutMs);
     QVERIFY2(run.code == 0, qPrintable(run.err));
     QCOMPARE(run.err, QString());
     const QString expected = u"Fichier : %1\nLignes lues : 3\nEffectif enregistré : 2\nLignes ignorées : 1\n"
@@ -103,7 +92,7 @@ void TestSheetBatch::importPunchesStoresFillsAndComputes()
                              {u"E1"_s, QDateTime(QDate(2025, 5, 2), QTime(8, 0), Qt::UTC)},
                              {u"E1"_s, QDateTime(QDate(2025, 5, 5), QTime(8, 0), Qt::UTC)},
                              {u"E1"_s, QDateTime(QDate(2025, 5, 5), QTime(17, 0), Qt::UTC)}}));
-    const Run run = batch({u"import-punches"_s, file, u"--database"_s, database()});
+    const BatchRun run = runKovaBatch({u"import-punches"_s, file, u"--database"_s, database()}, ImportTimeoutMs);
     QVERIFY2(run.code == 0, qPrintable(run.err));
     for (const QString& line :
          {u"Lignes lues : 3"_s, u"Pointages enregistrés : 2"_s, u"Lignes ignorées : 1"_s,
@@ -148,7 +137,7 @@ void TestSheetBatch::refusedFileExitsWithItsPlace()
     QStringList arguments{command, file, u"--database"_s, database()};
     if (replace)
         arguments << u"--replace"_s;
-    const Run run = batch(arguments);
+    const BatchRun run = runKovaBatch(arguments, ImportTimeoutMs);
     QCOMPARE(run.code, 1);
     QVERIFY2(run.err.startsWith(u"kova-batch: ERREUR DE FICHIER.\n"_s), qPrintable(run.err));
     QVERIFY2(run.err.contains(place), qPrintable(run.err));
@@ -164,7 +153,7 @@ void TestSheetBatch::lockHeldElsewhereExits4()
     WorkLock held(m_fx->adb(), WorkKind::Punches, {u"gestion"_s, u"POSTE-2"_s});
     QCOMPARE(held.acquire(nullptr, 0), WorkLock::Outcome::Acquired);
     for (const QString& command : {u"import-punches"_s, u"import-staff"_s}) {
-        const Run run = batch({command, file, u"--database"_s, database(), u"--replace"_s});
+        const BatchRun run = runKovaBatch({command, file, u"--database"_s, database(), u"--replace"_s}, ImportTimeoutMs);
         QCOMPARE(run.code, 4);
         QVERIFY2(run.err.contains(u"poste « POSTE-2 », lancé par « gestion »"_s), qPrintable(run.err));
     }
@@ -189,7 +178,7 @@ void TestSheetBatch::wrongCommandLineExits2()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
-    const Run run = batch(arguments);
+    const BatchRun run = runKovaBatch(arguments, ImportTimeoutMs);
     QCOMPARE(run.code, 2);
     QCOMPARE(run.err, u"kova-batch: "_s + message + u'\n');
 }
@@ -210,7 +199,7 @@ void TestSheetBatch::exportWritesEachGrid()
     QFETCH(QString, firstCaption);
     QFETCH(QString, rowsSql);
     const QString file = m_dir->filePath(grid + u".xlsx"_s);
-    const Run run = batch({u"export"_s, grid, file, u"--database"_s, database()});
+    const BatchRun run = runKovaBatch({u"export"_s, grid, file, u"--database"_s, database()}, ImportTimeoutMs);
     QVERIFY2(run.code == 0, qPrintable(run.err));
     const int rows = m_fx->scalar(rowsSql).toInt();
     QVERIFY(rows > 0);

@@ -1,6 +1,6 @@
+#include "BatchRun.h"
 #include "UpdateFixture.h"
 
-#include <QProcess>
 #include <QtTest>
 
 using namespace kova;
@@ -21,13 +21,7 @@ private slots:
     void usage();
 
 private:
-    struct Run
-    {
-        int code = -1;
-        QString out;
-        QString err;
-    };
-    Run batch(const QStringList& arguments);
+    BatchRun batch(const QStringList& arguments);
     QString program() const { return m_folder + u"/KOVA_ZEVIZEDEZ"_s; }
     void publish(const QString& version, const QByteArray& secretKey);
 
@@ -74,19 +68,11 @@ void TestUpdateBatch::init()
     QVERIFY(writeFile(m_settings, text.toUtf8()));
 }
 
-TestUpdateBatch::Run TestUpdateBatch::batch(const QStringList& arguments)
+BatchRun TestUpdateBatch::batch(const QStringList& arguments)
 {
-    QProcess process;
-    process.start(qEnvironmentVariable("KOVA_BUILD_DIR") + u"/cli/kova-batch"_s,
-                  QStringList{u"update"_s} + arguments +
-                      QStringList{u"--folder"_s, m_folder, u"--settings"_s, m_settings});
-    Run run;
-    if (!process.waitForFinished(60000))
-        return run;
-    run.code = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return runKovaBatch(QStringList{u"update"_s} + arguments +
+                            QStringList{u"--folder"_s, m_folder, u"--settings"_s, m_settings},
+                        60000);
 }
 
 void TestUpdateBatch::publish(const QString& version, const QByteArray& secretKey)
@@ -103,7 +89,7 @@ void TestUpdateBatch::checkThenInstallThenUpToDate()
     QVERIFY(writeFile(program(), programBytes(u"1.0.0.9"_s)));
     const QByteArray before = sha256(program());
 
-    Run check = batch({u"--check"_s});
+    BatchRun check = batch({u"--check"_s});
     QCOMPARE(check.code, 5);
     const QString lines =
         u"Version Application : 1.0.0.9\nVersion Updates : (aucune)\n"
@@ -112,7 +98,7 @@ void TestUpdateBatch::checkThenInstallThenUpToDate()
     QVERIFY2(check.out.contains(lines), qPrintable(check.out));
     QCOMPARE(sha256(program()), before);
 
-    Run install = batch({u"--install"_s});
+    BatchRun install = batch({u"--install"_s});
     QVERIFY2(install.code == 0, qPrintable(install.out + install.err));
     QVERIFY2(
         install.out.contains(u"Version 1.0.0.10 installée depuis %1/Updates/KOVA_ZEVIZEDEZ"_s.arg(m_folder)),
@@ -122,7 +108,7 @@ void TestUpdateBatch::checkThenInstallThenUpToDate()
     QVERIFY(QFileInfo(program()).isExecutable());
     QCOMPARE(sha256(program() + u".bak"_s), before);
 
-    Run after = batch({u"--check"_s});
+    BatchRun after = batch({u"--check"_s});
     QCOMPARE(after.code, 0);
     QVERIFY2(after.out.contains(u"Version Application : 1.0.0.10\n"_s), qPrintable(after.out));
     QVERIFY(after.out.contains(u"Mise à jour : aucune, le programme est à jour\n"_s));
@@ -133,7 +119,7 @@ void TestUpdateBatch::refusedDownloadLeavesTheProgram()
 {
     publish(u"1.0.0.6"_s, m_otherKeys.secretKey);
     const QByteArray before = sha256(program());
-    Run install = batch({u"--install"_s});
+    BatchRun install = batch({u"--install"_s});
     QCOMPARE(install.code, 1);
     QVERIFY2(
         install.err.contains(u"kova-batch: Mise à jour 1.0.0.6 refusée : le fichier téléchargé est refusé et "
@@ -157,7 +143,7 @@ void TestUpdateBatch::usage()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
-    const Run run = batch(arguments);
+    const BatchRun run = batch(arguments);
     QCOMPARE(run.code, 2);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
 }

@@ -1,3 +1,4 @@
+#include "BatchRun.h"
 #include "ReportFixture.h"
 
 #include <QProcess>
@@ -20,28 +21,12 @@ private slots:
     void refusesBadInputs();
 
 private:
-    struct Run
-    {
-        int code;
-        QString out;
-        QString err;
-    };
-    Run batch(const QStringList& arguments);
     static QString tool(const QString& program, const QStringList& arguments);
 
     std::unique_ptr<ReportFixture> m_fx;
     QTemporaryDir m_out;
 };
 
-TestReportBatch::Run TestReportBatch::batch(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(qEnvironmentVariable("KOVA_BUILD_DIR") + u"/cli/kova-batch"_s, arguments);
-    if (!process.waitForFinished(120000))
-        return {-1, {}, u"timed out"_s};
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
 
 QString TestReportBatch::tool(const QString& program, const QStringList& arguments)
 {
@@ -93,7 +78,7 @@ void TestReportBatch::writesEachKindAndFormat()
     QFETCH(QStringList, texts);
     const QString file =
         m_out.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_') + u'.' + format);
-    const Run run = batch(
+    const BatchRun run = runKovaBatch(
         QStringList{u"report"_s} + arguments +
         QStringList{u"--database"_s, u"127.0.0.1:"_s + m_fx->database().file(), u"--"_s + format, file});
     QVERIFY2(run.code == 0, qPrintable(run.err + run.out));
@@ -159,7 +144,7 @@ void TestReportBatch::refusesBadInputs()
     QFETCH(int, code);
     QFETCH(QString, message);
     const QStringList database{u"--database"_s, u"127.0.0.1:"_s + m_fx->database().file()};
-    const Run run = batch(QStringList{u"report"_s} + arguments + database);
+    const BatchRun run = runKovaBatch(QStringList{u"report"_s} + arguments + database);
     QCOMPARE(run.code, code);
     QVERIFY2(run.err.startsWith(u"kova-batch: "_s + message), qPrintable(run.err));
     QVERIFY(!QFile::exists(m_out.filePath(u"refused.pdf"_s)));
