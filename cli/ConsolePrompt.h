@@ -11,6 +11,7 @@ public:
     void message(const QString& text, Kind kind) override;
     void error(const QString& text, const QString& detail) override;
     bool confirm(const QString& text) override;
+    Choice choose(const QString&) override { return Choice::Cancel; }
     std::optional<QString> askText(const QString& title, const QString& label, const QString& initial) override;
     QString openFileName(const QString&, const QString&) override { return {}; }
     QString saveFileName(const QString&, const QString&) override { return {}; }

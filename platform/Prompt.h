@@ -26,6 +26,9 @@ public:
     }
     // Yes/No question; true on Yes.
     virtual bool confirm(const QString& text) = 0;
+    enum class Choice { Yes, No, Cancel };
+    // "Oui", "Non", "Annuler"; Escape and the close button answer Cancel.
+    virtual Choice choose(const QString& text) = 0;
     // One-line text question; nullopt when cancelled.
     virtual std::optional<QString> askText(const QString& title, const QString& label,
                                            const QString& initial) = 0;

@@ -26,7 +26,7 @@ void importStaff(TF_EFFECTIF& screen, TData1& data1)
         list->hasCurrent() ? list->currentRecord().value(u"MATRICULE"_s).toString() : QString();
     staff::StaffImport import(file);
     runSheetImport(data1, import, u"Import de l'effectif"_s,
-                   u"Supprimer les Pointages Précedent ?  "_s + current);
+                   replaceChoice(data1.prompt(), u"Supprimer les Pointages Précedent ?  "_s + current));
     list->reload();
 }
 

@@ -16,6 +16,7 @@ public:
     void error(const QString& text, const QString& detail) override;
     void summary(const QString& heading, const QStringList& lines, Kind kind) override;
     bool confirm(const QString& text) override;
+    Choice choose(const QString& text) override;
     std::optional<QString> askText(const QString& title, const QString& label, const QString& initial) override;
     QString openFileName(const QString& title, const QString& filter) override;
     QString saveFileName(const QString& title, const QString& filter) override;

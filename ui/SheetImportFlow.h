@@ -6,17 +6,38 @@
 
 #include <QSysInfo>
 
+#include <functional>
+#include <optional>
+
 namespace kova {
 
 // The two steps of a spreadsheet import as the screens run them, each as a job: the
 // file read and checked (nothing changes), then `question` about the previous rows, then
-// the store. Every outcome reaches the user: the file's error with its row and column,
+// the store. `askReplace` answers true to replace the previous rows, false to add to them,
+// nullopt to stop without storing anything. Every outcome reaches the user: the file's error with its row and column,
 // a cancel, a lock held elsewhere, or the summary of rows read, stored and left out.
 // `Import` has read(db, progress), store(db, replace, holder, wait, progress) and
 // report() with error, cancelled, lockMessage, incomplete and summaryLines().
 // True when the rows were stored.
+// The usual replace question: "Oui" replaces, "Non" adds, "Annuler" (or Escape) stops.
+inline std::function<std::optional<bool>()> replaceChoice(Prompt& prompt, const QString& question)
+{
+    return [&prompt, question]() -> std::optional<bool> {
+        switch (prompt.choose(question)) {
+        case Prompt::Choice::Yes:
+            return true;
+        case Prompt::Choice::No:
+            return false;
+        case Prompt::Choice::Cancel:
+            break;
+        }
+        return std::nullopt;
+    };
+}
+
 template <typename Import>
-bool runSheetImport(TData1& data, Import& import, const QString& title, const QString& question)
+bool runSheetImport(TData1& data, Import& import, const QString& title,
+                    const std::function<std::optional<bool>()>& askReplace)
 {
     Prompt& prompt = data.prompt();
     const auto& report = import.report();
@@ -42,7 +63,12 @@ bool runSheetImport(TData1& data, Import& import, const QString& title, const QS
     if (!done)
         return stopped();
 
-    const bool replace = prompt.confirm(question);
+    const std::optional<bool> answer = askReplace();
+    if (!answer) {
+        prompt.message(QStringLiteral("Import annulé : la base n'a pas été modifiée."), Prompt::Kind::Information);
+        return false;
+    }
+    const bool replace = *answer;
     const WorkHolder me{data.UTILISATEUR().value(QStringLiteral("UTILISATEUR")).toString(),
                         QSysInfo::machineHostName()};
     if (!data.runJob(

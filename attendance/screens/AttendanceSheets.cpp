@@ -19,7 +19,8 @@ void importPunches(TData1& data1)
     if (file.isEmpty())
         return;
     PunchImport import(file);
-    runSheetImport(data1, import, u"Import des pointages"_s, u"Supprimer les Pointages Précedent ?  "_s);
+    runSheetImport(data1, import, u"Import des pointages"_s,
+                   replaceChoice(data1.prompt(), u"Supprimer les Pointages Précedent ?  "_s));
 }
 
 // The grids keep their typed values (dates, amounts, durations) under Qt::UserRole.

@@ -27,6 +27,16 @@ bool ScriptedPrompt::confirm(const QString& text)
     return confirmAnswers.takeFirst();
 }
 
+Prompt::Choice ScriptedPrompt::choose(const QString& text)
+{
+    shown << QStringLiteral("choose: ") + text;
+    if (choiceAnswers.isEmpty()) {
+        ++unscripted;
+        return Choice::Cancel;
+    }
+    return choiceAnswers.takeFirst();
+}
+
 std::optional<QString> ScriptedPrompt::askText(const QString& title, const QString&, const QString&)
 {
     shown << QStringLiteral("ask: ") + title;

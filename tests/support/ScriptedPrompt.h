@@ -14,6 +14,7 @@ class ScriptedPrompt : public Prompt
 public:
     QStringList shown; // "message: ...", "summary: heading\nline...", "error: ...", "confirm: ...", "ask: ...", "file: ..."
     QList<bool> confirmAnswers;
+    QList<Choice> choiceAnswers;
     QList<std::optional<QString>> textAnswers;
     QStringList fileAnswers;
     int unscripted = 0;
@@ -22,6 +23,8 @@ public:
     void error(const QString& text, const QString& detail) override;
     void summary(const QString& heading, const QStringList& lines, Kind kind) override;
     bool confirm(const QString& text) override;
+    // Recorded as "choose: <text>"; unscripted answers Cancel.
+    Choice choose(const QString& text) override;
     std::optional<QString> askText(const QString& title, const QString& label, const QString& initial) override;
     QString openFileName(const QString& title, const QString& filter) override;
     QString saveFileName(const QString& title, const QString& filter) override;
