@@ -55,6 +55,17 @@ const SqlText AddPunchSql{
     "INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES (:MATRICULE, :TEMPS, 'R')",
     "INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES (:MATRICULE, :TEMPS, 'R')"};
 
+// The placeholder at a typed punch's instant turns into the typed punch.
+const SqlText PlaceholderToPunchSql{
+    "UPDATE POINTAGE SET POINTAGE1 = 'R' WHERE MATRICULE = :MATRICULE AND TEMPS = :TEMPS AND POINTAGE1 = 'N'",
+    "UPDATE POINTAGE SET POINTAGE1 = 'R' WHERE MATRICULE = :MATRICULE AND TEMPS = :TEMPS AND POINTAGE1 = 'N'"};
+
+// POINTAGE_Modifier: the listed punch at one instant.
+const SqlText HasPunchSql{"SELECT COUNT(*) FROM POINTAGE WHERE MATRICULE = :MATRICULE1 AND TEMPS = :TEMPS1 "
+                          "AND (POINTAGE1 IS NULL OR POINTAGE1 <> 'N')",
+                          "SELECT COUNT(*) FROM POINTAGE WHERE MATRICULE = :MATRICULE1 AND TEMPS = :TEMPS1 "
+                          "AND (POINTAGE1 IS NULL OR POINTAGE1 <> 'N')"};
+
 // POINTAGE_Modifier's delete: placeholders are not reachable from the list.
 const SqlText DeletePunchSql{"DELETE FROM POINTAGE WHERE MATRICULE = :MATRICULE1 AND TEMPS = :TEMPS1 "
                              "AND (POINTAGE1 IS NULL OR POINTAGE1 <> 'N')",
@@ -171,8 +182,22 @@ bool PunchStore::addPunch(const QString& matricule, const QDateTime& temps, DbEr
         return false;
     }
     QSqlQuery q(m_db.db);
+    if (!execSql(q, PlaceholderToPunchSql.forDialect(m_db.dialect), {matricule, toDbDateTime(temps)}, error,
+                 "PunchStore::addPunch"))
+        return false;
+    if (q.numRowsAffected() == 1)
+        return true;
     return execSql(q, AddPunchSql.forDialect(m_db.dialect), {matricule, toDbDateTime(temps)}, error,
                    "PunchStore::addPunch");
+}
+
+std::optional<bool> PunchStore::hasPunch(const QString& matricule, const QDateTime& temps, DbError* error) const
+{
+    QSqlQuery q(m_db.db);
+    if (!execSql(q, HasPunchSql.forDialect(m_db.dialect), {matricule, toDbDateTime(temps)}, error,
+                 "PunchStore::hasPunch"))
+        return std::nullopt;
+    return q.next() && q.value(0).toInt() > 0;
 }
 
 bool PunchStore::deletePunch(const QString& matricule, const QDateTime& temps, DbError* error)
@@ -245,6 +270,8 @@ QList<NamedSql> PunchStore::sqlTexts()
             NamedSql::of(QStringLiteral("POINTAGE_P_Lig"), DayPunchesSql),
             NamedSql::of(QStringLiteral("MIN_MAX_POINTAGE"), MinMaxSql),
             NamedSql::of(QStringLiteral("POINTAGE_ADD_R"), AddPunchSql),
+            NamedSql::of(QStringLiteral("POINTAGE_N_TO_R"), PlaceholderToPunchSql),
+            NamedSql::of(QStringLiteral("POINTAGE_Modifier"), HasPunchSql),
             NamedSql::of(QStringLiteral("POINTAGE_DELETE"), DeletePunchSql),
             NamedSql::of(QStringLiteral("Del_POINTAGE"), DeleteAllSql),
             NamedSql::of(QStringLiteral("DEL_Pointage_N"), DeletePlaceholdersSql),

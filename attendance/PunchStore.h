@@ -42,8 +42,10 @@ public:
     bool minMaxDates(QDate* minDate, QDate* maxDate, DbError* error) const;
 
     // A punch typed by hand ("R"). Refused (false) for an empty number or time, or an
-    // existing (number, time).
+    // existing (number, time). A placeholder at that instant becomes the typed punch.
     bool addPunch(const QString& matricule, const QDateTime& temps, DbError* error);
+    // Whether a listed punch (not a placeholder) stands at (number, time); nullopt on error.
+    std::optional<bool> hasPunch(const QString& matricule, const QDateTime& temps, DbError* error) const;
     // Deletes a listed punch; true also when it was gone already.
     bool deletePunch(const QString& matricule, const QDateTime& temps, DbError* error);
 

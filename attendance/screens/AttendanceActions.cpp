@@ -8,6 +8,8 @@
 #include "TData1.h"
 #include "TF_Ajouter_Modifier_Pointage.h"
 #include "PunchDownload.h"
+#include "DownloadRange.h"
+#include "SheetImportFlow.h"
 
 #include <QSysInfo>
 #include <QLineEdit>
@@ -152,13 +154,33 @@ void AttendanceScreen::B_Ajoutter_PointageClick()
         return;
     {
         TF_Ajouter_Modifier_Pointage dialog(this);
-        if (dialog.exec() == QDialog::Accepted) {
-            // A refused punch (empty, already there, a database error) is dropped silently.
-            DbError ignored;
-            PunchStore(m_db).addPunch(dialog.matricule(), dialog.temps(), &ignored);
-        }
+        dialog.save = [this](const QString& matricule, const QDateTime& temps) { return savePunch(matricule, temps); };
+        dialog.exec();
     }
     openPunchList();
+}
+
+bool AttendanceScreen::savePunch(const QString& matricule, const QDateTime& temps)
+{
+    Prompt& prompt = m_data.prompt();
+    if (matricule.isEmpty()) {
+        prompt.message(u"Saisissez le MATRICULE du pointage : rien n'a été ajouté."_s, Prompt::Kind::Warning);
+        return false;
+    }
+    PunchStore store(m_db);
+    DbError error;
+    const std::optional<bool> exists = store.hasPunch(matricule, temps, &error);
+    if (exists && *exists) {
+        prompt.message(u"Ce pointage existe déjà : MATRICULE %1, le %2 à %3. Rien n'a été ajouté."_s.arg(
+                           matricule, dateText(temps.date()), temps.time().toString(u"HH:mm:ss"_s)),
+                       Prompt::Kind::Warning);
+        return false;
+    }
+    if (!exists || !store.addPunch(matricule, temps, &error)) {
+        showError(u"Le pointage n'a pas été ajouté."_s, error);
+        return false;
+    }
+    return true;
 }
 
 void AttendanceScreen::B_Suppriner_PointageClick()
@@ -241,7 +263,16 @@ void AttendanceScreen::B_Charge_depui_PointeusClick()
                        Prompt::Kind::Warning);
         return;
     }
-    request.replacePrevious = prompt.confirm(u"Supprimer les Pointages Précedent ?  "_s);
+    const QString unusual = unusualRangeQuestion({request.first, request.last}, QDate::currentDate());
+    if (!unusual.isEmpty() && !prompt.confirm(unusual))
+        return;
+    const std::optional<bool> replace = replaceChoice(prompt, u"Supprimer les Pointages Précedent ?  "_s)();
+    if (!replace) {
+        prompt.message(u"Chargement annulé : aucun pointage n'a été supprimé ni chargé."_s,
+                       Prompt::Kind::Information);
+        return;
+    }
+    request.replacePrevious = *replace;
     closePunchList();
     closeDailyView();
     DownloadReport report;

@@ -4,6 +4,7 @@
 #include "DateField.h"
 #include "DayExplanationPanel.h"
 #include "DeviceSettings.h"
+#include "DownloadRange.h"
 #include "GridFooter.h"
 #include "GridLook.h"
 #include "TData1.h"
@@ -403,11 +404,17 @@ QWidget* AttendanceScreen::buildPunchPage()
     download->setContentsMargins(0, 0, 0, 0);
     download->setSpacing(6);
     auto* du = new QLabel(u"Du"_s, m_downloadPanel);
-    m_d1 = new DateField(QDate(2023, 1, 1), m_downloadPanel);
+    const DayRange range = loadDownloadRange(m_data.platform(), QDate::currentDate());
+    m_d1 = new DateField(range.first, m_downloadPanel);
     m_d1->setObjectName(u"D1"_s);
     auto* au = new QLabel(u"Au"_s, m_downloadPanel);
-    m_d2 = new DateField(QDate(2025, 12, 31), m_downloadPanel);
+    m_d2 = new DateField(range.last, m_downloadPanel);
     m_d2->setObjectName(u"D2"_s);
+    // The workstation keeps the range as set. A refused write only costs the next
+    // opening its range, so it is not reported.
+    for (DateField* field : {m_d1, m_d2})
+        connect(field, &QDateEdit::dateChanged, this,
+                [this] { saveDownloadRange(m_data.platform(), {m_d1->date(), m_d2->date()}); });
     du->setBuddy(m_d1);
     au->setBuddy(m_d2);
     auto* fetch = command(m_downloadPanel, u"B_Chargé_depui_Pointeus"_s, u"Chargé depui Pointeus"_s,

@@ -89,6 +89,9 @@ private:
     void showError(const DbError& error);
     void reopenAll();
 
+    // Stores a punch typed by hand; false, the user told why, when it is refused.
+    bool savePunch(const QString& matricule, const QDateTime& temps);
+
     bool openPunchList();
     void closePunchList();
     bool openDailyView();

@@ -62,7 +62,10 @@ TF_Ajouter_Modifier_Pointage::TF_Ajouter_Modifier_Pointage(QWidget* parent) : QD
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_ok, &QPushButton::clicked, this, [this] {
+        if (!save || save(matricule(), temps()))
+            accept();
+    });
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     enterMovesFocus(this);
 

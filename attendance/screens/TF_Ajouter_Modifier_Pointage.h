@@ -3,18 +3,24 @@
 #include <QDateTime>
 #include <QDialog>
 
+#include <functional>
+
 class QDateTimeEdit;
 class QLineEdit;
 class QPushButton;
 
 namespace kova {
 
-// The punch typed by hand: a staff number and an instant. The screen stores it on OK.
+// The punch typed by hand: a staff number and an instant. On OK the screen's `save`
+// stores it; a refused punch (the user told why) keeps the dialog open with what was typed.
 class TF_Ajouter_Modifier_Pointage : public QDialog
 {
     Q_OBJECT
 public:
     explicit TF_Ajouter_Modifier_Pointage(QWidget* parent = nullptr);
+
+    // True when the punch was stored; without it OK just accepts.
+    std::function<bool(const QString& matricule, const QDateTime& temps)> save;
 
     QString matricule() const;
     // The instant as typed, a wall-clock value.

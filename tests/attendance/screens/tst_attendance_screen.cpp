@@ -104,6 +104,7 @@ void TestAttendanceScreen::init()
     m_db = std::make_unique<TestDatabase>();
     QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
     m_prompt = ScriptedPrompt();
+    m_platform = RecordingPlatform(); // the workstation's kept range starts empty
     m_data = std::make_unique<TData1>(m_db->settings(), m_platform, m_prompt, ProgramFolder(m_db->folder()));
     QVERIFY(m_data->connectFirebird(u"127.0.0.1"_s, m_db->file(), nullptr));
     m_data->setPOINTAGE_POINTEUS(true);
@@ -237,11 +238,20 @@ void TestAttendanceScreen::addPunchByHand_data()
     QTest::addColumn<bool>("ok");
     QTest::addColumn<int>("listed");
     QTest::addColumn<int>("hand");
-    QTest::newRow("new punch") << u"7"_s << u"2025-06-03 08:01:00"_s << true << 2 << 1;
-    QTest::newRow("unknown number is kept") << u"999"_s << u"2025-06-03 08:01:00"_s << true << 2 << 1;
-    QTest::newRow("existing punch refused") << u"7"_s << u"2025-06-02 08:00:00"_s << true << 1 << 0;
-    QTest::newRow("empty number refused") << QString() << u"2025-06-03 08:01:00"_s << true << 1 << 0;
-    QTest::newRow("cancelled") << u"7"_s << u"2025-06-03 08:01:00"_s << false << 1 << 0;
+    QTest::addColumn<int>("placeholders");
+    QTest::addColumn<QString>("refusal"); // what the user is told; the editor then stays open
+    QTest::newRow("new punch") << u"7"_s << u"2025-06-03 08:01:00"_s << true << 2 << 1 << 1 << QString();
+    QTest::newRow("unknown number is kept")
+        << u"999"_s << u"2025-06-03 08:01:00"_s << true << 2 << 1 << 1 << QString();
+    QTest::newRow("existing punch refused")
+        << u"7"_s << u"2025-06-02 08:00:00"_s << true << 1 << 0 << 1
+        << u"message: Ce pointage existe déjà : MATRICULE 7, le 02/06/2025 à 08:00:00. Rien n'a été ajouté."_s;
+    QTest::newRow("a placeholder's instant takes the typed punch")
+        << u"7"_s << u"2025-06-03 12:00:00"_s << true << 2 << 1 << 0 << QString();
+    QTest::newRow("empty number refused")
+        << QString() << u"2025-06-03 08:01:00"_s << true << 1 << 0 << 1
+        << u"message: Saisissez le MATRICULE du pointage : rien n'a été ajouté."_s;
+    QTest::newRow("cancelled") << u"7"_s << u"2025-06-03 08:01:00"_s << false << 1 << 0 << 1 << QString();
 }
 
 void TestAttendanceScreen::addPunchByHand()
@@ -251,27 +261,47 @@ void TestAttendanceScreen::addPunchByHand()
     QFETCH(bool, ok);
     QFETCH(int, listed);
     QFETCH(int, hand);
+    QFETCH(int, placeholders);
+    QFETCH(QString, refusal);
     addStaff(u"7"_s, u"HADDAD"_s, u"Nadia"_s);
     punch(u"7"_s, u"2025-06-02 08:00:00"_s);
+    punch(u"7"_s, u"2025-06-03 12:00:00"_s, u"N"_s);
     AttendanceScreen* screen = openScreen();
     QVERIFY(screen);
 
     ModalDriver driver;
     QString title;
+    bool keptOpen = false;
+    QString keptNumber;
+    QDateTime keptTime;
+    const QDateTime typed(at(when).date(), at(when).time());
     driver.expect([&](QDialog* dialog) {
         title = dialog->windowTitle();
-        dialog->findChild<QLineEdit*>(u"MATRICULE"_s)->setText(matricule);
-        dialog->findChild<QDateTimeEdit*>(u"TEMPS"_s)->setDateTime(QDateTime(at(when).date(), at(when).time()));
-        auto* button = dialog->findChild<QPushButton*>(ok ? u"B_OK"_s : u"B_Annuler"_s);
-        QTest::mouseClick(button, Qt::LeftButton);
+        auto* number = dialog->findChild<QLineEdit*>(u"MATRICULE"_s);
+        auto* temps = dialog->findChild<QDateTimeEdit*>(u"TEMPS"_s);
+        number->setText(matricule);
+        temps->setDateTime(typed);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(ok ? u"B_OK"_s : u"B_Annuler"_s), Qt::LeftButton);
+        // A refused punch leaves the editor open with what was typed.
+        keptOpen = dialog->isVisible();
+        keptNumber = number->text();
+        keptTime = temps->dateTime();
+        if (keptOpen)
+            QTest::mouseClick(dialog->findChild<QPushButton*>(u"B_Annuler"_s), Qt::LeftButton);
     });
     QTest::mouseClick(find<QToolButton>(u"B_Ajoutter_Pointage"_s), Qt::LeftButton);
     QCOMPARE(driver.handled(), 1);
     QCOMPARE(driver.leftOpen(), 0);
     QCOMPARE(title, u"Ajouter / Modifier Pointage"_s);
+    QCOMPARE(keptOpen, !refusal.isEmpty());
+    if (keptOpen) {
+        QCOMPARE(keptNumber, matricule);
+        QCOMPARE(keptTime, typed);
+    }
+    QCOMPARE(m_prompt.shown, refusal.isEmpty() ? QStringList() : QStringList{refusal});
     QCOMPARE(screen->punches().rowCount(), listed);
     QCOMPARE(count(u"SELECT COUNT(*) FROM POINTAGE WHERE POINTAGE1 = 'R'"_s), hand);
-    QVERIFY(m_prompt.shown.isEmpty()); // refusals are silent
+    QCOMPARE(count(u"SELECT COUNT(*) FROM POINTAGE WHERE POINTAGE1 = 'N'"_s), placeholders);
 }
 
 void TestAttendanceScreen::deletePunchAsksTwice_data()
@@ -451,8 +481,9 @@ void TestAttendanceScreen::downloadPanelFollowsRight()
     screen->pages()->setCurrentIndex(2);
     QCOMPARE(find<QWidget>(u"POINTAGE_POINTEUS"_s)->isVisible(), right);
     QCOMPARE(find<QWidget>(u"B_Chargé_depui_Pointeus"_s)->isVisible(), right);
-    QCOMPARE(find<QDateEdit>(u"D1"_s)->date(), QDate(2023, 1, 1));
-    QCOMPARE(find<QDateEdit>(u"D2"_s)->date(), QDate(2025, 12, 31));
+    const QDate today = QDate::currentDate();
+    QCOMPARE(find<QDateEdit>(u"D1"_s)->date(), QDate(today.year(), today.month(), 1));
+    QCOMPARE(find<QDateEdit>(u"D2"_s)->date(), today);
 }
 
 void TestAttendanceScreen::downloadFromSimulatedClock()
@@ -486,11 +517,16 @@ void TestAttendanceScreen::downloadFromSimulatedClock()
     screen->pages()->setCurrentIndex(2);
     find<QDateEdit>(u"D1"_s)->setDate(QDate(2025, 6, 1));
     find<QDateEdit>(u"D2"_s)->setDate(QDate(2025, 6, 30));
-    m_prompt.confirmAnswers = {false};
+    // June 2025 is long past: confirmed first, then "Non" keeps the punches stored.
+    m_prompt.confirmAnswers = {true};
+    m_prompt.choiceAnswers = {Prompt::Choice::No};
     QTest::mouseClick(find<QToolButton>(u"B_Chargé_depui_Pointeus"_s), Qt::LeftButton);
 
-    QCOMPARE(m_prompt.shown.size(), 2);
-    QCOMPARE(m_prompt.shown.first(), u"confirm: Supprimer les Pointages Précedent ?  "_s);
+    QCOMPARE(m_prompt.unscripted, 0);
+    QCOMPARE(m_prompt.shown.size(), 3);
+    QCOMPARE(m_prompt.shown.at(0), u"confirm: La période du 01/06/2025 au 30/06/2025 se termine il y a plus de 62 "
+                                   u"jours. Charger quand même ?"_s);
+    QCOMPARE(m_prompt.shown.at(1), u"choose: Supprimer les Pointages Précedent ?  "_s);
     // One line per clock, with its reason when it was not read.
     QVERIFY2(m_prompt.shown.last().startsWith(u"summary: Chargement terminé"_s), qPrintable(m_prompt.shown.last()));
     QVERIFY2(m_prompt.shown.last().contains(u"02"_s), qPrintable(m_prompt.shown.last()));

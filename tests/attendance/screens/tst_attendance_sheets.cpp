@@ -33,6 +33,8 @@ private slots:
     void cleanup();
     void importButtonReadsAsksStoresAndComputes();
     void impossibleDateStopsBeforeTheQuestion();
+    void replaceAnswerDecidesThePreviousPunches_data();
+    void replaceAnswerDecidesThePreviousPunches();
     void exportWritesTheShownColumnsAndRows_data();
     void exportWritesTheShownColumnsAndRows();
 
@@ -117,12 +119,12 @@ void TestAttendanceSheets::importButtonReadsAsksStoresAndComputes()
     QVERIFY(screen);
     screen->pages()->setCurrentIndex(1);
     m_prompt.fileAnswers = {file};
-    m_prompt.confirmAnswers = {true};
+    m_prompt.choiceAnswers = {Prompt::Choice::Yes};
     QTest::mouseClick(screen->findChild<QToolButton*>(u"Import"_s), Qt::LeftButton);
     QCOMPARE(m_prompt.unscripted, 0);
     QCOMPARE(m_prompt.shown.size(), 3);
     QCOMPARE(m_prompt.shown.at(0), u"file: Import Excel"_s);
-    QCOMPARE(m_prompt.shown.at(1), u"confirm: Supprimer les Pointages Précedent ?  "_s);
+    QCOMPARE(m_prompt.shown.at(1), u"choose: Supprimer les Pointages Précedent ?  "_s);
     const QString summary = m_prompt.shown.at(2);
     QVERIFY2(summary.startsWith(u"summary: Import terminé.\n"_s), qPrintable(summary));
     for (const QString& line :
@@ -158,6 +160,54 @@ void TestAttendanceSheets::impossibleDateStopsBeforeTheQuestion()
              u"pas une date"
              " (jour/mois/année heure:minute:seconde)"_s.arg(QDir::toNativeSeparators(file)));
     QCOMPARE(count(u"SELECT COUNT(*) FROM POINTAGE"_s), 1);
+}
+
+void TestAttendanceSheets::replaceAnswerDecidesThePreviousPunches_data()
+{
+    QTest::addColumn<Prompt::Choice>("answer");
+    QTest::addColumn<int>("previous"); // the punch stored before the import, still there
+    QTest::addColumn<int>("imported");
+    QTest::addColumn<QString>("last");
+    QTest::newRow("Oui replaces") << Prompt::Choice::Yes << 0 << 2 << u"summary: Import terminé."_s;
+    QTest::newRow("Non adds") << Prompt::Choice::No << 1 << 2 << u"summary: Import terminé."_s;
+    QTest::newRow("Annuler stores nothing")
+        << Prompt::Choice::Cancel << 1 << 0 << u"message: Import annulé : la base n'a pas été modifiée."_s;
+}
+
+void TestAttendanceSheets::replaceAnswerDecidesThePreviousPunches()
+{
+    QFETCH(Prompt::Choice, answer);
+    QFETCH(int, previous);
+    QFETCH(int, imported);
+    QFETCH(QString, last);
+    staffAndSchedule();
+    sql(u"INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES ('101', ?, NULL)"_s,
+        {toDbDateTime(QDateTime(QDate(2025, 6, 4), QTime(8, 0), Qt::UTC))});
+    sql(u"INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES ('101', ?, 'N')"_s,
+        {toDbDateTime(QDateTime(QDate(2025, 6, 5), QTime(12, 0), Qt::UTC))});
+    const int rowsBefore = count(u"SELECT COUNT(*) FROM POINTAGE"_s);
+    const QString file = m_dir->filePath(u"pointages.csv"_s);
+    QVERIFY(writeCsv(file, {u"MATRICULE;TEMPS"_s, u"101;02/06/2025 08:00"_s, u"102;02/06/2025 08:05"_s}));
+    AttendanceScreen* screen = openScreen();
+    QVERIFY(screen);
+    screen->pages()->setCurrentIndex(1);
+    m_prompt.fileAnswers = {file};
+    m_prompt.choiceAnswers = {answer};
+    QTest::mouseClick(screen->findChild<QToolButton*>(u"Import"_s), Qt::LeftButton);
+    QCOMPARE(m_prompt.unscripted, 0);
+    QCOMPARE(m_prompt.shown.size(), 3);
+    QCOMPARE(m_prompt.shown.at(1), u"choose: Supprimer les Pointages Précedent ?  "_s);
+    QVERIFY2(m_prompt.shown.at(2).startsWith(last), qPrintable(m_prompt.shown.at(2)));
+    QCOMPARE(count(u"SELECT COUNT(*) FROM POINTAGE WHERE POINTAGE1 IS NULL"_s), previous);
+    QCOMPARE(count(u"SELECT COUNT(*) FROM POINTAGE WHERE POINTAGE1 = 'O'"_s), imported);
+    if (answer == Prompt::Choice::Cancel) {
+        // Not a row changed, nothing computed.
+        QCOMPARE(count(u"SELECT COUNT(*) FROM POINTAGE"_s), rowsBefore);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM POINTAGE WHERE POINTAGE1 = 'N' AND TEMPS = '2025-06-05 12:00:00'"_s), 1);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM POINTAGE_P"_s), 0);
+    } else {
+        QCOMPARE(count(u"SELECT COUNT(*) FROM POINTAGE_P"_s), 60);
+    }
 }
 
 void TestAttendanceSheets::exportWritesTheShownColumnsAndRows_data()
