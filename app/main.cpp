@@ -1,5 +1,6 @@
 // KOVA_ZEVIZEDEZ: prepares the machine, opens the database through the connection
 // dialog and shows the main window.
+#include "AdminPassword.h"
 #include "ArchiveMode.h"
 #include "ConnectionStore.h"
 #include "DatabaseAdmin.h"
@@ -71,9 +72,13 @@ int main(int argc, char* argv[])
     }
     OdbcSqlServerExecutor sqlServer;
     TData_Creation_Messages creation(data, sqlServer);
+    AdminPasswordPolicy adminPassword; // "Plus tard" once per run
     {
         TF_Connecter dialog(data, store);
         plugDatabaseAdmin(dialog, data, creation, sqlServer);
+        dialog.afterLogin = [&](const QString& user) {
+            return askNewPasswordIfEmpty(data, adminPassword, user, &dialog);
+        };
         SsrpBrowser browser;
         dialog.setServerBrowser(&browser);
         dialog.selectFirstKind();
@@ -91,7 +96,7 @@ int main(int argc, char* argv[])
                              label->setText(QStringLiteral("  ") + version + QStringLiteral("  "));
                      });
 
-    window.changeUser = [&] { return appel_user(data, &window); };
+    window.changeUser = [&] { return appel_user(data, adminPassword, &window); };
     ArchiveMode archives(data, window, sqlServer);
     window.openCommand = [&](const QString& command) {
         if (command == u"B_Utilisateur") {

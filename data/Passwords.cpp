@@ -66,6 +66,17 @@ bool verify(const QString& stored, const QString& typed)
            && sodium_memcmp(derived.constData(), expected.decoded.constData(), HashBytes) == 0;
 }
 
+QString newPasswordProblem(const QString& password, const QString& confirmation)
+{
+    if (password.isEmpty())
+        return QStringLiteral("Saisissez le nouveau mot de passe.");
+    if (password.toUcs4().size() < MinimumLength)
+        return QStringLiteral("Le mot de passe doit compter au moins %1 caractères.").arg(MinimumLength);
+    if (password != confirmation)
+        return QStringLiteral("Les deux saisies ne sont pas identiques.");
+    return {};
+}
+
 } // namespace kova::passwords
 
 namespace kova {
@@ -88,6 +99,39 @@ bool checkUserPassword(TData1& data, const QString& user, const QString& typed, 
                 error, "checkUserPassword");
     }
     return true;
+}
+
+bool hasEmptyPassword(TData1& data, const QString& user, DbError* error)
+{
+    QSqlQuery query(data.C1());
+    if (!execSql(query, QStringLiteral("SELECT PASS FROM UTILISATEUR WHERE UTILISATEUR = ?"), {user}, error,
+                 "hasEmptyPassword")
+        || !query.next())
+        return false;
+    return passwords::verify(query.value(0).toString(), QString());
+}
+
+bool setUserPassword(TData1& data, const QString& user, const QString& plain, DbError* error)
+{
+    const QString hashed = passwords::hash(plain);
+    const QString statement = QStringLiteral("UPDATE UTILISATEUR SET PASS = ? WHERE UTILISATEUR = ?");
+    if (hashed.isEmpty()) {
+        if (error)
+            *error = {QStringLiteral("Le mot de passe n'a pas pu être chiffré."), statement,
+                      QStringLiteral("setUserPassword")};
+        return false;
+    }
+    Transaction transaction(data.C1());
+    QSqlQuery update(data.C1());
+    if (!execSql(update, statement, {hashed, user}, error, "setUserPassword"))
+        return false;
+    if (update.numRowsAffected() != 1) {
+        if (error)
+            *error = {QStringLiteral("L'utilisateur « %1 » n'existe plus.").arg(user), statement,
+                      QStringLiteral("setUserPassword")};
+        return false;
+    }
+    return transaction.commit(error);
 }
 
 } // namespace kova

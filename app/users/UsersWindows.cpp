@@ -1,7 +1,9 @@
 #include "UsersWindows.h"
 
+#include "AdminPassword.h"
 #include "Passwords.h"
 #include "TData1.h"
+#include "TF_Nouveau_Mot_De_Passe.h"
 #include "TF_User.h"
 #include "TF_Utilisateur.h"
 #include "TF_tache.h"
@@ -10,7 +12,21 @@ using namespace Qt::StringLiterals;
 
 namespace kova {
 
-bool appel_user(TData1& data, QWidget* parent)
+bool askNewPasswordIfEmpty(TData1& data, AdminPasswordPolicy& policy, const QString& user, QWidget* parent)
+{
+    if (!AdminPasswordPolicy::needsNewPassword(data, user))
+        return true;
+    const bool canPostpone = policy.canPostpone();
+    TF_Nouveau_Mot_De_Passe window(data, user, canPostpone, parent);
+    if (window.exec() == QDialog::Accepted)
+        return true;
+    if (!canPostpone)
+        return false;
+    policy.postpone();
+    return true;
+}
+
+bool appel_user(TData1& data, AdminPasswordPolicy& policy, QWidget* parent)
 {
     // Users added or renamed since the last login appear in the list.
     data.UTILISATEUR().refresh(data.C1());
@@ -23,7 +39,7 @@ bool appel_user(TData1& data, QWidget* parent)
         const QString user = window.chosenUser();
         const bool checked = checkUserPassword(data, user, window.typedPassword());
         window.clearPassword();
-        if (!checked)
+        if (!checked || !askNewPasswordIfEmpty(data, policy, user, parent))
             continue; // the login window again, from the start
         data.UTILISATEUR().refresh(data.C1());
         data.UTILISATEUR().locate(u"UTILISATEUR"_s, user);

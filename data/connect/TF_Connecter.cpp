@@ -309,7 +309,8 @@ void TF_Connecter::LoginClick()
         return;
     const QString user = m_CH->currentText();
     selectUser(user);
-    if (user.isEmpty() || !checkUserPassword(m_data, user, m_PASS->text())) {
+    if (user.isEmpty() || !checkUserPassword(m_data, user, m_PASS->text())
+        || (afterLogin && !afterLogin(user))) {
         m_PASS->clear();
         m_PASS->setFocus();
         return;

@@ -52,6 +52,8 @@ public:
     std::function<std::optional<QString>(QWidget* parent)> createDatabase;
     std::function<void(const QString& base)> repairDatabase;
     std::function<void(QWidget* parent)> configureSqlServer;
+    // Asked after a right password, before the dialog closes; false refuses the login.
+    std::function<bool(const QString& user)> afterLogin;
 
     QString currentKind() const { return m_kind; }
     QString currentBase() const;

@@ -1,4 +1,5 @@
 #include "JobRunner.h"
+#include "ListStore.h"
 #include "LoadingIndicator.h"
 #include "RecordingPlatform.h"
 #include "Ribbon.h"
@@ -6,8 +7,11 @@
 #include "TData1.h"
 #include "TF_PRINCIPAL.h"
 #include "TestDatabase.h"
+#include "UsersSql.h"
 
+#include <QSqlField>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QtTest>
@@ -25,6 +29,7 @@ private slots:
     void init();
     void cleanup();
     void designedStatesWithoutRights();
+    void newUserHasNothingUntilGranted();
     void rightsFollowTheUser_data();
     void rightsFollowTheUser();
     void repairOnlyOnThisMachine();
@@ -121,6 +126,43 @@ void TestMainWindow::designedStatesWithoutRights()
         QVERIFY2(m_window->ribbon()->command(it.key())->isEnabled() == it.value(), qPrintable(it.key()));
     QVERIFY(!m_data->EFFECTIF_POINTEUS());
     QCOMPARE(m_window->windowTitle(), m_db->file() + u"  127.0.0.1  nouveau"_s);
+}
+
+void TestMainWindow::newUserHasNothingUntilGranted()
+{
+    // Created as the users window creates it.
+    const ListDefinition users = usersListDefinition();
+    ListStore store(users, Dialect::Firebird);
+    QSqlRecord row;
+    row.append(QSqlField(u"UTILISATEUR"_s, QMetaType(QMetaType::QString)));
+    row.append(QSqlField(u"PASS"_s, QMetaType(QMetaType::QString)));
+    row.setValue(u"UTILISATEUR"_s, u"nouveau"_s);
+    row.setValue(u"PASS"_s, QString());
+    DbError error;
+    QVERIFY2(store.insert(m_data->C1(), row, &error), qPrintable(error.text));
+    applyUser(u"nouveau"_s);
+    QSet<QString> tasks;
+    QSqlQuery q(m_data->C1());
+    QVERIFY(q.exec(u"SELECT TACHE FROM TACHE"_s));
+    while (q.next())
+        tasks.insert(q.value(0).toString());
+    int refused = 0;
+    for (const Ribbon::Command& c : m_window->ribbon()->commands()) {
+        const bool named = tasks.contains(c.button->objectName());
+        refused += named ? 1 : 0;
+        QVERIFY2(c.button->isEnabled() == (!named && c.designedEnabled), qPrintable(c.button->objectName()));
+    }
+    QCOMPARE(refused, 13);
+    QVERIFY(!m_data->EFFECTIF_POINTEUS());
+    QVERIFY(!m_data->POINTAGE_POINTEUS());
+
+    sql(u"UPDATE UTILISATEUR_TACHE SET VALIDE = 1 WHERE UTILISATEUR = 'nouveau'"
+        " AND TACHE IN ('B_TIMING', 'B_Effectif', 'EFFECTIF_POINTEUS')"_s);
+    applyUser(u"nouveau"_s);
+    QVERIFY(button("B_TIMING")->isEnabled());
+    QVERIFY(button("B_Effectif")->isEnabled());
+    QVERIFY(!button("B_POINTEUS")->isEnabled());
+    QVERIFY(m_data->EFFECTIF_POINTEUS());
 }
 
 void TestMainWindow::rightsFollowTheUser_data()

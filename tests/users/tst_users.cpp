@@ -1,4 +1,5 @@
 // Users, rights and the change of user on the real database, through the real windows.
+#include "AdminPassword.h"
 #include "GridFooter.h"
 #include "ListModel.h"
 #include "ListScreen.h"
@@ -93,6 +94,7 @@ private:
     std::unique_ptr<TF_Utilisateur> openUsers();
     QString storedPass(const QString& user);
     UsersFixture m_fixture;
+    AdminPasswordPolicy m_adminPassword;
 };
 
 void TestUsers::initTestCase()
@@ -105,6 +107,7 @@ void TestUsers::init()
 {
     QString error;
     QVERIFY2(m_fixture.reset(&error), qPrintable(error));
+    m_adminPassword = AdminPasswordPolicy();
 }
 
 void TestUsers::cleanupTestCase()
@@ -155,7 +158,7 @@ void TestUsers::loginWindowShowsProgramAndCurrentUser()
         listFocused = login->focusWidget() == list;
         QTest::mouseClick(child<QPushButton>(login, u"Anuller"_s), Qt::LeftButton);
     });
-    QVERIFY(!appel_user(m_fixture.data(), nullptr));
+    QVERIFY(!appel_user(m_fixture.data(), m_adminPassword, nullptr));
     QCOMPARE(driver.handled(), 1);
     QCOMPARE(driver.leftOpen(), 0);
     QCOMPARE(size, QSize(759, 410));
@@ -203,7 +206,7 @@ void TestUsers::wrongPasswordClearsFieldAndKeepsWindow()
         QTest::keyClicks(pass, u"Secret1"_s);
         QTest::mouseClick(child<QToolButton>(login, u"Login"_s), Qt::LeftButton);
     });
-    QVERIFY(appel_user(m_fixture.data(), nullptr));
+    QVERIFY(appel_user(m_fixture.data(), m_adminPassword, nullptr));
     QCOMPARE(driver.handled(), 1);
     QCOMPARE(driver.leftOpen(), 0);
     QVERIFY(cleared);
@@ -235,7 +238,11 @@ void TestUsers::plainPasswordIsHashedAfterFirstLogin()
         QTest::keyClicks(pass, password);
         QTest::keyClick(pass, Qt::Key_Return);
     });
-    QVERIFY(appel_user(m_fixture.data(), nullptr));
+    if (password.isEmpty()) // the empty password asks for a new one, put off here
+        driver.expect([](QDialog* choice) {
+            QTest::mouseClick(child<QPushButton>(choice, u"Plus_Tard"_s), Qt::LeftButton);
+        });
+    QVERIFY(appel_user(m_fixture.data(), m_adminPassword, nullptr));
     QCOMPARE(driver.leftOpen(), 0);
     const QString stored = storedPass(user);
     QVERIFY(passwords::isHashed(stored));
@@ -254,7 +261,7 @@ void TestUsers::cancellingTheChangeKeepsPreviousUser()
         QTest::keyClicks(child<QLineEdit>(login, u"PASS"_s), u"Secret1"_s);
         QTest::mouseClick(child<QPushButton>(login, u"Anuller"_s), Qt::LeftButton);
     });
-    QVERIFY(!appel_user(m_fixture.data(), nullptr));
+    QVERIFY(!appel_user(m_fixture.data(), m_adminPassword, nullptr));
     QCOMPARE(driver.handled(), 1);
     QCOMPARE(duringChoice, u"karim"_s);
     QCOMPARE(m_fixture.data().UTILISATEUR().value(u"UTILISATEUR"_s).toString(), u"admin"_s);
@@ -550,7 +557,7 @@ void TestUsers::screenshots()
         QVERIFY(login->grab().save(folder + u"/F_User.png"_s));
         QTest::mouseClick(child<QPushButton>(login, u"Anuller"_s), Qt::LeftButton);
     });
-    appel_user(m_fixture.data(), nullptr);
+    appel_user(m_fixture.data(), m_adminPassword, nullptr);
 
     auto users = openUsers();
     QVERIFY(clickRow(users->users()->grid(), u"karim"_s));

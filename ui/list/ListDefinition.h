@@ -63,6 +63,9 @@ struct ListDefinition
     SqlText insert;
     SqlText update;
     SqlText remove;
+    // Run after the insert in the same transaction, on the same values (the rows a new
+    // row brings in other tables); none when not set.
+    SqlText insertAlso{nullptr, nullptr};
     QStringList keys; // key columns; their values make the text of the delete question
     QList<ListColumn> columns;
     std::function<RowLock(const QSqlRecord&)> lock; // none: every row is Free

@@ -174,7 +174,8 @@ bool ListStore::count(const QSqlDatabase& db, const DeleteEffect& effect, const 
 }
 
 bool ListStore::write(const QSqlDatabase& db, const SqlText& text, const QSqlRecord& row,
-                      const QSqlRecord& stored, bool needsRow, DbError* error, const char* function) const
+                      const QSqlRecord& stored, bool needsRow, DbError* error, const char* function,
+                      const SqlText* also) const
 {
     QVariantMap values;
     addRecord(values, row, {});
@@ -194,12 +195,17 @@ bool ListStore::write(const QSqlDatabase& db, const SqlText& text, const QSqlRec
             *error = {rowGoneText(), text.forDialect(m_dialect), QString::fromLatin1(function)};
         return false;
     }
+    if (also && also->firebird) {
+        QSqlQuery more(db);
+        if (!run(db, also->forDialect(m_dialect), values, more, error, function))
+            return false;
+    }
     return transaction.commit(error);
 }
 
 bool ListStore::insert(const QSqlDatabase& db, const QSqlRecord& row, DbError* error) const
 {
-    return write(db, m_definition.insert, row, {}, false, error, "ListStore::insert");
+    return write(db, m_definition.insert, row, {}, false, error, "ListStore::insert", &m_definition.insertAlso);
 }
 
 bool ListStore::update(const QSqlDatabase& db, const QSqlRecord& stored, const QSqlRecord& row,

@@ -37,7 +37,7 @@ public:
 
 private:
     bool write(const QSqlDatabase& db, const SqlText& text, const QSqlRecord& row, const QSqlRecord& stored,
-               bool needsRow, DbError* error, const char* function) const;
+               bool needsRow, DbError* error, const char* function, const SqlText* also = nullptr) const;
 
     const ListDefinition& m_definition;
     Dialect m_dialect;
