@@ -2,7 +2,9 @@
 
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace kova {
@@ -38,7 +40,8 @@ QWidget* Ribbon::addRibbonTab(const QString& caption)
 void Ribbon::addGroup(const QString& title)
 {
     QWidget* page = widget(count() - 1);
-    auto* group = new QGroupBox(title, page);
+    // "&" is shown as written, not taken as a shortcut mark ("Sauv & Resto").
+    auto* group = new QGroupBox(QString(title).replace(u'&', QStringLiteral("&&")), page);
     group->setObjectName(title);
     auto* row = new QHBoxLayout(group);
     row->setContentsMargins(2, 2, 2, 2);
@@ -55,8 +58,8 @@ QToolButton* Ribbon::addCommand(const QString& name, const QString& caption, con
     auto* button = new QToolButton(groups.isEmpty() ? page : groups.last());
     button->setObjectName(name);
     button->setText(caption);
-    button->setIcon(icon);
-    button->setIconSize(QSize(36, 36));
+    button->setIcon(ribbonIcon(icon));
+    button->setIconSize(QSize(IconSize, IconSize));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setAutoRaise(true);
     button->setEnabled(enabled);
@@ -74,6 +77,43 @@ QToolButton* Ribbon::command(const QString& name) const
             return c.button;
     }
     return nullptr;
+}
+
+QStringList Ribbon::groupTitles(int tab) const
+{
+    QStringList titles;
+    if (QWidget* page = widget(tab)) {
+        for (const QGroupBox* group : page->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly))
+            titles << group->title().replace(QStringLiteral("&&"), QStringLiteral("&"));
+    }
+    return titles;
+}
+
+QIcon Ribbon::ribbonIcon(const QIcon& source)
+{
+    // One image of exactly the ribbon's size, a smaller one centred, so that every button
+    // draws its icon alike whatever sizes the source holds.
+    const QSize size(IconSize, IconSize);
+    QImage normal(size, QImage::Format_ARGB32);
+    normal.fill(Qt::transparent);
+    {
+        const QPixmap best = source.pixmap(size, 1.0);
+        QPainter p(&normal);
+        p.drawPixmap((IconSize - best.width()) / 2, (IconSize - best.height()) / 2, best);
+    }
+    // Disabled: grey, light and half transparent, whatever the style would make of it.
+    QImage disabled = normal;
+    for (int y = 0; y < disabled.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(disabled.scanLine(y));
+        for (int x = 0; x < disabled.width(); ++x) {
+            const int grey = 110 + qGray(line[x]) * 145 / 255;
+            line[x] = qRgba(grey, grey, grey, qAlpha(line[x]) * 11 / 20);
+        }
+    }
+    QIcon icon;
+    icon.addPixmap(QPixmap::fromImage(normal), QIcon::Normal);
+    icon.addPixmap(QPixmap::fromImage(disabled), QIcon::Disabled);
+    return icon;
 }
 
 } // namespace kova

@@ -13,6 +13,7 @@ class Ribbon : public QTabWidget
 {
     Q_OBJECT
 public:
+    static constexpr int IconSize = 32;
     struct Command
     {
         QToolButton* button;
@@ -29,6 +30,11 @@ public:
 
     const std::vector<Command>& commands() const { return m_commands; }
     QToolButton* command(const QString& name) const;
+    // The titles of a tab's groups, in their order.
+    QStringList groupTitles(int tab) const;
+
+    // `source` at the ribbon's one size, with a greyed image for a disabled button.
+    static QIcon ribbonIcon(const QIcon& source);
 
 private:
     std::vector<Command> m_commands;

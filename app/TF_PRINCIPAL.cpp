@@ -126,7 +126,7 @@ void TF_PRINCIPAL::buildRibbon()
     r->addCommand(QStringLiteral("B_IDENTITE"), QStringLiteral("Société"), icon(QStyle::SP_FileDialogInfoView), false);
 
     r->addRibbonTab(QStringLiteral("Organisation"));
-    r->addGroup(QStringLiteral("Custom 2"));
+    r->addGroup(QStringLiteral("Paramètres"));
     r->addCommand(QStringLiteral("B_TIMING"), QStringLiteral("Timing"), icon(QStyle::SP_FileDialogDetailedView), true);
     r->addCommand(QStringLiteral("B_TYPE_TIMING"), QStringLiteral("Type Timing"), icon(QStyle::SP_FileDialogListView),
                   true);
@@ -134,12 +134,14 @@ void TF_PRINCIPAL::buildRibbon()
                   true);
     r->addCommand(QStringLiteral("B_GRID_Chargement_Excel"), QStringLiteral("Configuration Excel"),
                   icon(QStyle::SP_FileDialogContentsView), true);
-    r->addCommand(QStringLiteral("B_POINTEUS"), QStringLiteral("POINTEUS"), icon(QStyle::SP_DriveNetIcon), true);
+    r->addCommand(QStringLiteral("B_POINTEUS"), QStringLiteral("POINTEUS"), QIcon(QStringLiteral(":/icons/pointeus.png")),
+                  true);
 
     r->addRibbonTab(QStringLiteral("Operation"));
-    r->addGroup(QStringLiteral("Custom 1"));
+    r->addGroup(QStringLiteral("Personnel et pointages"));
     r->addCommand(QStringLiteral("B_Effectif"), QStringLiteral("Effectif"), icon(QStyle::SP_DirIcon), false);
-    r->addCommand(QStringLiteral("B_Pointage"), QStringLiteral("Pointage"), icon(QStyle::SP_FileDialogStart), false);
+    r->addCommand(QStringLiteral("B_Pointage"), QStringLiteral("Pointage"), QIcon(QStringLiteral(":/icons/pointage.png")),
+                  false);
 
     r->addRibbonTab(QStringLiteral("Archive"));
     r->addGroup(QStringLiteral("Sauv & Resto"));

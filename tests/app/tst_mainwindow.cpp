@@ -10,6 +10,7 @@
 #include "UsersSql.h"
 
 #include <QSqlField>
+#include <QGroupBox>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStatusBar>
@@ -44,6 +45,9 @@ private slots:
     void quitEndsAtOnce();
     void statusBarNamesTheUserOnlyAfterLogin();
     void fitsA1366x768Screen();
+    void ribbonGroupsNameWhatTheyHold_data();
+    void ribbonGroupsNameWhatTheyHold();
+    void ribbonIconsAreOneSizeAndGreyWhenDisabled();
     void screenshot();
 
 private:
@@ -300,6 +304,66 @@ void TestMainWindow::leavingAsksAndCanArchive()
     QCOMPARE(asked, 1);
 }
 
+void TestMainWindow::ribbonGroupsNameWhatTheyHold_data()
+{
+    QTest::addColumn<QString>("tab");
+    QTest::addColumn<QStringList>("groups");
+    QTest::addColumn<QStringList>("buttons"); // of the last group
+    QTest::newRow("Fichier") << u"Fichier"_s << QStringList{u"Quiter_Changer"_s, u"Utilisateur"_s, u"Societe"_s}
+                             << QStringList{u"B_IDENTITE"_s};
+    QTest::newRow("Organisation") << u"Organisation"_s << QStringList{u"Paramètres"_s}
+                                  << QStringList{u"B_TIMING"_s, u"B_TYPE_TIMING"_s, u"B_JOURS_FERIES"_s,
+                                                 u"B_GRID_Chargement_Excel"_s, u"B_POINTEUS"_s};
+    QTest::newRow("Operation") << u"Operation"_s << QStringList{u"Personnel et pointages"_s}
+                               << QStringList{u"B_Effectif"_s, u"B_Pointage"_s};
+    QTest::newRow("Archive") << u"Archive"_s << QStringList{u"Sauv & Resto"_s}
+                             << QStringList{u"B_Sauvgarger_Base"_s, u"B_Restore_base"_s,
+                                            u"B_Restore_base_Principal"_s, u"B_Repare_Base"_s};
+    QTest::newRow("A Propos") << u"A Propos "_s << QStringList{u"A Propos"_s}
+                              << QStringList{u"B_Telecharger_Mise_a_Jour"_s, u"B_a_propos"_s};
+}
+
+void TestMainWindow::ribbonGroupsNameWhatTheyHold()
+{
+    QFETCH(QString, tab);
+    QFETCH(QStringList, groups);
+    QFETCH(QStringList, buttons);
+    Ribbon* ribbon = m_window->ribbon();
+    int index = -1;
+    for (int i = 0; i < ribbon->count(); ++i) {
+        if (ribbon->tabText(i) == tab)
+            index = i;
+    }
+    QVERIFY(index >= 0);
+    QCOMPARE(ribbon->groupTitles(index), groups);
+    QStringList held;
+    const QList<QGroupBox*> boxes = ribbon->widget(index)->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly);
+    for (const QToolButton* b : boxes.last()->findChildren<QToolButton*>())
+        held << b->objectName();
+    QCOMPARE(held, buttons);
+}
+
+void TestMainWindow::ribbonIconsAreOneSizeAndGreyWhenDisabled()
+{
+    sql(u"UPDATE UTILISATEUR_TACHE SET VALIDE = 0 WHERE TACHE IN ('B_Pointage', 'B_Sauvgarger_Base')"_s);
+    applyUser(u"admin"_s);
+    QVERIFY(!button("B_Pointage")->isEnabled());
+    QVERIFY(!button("B_Sauvgarger_Base")->isEnabled());
+    const QSize size(32, 32);
+    for (const Ribbon::Command& c : m_window->ribbon()->commands()) {
+        const QString name = c.button->objectName();
+        const QIcon icon = c.button->icon();
+        QCOMPARE(c.button->iconSize(), size);
+        QVERIFY2(icon.availableSizes() == QList<QSize>{size}, qPrintable(name));
+        QVERIFY2(icon.availableSizes(QIcon::Disabled) == QList<QSize>{size}, qPrintable(name));
+        const QImage normal = icon.pixmap(size, 1.0, QIcon::Normal).toImage();
+        const QImage grey = icon.pixmap(size, 1.0, QIcon::Disabled).toImage();
+        QCOMPARE(normal.size(), size);
+        QCOMPARE(grey.size(), size);
+        QVERIFY2(grey.allGray() && grey != normal, qPrintable(name));
+    }
+}
+
 void TestMainWindow::screenshot()
 {
     applyUser(u"admin"_s);
@@ -309,6 +373,17 @@ void TestMainWindow::screenshot()
     const QString dir = qEnvironmentVariable("KOVA_BUILD_DIR") + u"/screenshots"_s;
     QDir().mkpath(dir);
     QVERIFY(m_window->grab().save(dir + u"/F_PRINCIPAL.png"_s));
+
+    // Each ribbon tab, with refused commands greyed.
+    sql(u"UPDATE UTILISATEUR_TACHE SET VALIDE = 0 WHERE TACHE IN ('B_Pointage', 'B_POINTEUS', 'B_Restore_base')"_s);
+    applyUser(u"admin"_s);
+    Ribbon* ribbon = m_window->ribbon();
+    for (int i = 0; i < ribbon->count(); ++i) {
+        if (!ribbon->isTabVisible(i))
+            continue;
+        ribbon->setCurrentIndex(i);
+        QVERIFY(ribbon->grab().save(dir + u"/ribbon-%1.png"_s.arg(i)));
+    }
 }
 
 void TestMainWindow::runningJobHoldsTabsUserAndQuit_data()
