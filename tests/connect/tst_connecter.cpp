@@ -44,6 +44,8 @@ private slots:
     void loginFollowsThePassword_data();
     void loginFollowsThePassword();
     void loginBeforeAnyConnectionDoesNothing();
+    void afterLoginHookDecides_data();
+    void afterLoginHookDecides();
     void execAcceptsOnlyAfterLogin();
     void leavingEndsTheProgram_data();
     void leavingEndsTheProgram();
@@ -197,6 +199,40 @@ void TestConnecter::loginFollowsThePassword()
     if (!accepted)
         QCOMPARE(pass->text(), QString());
     QCOMPARE(m_fx->prompt.shown, QStringList{});
+    QCOMPARE(m_fx->platform.killCount(), 0);
+}
+
+void TestConnecter::afterLoginHookDecides_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("answer"); // of the hook
+    QTest::addColumn<QStringList>("asked");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("right password, hook lets in") << QString() << true << QStringList{u"admin"_s} << true;
+    QTest::newRow("right password, hook refuses") << QString() << false << QStringList{u"admin"_s} << false;
+    QTest::newRow("wrong password, hook not asked") << u"faux"_s << true << QStringList{} << false;
+}
+
+void TestConnecter::afterLoginHookDecides()
+{
+    QFETCH(QString, password);
+    QFETCH(bool, answer);
+    QFETCH(QStringList, asked);
+    QFETCH(bool, accepted);
+    QStringList users;
+    m_dialog->afterLogin = [&](const QString& user) {
+        users << user;
+        return answer;
+    };
+    QVERIFY(connectHere());
+    auto* pass = child<QLineEdit>("PASS");
+    QTest::keyClicks(pass, password);
+    QTest::mouseClick(child<QToolButton>("Login"), Qt::LeftButton);
+    QCOMPARE(users, asked);
+    QCOMPARE(m_dialog->result() == QDialog::Accepted, accepted);
+    QCOMPARE(m_dialog->isVisible(), !accepted);
+    if (!accepted)
+        QCOMPARE(pass->text(), QString());
     QCOMPARE(m_fx->platform.killCount(), 0);
 }
 

@@ -5,7 +5,9 @@
 #include "RightsModel.h"
 #include "TF_Nouveau_Mot_De_Passe.h"
 #include "TF_Utilisateur.h"
+#include "TsqlCheck.h"
 #include "UsersFixture.h"
+#include "UsersSql.h"
 #include "UsersWindows.h"
 
 #include <QComboBox>
@@ -58,6 +60,7 @@ private slots:
     void laterIsOfferedOncePerRun();
     void newUserStartsWithEveryTaskRefused_data();
     void newUserStartsWithEveryTaskRefused();
+    void usersSqlServerTextsParse();
     void screenshots();
 
 private:
@@ -327,6 +330,18 @@ void TestFirstLogin::newUserStartsWithEveryTaskRefused()
     QCOMPARE(m_fixture.scalar(u"SELECT COUNT(*) FROM UTILISATEUR_TACHE WHERE UTILISATEUR = 'karim'"_s).toInt(),
              tasks);
     QVERIFY(m_fixture.prompt().shown.isEmpty());
+}
+
+void TestFirstLogin::usersSqlServerTextsParse()
+{
+    const ListDefinition d = usersListDefinition();
+    const QList<std::pair<QString, QString>> texts{{u"select"_s, d.select.forDialect(Dialect::SqlServer)},
+                                                   {u"insert"_s, d.insert.forDialect(Dialect::SqlServer)},
+                                                   {u"insertAlso"_s, d.insertAlso.forDialect(Dialect::SqlServer)},
+                                                   {u"update"_s, d.update.forDialect(Dialect::SqlServer)},
+                                                   {u"remove"_s, d.remove.forDialect(Dialect::SqlServer)}};
+    QString output;
+    QVERIFY2(checkSqlServerTexts(texts, &output), qPrintable(output));
 }
 
 void TestFirstLogin::screenshots()
