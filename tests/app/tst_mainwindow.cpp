@@ -9,8 +9,8 @@
 #include "TestDatabase.h"
 #include "UsersSql.h"
 
-#include <QSqlField>
 #include <QGroupBox>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStatusBar>
