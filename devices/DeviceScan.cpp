@@ -1,5 +1,7 @@
 #include "DeviceScan.h"
 
+#include "U_ZkTeco.h"
+
 #include <QHash>
 #include <QSqlQuery>
 #include <QTcpSocket>
@@ -268,8 +270,10 @@ ScanResult DeviceScan::ScanAddressRange(const QString& ip1, const QString& ip2, 
             DbError refused;
             if (execSql(insert,
                         u"INSERT INTO POINTEUS (N_POINTEUS, IP, PORT, MODELE, PROTOCOLE)"
-                        " VALUES (?, ?, 4370, 'ZkTeco', 'ZkTeco')"_s,
-                        {outcome.number, outcome.address}, &refused, "ScanAddressRange")) {
+                        " VALUES (?, ?, ?, ?, ?)"_s,
+                        {outcome.number, outcome.address, kClockPort, U_ZkTeco::zkProtocole(),
+                         U_ZkTeco::zkProtocole()},
+                        &refused, "ScanAddressRange")) {
                 outcome.kind = ScanOutcome::Kind::Registered;
                 registered[outcome.address] << outcome.number;
                 ++result.added;

@@ -84,6 +84,9 @@ public:
     U_ZkTeco(DbRef db, TimeClockOptions options = {});
 
     static bool passesZkTest(const QString& protocole);
+    // The PROTOCOLE (and MODELE) the address scan writes for a clock it finds, and a
+    // clock added by hand starts with.
+    static QString zkProtocole() { return QStringLiteral("ZkTeco"); }
 
     DeviceResult DeviceOnline(const QString& number);
     // Adds the punches of the log dated from `first` to `last` (whole days, both included)

@@ -1,5 +1,7 @@
 #include "PointeusList.h"
 
+#include "U_ZkTeco.h"
+
 #include <QHostAddress>
 #include <QIcon>
 #include <QPainter>
@@ -28,6 +30,8 @@ ListDefinition pointeusListDefinition()
                 "DELETE FROM POINTEUS WHERE N_POINTEUS = :OLD_N_POINTEUS"};
     d.keys = {u"N_POINTEUS"_s};
     d.required = {u"IP"_s, u"PORT"_s};
+    // A clock added by hand is read like one the scan found.
+    d.initNewRow = [](QSqlRecord& row) { row.setValue(u"PROTOCOLE"_s, U_ZkTeco::zkProtocole()); };
     d.check = [](const QSqlRecord& row, const QSqlRecord&) -> RowProblem {
         if (RowProblem p = notDigits(row, u"N_POINTEUS"_s, u"le numéro de pointeuse"_s); p.isSet())
             return p;

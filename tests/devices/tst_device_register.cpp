@@ -5,6 +5,7 @@
 #include "ListScreen.h"
 #include "ModalDriver.h"
 #include "TF_POINTEUS.h"
+#include "U_ZkTeco.h"
 #include "ZkSimulatorThread.h"
 
 #include <QAbstractItemModel>
@@ -64,6 +65,8 @@ private slots:
     void screenShowsTheRegister();
     void editorSavesOrSaysWhy_data();
     void editorSavesOrSaysWhy();
+    void newClockStartsWithTheScanProtocol_data();
+    void newClockStartsWithTheScanProtocol();
     void modifyChangesTheCurrentRow();
     void deleteNeedsTwoYes_data();
     void deleteNeedsTwoYes();
@@ -173,6 +176,46 @@ void TestDeviceRegister::editorSavesOrSaysWhy()
     QCOMPARE(m_fixture.devices(), stored);
     QCOMPARE(m_fixture.prompt().shown, shown.isEmpty() ? QStringList() : QStringList{shown});
     QCOMPARE(screen->devices()->proxy()->rowCount(), stored.size());
+}
+
+void TestDeviceRegister::newClockStartsWithTheScanProtocol_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("shown");      // PROTOCOLE as the editor opens
+    QTest::addColumn<QStringList>("stored"); // after OK with only number, IP and port typed
+    const QString old = u"01 127.0.0.5 4370 - -"_s;
+    QTest::newRow("added: the scan's protocol")
+        << u"B_Ajoutter_POINTEUS"_s << U_ZkTeco::zkProtocole()
+        << QStringList{old, u"07 127.0.0.7 4370 ZkTeco -"_s};
+    QTest::newRow("modified: the stored protocol, even empty")
+        << u"B_Modifier_POINTEUS"_s << QString() << QStringList{u"07 127.0.0.7 4370 - -"_s};
+}
+
+void TestDeviceRegister::newClockStartsWithTheScanProtocol()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, shown);
+    QFETCH(QStringList, stored);
+    QVERIFY(m_fixture.addDevice(u"01"_s, u"127.0.0.5"_s, 4370, QString(), QString()));
+    QSqlQuery clear(m_fixture.data().C1());
+    QVERIFY(clear.exec(u"UPDATE POINTEUS SET PROTOCOLE = NULL, MODELE = NULL"_s));
+    auto screen = openScreen();
+    ModalDriver driver;
+    QString opened;
+    driver.expect([&](QDialog* editor) {
+        opened = child<QLineEdit>(editor, u"PROTOCOLE"_s)->text();
+        QVERIFY(child<QLineEdit>(editor, u"MODELE"_s)->text().isEmpty());
+        const QString folder = DeviceScreenFixture::screenshotFolder();
+        if (!folder.isEmpty() && button == u"B_Ajoutter_POINTEUS")
+            QVERIFY(editor->grab().save(folder + u"/F_Ajouter_POINTEUS_new_clock.png"_s));
+        fillEditor({u"07"_s, u"127.0.0.7"_s, u"4370"_s})(editor);
+    });
+    QTest::mouseClick(child<QToolButton>(screen.get(), button), Qt::LeftButton);
+    QCOMPARE(driver.handled(), 1);
+    QCOMPARE(driver.leftOpen(), 0);
+    QCOMPARE(opened, shown);
+    QCOMPARE(m_fixture.devices(), stored);
+    QCOMPARE(m_fixture.prompt().shown, QStringList());
 }
 
 void TestDeviceRegister::modifyChangesTheCurrentRow()
