@@ -48,10 +48,20 @@ TF_T_EXEL::TF_T_EXEL(Prompt& prompt, Platform& platform, JobHost& jobs, QObject*
     setObjectName(QStringLiteral("F_T_EXEL"));
 }
 
+QString TF_T_EXEL::nothingToExport()
+{
+    return QStringLiteral("Rien à exporter : la grille est vide.");
+}
+
 bool TF_T_EXEL::tuk_ExportGridToXLSX(const QString& baseName, const QTableView* grid, int valueRole)
 {
     if (!grid || !grid->model())
         return false;
+    // A grid not read yet, emptied, or filtered down to nothing: no file with headers only.
+    if (grid->model()->rowCount() == 0) {
+        m_prompt.message(nothingToExport(), Prompt::Kind::Information);
+        return false;
+    }
     QString file =
         m_prompt.saveFileNameProposing(QStringLiteral("Transfert vers Excel"),
                                        QStringLiteral("*.xlsx (*.xlsx)"), baseName + QStringLiteral(".xlsx"));

@@ -22,8 +22,11 @@ public:
     // Asks for the file in a save dialog proposing `baseName` + ".xlsx", writes the grid's
     // shown columns with their captions and every row it shows, in its order, then offers
     // to open the file. `valueRole` gives the typed value of a cell (numbers, dates).
-    // False when nothing was written: cancelled, or failed (the user has been told why).
+    // A grid without a row is refused with nothingToExport(), before any dialog.
+    // False when nothing was written: empty, cancelled, or failed (the user has been told why).
     bool tuk_ExportGridToXLSX(const QString& baseName, const QTableView* grid, int valueRole = Qt::EditRole);
+
+    static QString nothingToExport();
 
     // The file last written.
     QString fileName() const { return m_file; }

@@ -1,11 +1,13 @@
 #include "AttendanceGrid.h"
 
+#include "AttendanceModels.h"
 #include "GridFilterModel.h"
 #include "GridFilterWidgets.h"
 #include "GridFooter.h"
 #include "GridLook.h"
 #include "GridStyles.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -59,7 +61,9 @@ AttendanceGrid::AttendanceGrid(const QString& name, QAbstractItemModel* model, c
         barLayout->addWidget(m_search, 1);
         barLayout->addStretch(1);
         layout->addWidget(bar);
-        connect(m_search, &QLineEdit::textChanged, m_proxy, &GridFilterModel::setFilterFixedString);
+        connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+            keepHorizontalScroll(m_view, [this, &text] { m_proxy->setFilterFixedString(text); });
+        });
     }
     layout->addWidget(m_view, 1);
     if (footer) {
@@ -69,7 +73,18 @@ AttendanceGrid::AttendanceGrid(const QString& name, QAbstractItemModel* model, c
     m_filterBar = new GridFilterBar(m_proxy, name, styles.FindPanel_Blue, this);
     layout->addWidget(m_filterBar);
 
+    // Drawn over the empty rows; clicks and the context menu still reach the grid.
+    m_placeholder = new QLabel(m_view->viewport());
+    m_placeholder->setObjectName(name + u"_Placeholder"_s);
+    m_placeholder->setAlignment(Qt::AlignCenter);
+    m_placeholder->setWordWrap(true);
+    m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_placeholder->setStyleSheet(u"QLabel { color: #5A6B8C; font-size: 17px; background: transparent; }"_s);
+    m_placeholder->hide();
+    m_view->viewport()->installEventFilter(this);
+
     connect(m_proxy, &QAbstractItemModel::modelReset, this, &AttendanceGrid::refreshFooter);
+    connect(m_proxy, &QAbstractItemModel::modelReset, this, &AttendanceGrid::refreshPlaceholder);
     connect(m_proxy, &QAbstractItemModel::layoutChanged, this, &AttendanceGrid::refreshFooter);
     connect(m_proxy, &QAbstractItemModel::rowsInserted, this, &AttendanceGrid::refreshFooter);
     connect(m_proxy, &QAbstractItemModel::rowsRemoved, this, &AttendanceGrid::refreshFooter);
@@ -106,6 +121,36 @@ void AttendanceGrid::setFilterableColumns(const QList<int>& columns)
 void AttendanceGrid::hideColumn(int column)
 {
     m_view->setColumnHidden(column, true);
+}
+
+void AttendanceGrid::setUnopenedText(const QString& text)
+{
+    m_placeholder->setText(text);
+    refreshPlaceholder();
+}
+
+QString AttendanceGrid::openHint()
+{
+    return u"Appuyez sur Ouvrir pour charger les lignes"_s;
+}
+
+bool AttendanceGrid::showsUnopenedText() const
+{
+    return !m_placeholder->isHidden();
+}
+
+void AttendanceGrid::refreshPlaceholder()
+{
+    const auto* rows = dynamic_cast<const OpenableTableModel*>(m_proxy->sourceModel());
+    const bool unopened = rows && !rows->isOpen();
+    m_placeholder->setVisible(unopened && !m_placeholder->text().isEmpty());
+}
+
+bool AttendanceGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize)
+        m_placeholder->setGeometry(m_view->viewport()->rect().adjusted(12, 12, -12, -12));
+    return QWidget::eventFilter(watched, event);
 }
 
 void AttendanceGrid::refreshFooter()

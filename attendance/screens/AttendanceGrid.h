@@ -7,6 +7,7 @@
 #include <functional>
 
 class QAbstractItemModel;
+class QLabel;
 class QLineEdit;
 class QTableView;
 
@@ -44,14 +45,26 @@ public:
     QList<int> visibleSourceRows() const;
     void hideColumn(int column);
 
+    // What the empty grid says where the rows would be while its rows have not been read
+    // (a model that is not open); empty: nothing. The text is `name` + "_Placeholder".
+    void setUnopenedText(const QString& text);
+    // The text of a grid read by its page's "Ouvrir".
+    static QString openHint();
+    // Whether that text shows now.
+    bool showsUnopenedText() const;
+
     // Rewrites the footer from the rows shown; called whenever they change.
     std::function<void(GridFooter&, const QList<int>& rows)> summarise;
 
 signals:
     void currentSourceRowChanged(int row);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void refreshFooter();
+    void refreshPlaceholder();
 
     GridFilterModel* m_proxy;
     QTableView* m_view;
@@ -59,6 +72,7 @@ private:
     GridFilterBar* m_filterBar;
     QLineEdit* m_search = nullptr;
     GridFooter* m_footer = nullptr;
+    QLabel* m_placeholder;
 };
 
 } // namespace kova

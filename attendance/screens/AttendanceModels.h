@@ -26,24 +26,31 @@ template <typename Row> struct GridColumn
     bool hidden = false;
 };
 
+// A table whose rows are read at once: open once they are set (none is an answer too),
+// closed again when cleared.
+class OpenableTableModel : public QAbstractTableModel
+{
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+    bool isOpen() const { return m_open; }
+
+protected:
+    bool m_open = false;
+};
+
 // A read-only table of rows with a cell style chosen per row and column.
-template <typename Row> class RowTableModel : public QAbstractTableModel
+template <typename Row> class RowTableModel : public OpenableTableModel
 {
 public:
     using Style = std::function<const GridStyle*(const Row&, int column)>;
 
     RowTableModel(QList<GridColumn<Row>> columns, QObject* parent = nullptr)
-        : QAbstractTableModel(parent), m_columns(std::move(columns))
+        : OpenableTableModel(parent), m_columns(std::move(columns))
     {}
 
     void setStyle(Style style) { m_style = std::move(style); }
-    void setRows(QList<Row> rows)
-    {
-        beginResetModel();
-        m_rows = std::move(rows);
-        endResetModel();
-    }
-    void clear() { setRows({}); }
+    void setRows(QList<Row> rows) { reset(std::move(rows), true); }
+    void clear() { reset({}, false); }
     const QList<Row>& rows() const { return m_rows; }
     const Row& row(int r) const { return m_rows.at(r); }
     const QList<GridColumn<Row>>& columns() const { return m_columns; }
@@ -93,6 +100,14 @@ public:
     }
 
 private:
+    void reset(QList<Row> rows, bool open)
+    {
+        beginResetModel();
+        m_rows = std::move(rows);
+        m_open = open;
+        endResetModel();
+    }
+
     QList<GridColumn<Row>> m_columns;
     QList<Row> m_rows;
     Style m_style;

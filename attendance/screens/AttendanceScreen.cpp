@@ -290,6 +290,7 @@ QWidget* AttendanceScreen::buildDailyPage()
     barLayout->addWidget(why);
 
     m_dailyGrid = new AttendanceGrid(u"G_POINTAGE_P"_s, m_dailyModel, styles, true, true, page);
+    m_dailyGrid->setUnopenedText(AttendanceGrid::openHint());
     const QStringList fields = fieldsOf(*m_dailyModel);
     sizeColumns(m_dailyGrid->view(),
                 {{u"MOIS"_s, 90}, {u"MATRICULE"_s, 125}, {u"NOM_PRENOM"_s, 210}, {u"ETABLISSEMENT"_s, 165},
@@ -428,6 +429,7 @@ QWidget* AttendanceScreen::buildPunchPage()
     barLayout->addStretch(1);
 
     m_punchGrid = new AttendanceGrid(u"G_POINTAGE_ALL"_s, m_punchModel, styles, true, true, page);
+    m_punchGrid->setUnopenedText(AttendanceGrid::openHint());
     sizeColumns(m_punchGrid->view(),
                 {{u"MATRICULE"_s, 125}, {u"NOM_PRENOM"_s, 240}, {u"N_POINTEUS"_s, 150}, {u"MOIS"_s, 90},
                  {u"DATE1"_s, 110}, {u"TIME1"_s, 90}, {u"TEMPS"_s, 180}, {u"POINTAGE1"_s, 110}},

@@ -10,7 +10,8 @@ namespace kova {
 struct GridStyle;
 
 // The summary line under a grid: one text per column, drawn under that column and
-// following its width and scrolling (Footer_Blue).
+// following its width and scrolling (Footer_Blue). A column too narrow for its text is
+// widened to fit it; one the user narrows afterwards shows the text elided, never cut.
 class GridFooter : public QWidget
 {
     Q_OBJECT
@@ -22,10 +23,20 @@ public:
     void clear();
     QSize sizeHint() const override;
 
+    // Where the text of `column` is drawn, in footer coordinates (empty when the column is hidden).
+    QRect textRect(int column) const;
+    // The text as drawn in that place: the whole text, or elided when the place is too narrow.
+    QString shownText(int column) const;
+    // The width a column needs to show its whole text.
+    int requiredWidth(const QString& text) const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void fitColumn(int column);
+    void fitColumns();
+
     QTableView* m_view;
     QMap<int, QString> m_texts;
     QMap<int, Qt::Alignment> m_alignments;

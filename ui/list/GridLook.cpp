@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QWidget>
@@ -109,6 +110,14 @@ void applyGridStyle(QTableView* view, const GridStyles& styles)
         " border-right: 1px solid #9FB3E0; border-bottom: 1px solid #9FB3E0; %3 }"_s.arg(
             styles.Row_Blue.background.name(), styles.Head_Blue.background.name(),
             cssFont(styles.Head_Blue.font)));
+}
+
+void keepHorizontalScroll(QTableView* view, const std::function<void()>& change)
+{
+    QScrollBar* bar = view->horizontalScrollBar();
+    const int position = bar->value();
+    change();
+    bar->setValue(position);
 }
 
 void applyPanelStyle(QWidget* panel, const GridStyles& styles)

@@ -128,9 +128,11 @@ void ListScreen::showFindBox(const QString& objectName, const QString& hint)
                               " background: white; }"_s);
         m_panelLayout->addWidget(m_find);
         connect(m_find, &QLineEdit::textChanged, this, [this](const QString& text) {
-            m_proxy->setFilterFixedString(text);
-            if (!m_grid->currentIndex().isValid() && m_proxy->rowCount() > 0)
-                m_grid->setCurrentIndex(m_proxy->index(0, 0));
+            keepHorizontalScroll(m_grid, [this, &text] {
+                m_proxy->setFilterFixedString(text);
+                if (!m_grid->currentIndex().isValid() && m_proxy->rowCount() > 0)
+                    m_grid->setCurrentIndex(m_proxy->index(0, 0));
+            });
         });
     }
     m_find->setObjectName(objectName);
