@@ -389,8 +389,9 @@ bool TimeClockDevice::writeUser(const QString& employeeNumber, const QString& na
                     u"la pointeuse refuse l'utilisateur (réponse %1)"_s.arg(zk::commandName(reply->command)));
 
     // Keep the cached list as the device now holds it (the name possibly shortened).
+    const User stored = zk::decodeUser(*bytes, m_options.encoding).value_or(user);
+    m_writtenName = stored.name;
     if (m_userCache) {
-        const User stored = zk::decodeUser(*bytes, m_options.encoding).value_or(user);
         auto& users = m_userCache->users;
         const auto it =
             std::find_if(users.begin(), users.end(), [&](const User& u) { return u.uid == stored.uid; });

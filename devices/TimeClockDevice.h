@@ -86,6 +86,9 @@ public:
     // `privilege` is the role value (0 for an ordinary user).
     bool writeUser(const QString& employeeNumber, const QString& name, const QString& password = {},
                    int privilege = 0, bool enabled = true);
+    // The name as the device holds it after the last successful writeUser(): the name
+    // given, or what of it fits the device's record.
+    const QString& writtenName() const { return m_writtenName; }
     // Removes every user with this employee number; true when none was there.
     bool deleteUser(const QString& employeeNumber);
 
@@ -136,6 +139,7 @@ private:
     QList<LogIssue> m_logIssues;
     QList<User> m_users;
     qsizetype m_userPos = 0;
+    QString m_writtenName;
     std::optional<UserTable> m_userCache; // for writes and deletes within the session
 };
 

@@ -243,7 +243,8 @@ DeviceResult U_ZkTeco::WriteStaffToDevice(const QString& number)
         }
         while (staff.next()) {
             const QString matricule = staff.value(0).toString();
-            if (!device.writeUser(matricule, deviceUserName(staff.value(1).toString(), staff.value(2).toString()))) {
+            const QString name = deviceUserName(staff.value(1).toString(), staff.value(2).toString());
+            if (!device.writeUser(matricule, name)) {
                 // A refusal of one user is that user's problem; a broken link ends the routine.
                 if (device.lastError().kind != DeviceError::Kind::Rejected
                     && device.lastError().kind != DeviceError::Kind::InvalidArgument) {
@@ -253,6 +254,8 @@ DeviceResult U_ZkTeco::WriteStaffToDevice(const QString& number)
                 result.issues << device.lastError().message;
                 continue;
             }
+            if (device.writtenName() != name)
+                result.shortened.append({matricule, name, device.writtenName()});
             ++result.added;
         }
     });

@@ -34,6 +34,12 @@ struct DeviceResult
     QString error;        // the device did not answer, or the device or the database ended the routine
     DeviceError::Kind errorKind = DeviceError::Kind::None;
     QStringList issues;   // records or rows left out
+    // Names written shorter than the register's, to fit the device's record.
+    struct Shortened
+    {
+        QString matricule, name, onDevice;
+    };
+    QList<Shortened> shortened;
 };
 
 // What the status check of one clock found: the frame's result and, when the clock

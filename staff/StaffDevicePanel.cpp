@@ -180,6 +180,8 @@ void StaffDevicePanel::runOverDevices(const QString& title, const QString& count
         lines << outcomeLine(result, countLabel);
         for (const QString& issue : result.issues)
             lines << u"    "_s + issue;
+        for (const DeviceResult::Shortened& name : result.shortened)
+            lines << u"    Nom raccourci (matricule %1) : %2 → %3"_s.arg(name.matricule, name.name, name.onDevice);
         problems = problems || !result.connected || !result.error.isEmpty() || !result.skipped.isEmpty()
                    || !result.issues.isEmpty();
     }

@@ -57,6 +57,8 @@ private slots:
     void noAtEitherConfirmationDoesNothing();
     void loadAddsDeviceUsersOnce();
     void transferWritesEveryRowToEveryDevice();
+    void writesListTheNamesShortenedForTheClock_data();
+    void writesListTheNamesShortenedForTheClock();
     void removeTakesTheEmployeeOffItsOwnDevice();
     void synchroniseBothWaysAndBlocksASecondStart();
     void statusButtonCallsTheHook();
@@ -230,6 +232,54 @@ void TestStaffDevices::transferWritesEveryRowToEveryDevice()
     QCOMPARE(m_fixture.prompt().shown.last(), u"summary: Transfert de l'effectif : terminé.\n"
                                               "Pointeuse 01 : 2 matricule(s) écrit(s)\n"
                                               "Pointeuse 02 : 2 matricule(s) écrit(s)"_s);
+}
+
+void TestStaffDevices::writesListTheNamesShortenedForTheClock_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("recordSize"); // bytes of a user record: 23-byte names in 72, 8-byte names in 28
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QStringList>("onDevice");
+    // The clock holds one user already, so that its record layout is known.
+    const QString transfer = u"summary: Transfert de l'effectif : terminé.\nPointeuse 01 : 3 matricule(s) écrit(s)\n"_s;
+    const QString longName = u"    Nom raccourci (matricule 200) : BENSALEM MOHAMED-ABDELKADER → BENSALEM MOHAMED-ABDELK"_s;
+    QTest::newRow("transfer, long names")
+        << u"B_Transferé_Effectif_au_Pointeus"_s << 72 << transfer + longName
+        << QStringList{u"BENALI AMINE"_s, u"BENSALEM MOHAMED-ABDELK"_s, u"SEUL"_s, u"AUTRE"_s};
+    QTest::newRow("transfer, short names")
+        << u"B_Transferé_Effectif_au_Pointeus"_s << 28
+        << transfer + u"    Nom raccourci (matricule 100) : BENALI AMINE → BENALI A\n"
+                      "    Nom raccourci (matricule 200) : BENSALEM MOHAMED-ABDELKADER → BENSALEM"_s
+        << QStringList{u"BENALI A"_s, u"BENSALEM"_s, u"SEUL"_s, u"AUTRE"_s};
+    QTest::newRow("synchronisation")
+        << u"B_Synchronizer"_s << 72
+        << u"summary: Synchronisation : terminé.\nPointeuse 01 : 4 matricule(s) écrit(s)\n"_s + longName
+        << QStringList{u"BENALI AMINE"_s, u"BENSALEM MOHAMED-ABDELK"_s, u"SEUL"_s, u"AUTRE"_s};
+}
+
+void TestStaffDevices::writesListTheNamesShortenedForTheClock()
+{
+    QFETCH(QString, button);
+    QFETCH(int, recordSize);
+    QFETCH(QString, summary);
+    QFETCH(QStringList, onDevice);
+    SimulatorConfig config;
+    config.userRecordSize = recordSize;
+    ZkSimulatorThread device;
+    QVERIFY(device.start(config, {user(1, "900", u"AUTRE"_s)}, {}, QHostAddress(u"127.0.0.2"_s)));
+    addDevice(u"01"_s, u"127.0.0.2"_s, device.port());
+    QVERIFY(addStaff(m_fixture, u"100"_s, u"BENALI"_s, u"AMINE"_s, u"01"_s));
+    QVERIFY(addStaff(m_fixture, u"200"_s, u"BENSALEM"_s, u"MOHAMED-ABDELKADER"_s, u"01"_s));
+    QVERIFY(addStaff(m_fixture, u"300"_s, u"SEUL"_s));
+    auto screen = openStaff();
+    click(screen.get(), button, {true, true});
+    QCOMPARE(m_fixture.prompt().unscripted, 0);
+    QCOMPARE(m_fixture.prompt().shown.size(), 3);
+    QCOMPARE(m_fixture.prompt().shown.last(), summary);
+    QCOMPARE(usersOf(device).values(), onDevice);
+    // The register keeps the full names.
+    QCOMPARE(m_fixture.scalar(u"SELECT NOM || ' ' || PRENOM FROM EFFECTIF WHERE MATRICULE = '200'"_s).toString(),
+             u"BENSALEM MOHAMED-ABDELKADER"_s);
 }
 
 void TestStaffDevices::removeTakesTheEmployeeOffItsOwnDevice()
