@@ -8,6 +8,7 @@
 #include "JobRunner.h"
 #include "LoadingIndicator.h"
 #include "PosixPlatform.h"
+#include "QtFrench.h"
 #include "QtPrompt.h"
 #include "SqlServerExecutor.h"
 #include "SsrpBrowser.h"
@@ -26,6 +27,7 @@
 #include "UsersWindows.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QLabel>
 #include <QStyleFactory>
 
@@ -37,6 +39,10 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("KOVA_ZEVIZEDEZ"));
     QApplication::setApplicationDisplayName(QStringLiteral("KOVA ZEVIZEDEZ"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // Qt's own dialogs and buttons in French; without the translations they stay English.
+    QString missingTranslations;
+    if (!installQtFrenchTexts(app, &missingTranslations))
+        qWarning().noquote() << missingTranslations;
     QtPrompt prompt;
     PosixPlatform platform;
 

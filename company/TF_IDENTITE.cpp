@@ -250,7 +250,9 @@ TF_A_propos::TF_A_propos(TData1& data1, QWidget* parent) : QDialog(parent)
     licenseeLayout->addWidget(logo);
     licenseeLayout->addWidget(companyName);
 
+    // The maker's details: only those the settings file sets, the group only with one.
     auto* info = new QGroupBox(QStringLiteral(" Info : "), this);
+    info->setObjectName(QStringLiteral("Info"));
     auto* form = new QFormLayout(info);
     auto link = [this](const QString& target, const QString& text) {
         auto* label = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>").arg(target.toHtmlEscaped(), text.toHtmlEscaped()),
@@ -259,9 +261,16 @@ TF_A_propos::TF_A_propos(TData1& data1, QWidget* parent) : QDialog(parent)
         label->setTextFormat(Qt::RichText);
         return label;
     };
-    form->addRow(QStringLiteral("Site web : "), link(s.makerWebsite, s.makerWebsite));
-    form->addRow(QStringLiteral("Email : "), link(QStringLiteral("mailto:") + s.makerEmail, s.makerEmail));
-    form->addRow(QStringLiteral("Contact : "), new QLabel(s.makerPhone, this));
+    const QString website = s.makerWebsite.trimmed();
+    const QString email = s.makerEmail.trimmed();
+    const QString phone = s.makerPhone.trimmed();
+    if (!website.isEmpty())
+        form->addRow(QStringLiteral("Site web : "), link(website, website));
+    if (!email.isEmpty())
+        form->addRow(QStringLiteral("Email : "), link(QStringLiteral("mailto:") + email, email));
+    if (!phone.isEmpty())
+        form->addRow(QStringLiteral("Contact : "), new QLabel(phone, this));
+    info->setVisible(form->rowCount() > 0);
     auto* closing = new QLabel(s.makerClosingLine.isEmpty() ? s.makerName : s.makerClosingLine + u'\n' + s.makerName,
                                this);
     closing->setAlignment(Qt::AlignCenter);

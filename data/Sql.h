@@ -33,9 +33,10 @@ struct DbError
 {
     QString text;
     QString statement;
-    QString function;
+    QString function; // for tests and logs; never shown to the user
     bool isSet() const { return !text.isEmpty(); }
-    QString detail() const { return QStringLiteral("%1\n\n%2\n(%3)").arg(text, statement, function); }
+    // What the user reads behind the message: the driver's text and the statement.
+    QString detail() const { return statement.isEmpty() ? text : text + QStringLiteral("\n\n") + statement; }
 };
 
 // A connection and its database kind, as the GUI-free routines receive it.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -54,6 +56,28 @@ public:
         (void)title;
         return confirm(text);
     }
+    // The window the prompts shown from now on belong to (null: the service's own);
+    // returns the previous one. Use PromptOwner rather than calling it directly.
+    virtual QObject* setOwner(QObject* window)
+    {
+        (void)window;
+        return nullptr;
+    }
+};
+
+// Makes `window` the owner of the prompts shown while this lives, so that they open
+// over it and give it back the focus when they close.
+class PromptOwner
+{
+public:
+    PromptOwner(Prompt& prompt, QObject* window) : m_prompt(prompt), m_previous(prompt.setOwner(window)) {}
+    ~PromptOwner() { m_prompt.setOwner(m_previous); }
+    PromptOwner(const PromptOwner&) = delete;
+    PromptOwner& operator=(const PromptOwner&) = delete;
+
+private:
+    Prompt& m_prompt;
+    QPointer<QObject> m_previous;
 };
 
 } // namespace kova

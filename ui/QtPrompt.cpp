@@ -10,18 +10,32 @@
 
 namespace kova {
 
+QObject* QtPrompt::setOwner(QObject* window)
+{
+    QObject* previous = m_owner;
+    m_owner = window;
+    return previous;
+}
+
+QWidget* QtPrompt::dialogParent() const
+{
+    if (auto* owner = qobject_cast<QWidget*>(m_owner.data()))
+        return owner->window();
+    return m_parent;
+}
+
 void QtPrompt::message(const QString& text, Kind kind)
 {
     QMessageBox box(kind == Kind::Error     ? QMessageBox::Critical
                     : kind == Kind::Warning ? QMessageBox::Warning
                                             : QMessageBox::Information,
-                    QApplication::applicationDisplayName(), text, QMessageBox::Ok, m_parent);
+                    QApplication::applicationDisplayName(), text, QMessageBox::Ok, dialogParent());
     box.exec();
 }
 
 void QtPrompt::error(const QString& text, const QString& detail)
 {
-    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), text, QMessageBox::Ok, m_parent);
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), text, QMessageBox::Ok, dialogParent());
     if (!detail.isEmpty())
         box.setDetailedText(detail);
     box.exec();
@@ -29,13 +43,13 @@ void QtPrompt::error(const QString& text, const QString& detail)
 
 void QtPrompt::summary(const QString& heading, const QStringList& lines, Kind kind)
 {
-    JobSummary box(heading, lines, kind, m_parent);
+    JobSummary box(heading, lines, kind, dialogParent());
     box.exec();
 }
 
 bool QtPrompt::confirm(const QString& text)
 {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirmation"), text, QMessageBox::NoButton, m_parent);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirmation"), text, QMessageBox::NoButton, dialogParent());
     QPushButton* yes = box.addButton(QStringLiteral("Oui"), QMessageBox::YesRole);
     QPushButton* no = box.addButton(QStringLiteral("Non"), QMessageBox::NoRole);
     box.setDefaultButton(no);
@@ -45,7 +59,7 @@ bool QtPrompt::confirm(const QString& text)
 
 Prompt::Choice QtPrompt::choose(const QString& text)
 {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirmation"), text, QMessageBox::NoButton, m_parent);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirmation"), text, QMessageBox::NoButton, dialogParent());
     QPushButton* yes = box.addButton(QStringLiteral("Oui"), QMessageBox::YesRole);
     QPushButton* no = box.addButton(QStringLiteral("Non"), QMessageBox::NoRole);
     QPushButton* cancel = box.addButton(QStringLiteral("Annuler"), QMessageBox::RejectRole);
@@ -62,7 +76,7 @@ Prompt::Choice QtPrompt::choose(const QString& text)
 std::optional<QString> QtPrompt::askText(const QString& title, const QString& label, const QString& initial)
 {
     bool ok = false;
-    const QString text = QInputDialog::getText(m_parent, title, label, QLineEdit::Normal, initial, &ok);
+    const QString text = QInputDialog::getText(dialogParent(), title, label, QLineEdit::Normal, initial, &ok);
     if (!ok)
         return std::nullopt;
     return text;
@@ -70,27 +84,27 @@ std::optional<QString> QtPrompt::askText(const QString& title, const QString& la
 
 QString QtPrompt::openFileName(const QString& title, const QString& filter)
 {
-    return QFileDialog::getOpenFileName(m_parent, title, {}, filter);
+    return QFileDialog::getOpenFileName(dialogParent(), title, {}, filter);
 }
 
 QString QtPrompt::folderName(const QString& title)
 {
-    return QFileDialog::getExistingDirectory(m_parent, title);
+    return QFileDialog::getExistingDirectory(dialogParent(), title);
 }
 
 QString QtPrompt::saveFileName(const QString& title, const QString& filter)
 {
-    return QFileDialog::getSaveFileName(m_parent, title, {}, filter);
+    return QFileDialog::getSaveFileName(dialogParent(), title, {}, filter);
 }
 
 QString QtPrompt::saveFileNameProposing(const QString& title, const QString& filter, const QString& proposedName)
 {
-    return QFileDialog::getSaveFileName(m_parent, title, proposedName, filter);
+    return QFileDialog::getSaveFileName(dialogParent(), title, proposedName, filter);
 }
 
 bool QtPrompt::confirmTitled(const QString& title, const QString& text)
 {
-    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::NoButton, m_parent);
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::NoButton, dialogParent());
     QPushButton* yes = box.addButton(QStringLiteral("Oui"), QMessageBox::YesRole);
     box.addButton(QStringLiteral("Non"), QMessageBox::NoRole);
     box.setDefaultButton(yes);

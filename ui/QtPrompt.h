@@ -2,7 +2,8 @@
 
 #include "Prompt.h"
 
-class QWidget;
+#include <QPointer>
+#include <QWidget>
 
 namespace kova {
 
@@ -23,9 +24,15 @@ public:
     QString saveFileNameProposing(const QString& title, const QString& filter, const QString& proposedName) override;
     bool confirmTitled(const QString& title, const QString& text) override;
     QString folderName(const QString& title) override;
+    QObject* setOwner(QObject* window) override;
+
+    // The parent of the next box or dialog: the owner window while one is set and is a
+    // widget, else the service's own parent.
+    QWidget* dialogParent() const;
 
 private:
     QWidget* m_parent;
+    QPointer<QObject> m_owner;
 };
 
 } // namespace kova

@@ -67,7 +67,7 @@ ReportPreview* AttendanceReportActions::run(ReportRequest request)
     }
     auto* preview = new ReportPreview(std::move(*outcome.report), prompt, &m_data.jobs(), m_window);
     preview->setWindowFlag(Qt::Window);
-    preview->show();
+    preview->showOnScreen();
     m_last = preview;
     return preview;
 }

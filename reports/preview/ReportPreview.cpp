@@ -2,6 +2,7 @@
 
 #include "JobHost.h"
 #include "PageView.h"
+#include "PreviewPlacement.h"
 #include "Prompt.h"
 #include "ReportPainter.h"
 #include "ReportPrinting.h"
@@ -21,6 +22,7 @@
 #include <QPrinter>
 #include <QSaveFile>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -48,7 +50,7 @@ ReportPreview::ReportPreview(PreparedReport report, Prompt& prompt, JobHost* job
 {
     setObjectName(QStringLiteral("F_Apercu"));
     setAttribute(Qt::WA_DeleteOnClose);
-    resize(1200, 820);
+    resize(PreviewPreferredSize);
 
     m_view = new PageView(this);
     m_scroll = new QScrollArea(this);
@@ -437,9 +439,30 @@ void ReportPreview::copySelection()
     statusBar()->showMessage(QStringLiteral("Texte copié"), 4000);
 }
 
+void ReportPreview::showOnScreen()
+{
+    const QScreen* where = screen() ? screen() : QGuiApplication::primaryScreen();
+    const PreviewPlacement placement = previewPlacement(where ? where->availableGeometry() : QRect());
+    if (placement.maximised) {
+        showMaximized();
+    } else {
+        setGeometry(placement.geometry);
+        show();
+    }
+    bringToFront();
+}
+
+void ReportPreview::bringToFront()
+{
+    raise();
+    activateWindow();
+}
+
 QString ReportPreview::askFile(const QString& title, const QString& filter, const QString& suffix, bool save)
 {
-    QString file = save ? m_prompt.saveFileName(title, filter) : m_prompt.openFileName(title, filter);
+    QString file = save ? m_prompt.saveFileNameProposing(title, filter, proposedFileName(m_report, suffix))
+                        : m_prompt.openFileName(title, filter);
+    bringToFront();
     if (save && !file.isEmpty() && QFileInfo(file).suffix().compare(suffix, Qt::CaseInsensitive) != 0)
         file += QLatin1Char('.') + suffix;
     return file;
@@ -464,6 +487,7 @@ bool ReportPreview::runFileJob(const QString& title, const std::function<bool(QS
 
 bool ReportPreview::print()
 {
+    PromptOwner owner(m_prompt, this);
     QPrinter& target = printer();
     if (!askPrinter || !askPrinter(target))
         return false;
@@ -483,6 +507,7 @@ bool ReportPreview::pageSetup()
 
 bool ReportPreview::exportPdf()
 {
+    PromptOwner owner(m_prompt, this);
     const QString file = askFile(QStringLiteral("Enregistrer en PDF"), QStringLiteral("PDF (*.pdf)"),
                                  QStringLiteral("pdf"), true);
     if (file.isEmpty())
@@ -492,15 +517,18 @@ bool ReportPreview::exportPdf()
     if (!runFileJob(
             QStringLiteral("Enregistrement du PDF"), [&](QString* e) { return writePdf(report, file, e); },
             &error)) {
+        bringToFront();
         m_prompt.error(QStringLiteral("Le PDF n'a pas été enregistré."), error);
         return false;
     }
+    bringToFront();
     statusBar()->showMessage(QStringLiteral("PDF enregistré : %1").arg(file), 8000);
     return true;
 }
 
 bool ReportPreview::exportXlsx()
 {
+    PromptOwner owner(m_prompt, this);
     const QString file = askFile(QStringLiteral("Exporter en XLSX"),
                                  QStringLiteral("Classeur Excel (*.xlsx)"), QStringLiteral("xlsx"), true);
     if (file.isEmpty())
@@ -510,15 +538,18 @@ bool ReportPreview::exportXlsx()
     if (!runFileJob(
             QStringLiteral("Export XLSX"), [&](QString* e) { return reports::exportXlsx(report, file, e); },
             &error)) {
+        bringToFront();
         m_prompt.error(QStringLiteral("Le classeur n'a pas été enregistré."), error);
         return false;
     }
+    bringToFront();
     statusBar()->showMessage(QStringLiteral("Classeur enregistré : %1").arg(file), 8000);
     return true;
 }
 
 bool ReportPreview::saveReport()
 {
+    PromptOwner owner(m_prompt, this);
     const QString file =
         askFile(QStringLiteral("Enregistrer l'état"), preparedReportFilter(), QStringLiteral("kvetat"), true);
     if (file.isEmpty())
@@ -536,6 +567,7 @@ bool ReportPreview::saveReport()
 
 bool ReportPreview::openReport()
 {
+    PromptOwner owner(m_prompt, this);
     const QString file =
         askFile(QStringLiteral("Ouvrir un état"), preparedReportFilter(), QStringLiteral("kvetat"), false);
     if (file.isEmpty())

@@ -69,6 +69,12 @@ public:
     QString selectedText() const;
     void copySelection();
 
+    // Shows the window inside its screen's free area, maximised when that area is
+    // smaller than the window's size.
+    void showOnScreen();
+    // Puts the window back in front of the main window (after a dialog or a job).
+    void bringToFront();
+
     QTreeWidget* outline() const { return m_outline; }
     PageView* pages() const { return m_view; }
 
@@ -98,6 +104,7 @@ private:
     void trackScroll();
     // Runs file work as a job when the program gave a host, otherwise here.
     bool runFileJob(const QString& title, const std::function<bool(QString*)>& work, QString* error);
+    // Asks for a file; a save dialog proposes the report's title and month.
     QString askFile(const QString& title, const QString& filter, const QString& suffix, bool save);
 
     PreparedReport m_report;

@@ -27,6 +27,8 @@ private slots:
     void okSavesEveryEditedColumn();
     void escapeKeepsTheStoredRecord();
     void emptyNameIsRefusedWithTheReason();
+    void errorDetailShowsNoFunctionName_data();
+    void errorDetailShowsNoFunctionName();
     void programNameFromItsFile_data();
     void programNameFromItsFile();
     void aboutBoxShowsTheCompanyLogo_data();
@@ -130,6 +132,41 @@ void TestCompany::emptyNameIsRefusedWithTheReason()
     QVERIFY(window.isVisible());
     QCOMPARE(stored(u"ENTREPRISE"_s), before);
     QCOMPARE(stored(u"TEL1"_s), QString());
+}
+
+void TestCompany::errorDetailShowsNoFunctionName_data()
+{
+    QTest::addColumn<QString>("oldName"); // empty: the stored name
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("detailStart");
+    QTest::addColumn<bool>("withStatement");
+    QTest::newRow("empty name") << QString() << u"ENTREPRISE"_s << QString()
+                                << u"La dénomination de l'entreprise est obligatoire."_s << false;
+    QTest::newRow("refused by the database")
+        << QString() << u"TEL1"_s << QString(400, u'9') << QString() << true;
+    QTest::newRow("row changed elsewhere") << u"AUTRE SOCIETE"_s << u"TEL1"_s << u"021"_s
+                                           << u"La fiche de l'entreprise a été modifiée ailleurs"_s << false;
+}
+
+void TestCompany::errorDetailShowsNoFunctionName()
+{
+    QFETCH(QString, oldName);
+    QFETCH(QString, column);
+    QFETCH(QString, value);
+    QFETCH(QString, detailStart);
+    QFETCH(bool, withStatement);
+    QVariantMap values{{u"ENTREPRISE"_s, stored(u"ENTREPRISE"_s)}};
+    values.insert(column, value);
+    DbError error;
+    QVERIFY(!company::save(*m_data, oldName.isEmpty() ? stored(u"ENTREPRISE"_s) : oldName, values, &error));
+    QVERIFY(error.isSet());
+    // Where it failed stays in the error for the logs, not in what the user reads.
+    QCOMPARE(error.function, u"company::save"_s);
+    const QString detail = error.detail();
+    QVERIFY2(detail.startsWith(detailStart.isEmpty() ? error.text : detailStart), qPrintable(detail));
+    QVERIFY2(!detail.contains(u"company::save"_s) && !detail.contains(u"::"_s), qPrintable(detail));
+    QCOMPARE(detail.contains(u"UPDATE IDENTITE SET"_s), withStatement);
 }
 
 void TestCompany::programNameFromItsFile_data()

@@ -1,4 +1,6 @@
+#include "JobHost.h"
 #include "PageView.h"
+#include "PreviewPlacement.h"
 #include "ReportFixture.h"
 #include "ReportPreview.h"
 #include "ScriptedPrompt.h"
@@ -51,9 +53,67 @@ QStringList shownBesideFiles(const ScriptedPrompt& prompt)
 {
     QStringList shown;
     for (const QString& line : prompt.shown)
-        if (!line.startsWith(u"file: "_s))
+        if (!line.startsWith(u"file: "_s) && !line.startsWith(u"save: "_s))
             shown << line;
     return shown;
+}
+
+// Records, for each thing shown, the window that owned the prompts at that moment.
+class OwnedPrompt : public ScriptedPrompt
+{
+public:
+    QList<QObject*> owners; // one per line of `shown`
+
+    QObject* setOwner(QObject* window) override
+    {
+        QObject* previous = m_owner;
+        m_owner = window;
+        return previous;
+    }
+    void error(const QString& text, const QString& detail) override
+    {
+        ScriptedPrompt::error(text, detail);
+        owners << m_owner;
+    }
+    QString saveFileNameProposing(const QString& title, const QString& filter, const QString& proposed) override
+    {
+        owners << m_owner;
+        return ScriptedPrompt::saveFileNameProposing(title, filter, proposed);
+    }
+
+private:
+    QObject* m_owner = nullptr;
+};
+
+// Runs file work at once, but first brings another window in front, as the program's
+// progress window (a child of the main window) leaves the main window active.
+class ActivatingJobHost : public JobHost
+{
+public:
+    explicit ActivatingJobHost(QWidget* window) : m_window(window) {}
+    bool run(const JobOptions&, const JobWork& work, QString*) override
+    {
+        m_window->raise();
+        m_window->activateWindow();
+        QApplication::processEvents();
+        JobProgress progress;
+        work({}, progress);
+        return true;
+    }
+    bool isBusy() const override { return false; }
+
+private:
+    QWidget* m_window;
+};
+
+// A pay report of the given months (one staff member each).
+PreparedReport payReportOf(const QStringList& months)
+{
+    QList<MonthlyResultRow> rows = madeUpRows(int(months.size()), false);
+    for (int i = 0; i < rows.size(); ++i)
+        rows[i].result.mois = months.at(i);
+    ReportRequest request;
+    return *layoutMonthly(ReportKind::Pay, request, rows);
 }
 
 } // namespace
@@ -79,19 +139,27 @@ private slots:
     void exportsPdfAndXlsx();
     void printsThroughThePrintDialog_data();
     void printsThroughThePrintDialog();
+    void opensInsideTheAvailableArea_data();
+    void opensInsideTheAvailableArea();
+    void proposesTheTitleAndMonth_data();
+    void proposesTheTitleAndMonth();
+    void savesProposeTheNameOverThePreview_data();
+    void savesProposeTheNameOverThePreview();
+    void staysInFrontAfterAnExport_data();
+    void staysInFrontAfterAnExport();
     void screenshot();
 
 private:
     QAction* action(const QString& name) const;
 
-    ScriptedPrompt m_prompt;
+    OwnedPrompt m_prompt;
     std::unique_ptr<ReportPreview> m_preview;
     QTemporaryDir m_dir;
 };
 
 void TestReportPreview::init()
 {
-    m_prompt = ScriptedPrompt();
+    m_prompt = OwnedPrompt();
     m_preview = std::make_unique<ReportPreview>(manyPages(), m_prompt);
     m_preview->setAttribute(Qt::WA_DeleteOnClose, false);
     m_preview->resize(1200, 800);
@@ -376,6 +444,118 @@ void TestReportPreview::printsThroughThePrintDialog()
     // A cancelled dialog prints nothing.
     m_preview->askPrinter = [](QPrinter&) { return false; };
     QVERIFY(!m_preview->print());
+}
+
+void TestReportPreview::opensInsideTheAvailableArea_data()
+{
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<bool>("maximised");
+    QTest::addColumn<QRect>("geometry");
+    QTest::newRow("1366 x 768 with a panel: maximised")
+        << QRect(0, 0, 1366, 728) << true << QRect(0, 0, 1366, 728);
+    QTest::newRow("wide but short: maximised") << QRect(0, 0, 2560, 840) << true << QRect(0, 0, 2560, 840);
+    QTest::newRow("narrow but tall: maximised") << QRect(0, 0, 1024, 1280) << true << QRect(0, 0, 1024, 1280);
+    QTest::newRow("1920 x 1080: centred") << QRect(0, 0, 1920, 1040) << false << QRect(360, 110, 1200, 820);
+    QTest::newRow("second screen to the right: centred on it")
+        << QRect(1920, 30, 1920, 1050) << false << QRect(2280, 145, 1200, 820);
+}
+
+void TestReportPreview::opensInsideTheAvailableArea()
+{
+    QFETCH(QRect, available);
+    QFETCH(bool, maximised);
+    QFETCH(QRect, geometry);
+    const PreviewPlacement placement = previewPlacement(available);
+    QCOMPARE(placement.maximised, maximised);
+    QCOMPARE(placement.geometry, geometry);
+    QVERIFY(available.contains(placement.geometry));
+}
+
+void TestReportPreview::proposesTheTitleAndMonth_data()
+{
+    QTest::addColumn<QStringList>("months");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("proposed");
+    QTest::newRow("one month, PDF") << QStringList{u"2026-12"_s, u"2026-12"_s} << u"pdf"_s
+                                    << u"ETAT DE PAYE 2026-12.pdf"_s;
+    QTest::newRow("one month, XLSX") << QStringList{u"2026-12"_s} << u"xlsx"_s << u"ETAT DE PAYE 2026-12.xlsx"_s;
+    QTest::newRow("several months: the first and the last")
+        << QStringList{u"2026-12"_s, u"2026-10"_s, u"2026-11"_s} << u"pdf"_s
+        << u"ETAT DE PAYE 2026-10 à 2026-12.pdf"_s;
+    QTest::newRow("no month on the rows: the title") << QStringList{QString()} << u"kvetat"_s
+                                                     << u"ETAT DE PAYE.kvetat"_s;
+}
+
+void TestReportPreview::proposesTheTitleAndMonth()
+{
+    QFETCH(QStringList, months);
+    QFETCH(QString, suffix);
+    QFETCH(QString, proposed);
+    QCOMPARE(proposedFileName(payReportOf(months), suffix), proposed);
+}
+
+void TestReportPreview::savesProposeTheNameOverThePreview_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("question");
+    QTest::newRow("pdf") << u"B_PDF"_s << u"save: Enregistrer en PDF | PDF (*.pdf) | ETAT DE PAYE 2026-12.pdf"_s;
+    QTest::newRow("xlsx") << u"B_XLSX"_s
+                          << u"save: Exporter en XLSX | Classeur Excel (*.xlsx) | ETAT DE PAYE 2026-12.xlsx"_s;
+    QTest::newRow("prepared report") << u"B_Enregistrer"_s
+                                     << u"save: Enregistrer l'état | %1 | ETAT DE PAYE 2026-12.kvetat"_s.arg(
+                                            preparedReportFilter());
+}
+
+void TestReportPreview::savesProposeTheNameOverThePreview()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, question);
+    m_preview->setReport(payReportOf({u"2026-12"_s}));
+    // Cancelled, then refused: both the question and the failure belong to the preview.
+    m_prompt.fileAnswers = {QString(), u"/nonexistent-folder/etat"_s};
+    this->action(action)->trigger();
+    this->action(action)->trigger();
+    QCOMPARE(m_prompt.shown.size(), 3);
+    QCOMPARE(m_prompt.shown.at(0), question);
+    QCOMPARE(m_prompt.shown.at(1), question);
+    QVERIFY2(m_prompt.shown.at(2).startsWith(u"error: "_s), qPrintable(m_prompt.shown.at(2)));
+    QCOMPARE(m_prompt.owners, (QList<QObject*>{m_preview.get(), m_preview.get(), m_preview.get()}));
+}
+
+void TestReportPreview::staysInFrontAfterAnExport_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("pdf") << u"B_PDF"_s << u"etat.pdf"_s;
+    QTest::newRow("xlsx") << u"B_XLSX"_s << u"etat.xlsx"_s;
+}
+
+void TestReportPreview::staysInFrontAfterAnExport()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, file);
+    // The preview as the program opens it: a window of its own over the main window.
+    QWidget main;
+    main.resize(1000, 700);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    ActivatingJobHost jobs(&main);
+    auto* preview = new ReportPreview(payReportOf({u"2026-12"_s}), m_prompt, &jobs, &main);
+    preview->setWindowFlag(Qt::Window);
+    preview->showOnScreen();
+    QApplication::processEvents();
+    QCOMPARE(QApplication::activeWindow(), preview);
+    // Maximised on a screen smaller than its size (the offscreen one is 800 x 800).
+    const PreviewPlacement expected = previewPlacement(preview->screen()->availableGeometry());
+    QCOMPARE(preview->isMaximized(), expected.maximised);
+    if (!expected.maximised)
+        QCOMPARE(preview->geometry(), expected.geometry);
+    m_prompt.fileAnswers = {m_dir.filePath(file)};
+    preview->findChild<QAction*>(action)->trigger();
+    QVERIFY(QFile::exists(m_dir.filePath(file)));
+    // Activation reaches the windows through the event queue.
+    QApplication::processEvents();
+    QCOMPARE(QApplication::activeWindow(), preview);
 }
 
 void TestReportPreview::screenshot()
