@@ -7,8 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSqlQuery>
 
+#include <cmath>
 #include <filesystem>
 
 namespace kova {
@@ -72,8 +74,36 @@ QString DatabaseBackup::connectionDatabase() const
 
 void DatabaseBackup::show(const BackupOutcome& outcome) const
 {
-    if (!outcome.ok && !outcome.message.isEmpty())
+    if (outcome.ok)
+        m_data.prompt().message(doneText(outcome.file));
+    else if (!outcome.message.isEmpty())
         m_data.prompt().error(outcome.message);
+}
+
+QString DatabaseBackup::doneText(const QString& file)
+{
+    const QFileInfo info(file);
+    // A SQL Server backup is written by the server: on another machine its size is not seen here.
+    const QString size = info.exists() ? sizeText(info.size())
+                                       : QStringLiteral("non visible depuis ce poste (fichier écrit par le serveur)");
+    return QStringLiteral("Sauvegarde terminée : %1\nDossier : %2\nTaille : %3")
+        .arg(info.fileName(), QDir::toNativeSeparators(info.absolutePath()), size);
+}
+
+QString DatabaseBackup::sizeText(qint64 bytes)
+{
+    const QLocale french(QLocale::French, QLocale::France);
+    if (bytes < 1024)
+        return QStringLiteral("%1 octet%2").arg(bytes).arg(bytes > 1 ? QStringLiteral("s") : QString());
+    const char* const units[] = {"Ko", "Mo", "Go", "To"};
+    double value = double(bytes) / 1024;
+    int unit = 0;
+    // Rounded first, so that 1023,96 Ko reads 1,0 Mo and not 1 024,0 Ko.
+    while (unit < 3 && std::round(value * 10) / 10 >= 1024) {
+        value /= 1024;
+        ++unit;
+    }
+    return french.toString(value, 'f', 1) + u' ' + QLatin1StringView(units[unit]);
 }
 
 std::optional<QString> DatabaseBackup::askName() const

@@ -50,6 +50,11 @@ public:
     // The folder that Firebird archives go to, as this machine reaches it.
     QString firebirdArchiveFolder() const;
 
+    // What the user reads when a backup wrote `file`: its name, folder and size.
+    static QString doneText(const QString& file);
+    // A file size as French readers write it ("850 octets", "12,4 Ko", "1,2 Mo").
+    static QString sizeText(qint64 bytes);
+
 private:
     // Runs gbak and the zip work as a job of the data module's host (a progress window in the
     // program, inline on the command line).

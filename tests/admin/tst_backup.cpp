@@ -18,6 +18,14 @@ namespace {
 
 const QDateTime Moment(QDate(2025, 3, 31), QTime(23, 59, 42));
 
+// The message that closes a backup of `file`, as the prompt records it.
+QString doneMessage(const QString& file)
+{
+    const QFileInfo info(file);
+    return u"message: Sauvegarde terminée : %1\nDossier : %2\nTaille : %3"_s.arg(
+        info.fileName(), info.absolutePath(), DatabaseBackup::sizeText(info.size()));
+}
+
 QVariant scalar(const QSqlDatabase& db, const QString& sql)
 {
     QSqlQuery q(db);
@@ -58,6 +66,12 @@ private slots:
     void backupNamesStayFileNames();
     void nameQuestionExplainsAndAsksAgain();
     void sqlServerNameQuestionRefusesTheSameNames();
+    void sizesReadAsFrenchWritesThem_data();
+    void sizesReadAsFrenchWritesThem();
+    void endMessageNamesFileFolderAndSize_data();
+    void endMessageNamesFileFolderAndSize();
+    void backupFromTheUserEndsWithItsMessage_data();
+    void backupFromTheUserEndsWithItsMessage();
 
 private:
     void connect(TData1& data) { QVERIFY(data.connectFirebird(u"127.0.0.1"_s, m_db->file(), nullptr)); }
@@ -152,7 +166,7 @@ void TestBackup::namedBackupRestoresEveryRow()
     QCOMPARE(scalar(db, u"SELECT CAST(TEMPS AS VARCHAR(30)) FROM POINTAGE"_s).toString(),
              u"2025-03-31 08:02:11.0000"_s);
     QCOMPARE(scalar(db, u"SELECT ENTREPRISE FROM IDENTITE"_s).toString(), u"SARL Atlas é"_s);
-    QCOMPARE(scalar(db, u"SELECT COUNT(*) FROM UTILISATEUR_TACHE"_s).toInt(), 15);
+    QCOMPARE(scalar(db, u"SELECT COUNT(*) FROM UTILISATEUR_TACHE"_s).toInt(), 16);
     QCOMPARE(QDir(m_data->folder().archiveFolder()).entryList({u"*.nbk"_s}, QDir::Files), QStringList());
 }
 
@@ -166,11 +180,12 @@ void TestBackup::backupAsksForItsName()
     const BackupOutcome outcome = backup.Sauvgarger_Base_FB();
     QVERIFY2(outcome.ok, qPrintable(outcome.message));
     QCOMPARE(QFileInfo(outcome.file).fileName(), u"ARCHIVE__2025-03-31__23-59.zip"_s);
-    QCOMPARE(m_prompt.shown, (QStringList{u"ask: Sauvegarder Archive"_s, u"ask: Sauvegarder Archive"_s}));
+    QCOMPARE(m_prompt.shown, (QStringList{u"ask: Sauvegarder Archive"_s, u"ask: Sauvegarder Archive"_s,
+                                          doneMessage(outcome.file)}));
 
     m_data->closeConnection();
     QVERIFY(!backup.Sauvgarger_Base_FB().ok);
-    QCOMPARE(m_prompt.shown.size(), 2); // a closed connection asks nothing
+    QCOMPARE(m_prompt.shown.size(), 3); // a closed connection asks nothing
 }
 
 void TestBackup::forcedBackupIsNamedArchive()
@@ -183,7 +198,8 @@ void TestBackup::forcedBackupIsNamedArchive()
     QVERIFY(again.ok);
     QVERIFY(again.file.endsWith(u"ARCHIVE/ARCHIVE__2025-03-31__23-59.zip"_s));
     QCOMPARE(QDir(m_data->folder().archiveFolder()).entryList(QDir::Files), QStringList{QFileInfo(again.file).fileName()});
-    QVERIFY(m_prompt.shown.isEmpty());
+    // Nothing is asked; each backup says where it went.
+    QCOMPARE(m_prompt.shown, QStringList(2, doneMessage(again.file)));
 }
 
 void TestBackup::archiveOfAnotherPasswordChangesNothing()
@@ -369,13 +385,14 @@ void TestBackup::nameQuestionExplainsAndAsksAgain()
     const BackupOutcome outcome = backup.Sauvgarger_Base_FB();
     QVERIFY2(outcome.ok, qPrintable(outcome.message));
     QCOMPARE(QFileInfo(outcome.file).fileName(), u"Bilan__2025-03-31__23-59.zip"_s);
-    QCOMPARE(m_prompt.shown.size(), 5);
+    QCOMPARE(m_prompt.shown.size(), 6);
+    QCOMPARE(m_prompt.shown.last(), doneMessage(outcome.file));
     QVERIFY(m_prompt.shown.at(1).startsWith(u"error: Nom d'archive refusé : « ../../x » contient un séparateur"_s));
     QVERIFY(m_prompt.shown.at(3).startsWith(u"error: Nom d'archive refusé : « CON » est un nom réservé"_s));
 
     // A refused name, then "Annuler": nothing is written.
     QVERIFY(!backup.Sauvgarger_Base_FB().ok);
-    QCOMPARE(m_prompt.shown.size(), 8);
+    QCOMPARE(m_prompt.shown.size(), 9);
     QCOMPARE(QDir(m_data->folder().archiveFolder()).entryList(QDir::Files), QStringList{QFileInfo(outcome.file).fileName()});
     QVERIFY(!QFileInfo::exists(m_db->folder() + u"/y__2025-03-31__23-59.zip"_s));
 }
@@ -399,6 +416,83 @@ void TestBackup::sqlServerNameQuestionRefusesTheSameNames()
     QVERIFY(!tooLong.ok);
     QVERIFY2(tooLong.message.contains(u"dépasse 150 caractères"_s), qPrintable(tooLong.message));
     QCOMPARE(m_prompt.shown.last(), u"error: "_s + tooLong.message);
+}
+
+void TestBackup::sizesReadAsFrenchWritesThem_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << qint64(0) << u"0 octet"_s;
+    QTest::newRow("one byte") << qint64(1) << u"1 octet"_s;
+    QTest::newRow("bytes") << qint64(850) << u"850 octets"_s;
+    QTest::newRow("last byte count") << qint64(1023) << u"1023 octets"_s;
+    QTest::newRow("one kilo") << qint64(1024) << u"1,0 Ko"_s;
+    QTest::newRow("kilos") << qint64(12698) << u"12,4 Ko"_s;
+    QTest::newRow("kilos below a mega") << qint64(1048524) << u"1\u202F023,9 Ko"_s;
+    QTest::newRow("rounds up to a mega") << qint64(1048550) << u"1,0 Mo"_s;
+    QTest::newRow("megas") << qint64(1258291) << u"1,2 Mo"_s;
+    QTest::newRow("hundreds of megas") << qint64(734003200) << u"700,0 Mo"_s;
+    QTest::newRow("gigas") << qint64(5) * 1024 * 1024 * 1024 << u"5,0 Go"_s;
+}
+
+void TestBackup::sizesReadAsFrenchWritesThem()
+{
+    QFETCH(qint64, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(DatabaseBackup::sizeText(bytes), text);
+}
+
+void TestBackup::endMessageNamesFileFolderAndSize_data()
+{
+    QTest::addColumn<qint64>("bytes"); // -1: not on this machine
+    QTest::addColumn<QString>("size");
+    QTest::newRow("archive here") << qint64(1300) << u"1,3 Ko"_s;
+    QTest::newRow("empty file") << qint64(0) << u"0 octet"_s;
+    QTest::newRow("written by another server")
+        << qint64(-1) << u"non visible depuis ce poste (fichier écrit par le serveur)"_s;
+}
+
+void TestBackup::endMessageNamesFileFolderAndSize()
+{
+    QFETCH(qint64, bytes);
+    QFETCH(QString, size);
+    const QString folder = m_db->folder() + u"/ARCHIVE_SQL/BASE"_s;
+    QVERIFY(QDir().mkpath(folder));
+    const QString file = folder + u"/Paie__2027-01-02__10-15.ghbak"_s;
+    if (bytes >= 0) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(QByteArray(bytes, 'x')), bytes);
+    }
+    QCOMPARE(DatabaseBackup::doneText(file),
+             u"Sauvegarde terminée : Paie__2027-01-02__10-15.ghbak\nDossier : %1\nTaille : %2"_s.arg(folder, size));
+}
+
+void TestBackup::backupFromTheUserEndsWithItsMessage_data()
+{
+    QTest::addColumn<bool>("forced");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Sauvegarde") << false << u"Paie mars"_s;
+    QTest::newRow("Archiver et Quiter") << true << u"ARCHIVE"_s;
+}
+
+void TestBackup::backupFromTheUserEndsWithItsMessage()
+{
+    QFETCH(bool, forced);
+    QFETCH(QString, name);
+    DatabaseBackup backup(*m_data);
+    backup.now = [] { return Moment; };
+    m_prompt.textAnswers = {name};
+    const BackupOutcome outcome = forced ? backup.Sauvgarger_Base_FB_Force() : backup.Sauvgarger_Base_FB();
+    QVERIFY2(outcome.ok, qPrintable(outcome.message));
+    const QString fileName = name + u"__2025-03-31__23-59.zip"_s;
+    const QFileInfo zip(m_data->folder().archiveFolder() + fileName);
+    QVERIFY(zip.size() > 1024); // a real gbak backup, packed
+    const QString folder = QDir::cleanPath(m_data->folder().archiveFolder());
+    QCOMPARE(m_prompt.shown.last(), u"message: Sauvegarde terminée : %1\nDossier : %2\nTaille : %3"_s.arg(
+                                        fileName, folder, DatabaseBackup::sizeText(zip.size())));
+    QVERIFY(QRegularExpression(u"Taille : [0-9]+,[0-9] (Ko|Mo)$"_s).match(m_prompt.shown.last()).hasMatch());
+    QCOMPARE(m_prompt.shown.size(), forced ? 1 : 2);
 }
 
 QTEST_GUILESS_MAIN(TestBackup)
