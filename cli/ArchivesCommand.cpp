@@ -13,8 +13,6 @@ namespace kova {
 
 namespace {
 
-constexpr int InputRefused = 2;
-
 int list(const QString& folder)
 {
     QList<ArchiveEntry> entries;
@@ -39,15 +37,17 @@ int list(const QString& folder)
     return 0;
 }
 
-int open(BatchContext& context, const QString& folder, QString name, const QString& to)
+// The archive named by --open (with or without ".zip"), read from its name alone.
+ArchiveEntry namedArchive(QString name)
 {
     if (name.endsWith(u".zip"_s, Qt::CaseInsensitive))
         name.chop(4);
-    const ArchiveEntry entry = readArchiveName(name + u".zip"_s, FirebirdArchivePattern);
-    if (!entry.canOpen()) {
-        fail(entry.problem);
-        return InputRefused;
-    }
+    return readArchiveName(name + u".zip"_s, FirebirdArchivePattern);
+}
+
+int open(BatchContext& context, const QString& folder, const ArchiveEntry& entry, const QString& to)
+{
+    const QString name = entry.Name;
     const QString zip = folder + name + u".zip"_s;
     if (!QFileInfo(zip).isFile())
         return fail(u"archive introuvable : %1"_s.arg(zip));
@@ -76,19 +76,23 @@ int open(BatchContext& context, const QString& folder, QString name, const QStri
 int runArchives(const QStringList& arguments)
 {
     QString error;
-    const auto options =
-        parseOptions(arguments, {u"--folder"_s, u"--settings"_s, u"--open"_s, u"--to"_s}, {}, &error);
+    CommandSyntax syntax = CommandSyntax::onFolder(
+        {{u"--open"_s, OptionKind::Text, u"NOM"_s}, {u"--to"_s, OptionKind::Text, u"DOSSIER"_s}});
+    syntax.together << QStringList{u"--open"_s, u"--to"_s};
+    const auto options = parseOptions(arguments, syntax, &error);
     if (!options)
-        return fail(error);
-    if (options->has(u"--open"_s) != options->has(u"--to"_s))
-        return fail(u"--open et --to vont ensemble"_s);
-    auto context = makeContext(*options, false, &error);
+        return usageError(error);
+    // A name that is no archive's is refused before any work.
+    const ArchiveEntry entry = namedArchive(options->value(u"--open"_s));
+    if (options->has(u"--open"_s) && !entry.canOpen())
+        return usageError(entry.problem);
+    auto context = makeContext(*options, &error);
     if (!context)
         return fail(error);
     const QString folder = context->data->folder().archiveFolder();
     if (!options->has(u"--open"_s))
         return list(folder);
-    return open(*context, folder, options->value(u"--open"_s), options->value(u"--to"_s));
+    return open(*context, folder, entry, options->value(u"--to"_s));
 }
 
 } // namespace kova

@@ -5,23 +5,20 @@
 #include "BatchSupport.h"
 #include "ClocksCommand.h"
 #include "ComputeCommand.h"
+#include "DatabaseBackup.h"
 #include "DownloadCommand.h"
 #include "ExplainCommand.h"
-#include "DatabaseBackup.h"
 #include "FolderSetup.h"
 #include "ReportCommand.h"
 #include "ScanCommand.h"
 #include "SheetCommands.h"
 #include "UpdateCommand.h"
 
-
 namespace kova {
 
 namespace {
 
-// The exit code of an input refused before any work (1: the work failed).
-constexpr int InputRefused = 2;
-
+// clang-format off
 const char* const Usage =
     "usage:\n"
     "  kova-batch init --folder DIR [--settings FILE]\n"
@@ -38,24 +35,29 @@ const char* const Usage =
     " [--settings FILE]\n"
     "  kova-batch import-punches FILE [--replace] (--folder DIR | --database HOST:PATH) [--wait SECONDS]"
     " [--settings FILE]\n"
-    "  kova-batch explain (--folder DIR | --database HOST:PATH) --matricule M --date YYYY-MM-DD [--schedule NAME]"
-    " [--settings FILE]\n"
+    "  kova-batch explain (--folder DIR | --database HOST:PATH) --matricule M --date YYYY-MM-DD"
+    " [--schedule NAME] [--settings FILE]\n"
     "  kova-batch explain (--folder DIR | --database HOST:PATH) --check [--month YYYY-MM] [--settings FILE]\n"
-    "  kova-batch export (staff|daily|monthly) FILE.xlsx (--folder DIR | --database HOST:PATH) [--settings FILE]\n"
+    "  kova-batch export (staff|daily|monthly) FILE.xlsx (--folder DIR | --database HOST:PATH)"
+    " [--settings FILE]\n"
     "  kova-batch update (--check | --install) [--folder DIR] [--server HOST] [--settings FILE]\n"
-    "exit status: 0 done; 1 failure; 2 usage; 3 (download) some registered clock did not deliver its log;\n"
-    "  4 (compute, download, import-staff, import-punches) another workstation holds that work after --wait SECONDS"
-    " (default 0);\n"
+    "exit status: 0 done; 1 failure;\n"
+    "  2 usage error (an unknown, missing or repeated option, a missing value or file name, a malformed date,\n"
+    "    month or address, --from after --to), found before any database or network work;\n"
+    "  3 (download) some registered clock did not deliver its log;\n"
+    "  4 (compute, download, import-staff, import-punches) another workstation holds that work after"
+    " --wait SECONDS (default 0);\n"
     "  5 (update --check) a newer version applies; 6 (explain --check) a stored daily row disagrees with its"
     " explanation\n";
+// clang-format on
 
 int init(const QStringList& args)
 {
     QString error;
-    const auto options = parseOptions(args, {QStringLiteral("--folder"), QStringLiteral("--settings")}, {}, &error);
+    const auto options = parseOptions(args, CommandSyntax::onFolder({}), &error);
     if (!options)
-        return fail(error);
-    auto context = makeContext(*options, false, &error);
+        return usageError(error);
+    auto context = makeContext(*options, &error);
     if (!context)
         return fail(error);
     FolderSetup setup(*context->data);
@@ -69,19 +71,17 @@ int init(const QStringList& args)
 int backup(const QStringList& args)
 {
     QString error;
-    const auto options = parseOptions(
-        args, {QStringLiteral("--folder"), QStringLiteral("--settings"), QStringLiteral("--name")}, {}, &error);
+    CommandSyntax syntax =
+        CommandSyntax::onFolder({{QStringLiteral("--name"), OptionKind::Text, QStringLiteral("TEXTE")}});
+    syntax.required << QStringLiteral("--name");
+    const auto options = parseOptions(args, syntax, &error);
     if (!options)
-        return fail(error);
-    if (!options->has(QStringLiteral("--name")))
-        return fail(QStringLiteral("--name est obligatoire"));
+        return usageError(error);
     // A name that cannot be a file name in ARCHIVE is a wrong input, refused before any work.
     const QString problem = archiveNameProblem(options->value(QStringLiteral("--name")));
-    if (!problem.isEmpty()) {
-        fail(problem);
-        return InputRefused;
-    }
-    auto context = makeContext(*options, false, &error);
+    if (!problem.isEmpty())
+        return usageError(problem);
+    auto context = makeContext(*options, &error);
     if (!context || !connectDatabase(*context, &error))
         return fail(error);
     DatabaseBackup backup(*context->data);
@@ -128,8 +128,10 @@ int runBatch(const QStringList& arguments)
         out() << Usage;
         return 0;
     }
+    if (!command.isEmpty())
+        QTextStream(stderr) << "kova-batch: commande inconnue : « " << command << " »\n";
     QTextStream(stderr) << Usage;
-    return 2;
+    return ExitUsage;
 }
 
 } // namespace kova

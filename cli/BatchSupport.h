@@ -1,34 +1,19 @@
 #pragma once
 
+#include "BatchOptions.h"
 #include "ConsolePrompt.h"
 #include "PosixPlatform.h"
 #include "Settings.h"
 #include "TData1.h"
 
-#include <QHash>
-#include <QSet>
-#include <QStringList>
 #include <QTextStream>
 
 #include <memory>
-#include <optional>
 
 namespace kova {
 
-// What every subcommand shares: its options, the settings, the data module without
-// windows, the database named by --folder or --database, and its output.
-struct BatchOptions
-{
-    QHash<QString, QString> values;
-    QSet<QString> flags;
-    QString value(const QString& key) const { return values.value(key); }
-    bool has(const QString& key) const { return values.contains(key) || flags.contains(key); }
-};
-
-// "--key value" options from `valued`, bare switches from `switches`; anything else is refused.
-std::optional<BatchOptions> parseOptions(const QStringList& arguments, const QStringList& valued,
-                                         const QStringList& switches, QString* error);
-
+// What every subcommand shares: the settings, the data module without windows, the
+// database named by --folder or --database, and its output.
 struct BatchContext
 {
     Settings settings;
@@ -40,26 +25,23 @@ struct BatchContext
 };
 
 // Reads the settings (--settings or the default file) and points the data module at the
-// program folder of --folder, or at the database of --database HOST:PATH. With
-// `databaseAllowed` false only --folder is accepted.
-std::unique_ptr<BatchContext> makeContext(const BatchOptions& options, bool databaseAllowed, QString* error);
+// program folder of --folder, or at the database of --database HOST:PATH (options that
+// CommandSyntax::onDatabase or onFolder checked).
+std::unique_ptr<BatchContext> makeContext(const BatchOptions& options, QString* error);
 // Opens the context's database and prints the connection line.
 bool connectDatabase(BatchContext& context, QString* error);
 
 QTextStream& out();
 int fail(const QString& message);
 
-// Exit codes beside 0 (done), 1 (failure) and 2 (usage).
+// Exit codes beside 0 (done) and 1 (failure).
+constexpr int ExitUsage = 2;         // a command line refused before any work
 constexpr int ExitClocksNotRead = 3; // some registered clock did not deliver its log
 constexpr int ExitWorkLocked = 4;    // another workstation holds the work's lock
 // Prints the message like fail() and returns `code`.
 int failWith(int code, const QString& message);
-
-// "YYYY-MM" naming a real month.
-bool isMonthKey(const QString& text);
-
-// --wait SECONDS (default 0): how long to wait for a work lock another workstation holds.
-std::optional<int> waitSeconds(const BatchOptions& options, QString* error);
+// A usage error: the message, exit code ExitUsage.
+int usageError(const QString& message);
 // Runs `work` as a job on a connection of its own to the context's database, printing
 // its steps; false (with `error`) when it could not start.
 bool runBatchJob(BatchContext& context, const QString& title, const JobWork& work, QString* error);

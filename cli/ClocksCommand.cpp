@@ -47,10 +47,10 @@ int runClocks(const QStringList& arguments)
 {
     QString error;
     const auto options =
-        parseOptions(arguments, {u"--folder"_s, u"--database"_s, u"--settings"_s}, {u"--set-time"_s}, &error);
+        parseOptions(arguments, CommandSyntax::onDatabase({{u"--set-time"_s, OptionKind::Switch}}), &error);
     if (!options)
-        return fail(error);
-    auto context = makeContext(*options, true, &error);
+        return usageError(error);
+    auto context = makeContext(*options, &error);
     if (!context || !connectDatabase(*context, &error))
         return fail(error);
     const std::optional<TimeClockOptions> deviceOptions = timeClockOptions(context->settings, &error);

@@ -46,19 +46,18 @@ int fillAndCompute(BatchContext& context, bool fill, int wait)
 int runCompute(const QStringList& arguments)
 {
     QString error;
-    const auto options = parseOptions(arguments,
-                                      {QStringLiteral("--folder"), QStringLiteral("--database"),
-                                       QStringLiteral("--settings"), QStringLiteral("--wait")},
-                                      {QStringLiteral("--fill")}, &error);
+    const auto options =
+        parseOptions(arguments,
+                     CommandSyntax::onDatabase({{QStringLiteral("--wait"), OptionKind::Seconds},
+                                                {QStringLiteral("--fill"), OptionKind::Switch}}),
+                     &error);
     if (!options)
-        return fail(error);
-    const std::optional<int> wait = waitSeconds(*options, &error);
-    if (!wait)
-        return fail(error);
-    auto context = makeContext(*options, true, &error);
+        return usageError(error);
+    auto context = makeContext(*options, &error);
     if (!context || !connectDatabase(*context, &error))
         return fail(error);
-    return fillAndCompute(*context, options->has(QStringLiteral("--fill")), *wait);
+    return fillAndCompute(*context, options->has(QStringLiteral("--fill")),
+                          options->seconds(QStringLiteral("--wait")));
 }
 
 } // namespace kova

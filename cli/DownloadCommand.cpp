@@ -36,24 +36,17 @@ int conclude(const DownloadReport& report)
 int runDownload(const QStringList& arguments)
 {
     QString error;
-    const auto options =
-        parseOptions(arguments,
-                     {QStringLiteral("--folder"), QStringLiteral("--database"), QStringLiteral("--settings"),
-                      QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--wait")},
-                     {QStringLiteral("--keep")}, &error);
+    CommandSyntax syntax = CommandSyntax::onDatabase({{QStringLiteral("--from"), OptionKind::Date},
+                                                      {QStringLiteral("--to"), OptionKind::Date},
+                                                      {QStringLiteral("--wait"), OptionKind::Seconds},
+                                                      {QStringLiteral("--keep"), OptionKind::Switch}});
+    syntax.required << QStringLiteral("--from") << QStringLiteral("--to");
+    syntax.ordered << CommandSyntax::Order{QStringLiteral("--from"), QStringLiteral("--to"),
+                                           QStringLiteral("aucun jour à télécharger")};
+    const auto options = parseOptions(arguments, syntax, &error);
     if (!options)
-        return fail(error);
-    const QDate from = QDate::fromString(options->value(QStringLiteral("--from")), Qt::ISODate);
-    const QDate to = QDate::fromString(options->value(QStringLiteral("--to")), Qt::ISODate);
-    if (!from.isValid() || !to.isValid())
-        return fail(QStringLiteral("--from et --to attendent des dates AAAA-MM-JJ"));
-    if (from > to)
-        return fail(QStringLiteral("--from (%1) est après --to (%2) : aucun jour à télécharger")
-                        .arg(from.toString(Qt::ISODate), to.toString(Qt::ISODate)));
-    const std::optional<int> wait = waitSeconds(*options, &error);
-    if (!wait)
-        return fail(error);
-    auto context = makeContext(*options, true, &error);
+        return usageError(error);
+    auto context = makeContext(*options, &error);
     if (!context || !connectDatabase(*context, &error))
         return fail(error);
     const std::optional<TimeClockOptions> deviceOptions = timeClockOptions(context->settings, &error);
@@ -61,13 +54,13 @@ int runDownload(const QStringList& arguments)
         return fail(error);
 
     DownloadRequest request;
-    request.first = from;
-    request.last = to;
+    request.first = options->date(QStringLiteral("--from"));
+    request.last = options->date(QStringLiteral("--to"));
     // "Supprimer les Pointages Précedent ?" answered Yes, unless --keep.
     request.replacePrevious = !options->has(QStringLiteral("--keep"));
     request.device = *deviceOptions;
     request.holder = batchHolder();
-    request.lockWaitSeconds = *wait;
+    request.lockWaitSeconds = options->seconds(QStringLiteral("--wait"));
     DownloadReport report;
     if (!runBatchJob(
             *context, QStringLiteral("Téléchargement des pointages"),

@@ -9,7 +9,6 @@ namespace kova {
 
 namespace {
 
-constexpr int ExitUsage = 2;
 constexpr int ExitDisagreement = 6;
 
 int explainOneDay(BatchContext& context, const QString& matricule, const QDate& day, const QString& schedule)
@@ -19,7 +18,8 @@ int explainOneDay(BatchContext& context, const QString& matricule, const QDate& 
     QString error;
     const bool ran = context.data->runJob(
         QStringLiteral("Explication d'une journée"),
-        [&](const DbRef& db, JobProgress&) { data = loadExplainData(db, day, day, matricule, &dbError); }, &error);
+        [&](const DbRef& db, JobProgress&) { data = loadExplainData(db, day, day, matricule, &dbError); },
+        &error);
     if (!ran)
         return fail(error);
     if (!data)
@@ -52,8 +52,8 @@ int checkMonth(BatchContext& context, const QString& month)
     if (!check)
         return fail(QStringLiteral("vérification impossible : %1").arg(dbError.text));
     for (const ExplainDisagreement& d : std::as_const(check->disagreements))
-        out() << "Désaccord : " << d.matricule << " « " << d.schedule << " » " << d.jour.toString(QStringLiteral("dd/MM/yyyy"))
-              << " : " << d.what << Qt::endl;
+        out() << "Désaccord : " << d.matricule << " « " << d.schedule << " » "
+              << d.jour.toString(QStringLiteral("dd/MM/yyyy")) << " : " << d.what << Qt::endl;
     out() << "Mois : " << (month.isEmpty() ? QStringLiteral("tous") : month) << Qt::endl;
     out() << "Lignes journalières vérifiées : " << check->rowsChecked << Qt::endl;
     out() << "Journées expliquées : " << check->daysExplained << Qt::endl;
@@ -71,34 +71,33 @@ int checkMonth(BatchContext& context, const QString& month)
 int runExplain(const QStringList& arguments)
 {
     QString error;
-    const auto options = parseOptions(arguments,
-                                      {QStringLiteral("--folder"), QStringLiteral("--database"),
-                                       QStringLiteral("--settings"), QStringLiteral("--matricule"),
-                                       QStringLiteral("--date"), QStringLiteral("--schedule"),
-                                       QStringLiteral("--month")},
-                                      {QStringLiteral("--check")}, &error);
+    const auto options =
+        parseOptions(arguments,
+                     CommandSyntax::onDatabase({{QStringLiteral("--matricule")},
+                                                {QStringLiteral("--date"), OptionKind::Date},
+                                                {QStringLiteral("--schedule")},
+                                                {QStringLiteral("--month"), OptionKind::Month},
+                                                {QStringLiteral("--check"), OptionKind::Switch}}),
+                     &error);
     if (!options)
-        return failWith(ExitUsage, error);
+        return usageError(error);
     const bool check = options->has(QStringLiteral("--check"));
     const QString month = options->value(QStringLiteral("--month"));
     const QString matricule = options->value(QStringLiteral("--matricule")).trimmed();
-    const QString dateText = options->value(QStringLiteral("--date"));
-    const QDate day = QDate::fromString(dateText, QStringLiteral("yyyy-MM-dd"));
+    const QDate day = options->date(QStringLiteral("--date"));
     if (check) {
         if (options->has(QStringLiteral("--matricule")) || options->has(QStringLiteral("--date")) ||
             options->has(QStringLiteral("--schedule")))
-            return failWith(ExitUsage, QStringLiteral("--check se donne avec --month seul"));
-        if (options->has(QStringLiteral("--month")) && !isMonthKey(month))
-            return failWith(ExitUsage, QStringLiteral("mois invalide : %1 (attendu AAAA-MM)").arg(month));
+            return usageError(QStringLiteral("--check se donne avec --month seul"));
     } else {
         if (matricule.isEmpty())
-            return failWith(ExitUsage, QStringLiteral("--matricule est obligatoire (ou --check)"));
+            return usageError(QStringLiteral("--matricule est obligatoire (ou --check)"));
         if (!day.isValid())
-            return failWith(ExitUsage, QStringLiteral("date invalide : « %1 » (attendu AAAA-MM-JJ)").arg(dateText));
+            return usageError(QStringLiteral("--date est obligatoire (ou --check)"));
         if (options->has(QStringLiteral("--month")))
-            return failWith(ExitUsage, QStringLiteral("--month se donne avec --check"));
+            return usageError(QStringLiteral("--month se donne avec --check"));
     }
-    auto context = makeContext(*options, true, &error);
+    auto context = makeContext(*options, &error);
     if (!context || !connectDatabase(*context, &error))
         return fail(error);
     return check ? checkMonth(*context, month)

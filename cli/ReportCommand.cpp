@@ -13,13 +13,6 @@ namespace {
 
 using reports::ReportKind;
 
-// The exit code of options refused before any work (1: the work failed).
-int refuse(const QString& message)
-{
-    fail(message);
-    return 2;
-}
-
 std::optional<ReportKind> kindOf(const QString& name)
 {
     if (name == u"presence")
@@ -37,10 +30,6 @@ std::optional<reports::ReportRequest> requestOf(ReportKind kind, const BatchOpti
     reports::ReportRequest request;
     request.kind = kind;
     const QString month = options.value(QStringLiteral("--month"));
-    if (options.has(QStringLiteral("--month")) && !isMonthKey(month)) {
-        *error = QStringLiteral("mois invalide : %1 (attendu AAAA-MM)").arg(month);
-        return std::nullopt;
-    }
     if (kind == ReportKind::PunchStatus) {
         request.matricule = options.value(QStringLiteral("--matricule"));
         request.mois = month;
@@ -76,25 +65,26 @@ int runReport(const QStringList& arguments)
 {
     const std::optional<ReportKind> kind = kindOf(arguments.value(0));
     if (!kind)
-        return refuse(
+        return usageError(
             QStringLiteral("état inconnu : « %1 » (presence, pay ou punches)").arg(arguments.value(0)));
     QString error;
-    const auto options = parseOptions(
-        arguments.mid(1),
-        {QStringLiteral("--folder"), QStringLiteral("--database"), QStringLiteral("--settings"),
-         QStringLiteral("--month"), QStringLiteral("--matricule"), QStringLiteral("--etablissement"),
-         QStringLiteral("--departement"), QStringLiteral("--pdf"), QStringLiteral("--xlsx")},
-        {}, &error);
+    const QString file = QStringLiteral("FICHIER");
+    CommandSyntax syntax = CommandSyntax::onDatabase({{QStringLiteral("--month"), OptionKind::Month},
+                                                      {QStringLiteral("--matricule")},
+                                                      {QStringLiteral("--etablissement")},
+                                                      {QStringLiteral("--departement")},
+                                                      {QStringLiteral("--pdf"), OptionKind::Text, file},
+                                                      {QStringLiteral("--xlsx"), OptionKind::Text, file}});
+    syntax.exactlyOne << QStringList{QStringLiteral("--pdf"), QStringLiteral("--xlsx")};
+    const auto options = parseOptions(arguments.mid(1), syntax, &error);
     if (!options)
-        return refuse(error);
+        return usageError(error);
     const QString pdf = options->value(QStringLiteral("--pdf"));
     const QString xlsx = options->value(QStringLiteral("--xlsx"));
-    if (pdf.isEmpty() == xlsx.isEmpty())
-        return refuse(QStringLiteral("indiquez --pdf FICHIER ou --xlsx FICHIER (l'un des deux)"));
     auto request = requestOf(*kind, *options, &error);
     if (!request)
-        return refuse(error);
-    auto context = makeContext(*options, true, &error);
+        return usageError(error);
+    auto context = makeContext(*options, &error);
     if (!context || !connectDatabase(*context, &error))
         return fail(error);
     TData1& data = *context->data;

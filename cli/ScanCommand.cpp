@@ -11,13 +11,14 @@ namespace kova {
 int runScan(const QStringList& arguments)
 {
     QString error;
-    const auto options = parseOptions(
-        arguments, {u"--folder"_s, u"--database"_s, u"--settings"_s, u"--from"_s, u"--to"_s}, {}, &error);
+    CommandSyntax syntax =
+        CommandSyntax::onDatabase({{u"--from"_s, OptionKind::Address}, {u"--to"_s, OptionKind::Address}});
+    syntax.required << u"--from"_s << u"--to"_s;
+    syntax.ordered << CommandSyntax::Order{u"--from"_s, u"--to"_s, u"aucune adresse à sonder"_s};
+    const auto options = parseOptions(arguments, syntax, &error);
     if (!options)
-        return fail(error);
-    if (!options->has(u"--from"_s) || !options->has(u"--to"_s))
-        return fail(u"--from et --to sont obligatoires"_s);
-    auto context = makeContext(*options, true, &error);
+        return usageError(error);
+    auto context = makeContext(*options, &error);
     if (!context || !connectDatabase(*context, &error))
         return fail(error);
     const std::optional<TimeClockOptions> deviceOptions = timeClockOptions(context->settings, &error);

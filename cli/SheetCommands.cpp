@@ -15,11 +15,9 @@ namespace kova {
 
 namespace {
 
-constexpr int UsageRefused = 2;
-
 int refuse(const QString& message)
 {
-    return failWith(UsageRefused, message);
+    return usageError(message);
 }
 
 // The FILE first, then the options; nullopt (the reason printed) when they do not parse.
@@ -29,18 +27,20 @@ struct SheetArguments
     BatchOptions options;
 };
 
-std::optional<SheetArguments> parse(const QStringList& arguments, const QStringList& extraSwitches, int* code)
+std::optional<SheetArguments> parse(const QStringList& arguments, const QList<OptionRule>& extra, int* code,
+                                    const QString& suffix = {})
 {
     const QString file = arguments.value(0);
     if (file.isEmpty() || file.startsWith(u"--")) {
         *code = refuse(QStringLiteral("indiquez le fichier juste après la commande"));
         return std::nullopt;
     }
+    if (!suffix.isEmpty() && !file.endsWith(suffix, Qt::CaseInsensitive)) {
+        *code = refuse(QStringLiteral("le fichier doit se terminer par %1 : %2").arg(suffix, file));
+        return std::nullopt;
+    }
     QString error;
-    const auto options = parseOptions(arguments.mid(1),
-                                      {QStringLiteral("--folder"), QStringLiteral("--database"),
-                                       QStringLiteral("--settings"), QStringLiteral("--wait")},
-                                      extraSwitches, &error);
+    const auto options = parseOptions(arguments.mid(1), CommandSyntax::onDatabase(extra), &error);
     if (!options) {
         *code = refuse(error);
         return std::nullopt;
@@ -52,14 +52,15 @@ std::optional<SheetArguments> parse(const QStringList& arguments, const QStringL
 template <typename Import> int runImport(const QStringList& arguments, const QString& title)
 {
     int code = 0;
-    const auto args = parse(arguments, {QStringLiteral("--replace")}, &code);
+    const auto args = parse(
+        arguments,
+        {{QStringLiteral("--wait"), OptionKind::Seconds}, {QStringLiteral("--replace"), OptionKind::Switch}},
+        &code);
     if (!args)
         return code;
     QString error;
-    const std::optional<int> wait = waitSeconds(args->options, &error);
-    if (!wait)
-        return refuse(error);
-    auto context = makeContext(args->options, true, &error);
+    const int wait = args->options.seconds(QStringLiteral("--wait"));
+    auto context = makeContext(args->options, &error);
     if (!context || !connectDatabase(*context, &error))
         return fail(error);
     Import import(QDir::current().absoluteFilePath(args->file));
@@ -68,7 +69,7 @@ template <typename Import> int runImport(const QStringList& arguments, const QSt
             *context, title,
             [&](const DbRef& db, JobProgress& progress) {
                 if (import.read(db, progress))
-                    import.store(db, replace, batchHolder(), *wait, progress);
+                    import.store(db, replace, batchHolder(), wait, progress);
             },
             &error))
         return fail(error);
@@ -152,13 +153,11 @@ int runExport(const QStringList& arguments)
     if (kind != u"staff" && kind != u"daily" && kind != u"monthly")
         return refuse(QStringLiteral("grille inconnue : « %1 » (staff, daily ou monthly)").arg(kind));
     int code = 0;
-    const auto args = parse(arguments.mid(1), {}, &code);
+    const auto args = parse(arguments.mid(1), {}, &code, QStringLiteral(".xlsx"));
     if (!args)
         return code;
-    if (!args->file.endsWith(u".xlsx", Qt::CaseInsensitive))
-        return refuse(QStringLiteral("le fichier doit se terminer par .xlsx : %1").arg(args->file));
     QString error;
-    auto context = makeContext(args->options, true, &error);
+    auto context = makeContext(args->options, &error);
     if (!context || !connectDatabase(*context, &error))
         return fail(error);
     const QString file = QDir::current().absoluteFilePath(args->file);

@@ -20,13 +20,17 @@ QString shown(const QString& version)
 int runUpdate(const QStringList& arguments)
 {
     QString error;
-    const auto options = parseOptions(arguments, {u"--settings"_s, u"--folder"_s, u"--server"_s},
-                                      {u"--check"_s, u"--install"_s}, &error);
+    CommandSyntax syntax;
+    syntax.options = {{u"--settings"_s, OptionKind::Text, u"FICHIER"_s},
+                      {u"--folder"_s},
+                      {u"--server"_s},
+                      {u"--check"_s, OptionKind::Switch},
+                      {u"--install"_s, OptionKind::Switch}};
+    syntax.exactlyOne << QStringList{u"--check"_s, u"--install"_s};
+    const auto options = parseOptions(arguments, syntax, &error);
     if (!options)
-        return failWith(2, error);
+        return usageError(error);
     const bool install = options->has(u"--install"_s);
-    if (install == options->has(u"--check"_s))
-        return failWith(2, u"indiquez --check ou --install"_s);
     const auto settings = Settings::load(
         options->has(u"--settings"_s) ? options->value(u"--settings"_s) : Settings::defaultPath(), &error);
     if (!settings)

@@ -136,7 +136,7 @@ void TestBatchArchives::refusesWhatItCannotOpen_data()
                                  << u"n'est pas un nom d'archive"_s;
     QTest::newRow("missing") << QStringList{u"--open"_s, u"X__2025-01-01__00-00"_s, u"--to"_s, u"COPIES"_s}
                              << 1 << u"archive introuvable"_s;
-    QTest::newRow("no target") << QStringList{u"--open"_s, u"ARCHIVE__2025-03-07__09-05"_s} << 1
+    QTest::newRow("no target") << QStringList{u"--open"_s, u"ARCHIVE__2025-03-07__09-05"_s} << 2
                                << u"--open et --to vont ensemble"_s;
 }
 

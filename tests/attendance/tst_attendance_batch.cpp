@@ -65,26 +65,28 @@ void TestAttendanceBatch::computePrintsTheRowCounts()
 void TestAttendanceBatch::failsWithAClearMessage_data()
 {
     QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("code"); // 2: refused command line, 1: failed work
     QTest::addColumn<QString>("message");
-    QTest::newRow("no database") << QStringList{u"compute"_s} << u"--folder ou --database"_s;
+    QTest::newRow("no database") << QStringList{u"compute"_s} << 2 << u"--folder ou --database"_s;
     QTest::newRow("both targets") << QStringList{u"compute"_s, u"--folder"_s, u"/tmp"_s, u"--database"_s,
                                                  u"h:/x"_s}
-                                  << u"--folder ou --database"_s;
-    QTest::newRow("unknown option") << QStringList{u"compute"_s, u"--folder"_s, u"/tmp"_s, u"--vite"_s}
+                                  << 2 << u"--folder ou --database"_s;
+    QTest::newRow("unknown option") << QStringList{u"compute"_s, u"--folder"_s, u"/tmp"_s, u"--vite"_s} << 2
                                     << u"option inconnue : --vite"_s;
     QTest::newRow("database without a path")
-        << QStringList{u"compute"_s, u"--database"_s, u"127.0.0.1"_s} << u"HOTE:CHEMIN"_s;
+        << QStringList{u"compute"_s, u"--database"_s, u"127.0.0.1"_s} << 2 << u"HOTE:CHEMIN"_s;
     QTest::newRow("missing database")
-        << QStringList{u"compute"_s, u"--database"_s, u"127.0.0.1:/nowhere/x.fdb"_s}
+        << QStringList{u"compute"_s, u"--database"_s, u"127.0.0.1:/nowhere/x.fdb"_s} << 1
         << u"Erreur de connection a la base : /nowhere/x.fdb"_s;
 }
 
 void TestAttendanceBatch::failsWithAClearMessage()
 {
     QFETCH(QStringList, arguments);
+    QFETCH(int, code);
     QFETCH(QString, message);
     const BatchRun run = runKovaBatch(arguments);
-    QCOMPARE(run.code, 1);
+    QCOMPARE(run.code, code);
     QVERIFY2(run.err.startsWith(u"kova-batch: "_s), qPrintable(run.err));
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
     QVERIFY(!run.out.contains(u"Lignes"_s));

@@ -355,7 +355,7 @@ void TestPunchDownload::fromAfterToIsRefused()
 {
     const BatchRun run = runKovaBatch({u"download"_s, u"--database"_s, u"127.0.0.1:"_s + m_fx->database().file(),
                                        u"--from"_s, u"2025-03-10"_s, u"--to"_s, u"2025-03-01"_s}, 240000);
-    QCOMPARE(run.code, 1);
+    QCOMPARE(run.code, 2);
     QCOMPARE(run.err,
              u"kova-batch: --from (2025-03-10) est après --to (2025-03-01) : aucun jour à télécharger\n"_s);
     QVERIFY(run.out.isEmpty());
