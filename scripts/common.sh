@@ -58,12 +58,34 @@ repair_settings_comments() {
     fi
 }
 
+# Earlier templates shipped made-up maker details, which the login window and the about
+# box showed: such values are emptied (a value the company set is kept).
+clear_placeholder_maker_details() {
+    local tmp
+    tmp=$(mktemp)
+    chmod 600 "$tmp"
+    awk '
+        /^\[/ { in_maker = ($0 == "[maker]") }
+        in_maker && /^website = https:\/\/127\.0\.0\.1\/$/ { print "website ="; next }
+        in_maker && /^email = contact@example\.invalid$/ { print "email ="; next }
+        in_maker && /^phone = \+213 00 00 00 00$/ { print "phone ="; next }
+        { print }
+    ' "$SETTINGS" > "$tmp"
+    if cmp -s "$tmp" "$SETTINGS"; then
+        rm -f "$tmp"
+    else
+        log "emptying the made-up maker details of $SETTINGS"
+        mv "$tmp" "$SETTINGS"
+    fi
+}
+
 # Writes the settings file from its template when it does not exist yet. Only values
 # get random secrets; comment lines are copied as they are.
 write_settings() {
     if [ -f "$SETTINGS" ]; then
         chmod 600 "$SETTINGS"
         repair_settings_comments
+        clear_placeholder_maker_details
         return
     fi
     log "writing $SETTINGS"

@@ -113,6 +113,8 @@ void TestMakerDetails::showOnlyWhatTheSettingsSet()
     QVERIFY(assistance->isVisible());
 
     if (!screenshot.isEmpty()) {
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QApplication::processEvents();
         const QString dir = qEnvironmentVariable("KOVA_BUILD_DIR") + u"/screenshots"_s;
         QDir().mkpath(dir);
         QVERIFY(box.grab().save(dir + u"/F_A_propos-maker-%1.png"_s.arg(screenshot)));
