@@ -61,9 +61,9 @@ const SqlText PlaceholderToPunchSql{
     "UPDATE POINTAGE SET POINTAGE1 = 'R' WHERE MATRICULE = :MATRICULE AND TEMPS = :TEMPS AND POINTAGE1 = 'N'"};
 
 // POINTAGE_Modifier: the listed punch at one instant.
-const SqlText HasPunchSql{"SELECT COUNT(*) FROM POINTAGE WHERE MATRICULE = :MATRICULE1 AND TEMPS = :TEMPS1 "
+const SqlText HasPunchSql{"SELECT COUNT(*) AS N FROM POINTAGE WHERE MATRICULE = :MATRICULE1 AND TEMPS = :TEMPS1 "
                           "AND (POINTAGE1 IS NULL OR POINTAGE1 <> 'N')",
-                          "SELECT COUNT(*) FROM POINTAGE WHERE MATRICULE = :MATRICULE1 AND TEMPS = :TEMPS1 "
+                          "SELECT COUNT(*) AS N FROM POINTAGE WHERE MATRICULE = :MATRICULE1 AND TEMPS = :TEMPS1 "
                           "AND (POINTAGE1 IS NULL OR POINTAGE1 <> 'N')"};
 
 // POINTAGE_Modifier's delete: placeholders are not reachable from the list.

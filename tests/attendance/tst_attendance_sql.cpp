@@ -113,9 +113,10 @@ QStringList insertColumns(const QString& sql)
     return names;
 }
 
+// The table a DELETE or an UPDATE changes.
 QString deleteTarget(const QString& sql)
 {
-    const QRegularExpression re(u"^\\s*DELETE\\s+FROM\\s+(\\w+)"_s,
+    const QRegularExpression re(u"^\\s*(?:DELETE\\s+FROM|UPDATE)\\s+(\\w+)"_s,
                                 QRegularExpression::CaseInsensitiveOption);
     return re.match(sql).captured(1).toUpper();
 }
