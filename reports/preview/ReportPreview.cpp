@@ -443,12 +443,12 @@ void ReportPreview::showOnScreen()
 {
     const QScreen* where = screen() ? screen() : QGuiApplication::primaryScreen();
     const PreviewPlacement placement = previewPlacement(where ? where->availableGeometry() : QRect());
-    if (placement.maximised) {
+    // The geometry first: it holds until the window manager maximises, or without one.
+    setGeometry(placement.geometry);
+    if (placement.maximised)
         showMaximized();
-    } else {
-        setGeometry(placement.geometry);
+    else
         show();
-    }
     bringToFront();
 }
 

@@ -556,6 +556,11 @@ void TestReportPreview::staysInFrontAfterAnExport()
     // Activation reaches the windows through the event queue.
     QApplication::processEvents();
     QCOMPARE(QApplication::activeWindow(), preview);
+    if (action == u"B_PDF") {
+        const QString dir = qEnvironmentVariable("KOVA_BUILD_DIR") + u"/screenshots"_s;
+        QDir().mkpath(dir);
+        QVERIFY(preview->screen()->grabWindow(0).save(dir + u"/report-preview-after-export.png"_s));
+    }
 }
 
 void TestReportPreview::screenshot()
