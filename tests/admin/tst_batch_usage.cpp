@@ -265,7 +265,7 @@ void TestBatchUsage::helpNamesTheUsageCode()
 {
     const BatchRun run = runKovaBatch({u"--help"_s});
     QCOMPARE(run.code, 0);
-    QVERIFY2(run.out.contains(u"\n  2 usage error"_s), qPrintable(run.out));
+    QVERIFY2(run.out.contains(u"\n  2 erreur d'utilisation"_s), qPrintable(run.out));
     QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
 }
 
