@@ -136,6 +136,8 @@ ListDefinition timingListDefinition(Dialect dialect)
     d.lock = [](const QSqlRecord& row) {
         return isBuiltInTiming(row.value(u"NOM_TIMING"_s).toString()) ? RowLock::Key : RowLock::Free;
     };
+    d.lockTexts.key = u"L'horaire « %1 » est fourni avec le programme : il ne peut pas être renommé."_s;
+    d.lockTexts.remove = u"L'horaire « %1 » est fourni avec le programme : il ne peut pas être supprimé."_s;
     d.initNewRow = [dialect](QSqlRecord& row) {
         for (const char* field : {"MIN_DEBUT", "DEBUT", "MAX_DEBUT", "MIN_FIN", "FIN", "MAX_FIN", "DUREE",
                                   "DEBUT_BREAK_TIME", "DUREE_BREAK_TIME"})
@@ -172,6 +174,8 @@ ListDefinition typeTimingListDefinition()
     d.lock = [](const QSqlRecord& row) {
         return row.value(u"TYPE_TIMING1"_s).toString() == MatinSoire ? RowLock::Whole : RowLock::Free;
     };
+    d.lockTexts.edit = u"Le type « %1 » est fourni avec le programme : il ne peut pas être modifié."_s;
+    d.lockTexts.remove = u"Le type « %1 » est fourni avec le programme : il ne peut pas être supprimé."_s;
     d.check = [](const QSqlRecord& row, const QSqlRecord&) -> RowProblem {
         if (row.value(u"TYPE_TIMING1"_s).toString().trimmed() == MatinSoire)
             return {u"Le type « %1 » appartient au programme : il ne peut être ni créé ni donné à un autre type."_s.arg(

@@ -34,6 +34,8 @@ ListDefinition usersListDefinition()
     d.lock = [](const QSqlRecord& row) {
         return row.value(u"UTILISATEUR"_s).toString() == AdminUser ? RowLock::Key : RowLock::Free;
     };
+    d.lockTexts.key = u"L'utilisateur « %1 » administre le programme : il ne peut pas être renommé."_s;
+    d.lockTexts.remove = u"L'utilisateur « %1 » administre le programme : il ne peut pas être supprimé."_s;
     return d;
 }
 

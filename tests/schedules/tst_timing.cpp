@@ -325,9 +325,11 @@ void TestTiming::builtInSchedulesKeepNameAndRow()
     QVERIFY(clickRow(window->timings()->grid(), name));
     ModalDriver driver;
     bool nameEnabled = true;
+    QString nameTip;
     driver.expect([&](QDialog* editor) {
         auto* field = child<QLineEdit>(editor, u"NOM_TIMING"_s);
         nameEnabled = field->isEnabled();
+        nameTip = field->toolTip();
         field->setText(u"Autre"_s); // even a changed text is not saved
         setTime(editor, u"DUREE"_s, QTime(5, 0)); // the other fields are
         QTest::mouseClick(child<QPushButton>(editor, u"OK"_s), Qt::LeftButton);
@@ -335,13 +337,18 @@ void TestTiming::builtInSchedulesKeepNameAndRow()
     QTest::mouseClick(child<QToolButton>(window.get(), u"B_Modifier_TIMING"_s), Qt::LeftButton);
     QCOMPARE(driver.handled(), 1);
     QVERIFY(!nameEnabled);
+    QCOMPARE(nameTip, u"L'horaire « %1 » est fourni avec le programme : il ne peut pas être renommé."_s.arg(name));
     QCOMPARE(m_fixture.column(u"SELECT NOM_TIMING FROM TIMING ORDER BY NOM_TIMING"_s),
              (QStringList{u"JOUR"_s, u"Matin"_s, u"Soire"_s}));
     QCOMPARE(m_fixture.scalar(u"SELECT DUREE FROM TIMING WHERE NOM_TIMING = ?"_s, {name}).toTime(), QTime(5, 0));
 
     m_fixture.prompt().confirmAnswers = {true, true};
     QTest::mouseClick(child<QToolButton>(window.get(), u"B_Suppriner_TIMING"_s), Qt::LeftButton);
-    QCOMPARE(m_fixture.prompt().shown, QStringList()); // nothing asked
+    // Nothing asked; the refusal says why.
+    QCOMPARE(m_fixture.prompt().shown,
+             QStringList{u"message: L'horaire « %1 » est fourni avec le programme : il ne peut pas être supprimé."_s.arg(
+                 name)});
+    QCOMPARE(m_fixture.prompt().confirmAnswers.size(), 2);
     QCOMPARE(m_fixture.scalar(u"SELECT COUNT(*) FROM TIMING WHERE NOM_TIMING = ?"_s, {name}).toInt(), 1);
     QCOMPARE(m_fixture.scalar(u"SELECT COUNT(*) FROM TYPE_TIMING_LIG WHERE NOM_TIMING = ?"_s, {name}).toInt(), 1);
     QCOMPARE(window->timings()->currentRecord().value(u"NOM_TIMING"_s).toString(), name);

@@ -159,10 +159,17 @@ void TestTypeTiming::matinSoireIsNeverChanged()
     QCOMPARE(driver.handled() + driver.leftOpen(), 0); // no editor opens
     m_fixture.prompt().confirmAnswers = {true, true};
     click(window.get(), u"B_Suppriner_TYPE_TAYMING1"_s);
-    QCOMPARE(m_fixture.prompt().shown, QStringList());
+    // Each refusal says why, and nothing is asked.
+    const QString notModified =
+        u"message: Le type « Matin_Soire » est fourni avec le programme : il ne peut pas être modifié."_s;
+    const QString notDeleted =
+        u"message: Le type « Matin_Soire » est fourni avec le programme : il ne peut pas être supprimé."_s;
+    QCOMPARE(m_fixture.prompt().shown, (QStringList{notModified, notModified, notDeleted}));
+    QCOMPARE(m_fixture.prompt().confirmAnswers.size(), 2);
     QCOMPARE(m_fixture.column(Types), types);
     QCOMPARE(m_fixture.scalar(u"SELECT COUNT(*) FROM TYPE_TIMING_LIG WHERE TYPE_TIMING1 = 'Matin_Soire'"_s).toInt(),
              2);
+    m_fixture.prompt().shown.clear();
 
     // Nor can another type take its name once it is gone.
     QVERIFY(m_fixture.exec(u"DELETE FROM TYPE_TIMING WHERE TYPE_TIMING1 = 'Matin_Soire'"_s));

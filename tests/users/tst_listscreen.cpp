@@ -82,6 +82,8 @@ private slots:
     void rowGoneMeanwhileIsSaid();
     void emptyListIgnoresModifierAndSupprime();
     void editorEnterMovesOnEscapeCancels();
+    void lockedRowSaysWhy_data();
+    void lockedRowSaysWhy();
 
 private:
     std::unique_ptr<ListScreen> makeList(bool empty = false);
@@ -272,6 +274,73 @@ void TestListScreen::rowGoneMeanwhileIsSaid()
     QCOMPARE(m_fixture.prompt().shown.last(), u"error: "_s + ListStore::rowGoneText());
     QCOMPARE(changed.size(), 0);
     QVERIFY(!shownKeys(*list).contains(u"B_TIMING"_s));
+}
+
+void TestListScreen::lockedRowSaysWhy_data()
+{
+    QTest::addColumn<int>("lock");
+    QTest::addColumn<bool>("ownTexts"); // the definition's sentences, else the mechanism's
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("message"); // empty: none
+    QTest::addColumn<QString>("tip");     // of the key field; empty: no editor opens
+    const int whole = int(RowLock::Whole);
+    const int key = int(RowLock::Key);
+    const QString modify = u"B_Modifier_TACHE"_s;
+    const QString remove = u"B_Suppriner_TACHE"_s;
+    QTest::newRow("whole, Modifier") << whole << true << modify
+                                     << u"message: La tâche « B_TIMING » est fournie : elle reste telle quelle."_s
+                                     << QString();
+    QTest::newRow("whole, Supprimé") << whole << true << remove
+                                     << u"message: La tâche « B_TIMING » est fournie : elle reste listée."_s
+                                     << QString();
+    QTest::newRow("whole, Modifier, plain")
+        << whole << false << modify
+        << u"message: La ligne « B_TIMING » est protégée : elle ne peut pas être modifiée."_s << QString();
+    QTest::newRow("key, Supprimé, plain")
+        << key << false << remove
+        << u"message: La ligne « B_TIMING » est protégée : elle ne peut pas être supprimée."_s << QString();
+    QTest::newRow("key, Modifier") << key << true << modify << QString()
+                                   << u"La tâche « B_TIMING » est fournie : son nom reste."_s;
+    QTest::newRow("key, Modifier, plain") << key << false << modify << QString()
+                                          << u"La clé de la ligne « B_TIMING » ne peut pas être changée."_s;
+}
+
+void TestListScreen::lockedRowSaysWhy()
+{
+    QFETCH(int, lock);
+    QFETCH(bool, ownTexts);
+    QFETCH(QString, button);
+    QFETCH(QString, message);
+    QFETCH(QString, tip);
+    ListDefinition def = taskDefinition(false);
+    def.lock = [lock](const QSqlRecord& row) {
+        return row.value(u"TACHE"_s).toString() == u"B_TIMING" ? RowLock(lock) : RowLock::Free;
+    };
+    if (ownTexts)
+        def.lockTexts = {u"La tâche « %1 » est fournie : elle reste telle quelle."_s,
+                         u"La tâche « %1 » est fournie : son nom reste."_s,
+                         u"La tâche « %1 » est fournie : elle reste listée."_s};
+    ListScreen list(m_fixture.data(), def);
+    list.setEditor([](QWidget* parent) { return new TaskEditor(parent); });
+    list.show();
+    QVERIFY(list.reload());
+    QVERIFY(list.selectKeyValues({u"B_TIMING"_s}));
+    ModalDriver driver;
+    QString shownTip = u"no editor"_s;
+    bool keyEnabled = true;
+    driver.expect([&](QDialog* editor) {
+        auto* name = static_cast<ListEditor*>(editor)->field(u"TACHE"_s);
+        shownTip = name->toolTip();
+        keyEnabled = name->isEnabled();
+        editor->reject();
+    });
+    m_fixture.prompt().confirmAnswers = {true, true};
+    QTest::mouseClick(list.findChild<QToolButton*>(button), Qt::LeftButton);
+    QCOMPARE(m_fixture.prompt().shown, message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(m_fixture.prompt().confirmAnswers.size(), 2); // never asked to confirm
+    QCOMPARE(shownTip, tip.isEmpty() ? u"no editor"_s : tip);
+    QCOMPARE(keyEnabled, tip.isEmpty());
+    QCOMPARE(m_fixture.scalar(u"SELECT COUNT(*) FROM TACHE WHERE TACHE = 'B_TIMING'"_s).toInt(), 1);
 }
 
 void TestListScreen::emptyListIgnoresModifierAndSupprime()

@@ -355,10 +355,12 @@ void TestUsers::adminCanBeNeitherRenamedNorDeleted()
     ModalDriver driver;
     QString title;
     bool nameEnabled = true;
+    QString nameTip;
     driver.expect([&](QDialog* editor) {
         title = editor->windowTitle();
         auto* name = child<QLineEdit>(editor, u"UTILISATEUR"_s);
         nameEnabled = name->isEnabled();
+        nameTip = name->toolTip();
         name->setText(u"root"_s); // even a changed text is not saved
         QTest::keyClicks(child<QLineEdit>(editor, u"PASS"_s), u"Neuf1"_s);
         QTest::mouseClick(child<QPushButton>(editor, u"OK"_s), Qt::LeftButton);
@@ -367,11 +369,14 @@ void TestUsers::adminCanBeNeitherRenamedNorDeleted()
     QCOMPARE(driver.handled(), 1);
     QCOMPARE(title, u"Modifier UTILISATEUR"_s);
     QVERIFY(!nameEnabled);
+    QCOMPARE(nameTip, u"L'utilisateur « admin » administre le programme : il ne peut pas être renommé."_s);
     QCOMPARE(m_fixture.column(u"SELECT UTILISATEUR FROM UTILISATEUR"_s), QStringList{u"admin"_s});
     QVERIFY(passwords::verify(storedPass(u"admin"_s), u"Neuf1"_s)); // the password may change
 
     QTest::mouseClick(child<QToolButton>(window.get(), u"B_Suppriner_UTILISATEUR"_s), Qt::LeftButton);
-    QCOMPARE(m_fixture.prompt().shown, QStringList());
+    // Nothing asked; the refusal says why.
+    QCOMPARE(m_fixture.prompt().shown,
+             QStringList{u"message: L'utilisateur « admin » administre le programme : il ne peut pas être supprimé."_s});
     QCOMPARE(m_fixture.column(u"SELECT UTILISATEUR FROM UTILISATEUR"_s), QStringList{u"admin"_s});
     QCOMPARE(
         m_fixture.scalar(u"SELECT COUNT(*) FROM UTILISATEUR_TACHE WHERE UTILISATEUR = 'admin'"_s).toInt(),

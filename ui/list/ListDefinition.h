@@ -20,6 +20,16 @@ enum class RowLock
     Whole // neither edited nor deleted
 };
 
+// What the user is told about a locked row, French sentences with %1 for the row's key
+// text: when "Modifier" meets a Whole lock, on the key field of a Key lock (its tip), when
+// "Supprimé" meets either. An empty text falls back to a plain sentence of the mechanism.
+struct RowLockTexts
+{
+    QString edit;
+    QString key;
+    QString remove;
+};
+
 struct ListColumn
 {
     ListColumn() = default;
@@ -69,6 +79,7 @@ struct ListDefinition
     QStringList keys; // key columns; their values make the text of the delete question
     QList<ListColumn> columns;
     std::function<RowLock(const QSqlRecord&)> lock; // none: every row is Free
+    RowLockTexts lockTexts;
     std::function<void(QSqlRecord&)> initNewRow;    // defaults of a new row
     // The table's key when `keys` names only part of it (a duplicate is sought on it).
     QStringList tableKey;

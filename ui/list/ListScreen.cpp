@@ -224,8 +224,12 @@ void ListScreen::B_SupprinerClick()
     if (!hasCurrent())
         return;
     const QSqlRecord stored = currentRecord();
-    if (lockOf(stored) != RowLock::Free)
+    if (lockOf(stored) != RowLock::Free) {
+        m_data.prompt().message(lockText(m_definition.lockTexts.remove,
+                                         u"La ligne « %1 » est protégée : elle ne peut pas être supprimée."_s, stored),
+                                Prompt::Kind::Warning);
         return;
+    }
     QString question = u"Confirmez la Suppression ?  "_s + keyText(stored);
     QStringList effects;
     for (const DeleteEffect& effect : m_definition.deleteEffects) {
@@ -263,13 +267,24 @@ void ListScreen::edit(bool isNew)
         return row;
     }();
     const RowLock lock = isNew ? RowLock::Free : lockOf(stored);
-    if (lock == RowLock::Whole)
+    if (lock == RowLock::Whole) {
+        m_data.prompt().message(lockText(m_definition.lockTexts.edit,
+                                         u"La ligne « %1 » est protégée : elle ne peut pas être modifiée."_s, stored),
+                                Prompt::Kind::Warning);
         return;
+    }
 
     // Created for this showing and destroyed when it closes.
     std::unique_ptr<ListEditor> editor(m_editorFactory(this));
     editor->setWindowTitle((isNew ? u"Ajouter "_s : u"Modifier "_s) + m_definition.subject);
     editor->setRow(stored, isNew, lock == RowLock::Key ? m_definition.keys : QStringList());
+    if (lock == RowLock::Key) {
+        const QString why =
+            lockText(m_definition.lockTexts.key, u"La clé de la ligne « %1 » ne peut pas être changée."_s, stored);
+        for (const QString& key : m_definition.keys)
+            if (QWidget* field = editor->field(key))
+                field->setToolTip(why);
+    }
     QSqlRecord saved;
     bool refused = false;
     ListEditor* dialog = editor.get();
@@ -380,6 +395,11 @@ void ListScreen::updateFooter()
 RowLock ListScreen::lockOf(const QSqlRecord& row) const
 {
     return m_definition.lock ? m_definition.lock(row) : RowLock::Free;
+}
+
+QString ListScreen::lockText(const QString& text, const QString& fallback, const QSqlRecord& row) const
+{
+    return (text.isEmpty() ? fallback : text).arg(keyText(row));
 }
 
 QString ListScreen::keyText(const QSqlRecord& row) const

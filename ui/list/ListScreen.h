@@ -100,6 +100,8 @@ private:
     QString captionOf(const QString& field, const ListEditor& editor) const;
     void updateFooter();
     RowLock lockOf(const QSqlRecord& row) const;
+    // A lock text of the definition (or `fallback`) for `row`.
+    QString lockText(const QString& text, const QString& fallback, const QSqlRecord& row) const;
     QString keyText(const QSqlRecord& row) const;
     void emitCurrent();
 
