@@ -277,6 +277,7 @@ void TF_PRINCIPAL::Tache_Open()
     }
     m_data.setEFFECTIF_POINTEUS(false);
     m_data.setPOINTAGE_POINTEUS(false);
+    m_data.setEFFECTIF_REMPLACER(false);
     for (int i = 0; i < rights.rowCount(); ++i) {
         const QString task = rights.record(i).value(QStringLiteral("TACHE")).toString();
         const bool granted = rights.record(i).value(QStringLiteral("VALIDE")).toInt() == 1;
@@ -288,6 +289,8 @@ void TF_PRINCIPAL::Tache_Open()
             m_data.setEFFECTIF_POINTEUS(granted);
         else if (task == u"POINTAGE_POINTEUS")
             m_data.setPOINTAGE_POINTEUS(granted);
+        else if (task == u"EFFECTIF_REMPLACER")
+            m_data.setEFFECTIF_REMPLACER(granted);
     }
     if (m_data.Server_kova() != LocalServer)
         m_ribbon->command(QStringLiteral("B_Repare_Base"))->setEnabled(false);

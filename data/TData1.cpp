@@ -155,6 +155,12 @@ void TData1::C1AfterConnect()
         if (!run(sql.arg(n, 2, 10, QLatin1Char('0'))))
             break;
     }
+    // A named right added since the first databases: every user gets its row, granted to
+    // "admin" only; a database that has the task keeps its rows as they are.
+    if (run(QStringLiteral("INSERT INTO TACHE (TACHE, BUTTON_AR) VALUES ('EFFECTIF_REMPLACER', '')")))
+        run(QStringLiteral("INSERT INTO UTILISATEUR_TACHE (UTILISATEUR, TACHE, VALIDE) SELECT UTILISATEUR,"
+                           " 'EFFECTIF_REMPLACER', CASE WHEN UTILISATEUR = 'admin' THEN 1 ELSE 0 END"
+                           " FROM UTILISATEUR"));
     WorkLock::ensureTable(this->db());
     m_identite.open(db, QStringLiteral("SELECT A.* FROM IDENTITE A"));
     m_utilisateur.open(db, QStringLiteral("SELECT A.* FROM UTILISATEUR A ORDER BY A.UTILISATEUR"));

@@ -63,6 +63,9 @@ public:
     void setEFFECTIF_POINTEUS(bool on) { m_effectifPointeus = on; }
     bool POINTAGE_POINTEUS() const { return m_pointagePointeus; }
     void setPOINTAGE_POINTEUS(bool on) { m_pointagePointeus = on; }
+    // The staff import may replace the whole register (and what depends on it).
+    bool EFFECTIF_REMPLACER() const { return m_effectifRemplacer; }
+    void setEFFECTIF_REMPLACER(bool on) { m_effectifRemplacer = on; }
     QString Mac_Desktop() const { return m_macDesktop; }
     void setMac_Desktop(const QString& mac) { m_macDesktop = mac; }
     bool CON1() const { return m_con1; }
@@ -115,6 +118,7 @@ private:
     QString m_serverKova = QStringLiteral("127.0.0.1");
     bool m_effectifPointeus = false;
     bool m_pointagePointeus = false;
+    bool m_effectifRemplacer = false;
     QString m_macDesktop;
     bool m_con1 = false;
 };

@@ -3,6 +3,7 @@
 #include "CellValues.h"
 #include "ColumnMapping.h"
 #include "DataRows.h"
+#include "SheetMessages.h"
 #include "StaffSql.h"
 
 #include <QDir>
@@ -111,6 +112,39 @@ void bindRow(QSqlQuery& query, int slot, const StaffImportRow& row)
 }
 
 } // namespace
+
+QString ReplacedRows::text() const
+{
+    // Singular for 0 and 1, as French counts.
+    auto count = [](qint64 n, const QString& one, const QString& many) {
+        return sheets::grouped(n) + u' ' + (n > 1 ? many : one);
+    };
+    return QStringLiteral("%1, %2, %3 et %4 seront supprimés")
+        .arg(count(staff, QStringLiteral("employé"), QStringLiteral("employés")),
+             count(punches, QStringLiteral("pointage"), QStringLiteral("pointages")),
+             count(daily, QStringLiteral("ligne journalière"), QStringLiteral("lignes journalières")),
+             count(results, QStringLiteral("résultat mensuel"), QStringLiteral("résultats mensuels")));
+}
+
+std::optional<ReplacedRows> StaffImport::countReplaced(const DbRef& db, DbError* error)
+{
+    qint64 counts[4] = {0, 0, 0, 0};
+    QSqlQuery query(db.db);
+    for (int t = 0; t < 4; ++t) {
+        if (!execSql(query, QStringLiteral("SELECT COUNT(*) FROM ") + QString::fromLatin1(EmptiedTables[t]), {},
+                     error, "StaffImport::countReplaced") ||
+            !query.next())
+            return std::nullopt;
+        counts[t] = query.value(0).toLongLong();
+        query.finish();
+    }
+    ReplacedRows rows;
+    rows.staff = counts[0];
+    rows.daily = counts[1];
+    rows.punches = counts[2];
+    rows.results = counts[3];
+    return rows;
+}
 
 QString upperAsciiLetters(const QString& text)
 {

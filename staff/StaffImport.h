@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <utility>
 
 namespace kova::staff {
@@ -33,6 +34,19 @@ struct StaffImportReport : sheets::ImportReport
     QStringList summaryLines(int listed = 50) const;
 };
 
+// What replacing the register deletes: the staff, punches, daily rows and monthly results.
+struct ReplacedRows
+{
+    qint64 staff = 0;
+    qint64 punches = 0;
+    qint64 daily = 0;
+    qint64 results = 0;
+
+    // "12 employés, 4 812 pointages, 1 204 lignes journalières et 38 résultats mensuels
+    // seront supprimés"
+    QString text() const;
+};
+
 // The staff import, in its safe order: read() reads the column mapping and the whole
 // file and checks every row, changing nothing; the caller then asks whether the previous
 // staff goes; store() makes that deletion and stores the rows in one transaction. A
@@ -54,6 +68,10 @@ public:
 
     const StaffImportReport& report() const { return m_report; }
     const QList<StaffImportRow>& rows() const { return m_rows; }
+
+    // The rows a replacement would delete now, for the question asked before it; nullopt
+    // (with `error`) when they cannot be counted.
+    static std::optional<ReplacedRows> countReplaced(const DbRef& db, DbError* error);
 
     // Rows per batch of inserts.
     static int rowsPerBatch(Dialect dialect);

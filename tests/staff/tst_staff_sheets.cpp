@@ -9,6 +9,7 @@
 #include "StaffTestSupport.h"
 #include "TF_EFFECTIF.h"
 #include "TF_GRID_Chargement_Excel.h"
+#include "TF_T_EXEL.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -281,13 +282,16 @@ void TestStaffSheets::importButtonAsksAfterReadingThenStores()
                             u"P1;Siège;Atelier;050;doublon;x;;;;;y"_s}));
     auto screen = openStaff();
     ScriptedPrompt& prompt = m_fixture.prompt();
+    m_fixture.data().setEFFECTIF_REMPLACER(true);
     prompt.fileAnswers = {file};
-    prompt.confirmAnswers = {false};
+    prompt.choiceAnswers = {Prompt::Choice::No};
     QTest::mouseClick(child<QToolButton>(screen.get(), u"B_Import_Excel"_s), Qt::LeftButton);
     QCOMPARE(prompt.unscripted, 0);
     QCOMPARE(prompt.shown.size(), 3);
     QCOMPARE(prompt.shown.at(0), u"file: Import Excel"_s);
-    QCOMPARE(prompt.shown.at(1), u"confirm: Supprimer les Pointages Précedent ?  050"_s);
+    QCOMPARE(prompt.shown.at(1),
+             u"choose: Remplacer l'effectif ?\n\n1 employé, 0 pointage, 0 ligne journalière et 0 résultat mensuel"
+             " seront supprimés.\n\nOui : remplacer ; Non : ajouter les lignes du fichier ; Annuler : ne rien importer."_s);
     QVERIFY2(prompt.shown.at(2).startsWith(u"summary: Import terminé.\n"_s), qPrintable(prompt.shown.at(2)));
     for (const QString& line : {u"Lignes lues : 2"_s, u"Effectif enregistré : 1"_s, u"Lignes ignorées : 1"_s,
                                 u"  - ligne 3 : matricule « 050 » déjà présent dans l'effectif"_s})
@@ -364,7 +368,9 @@ void TestStaffSheets::exportThenImportGivesTheSameStaff()
     QVERIFY(m_fixture.exec(u"UPDATE GRID_EFFECTIF SET MATRICULE = 1, NOM = 2, PRENOM = 3, FONCTION1 = 4,"
                            " ETABLISSEMENT = 5, DEPARTEMENT = 6, N_POINTEUS = 7"_s));
     prompt.shown.clear();
+    m_fixture.data().setEFFECTIF_REMPLACER(true);
     prompt.fileAnswers = {file};
+    prompt.choiceAnswers = {Prompt::Choice::Yes};
     prompt.confirmAnswers = {true};
     QTest::mouseClick(child<QToolButton>(screen.get(), u"B_Import_Excel"_s), Qt::LeftButton);
     QCOMPARE(prompt.unscripted, 0);
@@ -396,6 +402,12 @@ void TestStaffSheets::exportWritesTheRowsTheGridShows()
     m_fixture.prompt().confirmAnswers = {false};
     QTest::mouseClick(child<QToolButton>(screen.get(), u"B_Excel"_s), Qt::LeftButton);
     QCOMPARE(m_fixture.prompt().unscripted, 0);
+    if (numbers.isEmpty()) {
+        // Nothing shown, nothing written: the user is told, no file with headers only.
+        QCOMPARE(m_fixture.prompt().shown, QStringList{u"message: "_s + TF_T_EXEL::nothingToExport()});
+        QVERIFY(!QFile::exists(file));
+        return;
+    }
     QString error;
     auto reader = sheets::openSheet(file, &error);
     QVERIFY2(reader, qPrintable(error));
