@@ -10,8 +10,9 @@ namespace kova {
 struct GridStyle;
 
 // The summary line under a grid: one text per column, drawn under that column and
-// following its width and scrolling (Footer_Blue). A column too narrow for its text is
-// widened to fit it; one the user narrows afterwards shows the text elided, never cut.
+// following its width and scrolling (Footer_Blue). Setting a text widens its column when
+// the text does not fit; a column narrowed by hand below its text, or of a fixed width,
+// shows the text elided, never cut.
 class GridFooter : public QWidget
 {
     Q_OBJECT
