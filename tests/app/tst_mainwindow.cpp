@@ -33,6 +33,8 @@ private slots:
     void newUserHasNothingUntilGranted();
     void rightsFollowTheUser_data();
     void rightsFollowTheUser();
+    void namedRightsSetTheFlags_data();
+    void namedRightsSetTheFlags();
     void repairOnlyOnThisMachine();
     void changingUserResetsRightsAndClosesScreens();
     void cancelledChangeKeepsUserAndRights();
@@ -193,6 +195,38 @@ void TestMainWindow::rightsFollowTheUser()
         sql(u"UPDATE UTILISATEUR_TACHE SET VALIDE = %1 WHERE TACHE = '%2'"_s.arg(valide).arg(task));
     applyUser(u"admin"_s);
     QCOMPARE(m_window->ribbon()->command(task)->isEnabled(), enabled);
+}
+
+void TestMainWindow::namedRightsSetTheFlags_data()
+{
+    QTest::addColumn<QString>("task");
+    QTest::addColumn<int>("valide"); // -1: no right row
+    QTest::addColumn<bool>("flag");
+    for (const QString& task : {u"EFFECTIF_POINTEUS"_s, u"POINTAGE_POINTEUS"_s, u"EFFECTIF_REMPLACER"_s}) {
+        QTest::addRow("%s granted", qPrintable(task)) << task << 1 << true;
+        QTest::addRow("%s refused", qPrintable(task)) << task << 0 << false;
+        QTest::addRow("%s without right", qPrintable(task)) << task << -1 << false;
+    }
+}
+
+void TestMainWindow::namedRightsSetTheFlags()
+{
+    QFETCH(QString, task);
+    QFETCH(int, valide);
+    QFETCH(bool, flag);
+    const auto flagOf = [this](const QString& name) {
+        return name == u"EFFECTIF_POINTEUS"   ? m_data->EFFECTIF_POINTEUS()
+               : name == u"POINTAGE_POINTEUS" ? m_data->POINTAGE_POINTEUS()
+                                              : m_data->EFFECTIF_REMPLACER();
+    };
+    applyUser(u"admin"_s);
+    QVERIFY(flagOf(task));
+    if (valide < 0)
+        sql(u"DELETE FROM UTILISATEUR_TACHE WHERE TACHE = '%1'"_s.arg(task));
+    else
+        sql(u"UPDATE UTILISATEUR_TACHE SET VALIDE = %1 WHERE TACHE = '%2'"_s.arg(valide).arg(task));
+    applyUser(u"admin"_s);
+    QCOMPARE(flagOf(task), flag);
 }
 
 void TestMainWindow::repairOnlyOnThisMachine()
