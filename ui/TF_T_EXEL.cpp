@@ -105,8 +105,8 @@ bool TF_T_EXEL::tuk_ExportGridToXLSX(const QString& baseName, const QTableView* 
         return false;
     }
     m_file = file;
-    if (m_prompt.confirmTitled(QStringLiteral("Confirm"),
-                               QStringLiteral("Open file %1?").arg(QDir::toNativeSeparators(file))) &&
+    if (m_prompt.confirmTitled(QStringLiteral("Confirmation"),
+                               QStringLiteral("Ouvrir le fichier « %1 » ?").arg(QDir::toNativeSeparators(file))) &&
         !m_platform.openDocument(file))
         m_prompt.message(
             QStringLiteral("Aucun programme n'a pu ouvrir « %1 ».").arg(QDir::toNativeSeparators(file)),

@@ -346,7 +346,7 @@ void TestStaffSheets::exportThenImportGivesTheSameStaff()
     QTest::mouseClick(child<QToolButton>(screen.get(), u"B_Excel"_s), Qt::LeftButton);
     const QString file = chosen + u".xlsx"_s;
     QCOMPARE(prompt.shown, (QStringList{u"save: Transfert vers Excel | *.xlsx (*.xlsx) | EFFECTIF.xlsx"_s,
-                                        u"confirm: [Confirm] Open file %1?"_s.arg(file)}));
+                                        u"confirm: [Confirmation] Ouvrir le fichier « %1 » ?"_s.arg(file)}));
     QCOMPARE(m_fixture.platform().log, QStringList{u"open "_s + file});
 
     // The workbook: captions, then one row per staff member, BLOC as a number.
