@@ -432,9 +432,12 @@ QList<std::pair<QString, QString>> StaffImport::sqlServerTexts()
     for (int rows : {1, 3, rowsPerBatch(Dialect::SqlServer)})
         texts.append(
             {QStringLiteral("StaffImport_insert_%1").arg(rows), insertText(Dialect::SqlServer, rows)});
-    for (const char* table : EmptiedTables)
+    for (const char* table : EmptiedTables) {
+        texts.append({QStringLiteral("StaffImport_count_%1").arg(QString::fromLatin1(table)),
+                      QStringLiteral("SELECT COUNT(*) FROM ") + QString::fromLatin1(table)});
         texts.append({QStringLiteral("StaffImport_delete_%1").arg(QString::fromLatin1(table)),
                       QStringLiteral("DELETE FROM ") + QString::fromLatin1(table)});
+    }
     return texts;
 }
 
