@@ -55,12 +55,17 @@ QLabel* title(QWidget* parent, const QString& text)
     return label;
 }
 
-void sizeColumns(QTableView* view, const QList<std::pair<QString, int>>& widths, const QStringList& fields)
+void sizeColumns(QTableView* view, const QList<std::pair<QString, int>>& widths, const QStringList& fields,
+                 const GridStyles& styles)
 {
     for (const auto& [field, width] : widths) {
         const auto c = fields.indexOf(field);
-        if (c >= 0)
-            view->setColumnWidth(int(c), width);
+        if (c < 0)
+            continue;
+        // Never narrower than its caption in the header's font, with the section's padding.
+        const QString caption = view->model()->headerData(int(c), Qt::Horizontal).toString();
+        view->setColumnWidth(int(c),
+                             qMax(width, QFontMetrics(styles.Head_Blue.font).horizontalAdvance(caption) + 20));
     }
 }
 
@@ -191,7 +196,7 @@ QWidget* AttendanceScreen::buildResultPage()
                 {{u"MOIS"_s, 90}, {u"MATRICULE"_s, 125}, {u"NOM_PRENOM"_s, 220}, {u"ETABLISSEMENT"_s, 165},
                  {u"DEPARTEMENT"_s, 160}, {u"BLOQUE"_s, 80}, {u"N_POINTEUS"_s, 140}, {u"NOM_TIMING"_s, 130},
                  {u"TIME_TR"_s, 120}, {u"TIME_RD"_s, 150}, {u"PAYE"_s, 120}, {u"PAYE_ARENDI"_s, 140}},
-                fields);
+                fields, styles);
     const MonthlyModel* model = m_monthlyModel;
     m_monthlyGrid->summarise = [model, fields](GridFooter& footer, const QList<int>& rows) {
         footer.setText(0, QString::number(rows.size()), Qt::AlignLeft);
@@ -299,7 +304,7 @@ QWidget* AttendanceScreen::buildDailyPage()
                  {u"TRAVAIL"_s, 90}, {u"BREAK_TIME"_s, 115}, {u"T_H"_s, 90}, {u"PRIX_H"_s, 95},
                  {u"SOMME"_s, 110}, {u"F"_s, 40}, {u"WEEKEND"_s, 95}, {u"CONGE"_s, 80}, {u"ETAT"_s, 60},
                  {u"FETES"_s, 150}, {u"PRIX_H_B"_s, 100}, {u"SOMME_BR"_s, 110}},
-                fields);
+                fields, styles);
     const DailyModel* model = m_dailyModel;
     m_dailyGrid->summarise = [model, fields](GridFooter& footer, const QList<int>& rows) {
         qint64 retard = 0;
@@ -433,7 +438,7 @@ QWidget* AttendanceScreen::buildPunchPage()
     sizeColumns(m_punchGrid->view(),
                 {{u"MATRICULE"_s, 125}, {u"NOM_PRENOM"_s, 240}, {u"N_POINTEUS"_s, 150}, {u"MOIS"_s, 90},
                  {u"DATE1"_s, 110}, {u"TIME1"_s, 90}, {u"TEMPS"_s, 180}, {u"POINTAGE1"_s, 110}},
-                fieldsOf(*m_punchModel));
+                fieldsOf(*m_punchModel), m_data.styles());
     m_punchGrid->view()->horizontalHeader()->setStretchLastSection(true);
     m_punchGrid->summarise = [](GridFooter& footer, const QList<int>& rows) {
         footer.setText(0, QString::number(rows.size()), Qt::AlignLeft);
