@@ -1,7 +1,7 @@
 #include "StaffSheetActions.h"
 
-#include "ListModel.h"
 #include "JobProgress.h"
+#include "ListModel.h"
 #include "ListScreen.h"
 #include "SheetImportFlow.h"
 #include "StaffImport.h"
