@@ -3,6 +3,7 @@
 #include "AdminPassword.h"
 #include "ArchiveMode.h"
 #include "ConnectionStore.h"
+#include "CoreDumps.h"
 #include "DatabaseAdmin.h"
 #include "FolderSetup.h"
 #include "JobRunner.h"
@@ -35,6 +36,9 @@ using namespace kova;
 
 int main(int argc, char* argv[])
 {
+    // Before any setting (and its passwords) is read.
+    QString coreDumps;
+    const bool coreDumpsOff = disableCoreDumps(&coreDumps);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KOVA_ZEVIZEDEZ"));
     QApplication::setApplicationDisplayName(QStringLiteral("KOVA ZEVIZEDEZ"));
@@ -44,6 +48,12 @@ int main(int argc, char* argv[])
     if (!installQtFrenchTexts(app, &missingTranslations))
         qWarning().noquote() << missingTranslations;
     QtPrompt prompt;
+    if (!coreDumpsOff) {
+        // A crash would write the settings' passwords to disk.
+        prompt.error(QStringLiteral("Les vidages mémoire n'ont pas pu être désactivés : le logiciel ne démarre pas."),
+                     coreDumps);
+        return 1;
+    }
     PosixPlatform platform;
 
     QString error;

@@ -1,5 +1,6 @@
 // kova-batch: the program's work without windows.
 #include "BatchCommands.h"
+#include "CoreDumps.h"
 #include "ReportCommand.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,12 @@
 
 int main(int argc, char* argv[])
 {
+    // Before any setting (and its passwords) is read.
+    QString coreDumps;
+    if (!kova::disableCoreDumps(&coreDumps)) {
+        QTextStream(stderr) << "kova-batch: les vidages mémoire n'ont pas pu être désactivés (" << coreDumps << ")\n";
+        return 1;
+    }
     // Reports measure and draw text: they need the GUI application, on no display.
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
