@@ -48,7 +48,9 @@ const char* const Usage =
     "  4 (compute, download, import-staff, import-punches) un autre poste tient ce travail après"
     " --wait SECONDES (0 par défaut) ;\n"
     "  5 (update --check) une version plus récente s'applique ; 6 (explain --check) une ligne journalière"
-    " enregistrée ne suit pas son explication\n";
+    " enregistrée ne suit pas son explication ;\n"
+    "  7 (update) le serveur de mises à jour n'a pas pu être vérifié ni lu : la version du site est inconnue"
+    " (même quand une copie des dossiers Updates s'applique ou a été installée)\n";
 // clang-format on
 
 int init(const QStringList& args)
@@ -86,6 +88,8 @@ int backup(const QStringList& args)
         return fail(error);
     DatabaseBackup backup(*context->data);
     const BackupOutcome outcome = backup.backupFirebird(options->value(QStringLiteral("--name")));
+    for (const QString& line : backup.removedLeftovers)
+        out() << line << Qt::endl;
     if (!outcome.ok)
         return fail(outcome.message.isEmpty() ? QStringLiteral("sauvegarde interrompue") : outcome.message);
     out() << "Archive : " << outcome.file << Qt::endl;

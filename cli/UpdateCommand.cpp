@@ -57,13 +57,23 @@ int runUpdate(const QStringList& arguments)
     out() << "Version Applicable : " << shown(v.apply) << Qt::endl;
     if (!v.siteProblem.isEmpty())
         out() << "Site : " << v.siteProblem << Qt::endl;
+    // An unverified server says nothing about the site's version: never "up to date".
+    const QString siteFailure = v.siteFailure();
     if (!v.shouldUpdate()) {
+        if (!siteFailure.isEmpty()) {
+            out() << "Mise à jour : inconnue, la version du site n'a pas pu être lue" << Qt::endl;
+            return failWith(ExitUpdateServerUnverified, siteFailure);
+        }
         out() << "Mise à jour : aucune, le programme est à jour" << Qt::endl;
         return 0;
     }
-    out() << "Mise à jour : " << v.apply << " applicable" << Qt::endl;
+    if (siteFailure.isEmpty())
+        out() << "Mise à jour : " << v.apply << " applicable" << Qt::endl;
+    else
+        out() << "Mise à jour : " << v.apply
+              << " applicable depuis les dossiers Updates ; la version du site n'a pas pu être lue" << Qt::endl;
     if (!install)
-        return ExitUpdateAvailable;
+        return siteFailure.isEmpty() ? ExitUpdateAvailable : failWith(ExitUpdateServerUnverified, siteFailure);
 
     JobProgress progress;
     progress.onStep = [](const QString& step) { out() << step << Qt::endl; };
@@ -76,7 +86,7 @@ int runUpdate(const QStringList& arguments)
     out() << "Version " << outcome.version << " installée depuis " << outcome.source
           << " ; l'ancien programme est gardé en " << places.previousCopy()
           << " jusqu'au prochain démarrage réussi" << Qt::endl;
-    return 0;
+    return siteFailure.isEmpty() ? 0 : failWith(ExitUpdateServerUnverified, siteFailure);
 }
 
 } // namespace kova

@@ -13,5 +13,9 @@ int runUpdate(const QStringList& arguments);
 
 // --check found a newer version.
 constexpr int ExitUpdateAvailable = 5;
+// The update server could not be verified (address, certificate, no answer): the site's
+// version is unknown. Wins over ExitUpdateAvailable and over an installation from the
+// "Updates" folders, which still happens.
+constexpr int ExitUpdateServerUnverified = 7;
 
 } // namespace kova

@@ -78,7 +78,6 @@ TF_Telecharger_Mise_a_Jour::TF_Telecharger_Mise_a_Jour(TData1& data1, Options op
     m_siteStatus->setWordWrap(true);
     m_siteStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_siteStatus->hide();
-    m_siteStatus->setStyleSheet(QStringLiteral("color: #5a6478;"));
     layout->addSpacing(6);
     layout->addWidget(m_siteStatus);
     m_status = new QLabel(this);
@@ -165,9 +164,18 @@ void TF_Telecharger_Mise_a_Jour::showVersions(const UpdateVersions& v)
         field->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: #f4f6fb; }").arg(colour));
     }
     m_fields.value(QStringLiteral("Site_Date"))->setText(v.siteDate);
-    m_siteStatus->setText(v.siteProblem.isEmpty()
-                              ? QString()
-                              : QStringLiteral("Version Site indisponible : %1.").arg(v.siteProblem));
+    // An unverified server is a failure: the site may hold a newer version than shown.
+    if (v.siteUnverified) {
+        m_siteStatus->setText(QStringLiteral("Le serveur de mises à jour n'a pas pu être vérifié : %1. "
+                                             "La version du site est inconnue.")
+                                  .arg(v.siteProblem));
+        m_siteStatus->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(Red));
+    } else {
+        m_siteStatus->setText(v.siteProblem.isEmpty()
+                                  ? QString()
+                                  : QStringLiteral("Version Site indisponible : %1.").arg(v.siteProblem));
+        m_siteStatus->setStyleSheet(QStringLiteral("color: #5a6478;"));
+    }
     m_siteStatus->setVisible(!v.siteProblem.isEmpty());
     adjustSize();
     if (firstShown || before != v.application)

@@ -14,6 +14,13 @@ constexpr qint64 VersionListLimit = 64 * 1024;
 const QString ShareName = QStringLiteral("KOVA_ZEVIZEDEZ");
 } // namespace
 
+QString UpdateVersions::siteFailure() const
+{
+    if (!siteUnverified)
+        return {};
+    return QStringLiteral("le serveur de mises à jour n'a pas pu être vérifié : %1").arg(siteProblem);
+}
+
 bool UpdatePlaces::isOtherMachine(const QString& server)
 {
     const QString s = server.trimmed();
@@ -63,13 +70,16 @@ UpdateVersions VersionGathering::gather(bool removePreviousCopy) const
 
     if (!m_server) {
         v.siteProblem = m_serverProblem;
+        v.siteUnverified = true;
     } else if (!m_platform.hasInternetConnection()) {
         v.siteProblem = QStringLiteral("ce poste n'a pas de connexion à internet");
+        v.siteUnverified = true;
     } else {
         UpdateFetcher fetcher(*m_server);
         const UpdateFetcher::Result list = fetcher.get(UpdatePlaces::versionListPath(), VersionListLimit);
         if (!list.ok) {
             v.siteProblem = list.error;
+            v.siteUnverified = true;
         } else if (const auto entry = findSiteEntry(list.body, m_places.programName, &v.siteProblem)) {
             v.site = entry->version;
             v.siteDate = entry->date;

@@ -42,9 +42,16 @@ struct UpdateVersions
     QString siteDate;    // Site_Date
     QString apply;       // Apply_Version
     QString siteProblem; // why the site's version is empty
+    // The version list did not come from the verified update server (its address or
+    // certificate refused, unreachable, no answer, no list): the site's version is
+    // unknown, which is not the same as no newer version there. A list without the
+    // program's entry is an answer, not this.
+    bool siteUnverified = false;
 
     // ShouldUpdate.
     bool shouldUpdate() const { return isVersionGreater(apply, application); }
+    // "le serveur de mises à jour n'a pas pu être vérifié : <why>"; empty when it was.
+    QString siteFailure() const;
 };
 
 // Reads the versions: the program, the two "Updates" copies, and the server's version

@@ -24,9 +24,16 @@ TestCertificates::TestCertificates()
         makeCertificate(QStringLiteral("server"), QStringLiteral("ca"),
                         QStringLiteral("IP:127.0.0.1,DNS:localhost"), &server) &&
         makeCertificate(QStringLiteral("other"), QStringLiteral("ca"),
-                        QStringLiteral("DNS:kova-update.invalid"), &otherHost))
+                        QStringLiteral("DNS:kova-update.invalid"), &otherHost) &&
         makeCertificate(QStringLiteral("untrusted"), QStringLiteral("rogue"),
-                        QStringLiteral("IP:127.0.0.1,DNS:localhost"), &untrusted);
+                        QStringLiteral("IP:127.0.0.1,DNS:localhost"), &untrusted) &&
+        openssl({QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                 QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
+                 QStringLiteral("-nodes"), QStringLiteral("-keyout"), QStringLiteral("self.key"),
+                 QStringLiteral("-out"), QStringLiteral("self.pem"), QStringLiteral("-days"), QStringLiteral("2"),
+                 QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+                 QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost")}))
+        load(QStringLiteral("self"), &selfSigned);
 }
 
 bool TestCertificates::openssl(const QStringList& arguments)
@@ -85,6 +92,11 @@ bool TestCertificates::makeCertificate(const QString& name, const QString& autho
                   QStringLiteral("-extfile"), name + QStringLiteral(".ext"), QStringLiteral("-out"),
                   name + QStringLiteral(".pem")}))
         return false;
+    return load(name, identity);
+}
+
+bool TestCertificates::load(const QString& name, Identity* identity)
+{
     const auto certificates = QSslCertificate::fromPath(m_dir.filePath(name + QStringLiteral(".pem")));
     QFile key(m_dir.filePath(name + QStringLiteral(".key")));
     if (certificates.isEmpty() || !key.open(QIODevice::ReadOnly)) {

@@ -16,7 +16,7 @@ namespace kova::test {
 
 // Certificates made for the test by the openssl command line: an authority the
 // settings trust, a certificate it signs for 127.0.0.1, one it signs for another host
-// name, and one for 127.0.0.1 from an authority nobody trusts.
+// name, one for 127.0.0.1 from an authority nobody trusts, and a self-signed one.
 class TestCertificates
 {
 public:
@@ -34,12 +34,14 @@ public:
     Identity server;
     Identity otherHost;
     Identity untrusted;
+    Identity selfSigned; // for 127.0.0.1, signed by itself
 
 private:
     bool openssl(const QStringList& arguments);
     bool makeAuthority(const QString& name);
     bool makeCertificate(const QString& name, const QString& authority, const QString& altNames,
                          Identity* identity);
+    bool load(const QString& name, Identity* identity);
 
     QTemporaryDir m_dir;
     QString m_error;
