@@ -272,6 +272,10 @@ void TestUpdateWindow::fieldsColouredAgainstTheApplicableVersion()
                           colour(*window, "Server_Version"), colour(*window, "Site_Version")}),
              colours);
     QVERIFY(window->findChild<QLabel*>(u"Etat_Site"_s)->text().contains(u"injoignable"_s));
+    // Unreachable is unverified: a failure, not "up to date".
+    QVERIFY(window->findChild<QLabel*>(u"Etat_Site"_s)
+                ->text()
+                .startsWith(u"Le serveur de mises à jour n'a pas pu être vérifié : "_s));
     QTRY_VERIFY(!window->isUpdating());
 }
 
