@@ -1,5 +1,6 @@
 #include "JobHost.h"
 
+#include "DbWatchdog.h"
 #include "WorkerConnection.h"
 
 #include <exception>
@@ -15,12 +16,18 @@ bool runJobBody(const JobOptions& options, const JobWork& work, JobProgress& pro
         }
         WorkerConnection connection(options.sourceConnection, options.dialect);
         DbError dbError;
-        if (!connection.open(&dbError)) {
+        if (!connection.open(&dbError, options.statementTimeoutSeconds)) {
             if (error)
                 *error = QStringLiteral("Connexion à la base impossible pour « %1 » : %2").arg(options.title, dbError.text);
             return false;
         }
+        DbWatchdog watchdog(connection.ref().db, options.statementTimeoutSeconds);
         work(connection.ref(), progress);
+        if (watchdog.fired()) {
+            if (error)
+                *error = watchdog.message();
+            return false;
+        }
         return true;
     } catch (const std::exception& e) {
         if (error)

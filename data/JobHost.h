@@ -19,6 +19,9 @@ struct JobOptions
     bool needsDatabase = true;
     QString sourceConnection;
     Dialect dialect = Dialect::Firebird;
+    // How long the job may wait on a database server that does not answer (connect
+    // included) before its connection is aborted and the job fails, naming the server.
+    int statementTimeoutSeconds = 60;
 };
 
 // The job's body: GUI-free, on whatever thread the host chooses. It reports through
@@ -53,7 +56,8 @@ private:
 };
 
 // Opens the job's connection (when it needs one) and runs it; what both hosts share.
-// Catches what the work throws and turns it into `error`.
+// Catches what the work throws and turns it into `error`. A job whose server stopped
+// answering fails with the watchdog's message, whatever the work concluded.
 bool runJobBody(const JobOptions& options, const JobWork& work, JobProgress& progress, QString* error);
 
 } // namespace kova

@@ -1,9 +1,13 @@
 #include "JobProgress.h"
 
+#include "DbWatchdog.h"
+
 namespace kova {
 
+// Each report of the work's thread shows it is not blocked on the database.
 void JobProgress::setStep(const QString& text, qint64 total)
 {
+    DbWatchdog::feedCurrent();
     {
         QMutexLocker lock(&m_mutex);
         m_state = {text, 0, total};
@@ -14,6 +18,7 @@ void JobProgress::setStep(const QString& text, qint64 total)
 
 void JobProgress::setCount(qint64 done, qint64 total)
 {
+    DbWatchdog::feedCurrent();
     QMutexLocker lock(&m_mutex);
     m_state.done = done;
     m_state.total = total;
@@ -21,6 +26,7 @@ void JobProgress::setCount(qint64 done, qint64 total)
 
 void JobProgress::advance(qint64 by)
 {
+    DbWatchdog::feedCurrent();
     QMutexLocker lock(&m_mutex);
     m_state.done += by;
 }

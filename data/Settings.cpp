@@ -99,6 +99,11 @@ std::optional<Settings> Settings::load(const QString& path, QString* error)
     if (!missing.isEmpty())
         return fail(QStringLiteral("incomplet, il manque : %1.").arg(missing.join(QStringLiteral(", "))));
     bool ok = false;
+    if (const QString timeout = optional("database.statement_timeout"); !timeout.isEmpty()) {
+        s.statementTimeoutSeconds = timeout.toInt(&ok);
+        if (!ok || s.statementTimeoutSeconds <= 0)
+            return fail(QStringLiteral("database.statement_timeout n'est pas un nombre de secondes."));
+    }
     s.remotePort = port.toInt(&ok);
     if (!ok || s.remotePort <= 0 || s.remotePort > 65535)
         return fail(QStringLiteral("remote.port n'est pas un numéro de port."));

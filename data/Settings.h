@@ -43,6 +43,10 @@ struct Settings
     QString deviceCommKey;  // empty: the devices use no communication key
     QString deviceEncoding; // code page of names on the clocks; empty: UTF-8
 
+    // [database] statement_timeout: how long work waits on a database server that does
+    // not answer before it aborts the connection (and the connect time-out).
+    int statementTimeoutSeconds = 60;
+
     // $KOVA_SETTINGS, else ~/.config/kova/kova.conf.
     static QString defaultPath();
     // Reads the file; on failure returns nullopt and a French message naming the file.

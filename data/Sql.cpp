@@ -1,5 +1,7 @@
 #include "Sql.h"
 
+#include "DbWatchdog.h"
+
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QTimeZone>
@@ -39,7 +41,9 @@ bool execSql(QSqlQuery& query, const QString& sql, const QVariantList& values, D
         return fail();
     for (const QVariant& v : values)
         query.addBindValue(v);
-    if (!query.exec())
+    const bool ran = query.exec();
+    DbWatchdog::feedCurrent();
+    if (!ran)
         return fail();
     return true;
 }
@@ -60,6 +64,7 @@ bool Transaction::commit(DbError* error)
     if (!m_active)
         return false;
     m_active = false;
+    DbWatchdog::feedCurrent();
     if (m_db.commit())
         return true;
     if (error)

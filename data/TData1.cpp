@@ -1,5 +1,6 @@
 #include "TData1.h"
 
+#include "DbWatchdog.h"
 #include "Platform.h"
 #include "Prompt.h"
 #include "WorkLock.h"
@@ -68,6 +69,8 @@ void TData1::closeConnection()
     if (QSqlDatabase::contains(m_connectionName)) {
         {
             QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+            DbWatchdog::abortIfServerLost(db);
+            DbWatchdog watchdog(db, m_settings.statementTimeoutSeconds);
             db.close();
         }
         QSqlDatabase::removeDatabase(m_connectionName);
@@ -87,20 +90,38 @@ bool TData1::open(const QString& driver, const QString& provider, const QString&
                                           "TDS_Version=7.4;ClientCharset=UTF-8")
                                .arg(odbcValue(server), odbcValue(base), odbcValue(m_settings.sqlServerUser),
                                     odbcValue(m_settings.sqlServerPassword)));
+        // The driver's own bounds on a server that does not answer.
+        db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1")
+                                 .arg(m_settings.statementTimeoutSeconds));
     } else {
-        db.setHostName(server);
-        db.setPort(3050);
+        // "host/port", as Firebird writes a server on another port.
+        const qsizetype slash = server.indexOf(u'/');
+        db.setHostName(slash < 0 ? server : server.left(slash));
+        db.setPort(slash < 0 ? 3050 : server.mid(slash + 1).toInt());
         db.setDatabaseName(base);
         db.setUserName(m_settings.firebirdUser);
         db.setPassword(m_settings.firebirdPassword);
         db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+        QString silent;
+        if (!DbWatchdog::serverAnswers(db, m_settings.statementTimeoutSeconds, &silent)) {
+            if (error)
+                *error = {silent, base, QStringLiteral("TData1::open")};
+            return false;
+        }
     }
     if (!db.open()) {
         if (error)
             *error = {db.lastError().text(), base, QStringLiteral("TData1::open")};
         return false;
     }
+    DbWatchdog watchdog(db, m_settings.statementTimeoutSeconds);
     C1AfterConnect();
+    if (watchdog.fired()) {
+        if (error)
+            *error = {watchdog.message(), base, QStringLiteral("TData1::open")};
+        closeConnection();
+        return false;
+    }
     return true;
 }
 
@@ -207,6 +228,7 @@ bool TData1::runJob(const QString& title, const JobWork& work, QString* error, b
     options.needsDatabase = true;
     options.sourceConnection = m_connectionName;
     options.dialect = dialect();
+    options.statementTimeoutSeconds = m_settings.statementTimeoutSeconds;
     return jobs().run(options, work, error);
 }
 

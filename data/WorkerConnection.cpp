@@ -1,5 +1,7 @@
 #include "WorkerConnection.h"
 
+#include "DbWatchdog.h"
+
 #include <QAtomicInt>
 #include <QSqlError>
 
@@ -20,14 +22,21 @@ WorkerConnection::~WorkerConnection()
 {
     {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        DbWatchdog::abortIfServerLost(db);
         db.close();
     }
     QSqlDatabase::removeDatabase(m_name);
 }
 
-bool WorkerConnection::open(DbError* error)
+bool WorkerConnection::open(DbError* error, int timeoutSeconds)
 {
     QSqlDatabase db = QSqlDatabase::database(m_name, false);
+    QString silent;
+    if (db.isValid() && !DbWatchdog::serverAnswers(db, timeoutSeconds, &silent)) {
+        if (error)
+            *error = {silent, db.databaseName(), QStringLiteral("WorkerConnection::open")};
+        return false;
+    }
     if (db.isValid() && db.open())
         return true;
     if (error)

@@ -17,7 +17,8 @@ public:
     WorkerConnection(const WorkerConnection&) = delete;
     WorkerConnection& operator=(const WorkerConnection&) = delete;
 
-    bool open(DbError* error);
+    // A server that does not answer the attach within `timeoutSeconds` is named in `error`.
+    bool open(DbError* error, int timeoutSeconds = 60);
     DbRef ref() const;
 
 private:

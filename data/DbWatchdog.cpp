@@ -1,0 +1,171 @@
+#include "DbWatchdog.h"
+
+#include <QElapsedTimer>
+#include <QSqlDriver>
+#include <QSet>
+#include <QVariant>
+
+#include <ibase.h>
+
+#include <optional>
+
+namespace kova {
+
+namespace {
+
+thread_local DbWatchdog* currentWatchdog = nullptr;
+
+std::mutex lostMutex;
+QSet<QString>& lostServers()
+{
+    static QSet<QString> lost;
+    return lost;
+}
+
+std::optional<isc_db_handle> attachment(const QSqlDatabase& db)
+{
+    if (!db.isOpen() || !db.driver() || db.driverName() != u"QIBASE")
+        return std::nullopt;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || handle.metaType().sizeOf() != int(sizeof(isc_db_handle)))
+        return std::nullopt;
+    return *static_cast<const isc_db_handle*>(handle.constData());
+}
+
+void addItem(QByteArray& dpb, char item, const QByteArray& value)
+{
+    dpb.append(item);
+    dpb.append(char(qMin<qsizetype>(value.size(), 255)));
+    dpb.append(value.left(255));
+}
+
+} // namespace
+
+DbWatchdog::DbWatchdog(const QSqlDatabase& db, int seconds)
+    : m_server(serverLabel(db)), m_seconds(seconds > 0 ? seconds : DefaultSeconds),
+      m_previous(currentWatchdog)
+{
+    currentWatchdog = this;
+    const auto handle = attachment(db);
+    if (!handle)
+        return;
+    m_handle = *handle;
+    m_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(m_seconds);
+    m_thread = std::thread([this] { watch(); });
+}
+
+DbWatchdog::~DbWatchdog()
+{
+    currentWatchdog = m_previous;
+    if (!m_thread.joinable())
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+void DbWatchdog::feed()
+{
+    std::lock_guard lock(m_mutex);
+    m_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(m_seconds);
+}
+
+bool DbWatchdog::fired() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_fired;
+}
+
+QString DbWatchdog::message() const
+{
+    return QStringLiteral("Le serveur de base de données %1 ne répond plus depuis %2 s : travail annulé, rien n'a "
+                          "été enregistré.")
+        .arg(m_server)
+        .arg(m_seconds);
+}
+
+void DbWatchdog::feedCurrent()
+{
+    if (currentWatchdog)
+        currentWatchdog->feed();
+}
+
+void DbWatchdog::watch()
+{
+    std::unique_lock lock(m_mutex);
+    while (!m_stop) {
+        if (m_wake.wait_until(lock, m_deadline, [this] { return m_stop; }))
+            return;
+        if (std::chrono::steady_clock::now() < m_deadline)
+            continue; // fed meanwhile
+        m_fired = true;
+        lock.unlock();
+        {
+            std::lock_guard lost(lostMutex);
+            lostServers().insert(m_server);
+        }
+        ISC_STATUS_ARRAY status;
+        isc_db_handle handle = m_handle;
+        // The blocked call of the work's thread returns "Error reading data from the connection".
+        fb_cancel_operation(status, &handle, fb_cancel_abort);
+        return;
+    }
+}
+
+void DbWatchdog::abortIfServerLost(const QSqlDatabase& db)
+{
+    {
+        std::lock_guard lost(lostMutex);
+        if (!lostServers().contains(serverLabel(db)))
+            return;
+    }
+    if (const auto handle = attachment(db)) {
+        ISC_STATUS_ARRAY status;
+        isc_db_handle h = *handle;
+        fb_cancel_operation(status, &h, fb_cancel_abort);
+    }
+}
+
+QString DbWatchdog::serverLabel(const QSqlDatabase& db)
+{
+    const QString host = db.hostName().isEmpty() ? QStringLiteral("localhost") : db.hostName();
+    return host + u':' + QString::number(db.port() > 0 ? db.port() : 3050);
+}
+
+bool DbWatchdog::serverAnswers(const QSqlDatabase& db, int seconds, QString* error)
+{
+    if (db.driverName() != u"QIBASE" || db.hostName().isEmpty())
+        return true;
+    if (seconds <= 0)
+        seconds = DefaultSeconds;
+    QByteArray dpb(1, char(isc_dpb_version1));
+    addItem(dpb, char(isc_dpb_user_name), db.userName().toUtf8());
+    addItem(dpb, char(isc_dpb_password), db.password().toUtf8());
+    const qint32 timeout = seconds;
+    addItem(dpb, char(isc_dpb_connect_timeout), QByteArray(reinterpret_cast<const char*>(&timeout), 4));
+    const QByteArray target = (db.hostName() + u'/' + QString::number(db.port() > 0 ? db.port() : 3050) + u':' +
+                               db.databaseName())
+                                  .toUtf8();
+    ISC_STATUS_ARRAY status;
+    isc_db_handle handle = 0;
+    QElapsedTimer clock;
+    clock.start();
+    if (isc_attach_database(status, short(target.size()), target.constData(), &handle, short(dpb.size()),
+                            dpb.constData()) == 0) {
+        isc_detach_database(status, &handle);
+        return true;
+    }
+    // Only the time-out is this check's to report.
+    if (clock.elapsed() < qint64(seconds) * 1000 - 500)
+        return true;
+    if (error)
+        *error = QStringLiteral("Le serveur de base de données %1 ne répond pas depuis %2 s : connexion impossible.")
+                     .arg(serverLabel(db))
+                     .arg(seconds);
+    return false;
+}
+
+} // namespace kova
