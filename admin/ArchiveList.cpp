@@ -1,5 +1,7 @@
 #include "ArchiveList.h"
 
+#include "ArchiveName.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -79,8 +81,13 @@ bool listArchives(const QString& folder, const QString& pattern, QList<ArchiveEn
     }
     const QFileInfoList found = QDir(folder).entryInfoList(
         {pattern}, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QFileInfo& file : found)
-        entries->append(readArchiveName(file.fileName(), pattern, file.isDir()));
+    for (const QFileInfo& file : found) {
+        ArchiveEntry entry = readArchiveName(file.fileName(), pattern, file.isDir());
+        // A link that leads out of the folder is no archive of it.
+        if (entry.canOpen() && file.isSymLink())
+            entry.problem = archiveFileLocationProblem(file.absoluteFilePath(), folder);
+        entries->append(entry);
+    }
     std::stable_sort(entries->begin(), entries->end(), [](const ArchiveEntry& a, const ArchiveEntry& b) {
         if (a.Date_Heur.isValid() != b.Date_Heur.isValid())
             return a.Date_Heur.isValid();

@@ -1,5 +1,6 @@
 #include "ArchiveName.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -72,6 +73,36 @@ bool isFileDirectlyIn(const QString& path, const QString& folder)
         fileName.contains(u'\\'))
         return false;
     return !QFileInfo(path).isSymLink();
+}
+
+QString archiveFileNameProblem(const QString& name)
+{
+    const QString refusal = QStringLiteral("Nom d'archive refusé : « %1 » ").arg(name);
+    if (name.trimmed().isEmpty())
+        return QStringLiteral("Nom d'archive refusé : le nom est vide.");
+    if (name.contains(u'/') || name.contains(u'\\'))
+        return refusal + QStringLiteral("contient un séparateur de dossier : donnez le nom d'une archive du "
+                                        "dossier des archives, sans chemin.");
+    if (name.contains(QStringLiteral("..")))
+        return refusal + QStringLiteral("contient « .. » : donnez le nom d'une archive du dossier des archives.");
+    for (const QChar c : name) {
+        if (isControl(c))
+            return refusal + QStringLiteral("contient un caractère de contrôle.");
+    }
+    return {};
+}
+
+QString archiveFileLocationProblem(const QString& file, const QString& folder)
+{
+    const QFileInfo info(file);
+    if (!info.exists())
+        return QStringLiteral("L'archive %1 est introuvable.").arg(QDir::toNativeSeparators(file));
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    const QString real = info.canonicalFilePath();
+    if (root.isEmpty() || !info.isFile() || QFileInfo(real).absolutePath() != root)
+        return QStringLiteral("Archive refusée : %1 n'est pas un fichier du dossier des archives %2.")
+            .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(folder));
+    return {};
 }
 
 } // namespace kova

@@ -17,4 +17,12 @@ QString archiveNameProblem(const QString& name);
 // and is not a link that would lead the write elsewhere.
 bool isFileDirectlyIn(const QString& path, const QString& folder);
 
+// Why `name`, the name of an archive to open (its file name without extension), is not a
+// plain file name: empty, a separator, "..", a control character. Empty when it is one.
+QString archiveFileNameProblem(const QString& name);
+
+// Why `file` is not an archive file of `folder`: missing, or its real path (links followed)
+// lies outside the folder's real path. Empty when it is one.
+QString archiveFileLocationProblem(const QString& file, const QString& folder);
+
 } // namespace kova

@@ -98,12 +98,16 @@ BackupOutcome ArchiveSession::openFirebirdArchive(const QString& folder, const Q
 {
     if (!m_data.isConnected())
         return {};
+    const QString nameProblem = archiveFileNameProblem(name);
+    if (!nameProblem.isEmpty())
+        return failed(nameProblem);
     const ArchiveEntry entry = readArchiveName(name + QStringLiteral(".zip"), FirebirdArchivePattern);
     if (!entry.canOpen())
         return failed(entry.problem);
     const QString zip = folder + name + QStringLiteral(".zip");
-    if (!isFileDirectlyIn(zip, folder) || !QFileInfo(zip).isFile())
-        return failed(QStringLiteral("L'archive %1 est introuvable.").arg(zip));
+    const QString locationProblem = archiveFileLocationProblem(zip, folder);
+    if (!locationProblem.isEmpty())
+        return failed(locationProblem);
     const QString user = currentUser();
     if (user.isEmpty() || !archiveNameProblem(user).isEmpty())
         return failed(
@@ -127,6 +131,9 @@ BackupOutcome ArchiveSession::openSqlServerArchive(const QString& folder, const 
 {
     if (!m_data.isConnected())
         return {};
+    const QString nameProblem = archiveFileNameProblem(name);
+    if (!nameProblem.isEmpty())
+        return failed(nameProblem);
     const ArchiveEntry entry = readArchiveName(name + QStringLiteral(".ghbak"), SqlServerArchivePattern);
     if (!entry.canOpen())
         return failed(entry.problem);

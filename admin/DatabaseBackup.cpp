@@ -3,6 +3,7 @@
 #include "ArchiveName.h"
 #include "Prompt.h"
 #include "TData1.h"
+#include "WorkFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,10 +75,13 @@ QString DatabaseBackup::connectionDatabase() const
 
 void DatabaseBackup::show(const BackupOutcome& outcome) const
 {
+    // The leftovers of interrupted jobs removed on the way are named below.
+    const QString removed =
+        removedLeftovers.isEmpty() ? QString() : QStringLiteral("\n\n") + removedLeftovers.join(u'\n');
     if (outcome.ok)
-        m_data.prompt().message(doneText(outcome.file));
+        m_data.prompt().message(doneText(outcome.file) + removed);
     else if (!outcome.message.isEmpty())
-        m_data.prompt().error(outcome.message);
+        m_data.prompt().error(outcome.message + removed);
 }
 
 QString DatabaseBackup::doneText(const QString& file)
@@ -142,41 +146,71 @@ BackupOutcome DatabaseBackup::Sauvgarger_Base_FB_Force()
     return outcome;
 }
 
+QString DatabaseBackup::freeArchiveName(const QString& folder, const QString& name, const QString& stamp)
+{
+    QString zip = folder + name + stamp + QStringLiteral(".zip");
+    for (int n = 2; QFileInfo(zip).exists() || QFileInfo(zip).isSymLink(); ++n)
+        zip = folder + QStringLiteral("%1 (%2)").arg(name).arg(n) + stamp + QStringLiteral(".zip");
+    return zip;
+}
+
 BackupOutcome DatabaseBackup::backupFirebird(const QString& name)
 {
     const QString problem = archiveNameProblem(name);
+    removedLeftovers.clear();
     if (!problem.isEmpty())
         return failed(problem);
     const QString folder = firebirdArchiveFolder();
     if (!QDir().mkpath(folder) || !m_data.isConnected())
         return stopped();
+    removedLeftovers = removeBackupLeftovers(m_data.folder());
+    return backupInto(folder, name);
+}
+
+BackupOutcome DatabaseBackup::backupInto(const QString& folder, const QString& name)
+{
     const QString gbak = m_tools.findGbak();
     if (gbak.isEmpty())
         return failed(QStringLiteral("Install FireBird"));
 
-    const QString base = folder + name + backupTimeStamp(now());
-    const QString nbk = base + QStringLiteral(".nbk");
-    const QString zip = base + QStringLiteral(".zip");
-    if (!isFileDirectlyIn(nbk, folder) || !isFileDirectlyIn(zip, folder))
+    const QString zip = freeArchiveName(folder, name, backupTimeStamp(now()));
+    if (!isFileDirectlyIn(zip, folder))
         return failed(outsideFolder(zip));
+    // The gbak stream and the zip being written stay in a private folder until the
+    // archive is complete.
+    WorkFolder work;
+    QString workError;
+    if (!work.create(folder, &workError))
+        return failed(workError);
+    const QString stem = QFileInfo(zip).completeBaseName();
+    const QString nbk = work.filePath(stem + QStringLiteral(".nbk"));
+    const QString packing = work.filePath(stem + QStringLiteral(".zip"));
     const QString database = connectionDatabase();
     BackupOutcome outcome;
     QString jobError;
     const bool ran = runTools(QStringLiteral("Sauvegarde de la base"), [&](JobProgress& progress) {
+        QString error;
         progress.setStep(QStringLiteral("Sauvegarde de la base (gbak) vers %1").arg(QFileInfo(nbk).fileName()));
+        if (!work.createPrivateFile(nbk, &error)) {
+            outcome = failed(error);
+            return;
+        }
         const ProcessResult backup = m_tools.gbakBackup(gbak, database, nbk);
         if (!backup.succeeded()) {
-            QFile::remove(nbk);
             outcome = failed(Tools::failure(QStringLiteral("Sauvegarde de la base"), backup));
             return;
         }
         progress.setStep(QStringLiteral("Compression de l'archive : %1").arg(QFileInfo(zip).fileName()));
-        QString packError;
-        const bool packed = m_tools.pack(zip, nbk, &packError, fraction(progress));
+        // An empty owner-only file: libzip writes its temporary file with the mode of the one it replaces.
+        if (!work.createPrivateFile(packing, &error) || !m_tools.pack(packing, nbk, &error, fraction(progress))) {
+            outcome = failed(QStringLiteral("Compression de l'archive : %1").arg(error));
+            return;
+        }
         QFile::remove(nbk);
-        outcome = packed ? BackupOutcome{true, {}, zip}
-                         : failed(QStringLiteral("Compression de l'archive : %1").arg(packError));
+        outcome = publishWithoutReplacing(packing, zip, &error) ? BackupOutcome{true, {}, zip}
+                                                                 : failed(error);
     }, &jobError);
+    work.remove();
     return ran ? outcome : failed(jobError);
 }
 
@@ -230,88 +264,75 @@ BackupOutcome DatabaseBackup::Restore_base_VIDE()
     const QString target = folder.databaseFile();
     if (QFileInfo::exists(target))
         return {true, {}, target};
+    return restoreArchive(QStringLiteral("Création de la base vide"), folder.emptyDatabaseZip(),
+                          QStringLiteral("VIDE.nbk"), LocalServer, target);
+}
+
+BackupOutcome DatabaseBackup::restoreArchive(const QString& what, const QString& zipFile, const QString& entry,
+                                             const QString& server, const QString& targetFile)
+{
     // Never a bare "gbak" that PATH would resolve.
     const QString gbak = m_tools.findGbak();
     if (gbak.isEmpty())
         return failed(QStringLiteral("Install FireBird"));
-    const QString nbk = folder.archiveFolder() + QStringLiteral("VIDE.nbk");
-    // Restored beside the target and renamed once complete, so that a restore cut short
-    // leaves no half database under the program's name.
-    const QString partial = target + QStringLiteral(".restoring");
-    BackupOutcome outcome;
+    // The archive is unpacked in a private folder beside it; the database is restored beside
+    // the target and renamed once complete, so that a restore cut short leaves no half
+    // database under the target's name, and the clean-up finds the partial file.
+    WorkFolder work;
+    QString error;
+    if (!work.create(QFileInfo(zipFile).absolutePath(), &error))
+        return failed(error);
+    const QString nbk = work.filePath(entry);
+    const QString partial = targetFile + QStringLiteral(".restoring");
+    QString failure;
     QString jobError;
-    const bool ran = runTools(QStringLiteral("Création de la base vide"), [&](JobProgress& progress) {
-        progress.setStep(QStringLiteral("Décompression de la base vide"));
-        QString unpackError;
-        if (!m_tools.unpack(folder.emptyDatabaseZip(), QStringLiteral("VIDE.nbk"), nbk, &unpackError,
-                            fraction(progress))) {
-            outcome = failed(QStringLiteral("Décompression de la base vide : %1").arg(unpackError));
+    const bool ran = runTools(what, [&](JobProgress& progress) {
+        progress.setStep(QStringLiteral("Décompression de l'archive : %1").arg(QFileInfo(zipFile).fileName()));
+        if (!m_tools.unpack(zipFile, entry, nbk, &error, fraction(progress))) {
+            failure = QStringLiteral("Décompression de l'archive : %1").arg(error);
             return;
         }
-        progress.setStep(QStringLiteral("Restauration de la base vide (gbak)"));
+        progress.setStep(QStringLiteral("Restauration de la base (gbak)"));
+        if (!work.recordOutsideFile(partial, &error)) {
+            failure = error;
+            return;
+        }
         QFile::remove(partial);
-        const ProcessResult restored = m_tools.gbakRestore(gbak, nbk, LocalServer + QStringLiteral("/3050:") + partial);
+        const ProcessResult restored = m_tools.gbakRestore(gbak, nbk, server + QStringLiteral("/3050:") + partial);
         QFile::remove(nbk);
         if (!restored.succeeded()) {
-            QFile::remove(partial);
-            outcome = failed(Tools::failure(QStringLiteral("Création de la base vide"), restored));
+            failure = Tools::failure(what, restored);
             return;
         }
         std::error_code ec;
-        std::filesystem::rename(QFile::encodeName(partial).toStdString(), QFile::encodeName(target).toStdString(),
+        std::filesystem::rename(QFile::encodeName(partial).toStdString(), QFile::encodeName(targetFile).toStdString(),
                                 ec);
-        outcome = ec ? failed(QStringLiteral("Création de la base vide : %1").arg(QString::fromStdString(ec.message())))
-                     : BackupOutcome{true, {}, target};
+        if (ec)
+            failure = QStringLiteral("%1 : %2").arg(what, QString::fromStdString(ec.message()));
     }, &jobError);
-    return ran ? outcome : failed(jobError);
+    if (!ran)
+        failure = jobError;
+    if (!failure.isEmpty())
+        QFile::remove(partial);
+    work.remove();
+    return failure.isEmpty() ? BackupOutcome{true, {}, targetFile} : failed(failure);
 }
 
 BackupOutcome DatabaseBackup::restoreFirebirdArchive(const QString& zipFile, const QString& targetFile)
 {
     const QFileInfo zip(zipFile);
-    const QString nbk = zip.absolutePath() + u'/' + zip.completeBaseName() + QStringLiteral(".nbk");
-    const QString gbak = m_tools.findGbak();
-    if (gbak.isEmpty())
+    if (m_tools.findGbak().isEmpty())
         return failed(QStringLiteral("Install FireBird"));
-
-    // Restore beside the target and replace it only once the restore is complete.
+    // The shared connection is closed meanwhile and reopened on failure.
     const bool wasConnected = m_data.isConnected();
     const QString server = wasConnected ? m_data.serverName() : LocalServer;
     const QString oldBase = m_data.databaseName();
     m_data.closeConnection();
-    const QString partial = targetFile + QStringLiteral(".restoring");
-    QString failure;
-    std::error_code ec;
-    ProcessResult restored;
-    QString jobError;
-    const bool ran = runTools(QStringLiteral("Restauration de l'archive"), [&](JobProgress& progress) {
-        progress.setStep(QStringLiteral("Décompression de l'archive : %1").arg(zip.fileName()));
-        QString unpackError;
-        if (!m_tools.unpack(zip.absoluteFilePath(), QFileInfo(nbk).fileName(), nbk, &unpackError,
-                            fraction(progress))) {
-            failure = QStringLiteral("Décompression de l'archive : %1").arg(unpackError);
-            return;
-        }
-        progress.setStep(QStringLiteral("Restauration de la base (gbak)"));
-        QFile::remove(partial);
-        restored = m_tools.gbakRestore(gbak, nbk, server + QStringLiteral("/3050:") + partial);
-        QFile::remove(nbk);
-        if (restored.succeeded())
-            std::filesystem::rename(QFile::encodeName(partial).toStdString(),
-                                    QFile::encodeName(targetFile).toStdString(), ec);
-        else
-            failure = Tools::failure(QStringLiteral("Restauration de l'archive"), restored);
-    }, &jobError);
-    if (!ran)
-        failure = jobError;
-    if (!failure.isEmpty() || ec) {
-        QFile::remove(partial);
-        if (wasConnected)
-            m_data.connectFirebird(server, oldBase, nullptr);
-        return failed(failure.isEmpty() ? QStringLiteral("Restauration : %1").arg(QString::fromStdString(ec.message()))
-                                        : failure);
-    }
-    return {true, {}, targetFile};
+    const BackupOutcome outcome = restoreArchive(QStringLiteral("Restauration de l'archive"), zip.absoluteFilePath(),
+                                                 zip.completeBaseName() + QStringLiteral(".nbk"), server, targetFile);
+    if (!outcome.ok && wasConnected)
+        m_data.connectFirebird(server, oldBase, nullptr);
+    return outcome;
 }
 
 QString DatabaseBackup::restoreProcedureFor(const QString& versionText)

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -27,6 +28,9 @@ class DatabaseBackup
 {
 public:
     explicit DatabaseBackup(TData1& data);
+
+    // The leftovers of interrupted jobs that the last backup removed first, one line each.
+    QStringList removedLeftovers;
 
     // The clock of the time stamps.
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
@@ -52,6 +56,9 @@ public:
 
     // What the user reads when a backup wrote `file`: its name, folder and size.
     static QString doneText(const QString& file);
+    // The archive `folder` + `name` + `stamp` + ".zip" when no file has that name, else the
+    // first of "name (2)", "name (3)"… that is free: an archive is never replaced.
+    static QString freeArchiveName(const QString& folder, const QString& name, const QString& stamp);
     // A file size as French readers write it ("850 octets", "12,4 Ko", "1,2 Mo").
     static QString sizeText(qint64 bytes);
 
@@ -61,6 +68,10 @@ private:
     bool runTools(const QString& title, const std::function<void(JobProgress&)>& work, QString* error);
     // The name question; a refused name is explained and asked again. nullopt on "Annuler".
     std::optional<QString> askName() const;
+    BackupOutcome backupInto(const QString& folder, const QString& name);
+    // Unpacks `entry` of `zipFile` and restores it with gbak into `targetFile` on `server`.
+    BackupOutcome restoreArchive(const QString& what, const QString& zipFile, const QString& entry,
+                                 const QString& server, const QString& targetFile);
     QString asSeenFromHere(const QString& localPath) const;
     QString connectionDatabase() const;
     void show(const BackupOutcome& outcome) const;

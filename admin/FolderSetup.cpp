@@ -4,6 +4,7 @@
 #include "DatabaseBackup.h"
 #include "Platform.h"
 #include "TData1.h"
+#include "WorkFolder.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -12,6 +13,12 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kova {
 
@@ -63,16 +70,22 @@ bool FolderSetup::prepareFolders(QString* error)
         }
     }
     report(QStringLiteral("ARCHIVE, Updates : prêts"));
+    removedLeftovers = removeBackupLeftovers(folder);
+    for (const QString& line : removedLeftovers)
+        report(line);
     return true;
 }
 
 bool FolderSetup::packEmptyDatabase(QString* error)
 {
     // The empty database travels inside the program and is packed here with the
-    // archive password of this installation.
+    // archive password of this installation, in a private folder until complete.
     const ProgramFolder& folder = m_data.folder();
-    const QString nbk = folder.archiveFolder() + QStringLiteral("VIDE.nbk");
-    QFile::remove(nbk);
+    WorkFolder work;
+    if (!work.create(folder.archiveFolder(), error))
+        return false;
+    const QString nbk = work.filePath(QStringLiteral("VIDE.nbk"));
+    const QString packing = work.filePath(QStringLiteral("VIDE.zip"));
     if (!QFile::copy(QStringLiteral(":/packed/VIDE.nbk"), nbk)) {
         *error = QStringLiteral("Impossible d'écrire %1.").arg(nbk);
         return false;
@@ -80,13 +93,12 @@ bool FolderSetup::packEmptyDatabase(QString* error)
     QFile::setPermissions(nbk, QFile::ReadOwner | QFile::WriteOwner);
     Tools tools(m_data.platform(), m_data.settings());
     QString packError;
-    const bool packed = tools.pack(folder.emptyDatabaseZip(), nbk, &packError);
-    QFile::remove(nbk);
-    if (!packed) {
-        QFile::remove(folder.emptyDatabaseZip());
+    if (!work.createPrivateFile(packing, &packError) || !tools.pack(packing, nbk, &packError)) {
         *error = QStringLiteral("Compression de la base vide : %1").arg(packError);
         return false;
     }
+    if (!publishWithoutReplacing(packing, folder.emptyDatabaseZip(), error))
+        return false;
     report(QStringLiteral("ARCHIVE/VIDE.zip : écrit"));
     return true;
 }
@@ -184,6 +196,29 @@ bool FolderSetup::prepareAll(QString* error)
 {
     return prepareDocFolder(error) && prepareFolders(error) && prepareEmptyDatabase(error)
            && registerDatabase(error);
+}
+
+bool makeFolderLike(const QString& path, const QString& model, QString* error)
+{
+    struct stat like{};
+    if (::stat(QFile::encodeName(model).constData(), &like) != 0) {
+        *error = QStringLiteral("Dossier %1 illisible (%2).").arg(model, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    QStringList missing;
+    for (QString folder = QDir(path).absolutePath(); !QFileInfo::exists(folder);
+         folder = QFileInfo(folder).absolutePath())
+        missing.prepend(folder);
+    for (const QString& folder : missing) {
+        const QByteArray name = QFile::encodeName(folder);
+        if (::mkdir(name.constData(), 0700) != 0 || ::chown(name.constData(), uid_t(-1), like.st_gid) != 0 ||
+            ::chmod(name.constData(), like.st_mode & 07777) != 0) {
+            *error = QStringLiteral("Impossible de créer le dossier %1 pour le serveur de bases (%2).")
+                         .arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace kova

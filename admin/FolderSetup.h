@@ -1,12 +1,18 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
 namespace kova {
 
 class TData1;
+
+// Makes `path` and its missing parents as folders the database server can write in: each
+// takes the group and the mode of `model` (a folder the server already writes in, such as
+// the program folder). False with a French reason.
+bool makeFolderLike(const QString& path, const QString& model, QString* error);
 
 // Prepares a program folder as a first start does: the private document folder with
 // the connection store, "ARCHIVE" with the packed empty database, "Updates", and the
@@ -19,7 +25,9 @@ public:
     std::function<void(const QString&)> report = [](const QString&) {};
 
     bool prepareDocFolder(QString* error);       // first start: "KOVA_DOC" and the store
-    bool prepareFolders(QString* error);         // "ARCHIVE" and "Updates"
+    // "ARCHIVE" and "Updates"; then the leftovers of interrupted backups and restores are
+    // removed, each reported and kept in `removedLeftovers`.
+    bool prepareFolders(QString* error);
     // "ARCHIVE/VIDE.zip" when missing; then the empty database when its file is missing,
     // or a check of the file that is there (it must open and hold the program's tables).
     bool prepareEmptyDatabase(QString* error);
@@ -30,6 +38,8 @@ public:
     bool registerDatabase(QString* error);
 
     bool prepareAll(QString* error);
+
+    QStringList removedLeftovers;
 
 private:
     bool packEmptyDatabase(QString* error);

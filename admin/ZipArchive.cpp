@@ -37,7 +37,8 @@ QString describe(int code)
 {
     switch (code) {
     case ZIP_ER_WRONGPASSWD:
-        return QStringLiteral("mot de passe de l'archive incorrect");
+        return QStringLiteral("mot de passe de l'archive incorrect : elle n'est pas chiffrée avec le mot de passe "
+                              "des archives de cette installation");
     case ZIP_ER_NOPASSWD:
         return QStringLiteral("l'archive demande un mot de passe");
     case ZIP_ER_NOZIP:
@@ -149,6 +150,14 @@ bool extractIndex(zip_t* archive, zip_uint64_t index, const QString& zipFile, co
     return true;
 }
 
+bool isEncrypted(zip_t* archive, zip_uint64_t index)
+{
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    return zip_stat_index(archive, index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) &&
+           stat.encryption_method != ZIP_EM_NONE;
+}
+
 // The path under `folder` of a stored entry name; empty when the name would leave it.
 QString safeTarget(const QString& folder, const QString& stored)
 {
@@ -189,7 +198,11 @@ bool packFileAs(const QString& zipFile, const QString& file, const QString& entr
         return fail(error, zipFile, describe(ZIP_ER_ENCRNOTSUPP));
     if (!QFileInfo(file).isFile())
         return fail(error, zipFile, QStringLiteral("%1 introuvable").arg(file));
-    zip_t* archive = openArchive(zipFile, ZIP_CREATE, error);
+    // An empty file is a new archive that keeps the file's mode (libzip gives its temporary
+    // file the mode of the file it replaces).
+    const QFileInfo existing(zipFile);
+    const bool empty = existing.isFile() && existing.size() == 0;
+    zip_t* archive = openArchive(zipFile, empty ? ZIP_CREATE | ZIP_TRUNCATE : ZIP_CREATE, error);
     if (!archive)
         return false;
     auto abandon = [&](const QString& reason) {
@@ -228,6 +241,11 @@ bool extractEntry(const QString& zipFile, const QString& entry, const QString& t
     bool ok = false;
     if (index < 0) {
         fail(error, zipFile, QStringLiteral("l'archive ne contient pas %1").arg(entry));
+    } else if (!isEncrypted(archive, zip_uint64_t(index))) {
+        fail(error, zipFile,
+             QStringLiteral("archive refusée : elle n'est pas chiffrée avec le mot de passe des archives de cette "
+                            "installation (%1 n'est pas chiffré)")
+                 .arg(entry));
     } else {
         const Key key(password);
         ok = extractIndex(archive, zip_uint64_t(index), zipFile, target, key, error, progress);

@@ -15,14 +15,16 @@ namespace zip {
 using Progress = std::function<void(double)>;
 
 // Adds `file` to `zipFile` (created when missing) as an entry named after the file,
-// replacing an entry of that name, as "7z a" does. False with a French reason.
+// replacing an entry of that name, as "7z a" does; an empty file is packed as a new
+// archive and keeps its mode. False with a French reason.
 bool packFile(const QString& zipFile, const QString& file, const QString& password, QString* error,
               const Progress& progress = {});
 // The same with the entry's name inside the archive, which may hold subfolders ("a/b.txt").
 bool packFileAs(const QString& zipFile, const QString& file, const QString& entry, const QString& password,
                 QString* error, const Progress& progress = {});
 
-// Writes the entry `entry` of `zipFile` to `target`, readable by its owner only. A wrong
+// Writes the entry `entry` of `zipFile` to `target`, readable by its owner only. An entry
+// that is not encrypted is refused: the program reads only archives it packed. A wrong
 // password, a missing entry or a damaged archive leave no target behind.
 bool extractEntry(const QString& zipFile, const QString& entry, const QString& target,
                   const QString& password, QString* error, const Progress& progress = {});

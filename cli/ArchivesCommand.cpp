@@ -1,8 +1,11 @@
 #include "ArchivesCommand.h"
 
 #include "ArchiveList.h"
+#include "ArchiveName.h"
 #include "BatchSupport.h"
 #include "DatabaseBackup.h"
+#include "FolderSetup.h"
+#include "WorkFolder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -49,10 +52,15 @@ int open(BatchContext& context, const QString& folder, const ArchiveEntry& entry
 {
     const QString name = entry.Name;
     const QString zip = folder + name + u".zip"_s;
-    if (!QFileInfo(zip).isFile())
+    if (!QFileInfo::exists(zip) && !QFileInfo(zip).isSymLink())
         return fail(u"archive introuvable : %1"_s.arg(zip));
-    if (!QDir().mkpath(to))
-        return fail(u"dossier impossible à créer : %1"_s.arg(to));
+    const QString outside = archiveFileLocationProblem(zip, folder);
+    if (!outside.isEmpty())
+        return fail(outside);
+    // A new folder is made as the program folder is, so that the database server writes in it.
+    QString error;
+    if (!makeFolderLike(to, context.data->folder().path(), &error))
+        return fail(error);
     const QString copy = QDir(to).absoluteFilePath(name + u".FDB"_s);
     if (QFileInfo::exists(copy))
         return fail(
@@ -82,13 +90,21 @@ int runArchives(const QStringList& arguments)
     const auto options = parseOptions(arguments, syntax, &error);
     if (!options)
         return usageError(error);
-    // A name that is no archive's is refused before any work.
-    const ArchiveEntry entry = namedArchive(options->value(u"--open"_s));
-    if (options->has(u"--open"_s) && !entry.canOpen())
-        return usageError(entry.problem);
+    // A name that is no archive's, or not a plain file name, is refused before any work.
+    const QString named = options->value(u"--open"_s);
+    const ArchiveEntry entry = namedArchive(named);
+    if (options->has(u"--open"_s)) {
+        const QString problem = archiveFileNameProblem(named);
+        if (!problem.isEmpty())
+            return usageError(problem);
+        if (!entry.canOpen())
+            return usageError(entry.problem);
+    }
     auto context = makeContext(*options, &error);
     if (!context)
         return fail(error);
+    for (const QString& line : removeBackupLeftovers(context->data->folder()))
+        out() << line << Qt::endl;
     const QString folder = context->data->folder().archiveFolder();
     if (!options->has(u"--open"_s))
         return list(folder);

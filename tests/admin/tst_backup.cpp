@@ -192,14 +192,17 @@ void TestBackup::forcedBackupIsNamedArchive()
 {
     DatabaseBackup backup(*m_data);
     backup.now = [] { return Moment; };
-    QVERIFY(backup.Sauvgarger_Base_FB_Force().ok);
-    // The same name in the same minute goes to the same file.
+    const BackupOutcome first = backup.Sauvgarger_Base_FB_Force();
+    QVERIFY(first.ok);
+    QVERIFY(first.file.endsWith(u"ARCHIVE/ARCHIVE__2025-03-31__23-59.zip"_s));
+    // The same name in the same minute never replaces the first archive.
     const BackupOutcome again = backup.Sauvgarger_Base_FB_Force();
     QVERIFY(again.ok);
-    QVERIFY(again.file.endsWith(u"ARCHIVE/ARCHIVE__2025-03-31__23-59.zip"_s));
-    QCOMPARE(QDir(m_data->folder().archiveFolder()).entryList(QDir::Files), QStringList{QFileInfo(again.file).fileName()});
+    QVERIFY(again.file.endsWith(u"ARCHIVE/ARCHIVE (2)__2025-03-31__23-59.zip"_s));
+    QCOMPARE(QDir(m_data->folder().archiveFolder()).entryList(QDir::Files, QDir::Name),
+             (QStringList{QFileInfo(again.file).fileName(), QFileInfo(first.file).fileName()}));
     // Nothing is asked; each backup says where it went.
-    QCOMPARE(m_prompt.shown, QStringList(2, doneMessage(again.file)));
+    QCOMPARE(m_prompt.shown, (QStringList{doneMessage(first.file), doneMessage(again.file)}));
 }
 
 void TestBackup::archiveOfAnotherPasswordChangesNothing()
@@ -305,8 +308,15 @@ void TestBackup::toolsGetNoSecretOnTheirCommandLine()
     // One tool, by its absolute path, with no shell; the password on its standard input.
     const QString base = m_data->folder().archiveFolder() + u"A; del $(x) & y__2025-03-31__23-59"_s;
     const Settings& settings = m_db->settings();
-    QCOMPARE(recording.log, QStringList{u"run %1 -b -v -user %2 -fetch_password stdin 127.0.0.1/3050:%3 %4.nbk"_s.arg(
-                                firebird.filePath(u"bin/gbak.exe"_s), settings.firebirdUser, m_db->file(), base)});
+    // gbak writes into a private work folder of the archive folder.
+    const QString nbk = m_data->folder().archiveFolder() + u".kova-work-XXXXXX/A; del $(x) & y__2025-03-31__23-59.nbk"_s;
+    QCOMPARE(recording.log.size(), 1);
+    QString logged = recording.log.first();
+    const qsizetype work = logged.indexOf(u".kova-work-"_s);
+    QVERIFY(work > 0);
+    logged.replace(work + 11, 6, u"XXXXXX"_s);
+    QCOMPARE(logged, u"run %1 -b -v -user %2 -fetch_password stdin 127.0.0.1/3050:%3 %4"_s.arg(
+                         firebird.filePath(u"bin/gbak.exe"_s), settings.firebirdUser, m_db->file(), nbk));
     QVERIFY(recording.inputs.value(0) == settings.firebirdPassword.toUtf8());
     QVERIFY(!recording.log.first().contains(settings.firebirdPassword));
     QVERIFY(!recording.log.first().contains(settings.archivePassword));

@@ -136,7 +136,7 @@ void TestZipArchive::readsWhat7ZipPacked()
 
 void TestZipArchive::repackingReplacesTheEntry()
 {
-    // Two backups of the same name in the same minute go to the same archive.
+    // Packing into an existing archive replaces its entry of that name, as "7z a" does.
     QVERIFY(write(path(u"x.nbk"_s), "first"));
     QString error;
     QVERIFY(zip::packFile(path(u"x.zip"_s), path(u"x.nbk"_s), Password, &error));
