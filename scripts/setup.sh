@@ -14,7 +14,8 @@ mkdir -p "$FOLDER"
 # takes its group, writable by the group and passed on to what is created inside.
 chgrp firebird "$FOLDER"
 chmod 2775 "$FOLDER"
-install -m 755 "$ROOT/build/app/KOVA_ZEVIZEDEZ" "$ROOT/build/cli/kova-batch" "$FOLDER/"
+install -m 755 "$ROOT/build/app/KOVA_ZEVIZEDEZ" "$ROOT/build/cli/kova-batch" \
+    "$ROOT/build/tools/kova-xls-read/kova-xls-read" "$FOLDER/"
 "$FOLDER/kova-batch" init --folder "$FOLDER"
 log "starting the program"
 cd "$FOLDER"

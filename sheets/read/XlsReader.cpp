@@ -1,157 +1,154 @@
 #include "XlsReader.h"
 
 #include "SheetMessages.h"
+#include "XlsAnswer.h"
 
-#include <QFile>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
 
-#include <freexl.h>
+#include <csignal>
+
+#include <sys/resource.h>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KOVA_XLS_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define KOVA_XLS_ASAN 1
+#endif
 
 namespace kova::sheets {
 
 namespace {
 
-QString freexlReason(int code)
+const QString kChildName = QStringLiteral("kova-xls-read");
+
+void limit(int resource, rlim_t value, rlim_t hard)
 {
-    switch (code) {
-    case FREEXL_FILE_NOT_FOUND:
-        return QStringLiteral("fichier introuvable");
-    case FREEXL_INSUFFICIENT_MEMORY:
-        return QStringLiteral("mémoire insuffisante");
-    case FREEXL_BIFF_WORKBOOK_NOT_FOUND:
-        return QStringLiteral("pas de classeur Excel dans le fichier (un classeur XLSX protégé par mot de "
-                              "passe se présente ainsi)");
-    case FREEXL_UNSUPPORTED_CHARSET:
-    case FREEXL_INVALID_CHARACTER:
-        return QStringLiteral("jeu de caractères non pris en charge (code FreeXL %1)").arg(code);
-    default:
-        return QStringLiteral("fichier XLS endommagé (code FreeXL %1)").arg(code);
-    }
+    const rlimit bound{value, hard};
+    ::setrlimit(resource, &bound);
 }
 
-// FreeXL gives date and time cells as text ("2025-06-03", "2025-06-03 08:02:00", "08:02:00").
-QDateTime freexlDateTime(int type, const char* text)
+// Why a child that did not answer cleanly failed, in the words of the message.
+QString childFailure(const QProcess& child, const XlsReader::Limits& limits)
 {
-    const QString value = QString::fromLatin1(text);
-    const QString format = QStringLiteral("HH:mm:ss");
-    switch (type) {
-    case FREEXL_CELL_DATE:
-        return QDateTime(QDate::fromString(value, Qt::ISODate), QTime(0, 0), Qt::UTC);
-    case FREEXL_CELL_DATETIME: {
-        const QTime time = QTime::fromString(value.mid(11), format);
-        return time.isValid() ? QDateTime(QDate::fromString(value.left(10), Qt::ISODate), time, Qt::UTC)
-                              : QDateTime();
+    if (child.exitStatus() == QProcess::NormalExit) {
+        if (child.exitCode() == kXlsChildOutOfMemory)
+            return QStringLiteral("la lecture du fichier XLS a dépassé la mémoire permise (%1 Mo)")
+                .arg(limits.memoryBytes >> 20);
+        return QStringLiteral("le lecteur XLS s'est arrêté avec le code %1").arg(child.exitCode());
     }
-    default: {
-        const QTime time = QTime::fromString(value, format);
-        return time.isValid() ? QDateTime(QDate(1899, 12, 30), time, Qt::UTC) : QDateTime();
-    }
-    }
+    // On a crash, QProcess gives the signal as the exit code.
+    if (child.exitCode() == SIGXCPU)
+        return QStringLiteral("la lecture du fichier XLS a dépassé son temps de calcul (%1 s)")
+            .arg(limits.cpuSeconds);
+    return QStringLiteral("le lecteur XLS s'est arrêté brutalement (signal %1) : fichier XLS endommagé "
+                          "ou piégé")
+        .arg(child.exitCode());
 }
 
 } // namespace
 
-std::unique_ptr<XlsReader> XlsReader::open(const QString& path, QString* error)
+QString XlsReader::childProgram()
 {
-    const void* handle = nullptr;
-    const int code = freexl_open(QFile::encodeName(path).constData(), &handle);
-    std::unique_ptr<XlsReader> reader(new XlsReader(handle, path));
-    if (code != FREEXL_OK) {
-        *error = unreadable(path, freexlReason(code));
-        return nullptr;
-    }
-    unsigned int info = 0;
-    if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED) {
-        *error = unreadable(path, QStringLiteral("le classeur est protégé par un mot de passe"));
-        return nullptr;
-    }
-    reader->m_1904 = freexl_get_info(handle, FREEXL_BIFF_DATEMODE, &info) == FREEXL_OK &&
-                     info == FREEXL_BIFF_DATEMODE_1904;
-    int result = freexl_select_active_worksheet(handle, 0);
-    if (result == FREEXL_OK)
-        result = freexl_worksheet_dimensions(handle, &reader->m_rows, &reader->m_columns);
-    if (result != FREEXL_OK) {
-        *error = unreadable(path, freexlReason(result));
-        return nullptr;
-    }
-    reader->m_rows = qMin(reader->m_rows, unsigned(kMaxRows));
-    return reader;
+    const QString beside = QCoreApplication::applicationDirPath() + u'/' + kChildName;
+    if (QFileInfo(beside).isExecutable())
+        return beside;
+    const QString buildDir = QStringLiteral(KOVA_BUILD_DIR);
+    const QString built = buildDir + QStringLiteral("/tools/kova-xls-read/") + kChildName;
+    if (QDir::cleanPath(QCoreApplication::applicationDirPath()).startsWith(buildDir + u'/') &&
+        QFileInfo(built).isExecutable())
+        return built;
+    return QString();
 }
 
-XlsReader::~XlsReader()
+std::unique_ptr<XlsReader> XlsReader::open(const QString& path, QString* error, const Limits& limits)
 {
-    if (m_handle)
-        freexl_close(m_handle);
-}
-
-bool XlsReader::readCell(unsigned row, unsigned short column, Cell* cell)
-{
-    FreeXL_CellValue value;
-    const int code = freexl_get_cell_value(m_handle, row, column, &value);
-    if (code != FREEXL_OK) {
-        m_error = unreadable(m_path, cellPlace(int(row) + 1, column + 1) + QStringLiteral(" : ") +
-                                         freexlReason(code));
-        return false;
+    const QString program = limits.program.isEmpty() ? childProgram() : limits.program;
+    if (program.isEmpty()) {
+        *error = unreadable(
+            path,
+            QStringLiteral("le lecteur XLS (%1) n'est pas installé à côté du programme").arg(kChildName));
+        return nullptr;
     }
-    switch (value.type) {
-    case FREEXL_CELL_INT:
-        cell->kind = Cell::Kind::Number;
-        cell->number = value.value.int_value;
-        break;
-    case FREEXL_CELL_DOUBLE:
-        cell->kind = Cell::Kind::Number;
-        cell->number = value.value.double_value;
-        break;
-    case FREEXL_CELL_TEXT:
-    case FREEXL_CELL_SST_TEXT:
-        cell->text = QString::fromUtf8(value.value.text_value);
-        cell->kind = cell->text.isEmpty() ? Cell::Kind::Empty : Cell::Kind::Text;
-        break;
-    case FREEXL_CELL_DATE:
-    case FREEXL_CELL_DATETIME:
-    case FREEXL_CELL_TIME: {
-        // Back to the workbook's own serial number, so that dateTimeFromSerial gives it again.
-        const std::optional<double> serial =
-            serialFromDateTime(freexlDateTime(value.type, value.value.text_value), m_1904);
-        if (!serial) {
-            m_error = unreadable(m_path, QStringLiteral("%1 : date « %2 » illisible")
-                                             .arg(cellPlace(int(row) + 1, column + 1),
-                                                  QString::fromUtf8(value.value.text_value)));
-            return false;
+
+    QProcess child;
+    child.setProgram(program);
+    child.setArguments({path});
+    child.setStandardInputFile(QProcess::nullDevice());
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.setChildProcessModifier([limits] {
+#ifndef KOVA_XLS_ASAN // the address sanitizer reserves terabytes of address space
+        limit(RLIMIT_AS, rlim_t(limits.memoryBytes), rlim_t(limits.memoryBytes));
+#endif
+        // SIGXCPU at the soft limit; the hard one, a second later, kills a child that ignores it.
+        limit(RLIMIT_CPU, rlim_t(limits.cpuSeconds), rlim_t(limits.cpuSeconds) + 1);
+        limit(RLIMIT_CORE, 0, 0);
+    });
+    child.start();
+    if (!child.waitForStarted()) {
+        *error = unreadable(path, QStringLiteral("le lecteur XLS (%1) n'a pas pu être lancé : %2")
+                                      .arg(QDir::toNativeSeparators(program), child.errorString()));
+        return nullptr;
+    }
+
+    QByteArray answer;
+    QString failure;
+    const QDeadlineTimer deadline(limits.wallMilliseconds);
+    while (child.state() != QProcess::NotRunning) {
+        const bool ready = child.waitForReadyRead(int(qMin<qint64>(deadline.remainingTime(), 1000)));
+        answer += child.readAllStandardOutput();
+        if (answer.size() > kMaxXlsAnswerBytes) {
+            failure = QStringLiteral("la réponse du lecteur XLS dépasse %1 Mo").arg(kMaxXlsAnswerBytes >> 20);
+            break;
         }
-        cell->kind = Cell::Kind::Number;
-        cell->number = *serial;
-        cell->dateFormatted = true;
-        break;
+        if (!ready && child.state() != QProcess::NotRunning && deadline.hasExpired()) {
+            failure = QStringLiteral("la lecture du fichier XLS a duré plus de %1 s et a été arrêtée")
+                          .arg(QString::number(limits.wallMilliseconds / 1000.0, 'g', 4).replace(u'.', u','));
+            break;
+        }
     }
-    default:
-        break;
+    if (child.state() != QProcess::NotRunning) {
+        child.kill();
+        child.waitForFinished(-1);
     }
-    return true;
+    if (failure.isEmpty()) {
+        answer += child.readAllStandardOutput();
+        if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+            failure = childFailure(child, limits);
+    }
+
+    std::unique_ptr<XlsReader> reader(new XlsReader);
+    XlsAnswer decoded;
+    QString problem;
+    if (failure.isEmpty() && !decodeXlsAnswer(answer, &decoded, &problem))
+        failure = QStringLiteral("réponse illisible du lecteur XLS : %1").arg(problem);
+    if (!failure.isEmpty()) {
+        *error = unreadable(path, failure);
+        return nullptr;
+    }
+    if (!decoded.error.isEmpty() && decoded.rows.isEmpty()) {
+        *error = unreadable(path, decoded.error);
+        return nullptr;
+    }
+    reader->m_1904 = decoded.system1904;
+    reader->m_rows = std::move(decoded.rows);
+    if (!decoded.error.isEmpty())
+        reader->m_error = unreadable(path, decoded.error);
+    return reader;
 }
 
 bool XlsReader::nextRow(Row& row)
 {
-    while (m_error.isEmpty() && m_next < m_rows) {
-        const unsigned r = m_next++;
-        QList<Cell> cells;
-        for (unsigned short c = 0; c < m_columns; ++c) {
-            Cell cell;
-            if (!readCell(r, c, &cell))
-                return false;
-            if (cell.kind == Cell::Kind::Empty)
-                continue;
-            cells.resize(c + 1);
-            cells[c] = std::move(cell);
-        }
-        // FreeXL gives every row up to the last one used; the empty ones are left out, as the
-        // file leaves them out.
-        if (!cells.isEmpty()) {
-            row.number = int(r) + 1;
-            row.cells = std::move(cells);
-            return true;
-        }
-    }
-    return false;
+    if (m_next >= m_rows.size())
+        return false;
+    row = std::move(m_rows[m_next++]);
+    return true;
 }
 
 } // namespace kova::sheets

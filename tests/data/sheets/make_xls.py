@@ -28,3 +28,11 @@ for name, mode in (("punches.xls", 0), ("punches-1904.xls", 1)):
     sheet.write(4, 0, 123456789)
     sheet.write(4, 4, "après le trou")
     book.save(os.path.join(here, name))
+
+# wide.xls: one cell in A1 and one in the last cell of the format (IV65536), so that FreeXL
+# sets aside room for every cell of the sheet (65,536 x 256) before reading any.
+book = xlwt.Workbook(encoding="utf-8")
+sheet = book.add_sheet("Large")
+sheet.write(0, 0, "Matricule")
+sheet.write(65535, 255, 1)
+book.save(os.path.join(here, "wide.xls"))
