@@ -47,11 +47,15 @@ QString momentText(const QDateTime& moment)
     return moment.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
 }
 
-QString notStored(const QString& detail)
+QString notStored(const DbError& error)
 {
+    if (error.isDiskFull())
+        return QStringLiteral("%1 : les pointages n'ont pas pu être enregistrés ; la base est restée comme "
+                              "avant. Libérez de la place sur ce disque puis recommencez. Détail : %2")
+            .arg(error.diskFullMessage(), error.text);
     return QStringLiteral("Les pointages n'ont pas pu être enregistrés ; la base est restée comme avant. "
                           "Détail : %1")
-        .arg(detail);
+        .arg(error.text);
 }
 
 } // namespace
@@ -193,7 +197,7 @@ bool PunchImport::storeInTransaction(const DbRef& db, bool replace, JobProgress&
 {
     PunchImportReport& r = m_report;
     auto fail = [&](const DbError& error) {
-        r.error = notStored(error.text);
+        r.error = notStored(error);
         return false;
     };
     progress.setStep(QStringLiteral("Enregistrement des pointages"));
@@ -293,15 +297,21 @@ bool PunchImport::insert(const DbRef& db, const QList<int>& chosen, JobProgress&
         if (ok)
             continue;
         // The batch after `done` was refused as a whole: find its row, one insert at a time
-        // (all of it is rolled back anyway).
+        // (all of it is rolled back anyway). A full disk is no row's fault.
         QSqlQuery one(db.db);
-        if (one.prepare(OneRowSql.forDialect(db.dialect))) {
+        if (!error.isDiskFull() && one.prepare(OneRowSql.forDialect(db.dialect))) {
             for (qsizetype i = done; i < count; ++i) {
                 const ImportedPunch& p = m_punches.at(chosen.at(from + i));
                 one.bindValue(0, p.matricule);
                 one.bindValue(1, toDbDateTime(p.moment));
                 if (one.exec())
                     continue;
+                const DbError rowError{one.lastError().text(), OneRowSql.forDialect(db.dialect),
+                                       QStringLiteral("PunchImport::insert")};
+                if (rowError.isDiskFull()) {
+                    r.error = notStored(rowError);
+                    return false;
+                }
                 r.error = FileErrorHeading + u'\n' +
                           QStringLiteral(
                               "Fichier « %1 », ligne %2 : la base a refusé le pointage %3 %4. Détail : %5")
@@ -311,7 +321,7 @@ bool PunchImport::insert(const DbRef& db, const QList<int>& chosen, JobProgress&
                 return false;
             }
         }
-        r.error = notStored(error.text);
+        r.error = notStored(error);
         return false;
     }
     return true;

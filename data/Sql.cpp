@@ -2,6 +2,9 @@
 
 #include "DbWatchdog.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QTimeZone>
@@ -21,6 +24,40 @@ QDateTime fromDbDateTime(const QVariant& value)
         return {};
     const QDateTime read = value.toDateTime();
     return QDateTime(read.date(), read.time(), Qt::UTC);
+}
+
+bool DbError::isDiskFullText(const QString& systemText)
+{
+    // strerror(ENOSPC) and (EDQUOT) on Linux, ERROR_DISK_FULL on Windows, as the Firebird
+    // server and the file APIs word them.
+    static const char* const Words[] = {"No space left on device", "Disk quota exceeded",
+                                        "There is not enough space on the disk"};
+    for (const char* w : Words) {
+        if (systemText.contains(QLatin1String(w), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+QString DbError::diskFullMessage() const
+{
+    if (!isDiskFull())
+        return {};
+    // Firebird: I/O error during "write" operation for file "/path/KOVA.FDB"
+    static const QRegularExpression File(QStringLiteral("for file \"([^\"]+)\""));
+    const QRegularExpressionMatch m = File.match(text);
+    return m.hasMatch() ? QStringLiteral("Le disque de la base de données est plein (%1)")
+                              .arg(QDir::toNativeSeparators(m.captured(1)))
+                        : QStringLiteral("Le disque de la base de données est plein (%1)").arg(text.simplified());
+}
+
+QString fileWriteFailure(const QString& path, const QString& systemText, const QString& otherwise)
+{
+    if (!DbError::isDiskFullText(systemText))
+        return otherwise;
+    return QStringLiteral("Le disque du dossier %1 est plein : %2 n'a pas pu être écrit")
+        .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath()),
+             QDir::toNativeSeparators(QFileInfo(path).fileName()));
 }
 
 bool execSql(QSqlQuery& query, const QString& sql, const QVariantList& values, DbError* error,

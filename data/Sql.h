@@ -37,7 +37,19 @@ struct DbError
     bool isSet() const { return !text.isEmpty(); }
     // What the user reads behind the message: the driver's text and the statement.
     QString detail() const { return statement.isEmpty() ? text : text + QStringLiteral("\n\n") + statement; }
+    // The server could not write the database because its disk is full.
+    bool isDiskFull() const { return isDiskFullText(text); }
+    // "Le disque de la base de données est plein (<file>)"; empty when it is not that.
+    QString diskFullMessage() const;
+
+    // The system's words for a full disk (or an exceeded quota) in a driver's or a
+    // file's error text.
+    static bool isDiskFullText(const QString& systemText);
 };
+
+// A file that could not be written: "Le disque du dossier <folder> est plein" when the
+// system's text says so, else `otherwise`. For QFile, QSaveFile and the libraries' writers.
+QString fileWriteFailure(const QString& path, const QString& systemText, const QString& otherwise);
 
 // A connection and its database kind, as the GUI-free routines receive it.
 struct DbRef

@@ -54,6 +54,11 @@ QString keyOf(const QString& matricule, Dialect dialect)
 
 QString notStored(const QString& detail)
 {
+    const DbError error{detail, {}, {}};
+    if (error.isDiskFull())
+        return QStringLiteral("%1 : l'effectif n'a pas pu être enregistré ; la base est restée comme avant. "
+                              "Libérez de la place sur ce disque puis recommencez. Détail : %2")
+            .arg(error.diskFullMessage(), detail);
     return QStringLiteral(
                "L'effectif n'a pas pu être enregistré ; la base est restée comme avant. Détail : %1")
         .arg(detail);
@@ -382,7 +387,8 @@ int StaffImport::insertOneByOne(const DbRef& db, const QList<int>& batch, const 
 {
     StaffImportReport& r = m_report;
     QSqlQuery one(db.db);
-    if (!one.prepare(insertText(db.dialect, 1))) {
+    // A full disk is no row's fault.
+    if (DbError::isDiskFullText(batchError) || !one.prepare(insertText(db.dialect, 1))) {
         r.error = notStored(batchError);
         return -1;
     }
@@ -393,6 +399,10 @@ int StaffImport::insertOneByOne(const DbRef& db, const QList<int>& batch, const 
         if (one.exec()) {
             ++stored;
             continue;
+        }
+        if (DbError::isDiskFullText(one.lastError().text())) {
+            r.error = notStored(one.lastError().text());
+            return -1;
         }
         if (isKeyViolation(one.lastError())) {
             r.skipped.append(

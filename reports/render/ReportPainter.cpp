@@ -3,6 +3,7 @@
 #include "JobProgress.h"
 #include "PagePlan.h"
 #include "PdfWriter.h"
+#include "Sql.h"
 
 #include <QGlyphRun>
 #include <QPainter>
@@ -122,14 +123,16 @@ bool writePdf(const PreparedReport& report, const QString& file, QString* error,
     QSaveFile target(file);
     if (!target.open(QIODevice::WriteOnly)) {
         if (error)
-            *error = QStringLiteral("impossible d'écrire %1 : %2").arg(file, target.errorString());
+            *error = fileWriteFailure(file, target.errorString(),
+                                      QStringLiteral("impossible d'écrire %1 : %2").arg(file, target.errorString()));
         return false;
     }
     if (!writePdf(report, target, error, progress))
         return false;
     if (!target.commit()) {
         if (error)
-            *error = QStringLiteral("impossible d'écrire %1 : %2").arg(file, target.errorString());
+            *error = fileWriteFailure(file, target.errorString(),
+                                      QStringLiteral("impossible d'écrire %1 : %2").arg(file, target.errorString()));
         return false;
     }
     return true;
