@@ -260,6 +260,9 @@ bool StartupSequence::run()
     QString error;
     if (!setup.prepareFolders(&error))
         return fail(error);
+    // What interrupted backups and restores left behind has just been removed: say so.
+    if (!setup.removedLeftovers.isEmpty())
+        m_prompt.message(setup.removedLeftovers.join(u'\n'));
     if (m_platform.needsWindowsPrerequisites() && !QFileInfo::exists(m_folder.path() + QStringLiteral("libmysql.dll"))
         && !savePacked(QStringLiteral("libmysql.dll")))
         return false;

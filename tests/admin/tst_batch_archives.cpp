@@ -4,11 +4,16 @@
 #include "ScriptedPrompt.h"
 #include "TData1.h"
 #include "TestDatabase.h"
+#include "ZipArchive.h"
 
 #include <QCryptographicHash>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <zip.h>
+
+#include <sys/stat.h>
 
 using namespace kova;
 using namespace kova::test;
@@ -21,6 +26,23 @@ QByteArray checksum(const QString& path)
     QFile file(path);
     QCryptographicHash hash(QCryptographicHash::Sha256);
     return file.open(QIODevice::ReadOnly) && hash.addData(&file) ? hash.result().toHex() : QByteArray();
+}
+
+// A zip holding `entry` without any encryption, as any zip tool writes by default.
+bool writePlainZip(const QString& zipFile, const QString& entry)
+{
+    int code = 0;
+    zip_t* archive = zip_open(QFile::encodeName(zipFile).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!archive)
+        return false;
+    static const char text[] = "not a backup of this installation";
+    zip_source_t* source = zip_source_buffer(archive, text, sizeof text - 1, 0);
+    if (!source || zip_file_add(archive, entry.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8) < 0) {
+        zip_source_free(source);
+        zip_discard(archive);
+        return false;
+    }
+    return zip_close(archive) == 0;
 }
 
 } // namespace
@@ -36,6 +58,8 @@ private slots:
     void opensOneAsASeparateCopy();
     void refusesWhatItCannotOpen_data();
     void refusesWhatItCannotOpen();
+    void makesAMissingTargetTheServerCanWriteIn();
+    void sameNameInTheSameMinuteNeverReplaces();
 
 private:
     int count(const QString& file, const QString& table);
@@ -138,6 +162,26 @@ void TestBatchArchives::refusesWhatItCannotOpen_data()
                              << 1 << u"archive introuvable"_s;
     QTest::newRow("no target") << QStringList{u"--open"_s, u"ARCHIVE__2025-03-07__09-05"_s} << 2
                                << u"--open et --to vont ensemble"_s;
+    QTest::newRow("climbs out") << QStringList{u"--open"_s, u"../../../elsewhere/EVIL__2027-01-02__09-00"_s,
+                                               u"--to"_s, u"COPIES"_s}
+                                << 2 << u"contient un séparateur de dossier"_s;
+    QTest::newRow("dot dot") << QStringList{u"--open"_s, u"..__2027-01-02__09-00"_s, u"--to"_s, u"COPIES"_s} << 2
+                             << u"contient « .. »"_s;
+    QTest::newRow("backslash") << QStringList{u"--open"_s, u"sub\\EVIL__2027-01-02__09-00"_s, u"--to"_s,
+                                              u"COPIES"_s}
+                               << 2 << u"contient un séparateur de dossier"_s;
+    QTest::newRow("absolute path") << QStringList{u"--open"_s, u"ELSEWHERE/EVIL__2027-01-02__09-00"_s, u"--to"_s,
+                                                  u"COPIES"_s}
+                                   << 2 << u"contient un séparateur de dossier"_s;
+    QTest::newRow("unencrypted zip") << QStringList{u"--open"_s, u"CLAIR__2027-01-02__09-00"_s, u"--to"_s,
+                                                    u"COPIES"_s}
+                                     << 1 << u"n'est pas chiffrée avec le mot de passe des archives"_s;
+    QTest::newRow("other password") << QStringList{u"--open"_s, u"AUTRE__2027-01-02__09-00"_s, u"--to"_s,
+                                                   u"COPIES"_s}
+                                    << 1 << u"n'est pas chiffrée avec le mot de passe des archives"_s;
+    QTest::newRow("link out of the folder") << QStringList{u"--open"_s, u"LIEN__2027-01-02__09-00"_s, u"--to"_s,
+                                                           u"COPIES"_s}
+                                            << 1 << u"n'est pas un fichier du dossier des archives"_s;
 }
 
 void TestBatchArchives::refusesWhatItCannotOpen()
@@ -145,11 +189,81 @@ void TestBatchArchives::refusesWhatItCannotOpen()
     QFETCH(QStringList, arguments);
     QFETCH(int, code);
     QFETCH(QString, message);
+    // Archives that are no archives of this installation, each named by its row.
+    const QString archives = m_data->folder().archiveFolder();
+    QTemporaryDir elsewhere;
+    QVERIFY(writePlainZip(archives + u"CLAIR__2027-01-02__09-00.zip"_s, u"CLAIR__2027-01-02__09-00.nbk"_s));
+    QString error;
+    QVERIFY(QFile::copy(u":/packed/VIDE.nbk"_s, elsewhere.filePath(u"AUTRE__2027-01-02__09-00.nbk"_s)));
+    QVERIFY2(zip::packFile(archives + u"AUTRE__2027-01-02__09-00.zip"_s,
+                           elsewhere.filePath(u"AUTRE__2027-01-02__09-00.nbk"_s), u"UnAutreMotDePasse1"_s, &error),
+             qPrintable(error));
+    QVERIFY(QFile::copy(archives + u"Paie avril__2025-04-01__18-30.zip"_s,
+                        elsewhere.filePath(u"EVIL__2027-01-02__09-00.zip"_s)));
+    QVERIFY(QFile::link(elsewhere.filePath(u"EVIL__2027-01-02__09-00.zip"_s),
+                        archives + u"LIEN__2027-01-02__09-00.zip"_s));
+
     arguments.replaceInStrings(u"COPIES"_s, m_copiesDir->path());
+    arguments.replaceInStrings(u"ELSEWHERE"_s, elsewhere.path());
     const BatchRun run = runKovaBatch(QStringList{u"archives"_s, u"--folder"_s, m_db->folder()} + arguments);
     QCOMPARE(run.code, code);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
-    QCOMPARE(QDir(m_copiesDir->path()).entryList(QDir::Files), QStringList());
+    QVERIFY(!run.err.contains(m_db->settings().archivePassword));
+    QCOMPARE(QDir(m_copiesDir->path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files),
+             (QStringList{u"AUTRE__2027-01-02__09-00.nbk"_s, u"EVIL__2027-01-02__09-00.zip"_s}));
+    QCOMPARE(QDir(archives).entryList({u".kova-*"_s, u"*.nbk"_s}, QDir::AllEntries | QDir::Hidden), QStringList());
+}
+
+void TestBatchArchives::makesAMissingTargetTheServerCanWriteIn()
+{
+    const QString target = m_copiesDir->filePath(u"nouveau/dossier"_s);
+    const BatchRun run = runKovaBatch({u"archives"_s, u"--folder"_s, m_db->folder(), u"--open"_s,
+                                       u"ARCHIVE__2025-03-07__09-05"_s, u"--to"_s, target});
+    QVERIFY2(run.code == 0, qPrintable(run.err + run.out));
+    // Each folder made takes the group and mode of the program folder, which the server writes in.
+    struct stat program{};
+    QCOMPARE(::stat(QFile::encodeName(m_db->folder()).constData(), &program), 0);
+    for (const QString& made : {m_copiesDir->filePath(u"nouveau"_s), target}) {
+        struct stat folder{};
+        QCOMPARE(::stat(QFile::encodeName(made).constData(), &folder), 0);
+        QCOMPARE(folder.st_gid, program.st_gid);
+        QCOMPARE(folder.st_mode & 07777, program.st_mode & 07777);
+    }
+    QCOMPARE(count(target + u"/ARCHIVE__2025-03-07__09-05.FDB"_s, u"EFFECTIF"_s), 1);
+}
+
+void TestBatchArchives::sameNameInTheSameMinuteNeverReplaces()
+{
+    // Three backups of one name; tried again when a minute turned between them.
+    QStringList files;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        files.clear();
+        for (int i = 0; i < 3; ++i) {
+            const BatchRun run =
+                runKovaBatch({u"backup"_s, u"--folder"_s, m_db->folder(), u"--name"_s, u"Double"_s});
+            QVERIFY2(run.code == 0, qPrintable(run.err + run.out));
+            const QString line = run.out.split(u'\n').filter(u"Archive : "_s).value(0);
+            files << line.mid(10);
+        }
+        if (files[0].right(23) == files[2].right(23))
+            break;
+    }
+    const QString stamp = files[0].right(23);
+    const QString folder = m_data->folder().archiveFolder();
+    QCOMPARE(files, (QStringList{folder + u"Double"_s + stamp, folder + u"Double (2)"_s + stamp,
+                                 folder + u"Double (3)"_s + stamp}));
+    // Three archives, each of its own backup, owner-only, and listed with the same label.
+    for (const QString& file : files)
+    {
+        struct stat info{};
+        QCOMPARE(::stat(QFile::encodeName(file).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, mode_t(0600));
+    }
+    const BatchRun list = runKovaBatch({u"archives"_s, u"--folder"_s, m_db->folder()});
+    QCOMPARE(list.code, 0);
+    QVERIFY2(list.out.contains(u"  Double (2)  (Double (2)"_s + stamp.chopped(4) + u")"_s), qPrintable(list.out));
+    QVERIFY2(list.out.contains(u"5 archive(s)"_s), qPrintable(list.out));
 }
 
 QTEST_GUILESS_MAIN(TestBatchArchives)
