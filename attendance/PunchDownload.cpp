@@ -111,6 +111,7 @@ QList<LogPunch> readClock(U_ZkTeco& devices, const DeviceRow& row, const Downloa
     clock.recordsRead = log.recordsRead;
     clock.rejected = log.rejected;
     clock.badFrames = log.badFrames;
+    clock.release = log.result.release;
     if (!log.delivered) {
         clock.reason = failureReason(log.result);
         if (!log.result.error.isEmpty())
@@ -304,6 +305,8 @@ QStringList DownloadReport::summaryLines() const
             line += QStringLiteral(" : non lue (%1)").arg(clock.reason);
         if (clock.badFrames > 0 || clock.delivered)
             line += QStringLiteral(", %1 trame(s) erronée(s)").arg(clock.badFrames);
+        if (!clock.release.isEmpty())
+            line += QStringLiteral(", ") + clock.release;
         lines << line;
         for (qsizetype i = 0; i < clock.issues.size() && i < IssuesShownPerClock; ++i)
             lines << QStringLiteral("  - ") + clock.issues[i];

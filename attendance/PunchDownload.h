@@ -29,6 +29,7 @@ struct ClockOutcome
     int rejected = 0;    // records left out: impossible date, number too long, refused row
     int badFrames = 0;   // replies with a wrong checksum
     QStringList issues;  // the device's own message and each record left out
+    QString release;     // the clock given back after a failure, or not (see ClockRelease::note)
 };
 
 struct DownloadRequest

@@ -11,30 +11,21 @@ namespace kova {
 using zk::ErrorKind;
 namespace cmd = zk::cmd;
 
-namespace {
-
-// Sent in clear with the scrambled key; the device accepts any value.
-constexpr quint8 kAuthTick = 50;
-
-} // namespace
-
-// Keeps the device's keypad and reader stopped while a table is read or written, and
-// starts them again on every way out.
+// Keeps the device's keypad and reader stopped while a table is read or written; on
+// every way out the clock is given back (giveBack), the session broken or not.
 class TimeClockDevice::DisabledScope
 {
 public:
     DisabledScope(TimeClockDevice& device, const QString& operation) : m_device(device)
     {
         m_ok = device.simpleCommand(cmd::DisableDevice, {}, operation, true);
+        // A DISABLEDEVICE whose answer was lost may still have stopped the keypad.
+        m_stopped = m_ok || !device.m_connection.isOpen();
     }
     ~DisabledScope()
     {
-        // A failure here must not hide the error of the operation itself. The keypad is
-        // started again even when the operation used up its overall deadline.
-        if (m_ok && m_device.m_connection.isOpen()) {
-            m_device.m_connection.startOperation(m_device.m_options.timeoutMs);
-            m_device.m_connection.request(cmd::EnableDevice, {}, m_device.m_options.timeoutMs);
-        }
+        if (m_stopped)
+            m_device.giveBack(m_device.m_error.isError());
     }
     DisabledScope(const DisabledScope&) = delete;
     DisabledScope& operator=(const DisabledScope&) = delete;
@@ -43,6 +34,7 @@ public:
 private:
     TimeClockDevice& m_device;
     bool m_ok = false;
+    bool m_stopped = false;
 };
 
 TimeClockDevice::TimeClockDevice(TimeClockOptions options) : m_options(std::move(options)) {}
@@ -99,6 +91,7 @@ bool TimeClockDevice::openDevice(const QString& address, int port)
 {
     closeDevice();
     m_error = {};
+    m_release = {};
     m_log.clear();
     m_logIssues.clear();
     m_users.clear();
@@ -110,48 +103,17 @@ bool TimeClockDevice::openDevice(const QString& address, int port)
         return fail(ErrorKind::InvalidArgument, operation, u"adresse vide"_s);
     if (port < 1 || port > 65535)
         return fail(ErrorKind::InvalidArgument, operation, u"port invalide"_s);
+    m_host = host;
+    m_port = quint16(port);
     m_connection.startOperation(m_options.operationTimeoutMs);
     if (!m_connection.open(host, quint16(port), m_options.timeoutMs))
         return failFromConnection(operation);
 
-    const std::optional<zk::Packet> reply = m_connection.request(cmd::Connect, {}, m_options.timeoutMs);
-    if (!reply)
-        return failFromConnection(operation);
-    switch (reply->command) {
-    case cmd::AckOk:
-        m_connection.setSessionId(reply->sessionId);
-        break;
-    case cmd::AckUnauth:
-        if (!authenticate(reply->sessionId))
-            return false;
-        break;
-    default:
-        m_connection.abort();
-        return fail(ErrorKind::Refused, operation,
-                    u"la pointeuse refuse la session (réponse %1)"_s.arg(zk::commandName(reply->command)));
-    }
+    const auto [kind, detail] = startSession(m_connection, m_options, m_options.timeoutMs);
+    if (kind != ErrorKind::None)
+        return fail(kind, operation, detail);
     m_open = true;
     return true;
-}
-
-bool TimeClockDevice::authenticate(quint16 sessionId)
-{
-    const QString operation = u"connexion"_s;
-    m_connection.setSessionId(sessionId);
-    const QByteArray key = zk::scrambleCommKey(m_options.commKey.value_or(0), sessionId, kAuthTick);
-    const std::optional<zk::Packet> reply = m_connection.request(cmd::Auth, key, m_options.timeoutMs);
-    if (!reply)
-        return failFromConnection(operation);
-    if (reply->command == cmd::AckOk)
-        return true;
-    m_connection.abort();
-    if (reply->command == cmd::AckUnauth)
-        return fail(ErrorKind::Unauthorized, operation,
-                    m_options.commKey
-                        ? u"clé de communication refusée"_s
-                        : u"la pointeuse exige une clé de communication, aucune n'est configurée"_s);
-    return fail(ErrorKind::Refused, operation,
-                u"réponse %1 à l'authentification"_s.arg(zk::commandName(reply->command)));
 }
 
 void TimeClockDevice::closeDevice()

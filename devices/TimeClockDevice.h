@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace kova {
 
@@ -39,10 +40,27 @@ struct TimeClockOptions
     // above. Two minutes: reading a full 200,000-record log (8 MB) takes a slow clock
     // tens of seconds, so this leaves it room twice over.
     int operationTimeoutMs = 120000;
+    // Giving the clock back (keypad started again, session ended) over a fresh connection
+    // when the first one broke: connecting, authenticating and both commands in all.
+    int releaseTimeoutMs = 3000;
     // Communication key set on the device; the key 0 is tried when none is given.
     std::optional<quint32> commKey;
     // Encoding of names and user ids on the device.
     zk::TextEncoding encoding;
+};
+
+// How the clock was given back after the last operation that stopped its keypad.
+struct ClockRelease
+{
+    bool needed = false;          // an operation of this session stopped the keypad
+    bool afterFailure = false;    // that operation failed
+    bool enabled = false;         // the keypad was started again
+    bool freshConnection = false; // through a new connection, the first one being unusable
+    QString reason;               // why it could not be started again
+
+    // "pointeuse réactivée" after a failed operation, "la pointeuse n'a pas pu être
+    // réactivée : <raison>" when it stays stopped; empty otherwise.
+    QString note() const;
 };
 
 class TimeClockDevice
@@ -100,6 +118,7 @@ public:
     std::optional<zk::FreeSizes> readCounters();
 
     const DeviceError& lastError() const { return m_error; }
+    const ClockRelease& release() const { return m_release; }
     // Replies of this session whose checksum did not match (kept, only counted).
     int checksumMismatches() const { return m_connection.checksumMismatches(); }
     // "address:port".
@@ -119,7 +138,13 @@ private:
     bool fail(zk::ErrorKind kind, const QString& operation, const QString& detail);
     bool failFromConnection(const QString& operation);
     bool ensureOpen(const QString& operation);
-    bool authenticate(quint16 sessionId);
+    // CONNECT, then AUTH when the device asks for the key; the failure's kind and reason.
+    static std::pair<zk::ErrorKind, QString> startSession(zk::ZkConnection& connection,
+                                                          const TimeClockOptions& options, int timeoutMs);
+    // Starts the keypad again after an operation: on the session when it is still usable,
+    // else over a fresh connection, bounded by releaseTimeoutMs.
+    void giveBack(bool afterFailure);
+    QString releaseOnFreshConnection();
     bool simpleCommand(quint16 command, QByteArrayView data, const QString& operation, bool requireOk);
     std::optional<zk::FreeSizes> freeSizes(const QString& operation);
     std::optional<QByteArray> readRecords(quint16 innerCommand, quint32 dataType, const QString& operation);
@@ -132,6 +157,9 @@ private:
     QString m_deviceName;
     bool m_open = false;
     DeviceError m_error;
+    ClockRelease m_release;
+    QString m_host;
+    quint16 m_port = 0;
     Progress m_progress;
 
     QList<LogRecord> m_log;

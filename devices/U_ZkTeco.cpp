@@ -109,6 +109,7 @@ DeviceResult U_ZkTeco::frameRow(const DeviceRow& row,
     result.connected = true;
     work(device, result);
     device.closeDevice();
+    result.release = device.release().note();
     return result;
 }
 

@@ -34,6 +34,9 @@ struct DeviceResult
     QString error;        // the device did not answer, or the device or the database ended the routine
     DeviceError::Kind errorKind = DeviceError::Kind::None;
     QStringList issues;   // records or rows left out
+    // Whether the clock was given back after an operation that stopped its keypad (see
+    // ClockRelease::note); empty when nothing needs saying.
+    QString release;
     // Names written shorter than the register's, to fit the device's record.
     struct Shortened
     {

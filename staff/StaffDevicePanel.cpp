@@ -177,7 +177,8 @@ void StaffDevicePanel::runOverDevices(const QString& title, const QString& count
     if (error.isSet())
         lines << u"Registre des pointeuses illisible : %1"_s.arg(error.text);
     for (const DeviceResult& result : std::as_const(results)) {
-        lines << outcomeLine(result, countLabel);
+        const QString release = result.release.isEmpty() ? QString() : u" ; "_s + result.release;
+        lines << outcomeLine(result, countLabel) + release;
         for (const QString& issue : result.issues)
             lines << u"    "_s + issue;
         for (const DeviceResult::Shortened& name : result.shortened)

@@ -79,6 +79,8 @@ class TestZkSimulatorProcess : public QObject
 private slots:
     void servesFilesAndWritesUsersBack();
     void servesGeneratedLog();
+    void tracesTheClockGivenBackAfterAFault_data();
+    void tracesTheClockGivenBackAfterAFault();
     void refusesBadStart_data();
     void refusesBadStart();
 };
@@ -172,6 +174,48 @@ void TestZkSimulatorProcess::servesGeneratedLog()
     QCOMPARE(saved.size(), 30000);
 }
 
+void TestZkSimulatorProcess::tracesTheClockGivenBackAfterAFault_data()
+{
+    QTest::addColumn<QStringList>("fault");
+    QTest::addColumn<QStringList>("afterFault"); // the trace lines from the fault on
+    const QStringList fresh{u"received 2 CONNECT"_s, u"received 2 ENABLEDEVICE"_s, u"received 2 EXIT"_s};
+    QTest::newRow("dropped") << QStringList{u"--drop-after"_s, u"1000"_s} << fresh;
+    QTest::newRow("reset") << QStringList{u"--drop-after"_s, u"1000"_s, u"--reset"_s} << fresh;
+    QTest::newRow("impossible table size") << QStringList{u"--malformed"_s, u"size"_s} << fresh;
+    QTest::newRow("fresh connection refused")
+        << QStringList{u"--drop-after"_s, u"1000"_s, u"--after-fault"_s, u"refuse"_s} << QStringList();
+}
+
+void TestZkSimulatorProcess::tracesTheClockGivenBackAfterAFault()
+{
+    QFETCH(QStringList, fault);
+    QFETCH(QStringList, afterFault);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    SimulatorProcess simulator;
+    const quint16 port = simulator.start(QStringList{u"--address"_s, kAddress, u"--port"_s, u"0"_s,
+                                                     u"--log"_s, dir.filePath(u"log.txt"_s),
+                                                     u"--generate-log"_s, u"3000"_s, u"--trace"_s} +
+                                         fault);
+    QVERIFY(port != 0);
+
+    TimeClockDevice device;
+    QVERIFY(device.openDevice(kAddress, port));
+    QVERIFY(!device.loadLog());
+    device.closeDevice();
+    QCOMPARE(device.release().enabled, !afterFault.isEmpty());
+
+    QStringList trace;
+    for (const QByteArray& line : simulator.stopAndCollect().split('\n'))
+        if (line.startsWith("received "))
+            trace << QString::fromUtf8(line);
+    // The first session read the log up to the fault; anything after it is the clock given back.
+    const qsizetype faultAt = trace.lastIndexOf(fault.contains(u"size"_s) ? u"received 1 PREPARE_BUFFER"_s
+                                                                          : u"received 1 READ_BUFFER"_s);
+    QVERIFY2(faultAt > 0, qPrintable(trace.join(u'\n')));
+    QCOMPARE(trace.mid(faultAt + 1), afterFault);
+}
+
 void TestZkSimulatorProcess::refusesBadStart_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -181,6 +225,8 @@ void TestZkSimulatorProcess::refusesBadStart_data()
                                  << u"not a loopback address"_s;
     QTest::newRow("unknown malformation")
         << QStringList({u"--malformed"_s, u"garbled"_s}) << QByteArray() << u"--malformed"_s;
+    QTest::newRow("unknown mode after a fault")
+        << QStringList({u"--after-fault"_s, u"wait"_s}) << QByteArray() << u"--after-fault"_s;
     QTest::newRow("unknown log format")
         << QStringList({u"--log-format"_s, u"12"_s}) << QByteArray() << u"--log-format"_s;
     QTest::newRow("date the device cannot hold")

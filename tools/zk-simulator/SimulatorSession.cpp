@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <sys/socket.h>
+
 namespace kova::zksim {
 
 namespace cmd = zk::cmd;
@@ -27,7 +29,7 @@ QByteArray prepareData(quint32 size)
 
 SimulatorSession::SimulatorSession(QTcpSocket* socket, ZkSimulator* simulator)
     : QObject(simulator), m_socket(socket), m_simulator(simulator), m_delay(new QTimer(this)),
-      m_trickle(new QTimer(this))
+      m_trickle(new QTimer(this)), m_connection(simulator->newConnection())
 {
     socket->setParent(this);
     // Answers leave at once, as from a device, not held back by Nagle's algorithm.
@@ -65,6 +67,7 @@ void SimulatorSession::readRequests()
         const std::optional<zk::Packet> request = zk::decodePacket(raw);
         if (!request->checksumValid)
             m_simulator->countChecksumError();
+        m_simulator->recordCommand(m_connection, request->command);
         handle(*request);
         flush();
         if (m_finished)
@@ -177,8 +180,13 @@ void SimulatorSession::handleTableRequest(const zk::Packet& request)
         return;
     }
     QByteArray bytes = isLog ? m_simulator->logTable() : m_simulator->userTable();
+    if (config.malformation == Malformation::Size && !m_spoiled) {
+        spoiled();
+        reply(request, cmd::AckOk, zk::tableSizeReply(0xFFFFFFF0u));
+        return;
+    }
     if (config.malformation == Malformation::Table && !m_spoiled) {
-        m_spoiled = true;
+        spoiled();
         qToLittleEndian(zk::readU32(bytes, 0) + 40, bytes.data());
     }
     const bool forceChunks =
@@ -208,7 +216,7 @@ void SimulatorSession::handleChunkRequest(const zk::Packet& request)
     reply(request, cmd::PrepareData, prepareData(chunk->length));
     QByteArrayView data = QByteArrayView(m_buffer).sliced(chunk->offset, chunk->length);
     if (m_simulator->config().malformation == Malformation::Chunk && !m_spoiled) {
-        m_spoiled = true;
+        spoiled();
         data = data.first(data.size() / 2);
     }
     sendTableData(request, chunk->offset, data, m_bufferIsLog);
@@ -235,12 +243,18 @@ void SimulatorSession::reply(const zk::Packet& request, quint16 command, QByteAr
     queue(std::move(frame));
 }
 
+void SimulatorSession::spoiled()
+{
+    m_spoiled = true;
+    m_simulator->markFault();
+}
+
 QByteArray SimulatorSession::spoilFrame(QByteArray frame)
 {
     const Malformation malformation = m_simulator->config().malformation;
     if (m_spoiled || (malformation != Malformation::Magic && malformation != Malformation::Length))
         return frame;
-    m_spoiled = true;
+    spoiled();
     if (malformation == Malformation::Magic)
         frame[1] = 'Q';
     else
@@ -262,6 +276,7 @@ void SimulatorSession::sendTableData(const zk::Packet& request, quint32 offset, 
                                      bool isLog)
 {
     if (m_simulator->config().trickleMs > 0) {
+        m_simulator->markFault(); // a transfer that never ends normally
         queue(data.toByteArray(), After::Trickle, request.replyId);
         return;
     }
@@ -270,7 +285,12 @@ void SimulatorSession::sendTableData(const zk::Packet& request, quint32 offset, 
     if (fault && *fault < qint64(offset) + data.size()) {
         const qint64 keep = std::max<qint64>(0, *fault - offset);
         frame.truncate(zk::kWrapperSize + zk::kHeaderSize + keep);
-        queue(std::move(frame), m_simulator->config().dropAfterRecords ? After::Close : After::Stall);
+        const SimulatorConfig& config = m_simulator->config();
+        if (!m_finished)
+            m_simulator->markFault();
+        queue(std::move(frame), !config.dropAfterRecords ? After::Stall
+                                : config.resetOnDrop     ? After::Reset
+                                                         : After::Close);
         return;
     }
     queue(std::move(frame));
@@ -280,7 +300,7 @@ void SimulatorSession::queue(QByteArray bytes, After after, quint16 replyId)
 {
     if (m_finished)
         return;
-    if (after == After::Close || after == After::Stall)
+    if (after == After::Close || after == After::Reset || after == After::Stall)
         m_finished = true;
     m_outgoing.append({std::move(bytes), after, replyId});
 }
@@ -308,9 +328,18 @@ void SimulatorSession::sendNext()
         }
         const Outgoing next = m_outgoing.takeFirst();
         batch += next.bytes;
-        if (next.after == After::Close) {
+        if (next.after == After::Close || next.after == After::Reset) {
             m_outgoing.clear();
             m_socket->write(batch);
+            if (next.after == After::Reset) {
+                m_socket->flush();
+                // No lingering: closing sends RST instead of FIN.
+                const linger now{1, 0};
+                ::setsockopt(int(m_socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+                m_socket->abort();
+                deleteLater();
+                return;
+            }
             m_socket->disconnectFromHost();
             return;
         }

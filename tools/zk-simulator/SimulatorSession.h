@@ -31,6 +31,7 @@ private:
     {
         Nothing,
         Close,
+        Reset, // closed with a TCP reset
         Stall,
         Trickle // `bytes` is table data, sent a few bytes at a time
     };
@@ -56,6 +57,7 @@ private:
     void sendNext();
     void trickleNext();
     QByteArray spoilFrame(QByteArray frame);
+    void spoiled(); // the configured malformation was sent
     std::optional<qint64> faultOffset() const;
 
     QTcpSocket* m_socket;
@@ -64,6 +66,7 @@ private:
     QTimer* m_trickle;
     zk::FrameReader m_reader;
     QList<Outgoing> m_outgoing;
+    int m_connection = 0; // the simulator's count of accepted connections
     quint16 m_sessionId = 0;
     bool m_connected = false;  // CONNECT answered
     bool m_authorized = false; // key accepted, or none required

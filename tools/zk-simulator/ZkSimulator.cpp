@@ -19,6 +19,11 @@ constexpr int kNameSize = 24;
 
 } // namespace
 
+QString commandLine(const ReceivedCommand& received)
+{
+    return u"%1 %2"_s.arg(received.connection).arg(zk::commandName(received.command).section(u' ', 0, 0));
+}
+
 std::optional<Malformation> malformationFromName(const QString& name)
 {
     if (name == u"magic")
@@ -29,6 +34,19 @@ std::optional<Malformation> malformationFromName(const QString& name)
         return Malformation::Chunk;
     if (name == u"table")
         return Malformation::Table;
+    if (name == u"size")
+        return Malformation::Size;
+    return std::nullopt;
+}
+
+std::optional<AfterFault> afterFaultFromName(const QString& name)
+{
+    if (name == u"answer")
+        return AfterFault::Answer;
+    if (name == u"refuse")
+        return AfterFault::Refuse;
+    if (name == u"ignore")
+        return AfterFault::Ignore;
     return std::nullopt;
 }
 
@@ -72,9 +90,17 @@ void ZkSimulator::close()
 void ZkSimulator::acceptConnections()
 {
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
-        if (m_config.refuseConnections) {
+        const AfterFault later = m_faultAt ? m_config.afterFault : AfterFault::Answer;
+        if (m_config.refuseConnections || later == AfterFault::Refuse) {
             socket->abort();
             socket->deleteLater();
+            continue;
+        }
+        if (later == AfterFault::Ignore) {
+            // Kept open and read, never answered, until the client leaves.
+            socket->setParent(this);
+            connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             continue;
         }
         new SimulatorSession(socket, this); // deletes itself when the client leaves
@@ -161,6 +187,26 @@ void ZkSimulator::setClockTime(const QDateTime& wallClock)
 {
     const QDateTime now = QDateTime::currentDateTime();
     m_clockOffsetMs = QDateTime(now.date(), now.time(), Qt::UTC).msecsTo(wallClock);
+}
+
+void ZkSimulator::recordCommand(int connection, quint16 command)
+{
+    m_commands.append({connection, command});
+    emit commandReceived(connection, command);
+}
+
+void ZkSimulator::markFault()
+{
+    if (!m_faultAt)
+        m_faultAt = m_commands.size();
+}
+
+QStringList ZkSimulator::commandLines(qsizetype from) const
+{
+    QStringList lines;
+    for (qsizetype i = std::max<qsizetype>(from, 0); i < m_commands.size(); ++i)
+        lines << commandLine(m_commands[i]);
+    return lines;
 }
 
 void ZkSimulator::usersChanged()

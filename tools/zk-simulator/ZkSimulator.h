@@ -23,6 +23,23 @@ enum class Malformation
     Length, // the answer's wrapper announces a length shorter than a header
     Chunk,  // the first chunk carries fewer bytes than announced
     Table,  // the table's byte count is larger than the records it holds
+    Size,   // the table is announced larger than any clock's memory
+};
+
+// What the simulator does with connections opened after a fault of an earlier one.
+enum class AfterFault
+{
+    Answer, // serves them as usual
+    Refuse, // accepts them and closes them at once
+    Ignore, // accepts them and never answers
+};
+
+// One request as the simulator received it: the connection (1 for the first accepted)
+// and the command.
+struct ReceivedCommand
+{
+    int connection = 0;
+    quint16 command = 0;
 };
 
 struct SimulatorConfig
@@ -30,6 +47,7 @@ struct SimulatorConfig
     std::optional<quint32> commKey;          // required communication key
     bool refuseConnections = false;          // accept, then close at once
     std::optional<qint64> dropAfterRecords;  // close in the middle of a log transfer
+    bool resetOnDrop = false;                // the drop is a reset (RST), not an orderly close
     std::optional<qint64> stallAfterRecords; // go silent in the middle of a log transfer
     int delayMs = 0;                         // wait before each packet sent
     Malformation malformation = Malformation::None;
@@ -44,10 +62,14 @@ struct SimulatorConfig
     int trickleMs = 0;
     int trickleBytes = 0;
     qint64 clockOffsetSecs = 0; // the clock's time ahead of this machine's (behind when negative)
+    AfterFault afterFault = AfterFault::Answer;
     zk::TextEncoding encoding;
 };
 
+// "connection COMMAND", e.g. "2 ENABLEDEVICE".
+QString commandLine(const ReceivedCommand& received);
 std::optional<Malformation> malformationFromName(const QString& name);
+std::optional<AfterFault> afterFaultFromName(const QString& name);
 
 class ZkSimulator : public QObject
 {
@@ -78,13 +100,26 @@ public:
     // False while a client has disabled the keypad and not enabled it again.
     bool deviceEnabled() const { return m_deviceEnabled; }
     QString lastError() const { return m_lastError; }
+    // Every request received and handled, in order, and how many of them came before
+    // the first fault (drop, stall or spoiled answer); nullopt while none happened.
+    const QList<ReceivedCommand>& commands() const { return m_commands; }
+    std::optional<qsizetype> faultAt() const { return m_faultAt; }
+    // The commands as "connection COMMAND" lines, e.g. "2 CMD_ENABLEDEVICE", from `from` on.
+    QStringList commandLines(qsizetype from = 0) const;
 
+signals:
+    void commandReceived(int connection, quint16 command);
+
+public:
     // Used by the sessions.
     QByteArray logTable() const;
     QByteArray userTable() const;
     quint16 newSessionId() { return m_nextSessionId++; }
     void countChecksumError() { ++m_checksumErrors; }
     void countSession() { ++m_sessionsOpened; }
+    int newConnection() { return ++m_connections; }
+    void recordCommand(int connection, quint16 command);
+    void markFault();
     void setDeviceEnabled(bool enabled) { m_deviceEnabled = enabled; }
     bool writeUser(QByteArrayView record);
     bool deleteUser(quint16 uid);
@@ -106,6 +141,9 @@ private:
     qint64 m_clockOffsetMs = 0; // a set time starts at its whole second, as on a clock
     quint16 m_nextSessionId = 0x8DF3;
     int m_sessionsOpened = 0;
+    int m_connections = 0;
+    QList<ReceivedCommand> m_commands;
+    std::optional<qsizetype> m_faultAt;
     int m_checksumErrors = 0;
     bool m_deviceEnabled = true;
 };

@@ -74,7 +74,8 @@ int main(int argc, char* argv[])
     const QCommandLineOption malformed(u"malformed"_s,
                                        u"Spoil the first table answer of each session: magic (wrong wrapper "
                                        u"bytes), length (impossible length), "
-                                       "chunk (short chunk) or table (byte count beyond the data)."_s,
+                                       "chunk (short chunk), table (byte count beyond the data) or size "
+                                       "(a table larger than any clock's memory)."_s,
                                        u"kind"_s);
     const QCommandLineOption logFormat(u"log-format"_s, u"Attendance record size: 40 (default), 16 or 8."_s,
                                        u"bytes"_s, u"40"_s);
@@ -100,6 +101,15 @@ int main(int argc, char* argv[])
                                          u"The clock's time ahead of this machine's, in seconds (negative: "
                                          "behind)."_s,
                                          u"seconds"_s);
+    const QCommandLineOption reset(u"reset"_s, u"With --drop-after: reset the connection (RST) instead of "
+                                               "closing it."_s);
+    const QCommandLineOption afterFault(u"after-fault"_s,
+                                        u"Connections opened after a fault: answer (default), refuse (close "
+                                        "them at once) or ignore (never answer)."_s,
+                                        u"mode"_s, u"answer"_s);
+    const QCommandLineOption trace(u"trace"_s,
+                                   u"Print each request received as \"received CONNECTION COMMAND\"."_s);
+    parser.addOptions({reset, afterFault, trace});
     parser.addOptions({address,    port,        users,        log,        generate,     keyFile,
                        refuse,     dropAfter,   stallAfter,   delay,      malformed,    logFormat,
                        userFormat, directLimit, legacy,       shortSizes, refuseWrites, latin1,
@@ -144,9 +154,14 @@ int main(int argc, char* argv[])
     if (parser.isSet(malformed)) {
         const std::optional<Malformation> kind = malformationFromName(parser.value(malformed));
         if (!kind)
-            return failWith(u"--malformed must be magic, length, chunk or table"_s);
+            return failWith(u"--malformed must be magic, length, chunk, table or size"_s);
         config.malformation = *kind;
     }
+    const std::optional<AfterFault> later = afterFaultFromName(parser.value(afterFault));
+    if (!later)
+        return failWith(u"--after-fault must be answer, refuse or ignore"_s);
+    config.afterFault = *later;
+    config.resetOnDrop = parser.isSet(reset);
     config.refuseConnections = parser.isSet(refuse);
     config.legacyOnly = parser.isSet(legacy);
     config.shortFreeSizes = parser.isSet(shortSizes);
@@ -197,6 +212,11 @@ int main(int argc, char* argv[])
     if (!simulator.listen(host, quint16(portNumber), &error))
         return failWith(error);
     QTextStream out(stdout);
+    if (parser.isSet(trace))
+        QObject::connect(&simulator, &ZkSimulator::commandReceived, &simulator,
+                         [&out](int connection, quint16 command) {
+                             out << "received " << commandLine({connection, command}) << Qt::endl;
+                         });
     out << "listening on " << simulator.address().toString() << ':' << simulator.port() << " ("
         << userList.size() << " users, " << logList.size() << " log records)" << Qt::endl;
     return app.exec();
