@@ -242,6 +242,8 @@ void TestPunchImport::refusedFileChangesNothing_data()
         const char* suffix = replace ? " (--replace)" : "";
         QTest::addRow("damaged zip%s", suffix) << u"damaged"_s << replace << u"pointages.xlsx"_s;
         QTest::addRow("not a spreadsheet%s", suffix) << u"binary"_s << replace << u"n'est ni un classeur"_s;
+        QTest::addRow("xls that crashes its reader%s", suffix)
+            << u"crafted"_s << replace << u"le lecteur XLS s'est arrêté brutalement (signal 11)"_s;
         QTest::addRow("impossible date%s", suffix)
             << u"impossible"_s << replace
             << u"ligne 301, colonne B : « 31/02/2025 08:00 » n'est pas une date"_s;
@@ -298,6 +300,10 @@ void TestPunchImport::refusedFileChangesNothing()
         QFile f(file);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(QByteArray("\x00\x01\x02\xff binaire \x00\x00", 16).repeated(64));
+    } else if (kind == u"crafted") {
+        // Found by fuzzing: kills FreeXL, which runs only in the reading child.
+        file = m_dir->filePath(u"pointages.xls"_s);
+        QVERIFY(QFile::copy(qEnvironmentVariable("KOVA_TEST_DATA") + u"/sheets/crafted-segv.xls"_s, file));
     } else if (kind == u"refused") {
         QVERIFY(m_fx->exec(u"CREATE EXCEPTION E_REFUS 'pointage refusé par le test'"_s));
         QVERIFY(m_fx->exec(u"CREATE TRIGGER T_REFUS FOR POINTAGE BEFORE INSERT AS BEGIN"
