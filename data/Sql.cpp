@@ -60,6 +60,19 @@ QString fileWriteFailure(const QString& path, const QString& systemText, const Q
              QDir::toNativeSeparators(QFileInfo(path).fileName()));
 }
 
+namespace {
+
+// A full disk is named first in the text every job shows, the driver's words after it.
+QString namingFullDisk(const QString& driverText)
+{
+    const QString full = DbError{driverText, {}, {}}.diskFullMessage();
+    if (full.isEmpty() || full.contains(driverText.simplified()))
+        return full.isEmpty() ? driverText : full;
+    return full + QStringLiteral(" : ") + driverText;
+}
+
+} // namespace
+
 bool execSql(QSqlQuery& query, const QString& sql, const QVariantList& values, DbError* error,
              const char* function)
 {
@@ -71,7 +84,7 @@ bool execSql(QSqlQuery& query, const QString& sql, const QVariantList& values, D
                        ? QStringLiteral("la connexion à la base n'est pas ouverte")
                        : QStringLiteral("la base a refusé la requête sans donner de raison");
         if (error)
-            *error = {text, sql, QString::fromLatin1(function)};
+            *error = {namingFullDisk(text), sql, QString::fromLatin1(function)};
         return false;
     };
     if (!query.prepare(sql))
@@ -105,7 +118,8 @@ bool Transaction::commit(DbError* error)
     if (m_db.commit())
         return true;
     if (error)
-        *error = {m_db.lastError().text(), QStringLiteral("COMMIT"), QStringLiteral("Transaction::commit")};
+        *error = {namingFullDisk(m_db.lastError().text()), QStringLiteral("COMMIT"),
+                  QStringLiteral("Transaction::commit")};
     m_db.rollback();
     return false;
 }
