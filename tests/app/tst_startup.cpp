@@ -48,6 +48,7 @@ private slots:
     void secondInstanceEnds();
     void firstStartRunsTheStepsInOrder();
     void secondStartInstallsNothing();
+    void startRemovesWhatInterruptedBackupsLeftAndSaysSo();
     void systemLocaleProblems_data();
     void systemLocaleProblems();
     void missingDatabaseIsRestoredFromTheExistingZip();
@@ -124,7 +125,9 @@ QStringList TestStartup::runs() const
     const QString folder = ProgramFolder(m_dir->path()).path();
     for (QString line : m_platform.log) {
         if (line.startsWith(u"run "_s) || line.startsWith(u"start "_s) || line == u"restart")
-            lines << line.replace(folder, u"<dir>/"_s).replace(m_firebird.path(), u"<fb>"_s);
+            lines << line.replace(folder, u"<dir>/"_s)
+                         .replace(m_firebird.path(), u"<fb>"_s)
+                         .replace(QRegularExpression(u"/\\.kova-work-[A-Za-z0-9]{6}/"_s), u"/<work>/"_s);
     }
     return lines;
 }
@@ -162,7 +165,7 @@ void TestStartup::firstStartRunsTheStepsInOrder()
         u"run <dir>/Firebird-3.0.9.33560_0_Win32_pdb.exe /SP- /VERYSILENT /NORESTART"_s,
         u"start netsh.exe advfirewall firewall add rule name=\"FIREBIRD_3.0\" dir=in action=allow "
         "program=\"C:\\Program Files (x86)\\Firebird\\Firebird_3_0\\firebird.exe\" enable=yes"_s,
-        u"run <fb>/bin/gbak.exe -c -v -user %1 -fetch_password stdin <dir>/ARCHIVE/VIDE.nbk "
+        u"run <fb>/bin/gbak.exe -c -v -user %1 -fetch_password stdin <dir>/ARCHIVE/<work>/VIDE.nbk "
         "127.0.0.1/3050:<dir>/KOVA_ZEVIZEDEZ.FDB.restoring"_s.arg(m_settings.firebirdUser)};
     QCOMPARE(runs(), expected);
     // The archive password is on no command line; the zips are packed and read in the program.
@@ -196,6 +199,32 @@ void TestStartup::secondStartInstallsNothing()
     for (const QString& line : m_platform.log)
         regional += line.startsWith(u"regwrite HKCU\\Control Panel\\International\\"_s);
     QCOMPARE(regional, 7);
+}
+
+void TestStartup::startRemovesWhatInterruptedBackupsLeftAndSaysSo()
+{
+    QVERIFY(start());
+    newProcess();
+    m_prompt = ScriptedPrompt();
+    // What killed backups and restores leave: an unlocked work folder, a dump and a partial
+    // zip in ARCHIVE, a half restored database in the program folder.
+    const QString archive = ProgramFolder(m_dir->path()).archiveFolder();
+    QVERIFY(QDir(archive).mkpath(u".kova-work-Ab12Cd"_s));
+    const QStringList files{archive + u".kova-work-Ab12Cd/Paie__2027-01-02__09-00.nbk"_s,
+                            archive + u"Paie__2027-01-02__09-00.nbk"_s, archive + u"Paie__2027-01-02__09-00.zip.x1Y2z3"_s,
+                            m_dir->filePath(u"KOVA_ZEVIZEDEZ_admin.FDB.restoring"_s)};
+    for (const QString& path : files) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(start());
+    for (const QString& path : files.mid(1) + QStringList{archive + u".kova-work-Ab12Cd"_s})
+        QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+    const QString said = m_prompt.shown.join(u'\n');
+    for (const QString& path : files.mid(1) + QStringList{archive + u".kova-work-Ab12Cd"_s})
+        QVERIFY2(said.contains(u"message: "_s) && said.contains(u"interrompue supprimé : "_s + path), qPrintable(said));
+    QVERIFY(QFileInfo::exists(archive + u"VIDE.zip"_s));
+    QVERIFY(QFileInfo::exists(ProgramFolder(m_dir->path()).databaseFile()));
 }
 
 void TestStartup::systemLocaleProblems_data()
