@@ -82,6 +82,13 @@ std::unique_ptr<XlsReader> XlsReader::open(const QString& path, QString* error, 
     child.setArguments({path});
     child.setStandardInputFile(QProcess::nullDevice());
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+#ifdef KOVA_XLS_ASAN
+    // A sanitized child: FreeXL's leaks do not matter in a process about to end, and a finding
+    // in FreeXL ends the child by a signal, as the crash it stands for would.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:abort_on_error=1"));
+    child.setProcessEnvironment(environment);
+#endif
     child.setChildProcessModifier([limits] {
 #ifndef KOVA_XLS_ASAN // the address sanitizer reserves terabytes of address space
         limit(RLIMIT_AS, rlim_t(limits.memoryBytes), rlim_t(limits.memoryBytes));

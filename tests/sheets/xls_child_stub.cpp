@@ -87,6 +87,7 @@ int main(int argc, char** argv)
     } else if (mode == u"quit") {
         return 7;
     } else if (mode == u"segv") {
+        std::signal(SIGSEGV, SIG_DFL); // past a sanitizer's handler
         std::raise(SIGSEGV);
     } else if (mode == u"limits") {
         out.header(false);
