@@ -317,6 +317,8 @@ void TestArchives::failedOpeningChangesNothing_data()
     QTest::newRow("cut short") << u"truncated"_s << u"Décompression de l'archive : "_s;
     QTest::newRow("badly named") << u"name"_s << u"n'est pas un nom d'archive"_s;
     QTest::newRow("no gbak") << u"gbak"_s << u"Install FireBird"_s;
+    QTest::newRow("climbs out") << u"climb"_s << u"contient un séparateur de dossier"_s;
+    QTest::newRow("link out of the folder") << u"link"_s << u"n'est pas un fichier du dossier des archives"_s;
 }
 
 void TestArchives::failedOpeningChangesNothing()
@@ -343,6 +345,14 @@ void TestArchives::failedOpeningChangesNothing()
     } else if (fault == u"name") {
         QVERIFY(QFile::rename(zip, archiveFolder() + u"sans date.zip"_s));
         name = u"sans date"_s;
+    } else if (fault == u"climb") {
+        QVERIFY(QFile::copy(zip, empty.filePath(u"EVIL__2027-01-02__09-00.zip"_s)));
+        name = u"../../"_s + QDir(empty.path()).dirName() + u"/EVIL__2027-01-02__09-00"_s;
+    } else if (fault == u"link") {
+        QVERIFY(QFile::copy(zip, empty.filePath(u"EVIL__2027-01-02__09-00.zip"_s)));
+        QVERIFY(QFile::link(empty.filePath(u"EVIL__2027-01-02__09-00.zip"_s),
+                            archiveFolder() + u"LIEN__2027-01-02__09-00.zip"_s));
+        name = u"LIEN__2027-01-02__09-00"_s;
     } else {
         options.firebirdRoot = empty.path();
     }
