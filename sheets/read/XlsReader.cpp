@@ -12,6 +12,7 @@
 #include <csignal>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -96,6 +97,9 @@ std::unique_ptr<XlsReader> XlsReader::open(const QString& path, QString* error, 
         // SIGXCPU at the soft limit; the hard one, a second later, kills a child that ignores it.
         limit(RLIMIT_CPU, rlim_t(limits.cpuSeconds), rlim_t(limits.cpuSeconds) + 1);
         limit(RLIMIT_CORE, 0, 0);
+        // The child gets its standard channels only: no database socket or open file of the
+        // program reaches the process that parses the outside file.
+        ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
     });
     child.start();
     if (!child.waitForStarted()) {

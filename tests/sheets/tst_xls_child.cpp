@@ -6,6 +6,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace kova::sheets;
 using namespace Qt::StringLiterals;
 
@@ -141,15 +144,20 @@ void TestXlsChild::childRunsUnderItsLimits()
     limits.memoryBytes = qint64(300) << 20;
     limits.cpuSeconds = 7;
     limits.program = QStringLiteral(KOVA_XLS_CHILD_STUB);
+    // A file the program holds open without close-on-exec, as a database client library may.
+    const int held = ::open(QFile::encodeName(dataFile(u"punches.xls"_s)).constData(), O_RDONLY);
+    QVERIFY(held > 2);
     QString error;
     const std::unique_ptr<XlsReader> reader =
         XlsReader::open(m_dir.filePath(u"limits.xls"_s), &error, limits);
+    ::close(held);
     QVERIFY2(reader, qPrintable(error));
     Row row;
     QVERIFY(reader->nextRow(row));
     QCOMPARE(row.cell(1).number, 0.0); // no core dump
     QCOMPARE(row.cell(2).number, 7.0);
     QCOMPARE(row.cell(3).number, kAddressSanitizer ? -1.0 : double(limits.memoryBytes));
+    QCOMPARE(row.cell(4).number, 0.0); // none of the program's open files
     QVERIFY(!reader->nextRow(row));
     QCOMPARE(reader->error(), QString());
 

@@ -1,7 +1,8 @@
 // A stand-in for kova-xls-read that misbehaves as its file's base name says, so that the tests
 // see what the reader makes of each way a child can fail: hang, hog (memory), spin (CPU time),
 // flood (endless answer), garbage, cut (answer without its end), quit (exit code 7), segv, and
-// limits (answers one row: the core, CPU and address-space limits it runs under).
+// limits (answers one row: the core, CPU and address-space limits it runs under and how many
+// files it inherited beyond its standard channels).
 
 #include "XlsAnswer.h"
 
@@ -9,11 +10,13 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
 
+#include <dirent.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -31,6 +34,21 @@ double limitOf(int resource)
     rlimit value{};
     getrlimit(resource, &value);
     return value.rlim_cur == RLIM_INFINITY ? -1.0 : double(value.rlim_cur);
+}
+
+// Open file descriptors beyond the standard channels.
+int inheritedFiles()
+{
+    DIR* dir = opendir("/proc/self/fd");
+    if (!dir)
+        return -1;
+    int count = 0;
+    while (const dirent* entry = readdir(dir)) {
+        const int fd = std::atoi(entry->d_name);
+        count += fd > 2 && fd != dirfd(dir) ? 1 : 0;
+    }
+    closedir(dir);
+    return count;
 }
 
 Row numbers(const QList<double>& values)
@@ -91,7 +109,8 @@ int main(int argc, char** argv)
         std::raise(SIGSEGV);
     } else if (mode == u"limits") {
         out.header(false);
-        out.row(numbers({limitOf(RLIMIT_CORE), limitOf(RLIMIT_CPU), limitOf(RLIMIT_AS)}));
+        out.row(numbers(
+            {limitOf(RLIMIT_CORE), limitOf(RLIMIT_CPU), limitOf(RLIMIT_AS), double(inheritedFiles())}));
         out.end();
     }
     std::fflush(stdout);
