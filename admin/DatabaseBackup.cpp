@@ -77,7 +77,7 @@ void DatabaseBackup::show(const BackupOutcome& outcome) const
 {
     // The leftovers of interrupted jobs removed on the way are named below.
     const QString removed =
-        removedLeftovers.isEmpty() ? QString() : QStringLiteral("\n\n") + removedLeftovers.join(u'\n');
+        removedLeftovers.isEmpty() ? QString() : QStringLiteral("\n\n") + leftoversMessage(removedLeftovers);
     if (outcome.ok)
         m_data.prompt().message(doneText(outcome.file) + removed);
     else if (!outcome.message.isEmpty())

@@ -29,7 +29,7 @@ class DatabaseBackup
 public:
     explicit DatabaseBackup(TData1& data);
 
-    // The leftovers of interrupted jobs that the last backup removed first, one line each.
+    // The leftovers of interrupted jobs that the last backup removed first (their paths).
     QStringList removedLeftovers;
 
     // The clock of the time stamps.

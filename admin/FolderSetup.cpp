@@ -71,8 +71,8 @@ bool FolderSetup::prepareFolders(QString* error)
     }
     report(QStringLiteral("ARCHIVE, Updates : prêts"));
     removedLeftovers = removeBackupLeftovers(folder);
-    for (const QString& line : removedLeftovers)
-        report(line);
+    for (const QString& path : removedLeftovers)
+        report(leftoverLine(path));
     return true;
 }
 

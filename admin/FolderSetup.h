@@ -26,7 +26,7 @@ public:
 
     bool prepareDocFolder(QString* error);       // first start: "KOVA_DOC" and the store
     // "ARCHIVE" and "Updates"; then the leftovers of interrupted backups and restores are
-    // removed, each reported and kept in `removedLeftovers`.
+    // removed, each reported and its path kept in `removedLeftovers`.
     bool prepareFolders(QString* error);
     // "ARCHIVE/VIDE.zip" when missing; then the empty database when its file is missing,
     // or a check of the file that is there (it must open and hold the program's tables).

@@ -55,12 +55,6 @@ bool isRestoringFile(const QString& path)
     return path.endsWith(QStringLiteral(".restoring")) && !info.isSymLink() && info.isFile();
 }
 
-QString removedLine(const QString& path)
-{
-    return QStringLiteral("Reste d'une sauvegarde ou d'une restauration interrompue supprimé : %1")
-        .arg(QDir::toNativeSeparators(path));
-}
-
 } // namespace
 
 WorkFolder::~WorkFolder()
@@ -131,6 +125,17 @@ void WorkFolder::remove()
     m_lock = -1;
 }
 
+QString leftoverLine(const QString& path)
+{
+    return QStringLiteral("Reste d'une sauvegarde ou d'une restauration interrompue supprimé : %1").arg(path);
+}
+
+QString leftoversMessage(const QStringList& paths)
+{
+    return QStringLiteral("Restes de sauvegardes ou de restaurations interrompues supprimés :\n") +
+           paths.join(u'\n');
+}
+
 bool publishWithoutReplacing(const QString& file, const QString& target, QString* error)
 {
     const QByteArray from = QFile::encodeName(file);
@@ -162,7 +167,7 @@ QStringList removeBackupLeftovers(const ProgramFolder& folder)
             continue;
         if (name.startsWith(WorkFolder::NewPrefix)) {
             if (entry.lastModified().toUTC() < newBound && removeTree(path))
-                removed << removedLine(path);
+                removed << QDir::toNativeSeparators(path);
             continue;
         }
         if (!name.startsWith(WorkFolder::WorkPrefix))
@@ -178,10 +183,10 @@ QStringList removeBackupLeftovers(const ProgramFolder& folder)
         } else {
             for (const QString& file : outside) {
                 if (isRestoringFile(file) && QFile::remove(file))
-                    removed << removedLine(file);
+                    removed << QDir::toNativeSeparators(file);
             }
             if (removeTree(path))
-                removed << removedLine(path);
+                removed << QDir::toNativeSeparators(path);
         }
         ::close(fd);
     }
@@ -194,14 +199,14 @@ QStringList removeBackupLeftovers(const ProgramFolder& folder)
         const bool leftover = name.endsWith(QStringLiteral(".nbk"), Qt::CaseInsensitive) ||
                               partialZip.match(name).hasMatch();
         if (leftover && QFile::remove(file.absoluteFilePath()))
-            removed << removedLine(file.absoluteFilePath());
+            removed << QDir::toNativeSeparators(file.absoluteFilePath());
     }
     const QDir programDir(folder.path());
     for (const QFileInfo& file :
          programDir.entryInfoList({QStringLiteral("*.FDB.restoring")}, QDir::Files | QDir::Hidden | QDir::System)) {
         const QString path = file.absoluteFilePath();
         if (!held.contains(QDir::cleanPath(path)) && isRestoringFile(path) && QFile::remove(path))
-            removed << removedLine(path);
+            removed << QDir::toNativeSeparators(path);
     }
     return removed;
 }

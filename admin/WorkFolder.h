@@ -55,8 +55,12 @@ bool publishWithoutReplacing(const QString& file, const QString& target, QString
 // Removes what interrupted backups and restores left behind: the work folders of jobs that
 // no longer run (and the ".restoring" files they named), and the ".nbk" files and partial
 // zips ("*.zip.XXXXXX") lying in the archive folder, which no running job writes there, and
-// the "*.FDB.restoring" files of the program folder that no running job holds. One French
-// line per removal; nothing when there was nothing to remove.
+// the "*.FDB.restoring" files of the program folder that no running job holds. The paths
+// removed (a work folder stands for its contents); none when there was nothing to remove.
 QStringList removeBackupLeftovers(const ProgramFolder& folder);
+// One removal as kova-batch prints it.
+QString leftoverLine(const QString& path);
+// The removals as the window says them: a heading, then one path a line.
+QString leftoversMessage(const QStringList& paths);
 
 } // namespace kova

@@ -8,6 +8,7 @@
 #include "SystemLocale.h"
 #include "TData1.h"
 #include "Tools.h"
+#include "WorkFolder.h"
 #include "ZipArchive.h"
 
 #include <QDir>
@@ -262,7 +263,7 @@ bool StartupSequence::run()
         return fail(error);
     // What interrupted backups and restores left behind has just been removed: say so.
     if (!setup.removedLeftovers.isEmpty())
-        m_prompt.message(setup.removedLeftovers.join(u'\n'));
+        m_prompt.message(leftoversMessage(setup.removedLeftovers));
     if (m_platform.needsWindowsPrerequisites() && !QFileInfo::exists(m_folder.path() + QStringLiteral("libmysql.dll"))
         && !savePacked(QStringLiteral("libmysql.dll")))
         return false;

@@ -103,8 +103,8 @@ int runArchives(const QStringList& arguments)
     auto context = makeContext(*options, &error);
     if (!context)
         return fail(error);
-    for (const QString& line : removeBackupLeftovers(context->data->folder()))
-        out() << line << Qt::endl;
+    for (const QString& path : removeBackupLeftovers(context->data->folder()))
+        out() << leftoverLine(path) << Qt::endl;
     const QString folder = context->data->folder().archiveFolder();
     if (!options->has(u"--open"_s))
         return list(folder);

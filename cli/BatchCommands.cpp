@@ -13,6 +13,7 @@
 #include "ScanCommand.h"
 #include "SheetCommands.h"
 #include "UpdateCommand.h"
+#include "WorkFolder.h"
 
 namespace kova {
 
@@ -88,8 +89,8 @@ int backup(const QStringList& args)
         return fail(error);
     DatabaseBackup backup(*context->data);
     const BackupOutcome outcome = backup.backupFirebird(options->value(QStringLiteral("--name")));
-    for (const QString& line : backup.removedLeftovers)
-        out() << line << Qt::endl;
+    for (const QString& path : backup.removedLeftovers)
+        out() << leftoverLine(path) << Qt::endl;
     if (!outcome.ok)
         return fail(outcome.message.isEmpty() ? QStringLiteral("sauvegarde interrompue") : outcome.message);
     out() << "Archive : " << outcome.file << Qt::endl;

@@ -222,7 +222,9 @@ void TestStartup::startRemovesWhatInterruptedBackupsLeftAndSaysSo()
         QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
     const QString said = m_prompt.shown.join(u'\n');
     for (const QString& path : files.mid(1) + QStringList{archive + u".kova-work-Ab12Cd"_s})
-        QVERIFY2(said.contains(u"message: "_s) && said.contains(u"interrompue supprimé : "_s + path), qPrintable(said));
+        QVERIFY2(said.contains(u'\n' + path), qPrintable(said));
+    QVERIFY2(said.startsWith(u"message: Restes de sauvegardes ou de restaurations interrompues supprimés :\n"_s),
+             qPrintable(said));
     QVERIFY(QFileInfo::exists(archive + u"VIDE.zip"_s));
     QVERIFY(QFileInfo::exists(ProgramFolder(m_dir->path()).databaseFile()));
 }
