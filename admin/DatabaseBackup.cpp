@@ -146,12 +146,13 @@ BackupOutcome DatabaseBackup::Sauvgarger_Base_FB_Force()
     return outcome;
 }
 
-QString DatabaseBackup::freeArchiveName(const QString& folder, const QString& name, const QString& stamp)
+QString DatabaseBackup::freeArchiveName(const QString& folder, const QString& name, const QString& stamp,
+                                        const QString& extension)
 {
-    QString zip = folder + name + stamp + QStringLiteral(".zip");
-    for (int n = 2; QFileInfo(zip).exists() || QFileInfo(zip).isSymLink(); ++n)
-        zip = folder + QStringLiteral("%1 (%2)").arg(name).arg(n) + stamp + QStringLiteral(".zip");
-    return zip;
+    QString file = folder + name + stamp + extension;
+    for (int n = 2; QFileInfo(file).exists() || QFileInfo(file).isSymLink(); ++n)
+        file = folder + QStringLiteral("%1 (%2)").arg(name).arg(n) + stamp + extension;
+    return file;
 }
 
 BackupOutcome DatabaseBackup::backupFirebird(const QString& name)
@@ -224,7 +225,8 @@ BackupOutcome DatabaseBackup::Sauvgarger_Base_MSSQL(const QString& folder)
     const QString base = folder + *name;
     if (!QDir().mkpath(QFileInfo(base).absolutePath()))
         return stopped();
-    const QString file = base + backupTimeStamp(now()) + QStringLiteral(".ghbak");
+    // A server on this machine writes where this program sees: a name taken gets a suffix.
+    const QString file = freeArchiveName(folder, *name, backupTimeStamp(now()), QStringLiteral(".ghbak"));
     // The procedure takes 150 characters: a longer path would be cut to another file.
     const QString problem = !isFileDirectlyIn(file, folder) ? outsideFolder(file)
                             : file.size() > 150

@@ -56,9 +56,10 @@ public:
 
     // What the user reads when a backup wrote `file`: its name, folder and size.
     static QString doneText(const QString& file);
-    // The archive `folder` + `name` + `stamp` + ".zip" when no file has that name, else the
-    // first of "name (2)", "name (3)"… that is free: an archive is never replaced.
-    static QString freeArchiveName(const QString& folder, const QString& name, const QString& stamp);
+    // The archive `folder` + `name` + `stamp` + `extension` when no file has that name, else
+    // the first of "name (2)", "name (3)"… that is free: an archive is never replaced.
+    static QString freeArchiveName(const QString& folder, const QString& name, const QString& stamp,
+                                   const QString& extension = QStringLiteral(".zip"));
     // A file size as French readers write it ("850 octets", "12,4 Ko", "1,2 Mo").
     static QString sizeText(qint64 bytes);
 

@@ -1,3 +1,4 @@
+#include "ArchiveList.h"
 #include "DatabaseBackup.h"
 #include "PosixPlatform.h"
 #include "ZipArchive.h"
@@ -57,6 +58,8 @@ private slots:
     void namedBackupRestoresEveryRow();
     void backupAsksForItsName();
     void forcedBackupIsNamedArchive();
+    void takenArchiveNamesGetASuffix_data();
+    void takenArchiveNamesGetASuffix();
     void archiveOfAnotherPasswordChangesNothing();
     void missingGbakOrDamagedArchiveChangesNothing_data();
     void missingGbakOrDamagedArchiveChangesNothing();
@@ -203,6 +206,48 @@ void TestBackup::forcedBackupIsNamedArchive()
              (QStringList{QFileInfo(again.file).fileName(), QFileInfo(first.file).fileName()}));
     // Nothing is asked; each backup says where it went.
     QCOMPARE(m_prompt.shown, (QStringList{doneMessage(first.file), doneMessage(again.file)}));
+}
+
+void TestBackup::takenArchiveNamesGetASuffix_data()
+{
+    QTest::addColumn<QStringList>("taken");
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QString>("expected");
+    const QString stamp = u"__2025-03-31__23-59"_s;
+    QTest::newRow("free") << QStringList{u"Paie__2025-03-31__23-58.zip"_s} << u".zip"_s << u"Paie"_s + stamp + u".zip"_s;
+    QTest::newRow("taken once") << QStringList{u"Paie"_s + stamp + u".zip"_s} << u".zip"_s
+                                << u"Paie (2)"_s + stamp + u".zip"_s;
+    QTest::newRow("taken twice") << QStringList{u"Paie"_s + stamp + u".zip"_s, u"Paie (2)"_s + stamp + u".zip"_s}
+                                 << u".zip"_s << u"Paie (3)"_s + stamp + u".zip"_s;
+    QTest::newRow("a folder of that name") << QStringList{u"Paie"_s + stamp + u".zip/"_s} << u".zip"_s
+                                           << u"Paie (2)"_s + stamp + u".zip"_s;
+    QTest::newRow("a dangling link") << QStringList{u"Paie"_s + stamp + u".zip@"_s} << u".zip"_s
+                                     << u"Paie (2)"_s + stamp + u".zip"_s;
+    QTest::newRow("sql server") << QStringList{u"Paie"_s + stamp + u".ghbak"_s} << u".ghbak"_s
+                                << u"Paie (2)"_s + stamp + u".ghbak"_s;
+}
+
+void TestBackup::takenArchiveNamesGetASuffix()
+{
+    QFETCH(QStringList, taken);
+    QFETCH(QString, extension);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    const QString folder = dir.path() + u'/';
+    for (const QString& name : taken) {
+        if (name.endsWith(u'/'))
+            QVERIFY(QDir(folder).mkdir(name.chopped(1)));
+        else if (name.endsWith(u'@'))
+            QVERIFY(QFile::link(folder + u"nowhere"_s, folder + name.chopped(1)));
+        else
+            QVERIFY(QFile(folder + name).open(QIODevice::WriteOnly));
+    }
+    const QString file = DatabaseBackup::freeArchiveName(folder, u"Paie"_s, u"__2025-03-31__23-59"_s, extension);
+    QCOMPARE(file, folder + expected);
+    // The name still reads as an archive name, with the suffix in its label.
+    const ArchiveEntry entry = readArchiveName(QFileInfo(file).fileName(), u"*"_s + extension);
+    QVERIFY2(entry.canOpen(), qPrintable(entry.problem));
+    QCOMPARE(entry.Date_Heur, QDateTime(QDate(2025, 3, 31), QTime(23, 59), Qt::UTC));
 }
 
 void TestBackup::archiveOfAnotherPasswordChangesNothing()
