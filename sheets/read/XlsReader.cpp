@@ -118,7 +118,9 @@ std::unique_ptr<XlsReader> XlsReader::open(const QString& path, QString* error, 
             failure = QStringLiteral("la réponse du lecteur XLS dépasse %1 Mo").arg(kMaxXlsAnswerBytes >> 20);
             break;
         }
-        if (!ready && child.state() != QProcess::NotRunning && deadline.hasExpired()) {
+        if (!ready && child.state() == QProcess::NotRunning)
+            break;
+        if (deadline.hasExpired()) { // also for a child that keeps writing a little
             failure = QStringLiteral("la lecture du fichier XLS a duré plus de %1 s et a été arrêtée")
                           .arg(QString::number(limits.wallMilliseconds / 1000.0, 'g', 4).replace(u'.', u','));
             break;

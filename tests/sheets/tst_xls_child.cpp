@@ -99,6 +99,9 @@ void TestXlsChild::refusesMisbehavingChild_data()
     QTest::newRow("never answers: killed at the wall-clock limit")
         << u"hang"_s << 1024 * mb << 60 << 300
         << u"la lecture du fichier XLS a duré plus de 0,3 s et a été arrêtée"_s;
+    QTest::newRow("writes a little now and then: killed at the wall-clock limit")
+        << u"drip"_s << 1024 * mb << 60 << 300
+        << u"la lecture du fichier XLS a duré plus de 0,3 s et a été arrêtée"_s;
     QTest::newRow("over its memory") << u"hog"_s << 256 * mb << 60 << 120'000
                                      << u"la lecture du fichier XLS a dépassé la mémoire permise (256 Mo)"_s;
     QTest::newRow("over its CPU time") << u"spin"_s << 1024 * mb << 1 << 120'000

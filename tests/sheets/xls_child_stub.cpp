@@ -1,8 +1,9 @@
 // A stand-in for kova-xls-read that misbehaves as its file's base name says, so that the tests
-// see what the reader makes of each way a child can fail: hang, hog (memory), spin (CPU time),
-// flood (endless answer), garbage, cut (answer without its end), quit (exit code 7), segv, and
-// limits (answers one row: the core, CPU and address-space limits it runs under and how many
-// files it inherited beyond its standard channels).
+// see what the reader makes of each way a child can fail: hang, drip (a byte now and then,
+// never the end), hog (memory), spin (CPU time), flood (endless answer), garbage, cut (answer
+// without its end), quit (exit code 7), segv, and limits (answers one row: the core, CPU and
+// address-space limits it runs under and how many files it inherited beyond its standard
+// channels).
 
 #include "XlsAnswer.h"
 
@@ -85,6 +86,13 @@ int main(int argc, char** argv)
             }
         } catch (const std::bad_alloc&) {
             return kXlsChildOutOfMemory;
+        }
+    } else if (mode == u"drip") {
+        out.header(false);
+        for (;;) {
+            writeOut("R");
+            std::fflush(stdout);
+            usleep(50'000);
         }
     } else if (mode == u"spin") {
         volatile unsigned long n = 0;
