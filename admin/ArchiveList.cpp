@@ -84,8 +84,10 @@ bool listArchives(const QString& folder, const QString& pattern, QList<ArchiveEn
     for (const QFileInfo& file : found) {
         ArchiveEntry entry = readArchiveName(file.fileName(), pattern, file.isDir());
         // A link that leads out of the folder is no archive of it.
-        if (entry.canOpen() && file.isSymLink())
+        if (entry.canOpen() && file.isSymLink()) {
             entry.problem = archiveFileLocationProblem(file.absoluteFilePath(), folder);
+            entry.outside = !entry.problem.isEmpty();
+        }
         entries->append(entry);
     }
     std::stable_sort(entries->begin(), entries->end(), [](const ArchiveEntry& a, const ArchiveEntry& b) {
@@ -132,6 +134,8 @@ QVariant ArchiveListModel::data(const QModelIndex& index, int role) const
                                           : QString();
         if (e->isFolder)
             return QStringLiteral("⚠ %1 (dossier)").arg(e->fileName);
+        if (e->outside)
+            return QStringLiteral("⚠ %1 (hors du dossier des archives)").arg(e->fileName);
         if (!e->canOpen())
             return QStringLiteral("⚠ %1 (nom non reconnu)").arg(e->fileName);
         return e->Archive;

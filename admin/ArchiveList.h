@@ -20,6 +20,7 @@ struct ArchiveEntry
     QString Name;        // the file name without its extension: what is opened
     QString fileName;    // as found in the folder
     bool isFolder = false;
+    bool outside = false; // a link that leads out of the folder
     QString problem; // why the entry cannot be opened as an archive; empty when it can
 
     bool canOpen() const { return problem.isEmpty(); }

@@ -83,6 +83,7 @@ private slots:
     void readsArchiveNames();
     void listsNewestFirstWithBadNamesMarked();
     void emptyOrMissingFolderListsNothing();
+    void linkLeadingOutOfTheFolderIsMarked();
     void openedArchiveShowsOldRowsAndWorkingDatabaseStays();
     void secondOpeningReplacesTheCopy();
     void failedOpeningChangesNothing_data();
@@ -216,6 +217,29 @@ void TestArchives::listsNewestFirstWithBadNamesMarked()
                 .toString()
                 .contains(u"nom__aaaa-mm-jj__hh-mm"_s));
     QVERIFY(!model.index(4, 1).data(ArchiveListModel::ProblemRole).toString().isEmpty());
+}
+
+void TestArchives::linkLeadingOutOfTheFolderIsMarked()
+{
+    QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    QVERIFY(touch(dir.filePath(u"Paie__2025-04-01__18-30.zip"_s)));
+    QVERIFY(touch(elsewhere.filePath(u"EVIL__2027-01-02__09-00.zip"_s)));
+    QVERIFY(QFile::link(elsewhere.filePath(u"EVIL__2027-01-02__09-00.zip"_s), dir.filePath(u"LIEN__2027-01-02__09-00.zip"_s)));
+    // A link that stays inside the folder is an archive like its target.
+    QVERIFY(QFile::link(u"Paie__2025-04-01__18-30.zip"_s, dir.filePath(u"Copie__2025-04-02__08-00.zip"_s)));
+    QList<ArchiveEntry> entries;
+    QString error;
+    QVERIFY(listArchives(dir.path() + u'/', FirebirdArchivePattern, &entries, &error));
+    ArchiveListModel model;
+    model.setEntries(entries);
+    QStringList rows;
+    for (int row = 0; row < model.rowCount(); ++row)
+        rows << model.index(row, 1).data().toString();
+    QCOMPARE(rows, (QStringList{u"⚠ LIEN__2027-01-02__09-00.zip (hors du dossier des archives)"_s, u"Copie"_s,
+                                u"Paie"_s}));
+    QVERIFY(model.index(0, 1).data(ArchiveListModel::ProblemRole).toString().contains(
+        u"n'est pas un fichier du dossier des archives"_s));
 }
 
 void TestArchives::emptyOrMissingFolderListsNothing()
