@@ -90,7 +90,10 @@ bool listArchives(const QString& folder, const QString& pattern, QList<ArchiveEn
         }
         entries->append(entry);
     }
+    // What can be opened first, so that the newest archive is the row chosen by default.
     std::stable_sort(entries->begin(), entries->end(), [](const ArchiveEntry& a, const ArchiveEntry& b) {
+        if (a.canOpen() != b.canOpen())
+            return a.canOpen();
         if (a.Date_Heur.isValid() != b.Date_Heur.isValid())
             return a.Date_Heur.isValid();
         if (a.Date_Heur != b.Date_Heur)

@@ -30,8 +30,8 @@ struct ArchiveEntry
 // extension is the packed empty database, dated 01/01/2000 00:00.
 ArchiveEntry readArchiveName(const QString& fileName, const QString& pattern, bool isFolder = false);
 
-// Every entry of `folder` that matches `pattern`, folders included, newest first; entries
-// without a date come last, by name. False with a French reason when the folder cannot be
+// Every entry of `folder` that matches `pattern`, folders included: those that can be opened
+// first, each group newest first, entries without a date last, by name. False with a French reason when the folder cannot be
 // read (a missing folder lists nothing).
 bool listArchives(const QString& folder, const QString& pattern, QList<ArchiveEntry>* entries,
                   QString* error);

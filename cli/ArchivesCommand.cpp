@@ -24,18 +24,21 @@ int list(const QString& folder)
         return fail(error);
     out() << "Dossier : " << folder << Qt::endl;
     int unreadable = 0;
+    int outside = 0;
     for (const ArchiveEntry& entry : entries) {
         if (!entry.canOpen()) {
-            ++unreadable;
+            ++(entry.outside ? outside : unreadable);
             out() << u"                  ⚠ %1 : %2"_s.arg(entry.fileName, entry.problem) << Qt::endl;
             continue;
         }
         out() << entry.Date_Heur.toString(u"dd/MM/yyyy HH:mm"_s) << "  " << entry.Archive << "  ("
               << entry.Name << ')' << Qt::endl;
     }
-    out() << u"%1 archive(s)"_s.arg(entries.size() - unreadable);
+    out() << u"%1 archive(s)"_s.arg(entries.size() - unreadable - outside);
     if (unreadable > 0)
         out() << u", %1 fichier(s) au nom non reconnu"_s.arg(unreadable);
+    if (outside > 0)
+        out() << u", %1 lien(s) hors du dossier des archives"_s.arg(outside);
     out() << Qt::endl;
     return 0;
 }

@@ -100,15 +100,24 @@ void TF_Liste_Archive::fill()
     m_model.setEntries(entries);
     m_footer->setText(QString::number(m_model.rowCount()));
     int unreadable = 0;
-    for (const ArchiveEntry& entry : entries)
-        unreadable += entry.canOpen() ? 0 : 1;
+    int outside = 0;
+    for (const ArchiveEntry& entry : entries) {
+        outside += entry.outside ? 1 : 0;
+        unreadable += entry.canOpen() || entry.outside ? 0 : 1;
+    }
+    QStringList problems;
     if (!listed)
-        m_problem->setText(error);
-    else if (unreadable > 0)
-        m_problem->setText(QStringLiteral("⚠ %1 entrée(s) marquée(s) ne portent pas un nom d'archive "
-                                          "(nom__aaaa-mm-jj__hh-mm) et ne peuvent pas être ouvertes.")
-                               .arg(unreadable));
-    m_problem->setVisible(!listed || unreadable > 0);
+        problems << error;
+    if (unreadable > 0)
+        problems << QStringLiteral("⚠ %1 entrée(s) marquée(s) ne portent pas un nom d'archive "
+                                   "(nom__aaaa-mm-jj__hh-mm) et ne peuvent pas être ouvertes.")
+                        .arg(unreadable);
+    if (outside > 0)
+        problems << QStringLiteral("⚠ %1 lien(s) marqué(s) mènent hors du dossier des archives et ne peuvent pas "
+                                   "être ouverts.")
+                        .arg(outside);
+    m_problem->setText(problems.join(u'\n'));
+    m_problem->setVisible(!problems.isEmpty());
     if (m_model.rowCount() > 0)
         m_grid->selectRow(0);
     m_grid->setFocus();

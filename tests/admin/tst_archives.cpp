@@ -236,9 +236,9 @@ void TestArchives::linkLeadingOutOfTheFolderIsMarked()
     QStringList rows;
     for (int row = 0; row < model.rowCount(); ++row)
         rows << model.index(row, 1).data().toString();
-    QCOMPARE(rows, (QStringList{u"⚠ LIEN__2027-01-02__09-00.zip (hors du dossier des archives)"_s, u"Copie"_s,
-                                u"Paie"_s}));
-    QVERIFY(model.index(0, 1).data(ArchiveListModel::ProblemRole).toString().contains(
+    QCOMPARE(rows, (QStringList{u"Copie"_s, u"Paie"_s,
+                                u"⚠ LIEN__2027-01-02__09-00.zip (hors du dossier des archives)"_s}));
+    QVERIFY(model.index(2, 1).data(ArchiveListModel::ProblemRole).toString().contains(
         u"n'est pas un fichier du dossier des archives"_s));
 }
 

@@ -213,6 +213,12 @@ void TestBatchArchives::refusesWhatItCannotOpen()
     QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files),
              (QStringList{u"AUTRE__2027-01-02__09-00.nbk"_s, u"EVIL__2027-01-02__09-00.zip"_s}));
     QCOMPARE(QDir(archives).entryList({u".kova-*"_s, u"*.nbk"_s}, QDir::AllEntries | QDir::Hidden), QStringList());
+    // The list names the link that leads out and does not count it as an archive.
+    const BatchRun list = runKovaBatch({u"archives"_s, u"--folder"_s, m_db->folder()});
+    QCOMPARE(list.code, 0);
+    QVERIFY2(list.out.contains(u"⚠ LIEN__2027-01-02__09-00.zip : Archive refusée"_s), qPrintable(list.out));
+    QVERIFY2(list.out.contains(u"4 archive(s), 1 fichier(s) au nom non reconnu, 1 lien(s) hors du dossier des archives"_s),
+             qPrintable(list.out));
 }
 
 void TestBatchArchives::makesAMissingTargetTheServerCanWriteIn()
