@@ -39,6 +39,34 @@ void addItem(QByteArray& dpb, char item, const QByteArray& value)
     dpb.append(value.left(255));
 }
 
+// Attaches once with a connect time-out; false only when the attach timed out (any other
+// failure means the server answered).
+bool attachAnswers(const DbWatchdog::Target& t, int seconds)
+{
+    QByteArray dpb(1, char(isc_dpb_version1));
+    addItem(dpb, char(isc_dpb_user_name), t.user);
+    addItem(dpb, char(isc_dpb_password), t.password);
+    const qint32 timeout = seconds;
+    addItem(dpb, char(isc_dpb_connect_timeout), QByteArray(reinterpret_cast<const char*>(&timeout), 4));
+    ISC_STATUS_ARRAY status;
+    isc_db_handle handle = 0;
+    QElapsedTimer clock;
+    clock.start();
+    if (isc_attach_database(status, short(t.path.size()), t.path.constData(), &handle, short(dpb.size()),
+                            dpb.constData()) == 0) {
+        isc_detach_database(status, &handle);
+        return true;
+    }
+    return clock.elapsed() < qint64(seconds) * 1000 - 500;
+}
+
+DbWatchdog::Target targetOf(const QSqlDatabase& db)
+{
+    return {(db.hostName() + u'/' + QString::number(db.port() > 0 ? db.port() : 3050) + u':' + db.databaseName())
+                .toUtf8(),
+            db.userName().toUtf8(), db.password().toUtf8()};
+}
+
 } // namespace
 
 DbWatchdog::DbWatchdog(const QSqlDatabase& db, int seconds)
@@ -47,9 +75,10 @@ DbWatchdog::DbWatchdog(const QSqlDatabase& db, int seconds)
 {
     currentWatchdog = this;
     const auto handle = attachment(db);
-    if (!handle)
+    if (!handle || db.hostName().isEmpty()) // embedded: no server to lose
         return;
     m_handle = *handle;
+    m_target = targetOf(db);
     m_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(m_seconds);
     m_thread = std::thread([this] { watch(); });
 }
@@ -101,6 +130,17 @@ void DbWatchdog::watch()
             return;
         if (std::chrono::steady_clock::now() < m_deadline)
             continue; // fed meanwhile
+        // A long statement is silent too: a server that still answers a new attach is busy,
+        // not lost, and the work goes on.
+        lock.unlock();
+        const bool answers = attachAnswers(m_target, qMin(m_seconds, ProbeSeconds));
+        lock.lock();
+        if (m_stop)
+            return;
+        if (answers) {
+            m_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(m_seconds);
+            continue;
+        }
         m_fired = true;
         lock.unlock();
         {
@@ -141,25 +181,8 @@ bool DbWatchdog::serverAnswers(const QSqlDatabase& db, int seconds, QString* err
         return true;
     if (seconds <= 0)
         seconds = DefaultSeconds;
-    QByteArray dpb(1, char(isc_dpb_version1));
-    addItem(dpb, char(isc_dpb_user_name), db.userName().toUtf8());
-    addItem(dpb, char(isc_dpb_password), db.password().toUtf8());
-    const qint32 timeout = seconds;
-    addItem(dpb, char(isc_dpb_connect_timeout), QByteArray(reinterpret_cast<const char*>(&timeout), 4));
-    const QByteArray target = (db.hostName() + u'/' + QString::number(db.port() > 0 ? db.port() : 3050) + u':' +
-                               db.databaseName())
-                                  .toUtf8();
-    ISC_STATUS_ARRAY status;
-    isc_db_handle handle = 0;
-    QElapsedTimer clock;
-    clock.start();
-    if (isc_attach_database(status, short(target.size()), target.constData(), &handle, short(dpb.size()),
-                            dpb.constData()) == 0) {
-        isc_detach_database(status, &handle);
-        return true;
-    }
     // Only the time-out is this check's to report.
-    if (clock.elapsed() < qint64(seconds) * 1000 - 500)
+    if (attachAnswers(targetOf(db), seconds))
         return true;
     if (error)
         *error = QStringLiteral("Le serveur de base de données %1 ne répond pas depuis %2 s : connexion impossible.")

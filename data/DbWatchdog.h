@@ -14,7 +14,8 @@ namespace kova {
 // lost server keeps the client blocked in its read for ever: its TCP stack may still
 // acknowledge). Created on the work's thread around a batch of statements; each
 // statement that returns and each progress step of that thread feed it. When `seconds`
-// pass without a feed, it aborts the connection from its own thread (Firebird:
+// pass without a feed and the server does not answer a fresh attach either (a long
+// statement is busy, not lost), it aborts the connection from its own thread (Firebird:
 // fb_cancel_operation with fb_cancel_abort closes the client side), so the blocked call
 // returns an error; the uncommitted transaction dies with the connection, and the
 // server rolls it back (and frees the work lock) when it sees the connection gone.
@@ -23,6 +24,16 @@ class DbWatchdog
 {
 public:
     static constexpr int DefaultSeconds = 60;
+    // How long a silent server is given to answer a fresh attach before it counts as lost.
+    static constexpr int ProbeSeconds = 10;
+
+    // Where a probe attaches: "host/port:path" and the login.
+    struct Target
+    {
+        QByteArray path;
+        QByteArray user;
+        QByteArray password;
+    };
 
     DbWatchdog(const QSqlDatabase& db, int seconds);
     ~DbWatchdog();
@@ -57,6 +68,7 @@ private:
     QString m_server;
     int m_seconds;
     unsigned int m_handle = 0; // the Firebird attachment; 0: nothing to abort
+    Target m_target;
     DbWatchdog* m_previous = nullptr;
 
     mutable std::mutex m_mutex;

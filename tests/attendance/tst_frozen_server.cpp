@@ -8,12 +8,14 @@
 #include "TestDatabase.h"
 #include "Tools.h"
 #include "PosixPlatform.h"
+#include "DbWatchdog.h"
 #include "WorkLock.h"
 #include "ZkSimulatorThread.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -124,6 +126,7 @@ private slots:
     void cleanupTestCase();
     void frozenServerEndsTheCommand_data();
     void frozenServerEndsTheCommand();
+    void busyServerKeepsALongStatement();
 
 private:
     std::unique_ptr<OwnFirebird> m_server;
@@ -260,6 +263,29 @@ void TestFrozenServer::frozenServerEndsTheCommand()
         WorkLock lock(holder.db(), kind, WorkHolder{u"test"_s, u"POSTE-3"_s});
         QCOMPARE(lock.acquire(nullptr, 10), WorkLock::Outcome::Acquired);
     }
+}
+
+// A statement that keeps the server silent for longer than the watchdog's time is busy,
+// not lost: the server still answers a fresh attach, so the statement runs to its end.
+void TestFrozenServer::busyServerKeepsALongStatement()
+{
+    RecordingPlatform recording;
+    ScriptedPrompt prompt;
+    TData1 data(machineSettings(), recording, prompt, ProgramFolder(m_dir->path()));
+    QVERIFY(data.connectFirebird(m_server->server(), m_database, nullptr));
+    QSqlQuery q(data.C1());
+    QElapsedTimer clock;
+    clock.start();
+    bool ran = false;
+    {
+        DbWatchdog watchdog(data.C1(), 1);
+        ran = q.exec(u"EXECUTE BLOCK RETURNS (N INTEGER) AS BEGIN N = 0;"
+                       " WHILE (N < 40000000) DO N = N + 1; SUSPEND; END"_s) &&
+              q.next();
+        QVERIFY(!watchdog.fired());
+    }
+    QVERIFY2(ran, qPrintable(q.lastError().text()));
+    QVERIFY2(clock.elapsed() > 1500, qPrintable(u"%1 ms: the statement must outlast the watchdog's time"_s.arg(clock.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(TestFrozenServer)
