@@ -1,6 +1,7 @@
 #include "DatabaseBackup.h"
 
 #include "ArchiveName.h"
+#include "Sql.h"
 #include "Prompt.h"
 #include "TData1.h"
 #include "WorkFolder.h"
@@ -198,13 +199,14 @@ BackupOutcome DatabaseBackup::backupInto(const QString& folder, const QString& n
         }
         const ProcessResult backup = m_tools.gbakBackup(gbak, database, nbk);
         if (!backup.succeeded()) {
-            outcome = failed(Tools::failure(QStringLiteral("Sauvegarde de la base"), backup));
+            const QString why = Tools::failure(QStringLiteral("Sauvegarde de la base"), backup);
+            outcome = failed(fileWriteFailure(nbk, why, why));
             return;
         }
         progress.setStep(QStringLiteral("Compression de l'archive : %1").arg(QFileInfo(zip).fileName()));
         // An empty owner-only file: libzip writes its temporary file with the mode of the one it replaces.
         if (!work.createPrivateFile(packing, &error) || !m_tools.pack(packing, nbk, &error, fraction(progress))) {
-            outcome = failed(QStringLiteral("Compression de l'archive : %1").arg(error));
+            outcome = failed(fileWriteFailure(packing, error, QStringLiteral("Compression de l'archive : %1").arg(error)));
             return;
         }
         QFile::remove(nbk);

@@ -184,7 +184,7 @@ int runExport(const QStringList& arguments)
             &error))
         return fail(error);
     if (!written)
-        return fail(error);
+        return fail(fileWriteFailure(file, error, error));
     out() << "Lignes écrites : " << rows << Qt::endl;
     out() << "Fichier : " << QDir::toNativeSeparators(file) << Qt::endl;
     return 0;

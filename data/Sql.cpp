@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QStorageInfo>
 #include <QTimeZone>
 
 namespace kova {
@@ -53,7 +54,12 @@ QString DbError::diskFullMessage() const
 
 QString fileWriteFailure(const QString& path, const QString& systemText, const QString& otherwise)
 {
-    if (!DbError::isDiskFullText(systemText))
+    // Some writers (libxlsxwriter, 7-Zip) lose the system's reason: a write that failed on
+    // a volume with (almost) no room left failed for that.
+    constexpr qint64 NearlyFull = 256 * 1024;
+    const QStorageInfo volume(QFileInfo(path).absolutePath());
+    const bool noRoom = volume.isValid() && volume.isReady() && volume.bytesAvailable() < NearlyFull;
+    if (!DbError::isDiskFullText(systemText) && !noRoom)
         return otherwise;
     return QStringLiteral("Le disque du dossier %1 est plein : %2 n'a pas pu être écrit")
         .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath()),

@@ -48,7 +48,7 @@ struct DbError
 };
 
 // A file that could not be written: "Le disque du dossier <folder> est plein" when the
-// system's text says so, else `otherwise`. For QFile, QSaveFile and the libraries' writers.
+// system's text says so or the folder's volume has (almost) no room left, else `otherwise`. For QFile, QSaveFile and the libraries' writers.
 QString fileWriteFailure(const QString& path, const QString& systemText, const QString& otherwise);
 
 // A connection and its database kind, as the GUI-free routines receive it.

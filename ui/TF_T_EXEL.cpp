@@ -4,6 +4,7 @@
 #include "JobHost.h"
 #include "Platform.h"
 #include "Prompt.h"
+#include "Sql.h"
 
 #include <QAbstractProxyModel>
 #include <QDir>
@@ -100,8 +101,9 @@ bool TF_T_EXEL::tuk_ExportGridToXLSX(const QString& baseName, const QTableView* 
         },
         &error);
     if (!ran || !written) {
-        m_prompt.error(QStringLiteral("Le fichier « %1 » n'a pas été écrit : %2")
-                           .arg(QDir::toNativeSeparators(file), error));
+        m_prompt.error(fileWriteFailure(file, error,
+                                        QStringLiteral("Le fichier « %1 » n'a pas été écrit : %2")
+                                            .arg(QDir::toNativeSeparators(file), error)));
         return false;
     }
     m_file = file;

@@ -78,6 +78,7 @@ private slots:
     void fileOnAFullFolder();
     void importOnAFullDatabaseDisk_data();
     void importOnAFullDatabaseDisk();
+    void exportOnAFullFolder();
 };
 
 void TestFullDisk::recognisesAFullDisk_data()
@@ -175,6 +176,36 @@ void TestFullDisk::importOnAFullDatabaseDisk()
              qPrintable(all));
     QVERIFY2(!all.contains(u"ERREUR DE FICHIER"_s), qPrintable(all));
     QVERIFY2(!all.contains(u"la base a refusé"_s), qPrintable(all));
+}
+
+// libxlsxwriter loses the system's reason: the folder's lack of room names it instead.
+void TestFullDisk::exportOnAFullFolder()
+{
+    if (::geteuid() != 0)
+        QSKIP("mounting a small tmpfs needs root");
+    TestDatabase source;
+    QVERIFY2(source.isValid(), qPrintable(source.error()));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString disk = dir.filePath(u"disk"_s);
+    QVERIFY(QDir().mkpath(disk));
+    SmallDisk mounted(disk, 64 * 1024);
+    QVERIFY2(mounted.isMounted(), qPrintable(mounted.error()));
+    QFile filler(disk + u"/filler"_s);
+    QVERIFY(filler.open(QIODevice::WriteOnly));
+    const QByteArray block(4096, 'x');
+    while (filler.write(block) == block.size() && filler.flush()) {
+    }
+    filler.close();
+    const QString file = disk + u"/effectif.xlsx"_s;
+    QCOMPARE(fileWriteFailure(file, u"le classeur n'a pas pu être écrit"_s, u"autre"_s),
+             u"Le disque du dossier %1 est plein : effectif.xlsx n'a pas pu être écrit"_s.arg(disk));
+
+    const BatchRun run =
+        runKovaBatch({u"export"_s, u"staff"_s, file, u"--database"_s, u"127.0.0.1:"_s + source.file()});
+    const QString all = run.out + run.err;
+    QVERIFY2(run.code == 1, qPrintable(u"%1\n%2"_s.arg(run.code).arg(all)));
+    QVERIFY2(all.contains(u"Le disque du dossier %1 est plein"_s.arg(disk)), qPrintable(all));
 }
 
 QTEST_GUILESS_MAIN(TestFullDisk)
