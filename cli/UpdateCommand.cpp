@@ -82,7 +82,7 @@ int runUpdate(const QStringList& arguments)
     for (const QString& note : outcome.notes)
         out() << note << Qt::endl;
     if (!outcome.installed)
-        return fail(outcome.error);
+        return outcome.serverUnverified ? failWith(ExitUpdateServerUnverified, outcome.error) : fail(outcome.error);
     out() << "Version " << outcome.version << " installée depuis " << outcome.source
           << " ; l'ancien programme est gardé en " << places.previousCopy()
           << " jusqu'au prochain démarrage réussi" << Qt::endl;

@@ -185,6 +185,8 @@ UpdateFetcher::Result UpdateFetcher::get(const QString& path, qint64 maxBytes, Q
 
     const QString server = m_server.displayName();
     const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    result.unverified = stopReason.isEmpty() && (timedOut || !certificateProblems.isEmpty() ||
+                                                 (reply->error() != QNetworkReply::NoError && status() == 0));
     if (!stopReason.isEmpty())
         result.error = stopReason;
     else if (timedOut)

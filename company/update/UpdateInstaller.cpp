@@ -136,17 +136,21 @@ QString UpdateInstaller::copyBeside(const QString& from, const QString& to, JobP
 }
 
 QString UpdateInstaller::download(const Plan& plan, const QByteArray& key, JobProgress& progress,
-                                  qint64& done) const
+                                  qint64& done, bool* unverified) const
 {
-    if (!m_server)
+    if (!m_server) {
+        *unverified = true;
         return m_serverProblem;
+    }
     const UpdatePlaces& places = m_gathering.places();
     UpdateFetcher fetcher(*m_server);
     progress.setStep(QStringLiteral("Téléchargement de la signature"));
     const UpdateFetcher::Result sig =
         fetcher.get(places.siteProgramPath() + QStringLiteral(".sig"), SignatureLimit);
-    if (!sig.ok)
+    if (!sig.ok) {
+        *unverified = sig.unverified;
         return sig.error;
+    }
     QString why;
     const auto signature = decodeSignature(sig.body, &why);
     if (!signature)
@@ -167,6 +171,7 @@ QString UpdateInstaller::download(const Plan& plan, const QByteArray& key, JobPr
     part.close();
     if (!body.ok) {
         part.remove();
+        *unverified = body.unverified;
         return body.error;
     }
     done = body.bytes;
@@ -231,7 +236,7 @@ InstallOutcome UpdateInstaller::install(const UpdateVersions& v, JobProgress& pr
 
     qint64 done = 0;
     if (plan.download) {
-        why = download(plan, *key, progress, done);
+        why = download(plan, *key, progress, done, &outcome.serverUnverified);
         if (!why.isEmpty())
             return refuse(why);
     } else {

@@ -16,6 +16,7 @@ struct InstallOutcome
     QStringList notes;      // what went wrong without stopping it (the copy left for the others)
     QString source;         // the file installed from
     QString version;
+    bool serverUnverified = false; // the download failed: the server did not answer or was not trusted
 };
 
 // Replaces the program file by the newest signed copy: from the local "Updates" folder,
@@ -38,7 +39,8 @@ public:
 
 private:
     struct Plan;
-    QString download(const Plan& plan, const QByteArray& key, JobProgress& progress, qint64& done) const;
+    QString download(const Plan& plan, const QByteArray& key, JobProgress& progress, qint64& done,
+                     bool* unverified) const;
     // Empty when `file` carries a valid signature (read from `signatureFile`) and `version`.
     QString checkCopy(const QString& file, const QString& signatureFile, const QString& version,
                       const QByteArray& key) const;
