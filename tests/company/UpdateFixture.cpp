@@ -148,6 +148,12 @@ void UpdateTestServer::removeFile(const QString& path)
     m_files.remove(path);
 }
 
+void UpdateTestServer::dropFile(const QString& path)
+{
+    QMutexLocker lock(&m_mutex);
+    m_dropped.insert(path);
+}
+
 QStringList UpdateTestServer::requests() const
 {
     QMutexLocker lock(&m_mutex);
@@ -160,6 +166,8 @@ QByteArray UpdateTestServer::answer(const QByteArray& request)
     const QString path = QString::fromLatin1(words.value(1));
     QMutexLocker lock(&m_mutex);
     m_requests << QString::fromLatin1(words.value(0)) + u' ' + path;
+    if (m_dropped.contains(path))
+        return {};
     const auto it = m_files.constFind(path);
     if (words.value(0) != "GET" || it == m_files.constEnd())
         return "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
@@ -192,7 +200,12 @@ void UpdateTestServer::run()
                     *buffer += socket->readAll();
                     if (!buffer->contains("\r\n\r\n"))
                         return;
-                    socket->write(answer(*buffer));
+                    const QByteArray reply = answer(*buffer);
+                    if (reply.isEmpty()) {
+                        socket->abort();
+                        return;
+                    }
+                    socket->write(reply);
                     buffer->clear();
                     socket->disconnectFromHost();
                 });

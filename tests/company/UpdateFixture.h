@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QSemaphore>
+#include <QSet>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QStringList>
@@ -62,6 +63,8 @@ public:
     QString address() const { return QStringLiteral("https://127.0.0.1:%1/").arg(m_port); }
     void setFile(const QString& path, const QByteArray& body);
     void removeFile(const QString& path);
+    // A request for `path` gets no answer: the connection is reset.
+    void dropFile(const QString& path);
     QStringList requests() const;
 
 protected:
@@ -77,6 +80,7 @@ private:
     QSemaphore m_ready;
     mutable QMutex m_mutex;
     QHash<QString, QByteArray> m_files;
+    QSet<QString> m_dropped;
     QStringList m_requests;
 };
 

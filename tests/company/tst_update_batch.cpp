@@ -16,6 +16,7 @@ private slots:
     void initTestCase();
     void init();
     void checkThenInstallThenUpToDate();
+    void cutDownloadIsAnUnverifiedServer();
     void refusedDownloadLeavesTheProgram();
     void unverifiedServerIsAFailure_data();
     void unverifiedServerIsAFailure();
@@ -121,6 +122,21 @@ void TestUpdateBatch::checkThenInstallThenUpToDate()
     QVERIFY2(after.out.contains(u"Version Application : 1.0.0.10\n"_s), qPrintable(after.out));
     QVERIFY(after.out.contains(u"Mise à jour : aucune, le programme est à jour\n"_s));
     QVERIFY2(QFileInfo::exists(program() + u".bak"_s), "kept for the program's next start");
+}
+
+// The version list came from a verified server, then the download got no answer: the
+// server could not be verified for it either.
+void TestUpdateBatch::cutDownloadIsAnUnverifiedServer()
+{
+    publish(u"1.0.0.10"_s, m_keys.secretKey);
+    m_web->dropFile(u"/LOGICIEL/KOVA_ZEVIZEDEZ"_s);
+    QVERIFY(writeFile(program(), programBytes(u"1.0.0.9"_s)));
+    const QByteArray before = sha256(program());
+    BatchRun install = batch({u"--install"_s});
+    QCOMPARE(install.code, 7);
+    QVERIFY2(install.err.contains(u"kova-batch: Mise à jour 1.0.0.10 refusée : serveur de mises à jour"_s),
+             qPrintable(install.err));
+    QCOMPARE(sha256(program()), before);
 }
 
 void TestUpdateBatch::refusedDownloadLeavesTheProgram()
