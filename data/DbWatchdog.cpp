@@ -1,5 +1,7 @@
 #include "DbWatchdog.h"
 
+#include "FirebirdHandle.h"
+
 #include <QElapsedTimer>
 #include <QSqlDriver>
 #include <QSet>
@@ -20,16 +22,6 @@ QSet<QString>& lostServers()
 {
     static QSet<QString> lost;
     return lost;
-}
-
-std::optional<isc_db_handle> attachment(const QSqlDatabase& db)
-{
-    if (!db.isOpen() || !db.driver() || db.driverName() != u"QIBASE")
-        return std::nullopt;
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || handle.metaType().sizeOf() != int(sizeof(isc_db_handle)))
-        return std::nullopt;
-    return *static_cast<const isc_db_handle*>(handle.constData());
 }
 
 void addItem(QByteArray& dpb, char item, const QByteArray& value)
@@ -74,7 +66,7 @@ DbWatchdog::DbWatchdog(const QSqlDatabase& db, int seconds)
       m_previous(currentWatchdog)
 {
     currentWatchdog = this;
-    const auto handle = attachment(db);
+    const auto handle = firebirdAttachment(db);
     if (!handle || db.hostName().isEmpty()) // embedded: no server to lose
         return;
     m_handle = *handle;
@@ -162,7 +154,7 @@ void DbWatchdog::abortIfServerLost(const QSqlDatabase& db)
         if (!lostServers().contains(serverLabel(db)))
             return;
     }
-    if (const auto handle = attachment(db)) {
+    if (const auto handle = firebirdAttachment(db)) {
         ISC_STATUS_ARRAY status;
         isc_db_handle h = *handle;
         fb_cancel_operation(status, &h, fb_cancel_abort);

@@ -1,5 +1,6 @@
 #include "WorkLock.h"
 
+#include "FirebirdHandle.h"
 #include "JobProgress.h"
 
 #include <QElapsedTimer>
@@ -119,17 +120,6 @@ bool isConflict(const ISC_STATUS* status)
         i += type == isc_arg_cstring ? 3 : 2;
     }
     return false;
-}
-
-// The attachment behind a QIBASE connection.
-std::optional<isc_db_handle> nativeHandle(const QSqlDatabase& db)
-{
-    if (!db.isOpen() || !db.driver() || db.driverName() != u"QIBASE")
-        return std::nullopt;
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || handle.metaType().sizeOf() != int(sizeof(isc_db_handle)))
-        return std::nullopt;
-    return *static_cast<const isc_db_handle*>(handle.constData());
 }
 
 // Input parameters for isc_dsql_execute_immediate, as UTF-8 text.
@@ -314,7 +304,7 @@ WorkLock::Attempt WorkLock::tryLock()
         return Attempt::Taken;
     }
 
-    std::optional<isc_db_handle> handle = nativeHandle(m_db.db);
+    std::optional<isc_db_handle> handle = firebirdAttachment(m_db.db);
     if (!handle) {
         m_message = failedText(QStringLiteral("connexion Firebird fermée ou inconnue"));
         return Attempt::Error;
