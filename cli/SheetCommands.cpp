@@ -15,11 +15,6 @@ namespace kova {
 
 namespace {
 
-int refuse(const QString& message)
-{
-    return usageError(message);
-}
-
 // The FILE first, then the options; nullopt (the reason printed) when they do not parse.
 struct SheetArguments
 {
@@ -32,17 +27,17 @@ std::optional<SheetArguments> parse(const QStringList& arguments, const QList<Op
 {
     const QString file = arguments.value(0);
     if (file.isEmpty() || file.startsWith(u"--")) {
-        *code = refuse(QStringLiteral("indiquez le fichier juste après la commande"));
+        *code = usageError(QStringLiteral("indiquez le fichier juste après la commande"));
         return std::nullopt;
     }
     if (!suffix.isEmpty() && !file.endsWith(suffix, Qt::CaseInsensitive)) {
-        *code = refuse(QStringLiteral("le fichier doit se terminer par %1 : %2").arg(suffix, file));
+        *code = usageError(QStringLiteral("le fichier doit se terminer par %1 : %2").arg(suffix, file));
         return std::nullopt;
     }
     QString error;
     const auto options = parseOptions(arguments.mid(1), CommandSyntax::onDatabase(extra), &error);
     if (!options) {
-        *code = refuse(error);
+        *code = usageError(error);
         return std::nullopt;
     }
     return SheetArguments{file, *options};
@@ -151,7 +146,7 @@ int runExport(const QStringList& arguments)
 {
     const QString kind = arguments.value(0);
     if (kind != u"staff" && kind != u"daily" && kind != u"monthly")
-        return refuse(QStringLiteral("grille inconnue : « %1 » (staff, daily ou monthly)").arg(kind));
+        return usageError(QStringLiteral("grille inconnue : « %1 » (staff, daily ou monthly)").arg(kind));
     int code = 0;
     const auto args = parse(arguments.mid(1), {}, &code, QStringLiteral(".xlsx"));
     if (!args)
