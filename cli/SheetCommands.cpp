@@ -1,6 +1,6 @@
 #include "SheetCommands.h"
 
-#include "AttendanceModels.h"
+#include "AttendanceColumns.h"
 #include "BatchSupport.h"
 #include "GridXlsx.h"
 #include "ListModel.h"
@@ -114,7 +114,7 @@ std::optional<ExportGrid> gridOf(const QString& kind, const DbRef& db, DbError* 
         const auto rows = DailyView(db).read(error);
         if (!rows)
             return std::nullopt;
-        auto model = std::make_unique<DailyModel>(dailyColumns());
+        auto model = std::make_unique<ColumnTableModel<DailyRow>>(dailyColumns());
         model->setRows(*rows);
         shown(model->columns());
         grid.model = std::move(model);
@@ -123,7 +123,7 @@ std::optional<ExportGrid> gridOf(const QString& kind, const DbRef& db, DbError* 
     const auto rows = MonthlyResult(db).read(error);
     if (!rows)
         return std::nullopt;
-    auto model = std::make_unique<MonthlyModel>(monthlyColumns());
+    auto model = std::make_unique<ColumnTableModel<MonthlyResultRow>>(monthlyColumns());
     model->setRows(*rows);
     shown(model->columns());
     grid.model = std::move(model);
