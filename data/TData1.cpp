@@ -1,6 +1,7 @@
 #include "TData1.h"
 
 #include "DbWatchdog.h"
+#include "NightBreaks.h"
 #include "Platform.h"
 #include "Prompt.h"
 #include "WorkLock.h"
@@ -183,6 +184,7 @@ void TData1::C1AfterConnect()
                            " 'EFFECTIF_REMPLACER', CASE WHEN UTILISATEUR = 'admin' THEN 1 ELSE 0 END"
                            " FROM UTILISATEUR"));
     WorkLock::ensureTable(this->db());
+    placeNightBreaks(this->db());
     m_identite.open(db, QStringLiteral("SELECT A.* FROM IDENTITE A"));
     m_utilisateur.open(db, QStringLiteral("SELECT A.* FROM UTILISATEUR A ORDER BY A.UTILISATEUR"));
     m_utilisateur.first();

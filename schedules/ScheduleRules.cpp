@@ -27,8 +27,13 @@ DerivedTimes derive(QTime debut, QTime duree, QTime debutBreak, QTime dureeBreak
     d.debutC = onReferenceDay(debut);
     d.finC = onReferenceDay(debut, length);
     d.fin = d.finC.time();
-    d.debutBreakC = onReferenceDay(debutBreak);
-    d.finBreakC = onReferenceDay(debutBreak, seconds(dureeBreak));
+    // A break earlier in the day than the start of a window that runs past midnight lies
+    // after midnight, inside the window.
+    const bool nextDay = seconds(dureeBreak) > 0 && seconds(debut) + length > 24 * 3600 &&
+                         seconds(debutBreak) < seconds(debut);
+    const qint64 breakDay = nextDay ? 24 * 3600 : 0;
+    d.debutBreakC = onReferenceDay(debutBreak, breakDay);
+    d.finBreakC = onReferenceDay(debutBreak, breakDay + seconds(dureeBreak));
     return d;
 }
 

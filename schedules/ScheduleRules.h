@@ -22,7 +22,8 @@ struct DerivedTimes
 };
 
 // The save rule: end of the window (a zero length means 24 hours) and the start, end and
-// break placed on the reference day; a window that crosses midnight ends on the next day.
+// break placed on the reference day; a window that crosses midnight ends on the next day,
+// and its break is on the next day too when it starts earlier in the day than the window.
 DerivedTimes derive(QTime debut, QTime duree, QTime debutBreak, QTime dureeBreak);
 
 // One row of the editor's weekend list: the day's name, its number, whether chosen.

@@ -68,7 +68,9 @@ bool AttendanceFixture::addSchedule(const Schedule& s)
     const qint64 duree = msOf(s.duree);
     const qint64 finC = duree > 0 ? debut + duree : debut + 86'400'000;
     const QTime fin = QTime(0, 0).addMSecs(static_cast<int>((debut + duree) % 86'400'000));
-    const qint64 breakStart = msOf(s.breakStart);
+    // A break earlier in the day than the start of a window past midnight is on the next day.
+    const bool breakNextDay = msOf(s.breakLength) > 0 && finC > 86'400'000 && msOf(s.breakStart) < debut;
+    const qint64 breakStart = msOf(s.breakStart) + (breakNextDay ? 86'400'000 : 0);
     return exec(u"INSERT INTO TIMING (NOM_TIMING, MIN_DEBUT, DEBUT, MAX_DEBUT, MIN_FIN, FIN, MAX_FIN, DUREE, "
                 "DEBUT_C, FIN_C, PRIX_H, WEEKDAY1, JOURS_FERIES_INCLU, DEBUT_BREAK_TIME, DUREE_BREAK_TIME, "
                 "DEBUT_BREAK_TIME_C, FIN_BREAK_TIME_C, PRIX_H_C, PRIX_H_B) "

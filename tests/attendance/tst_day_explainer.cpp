@@ -46,7 +46,7 @@ private:
     {
         Schedule night{u"NUIT"_s, QTime(22, 0), QTime(8, 0)};
         night.minDebut = QTime(1, 0);
-        night.breakStart = QTime(2, 0); // after midnight: placed on the day itself
+        night.breakStart = QTime(2, 0); // after midnight: placed on the next day
         night.breakLength = QTime(0, 30);
         night.prixHB = 40;
         Schedule exact{u"EXACT"_s, QTime(8, 0), QTime(9, 0)};
@@ -64,7 +64,10 @@ private:
             s.minFin = chance(25) ? QTime(0, 0) : minutes(0, 120);
             s.maxFin = chance(25) ? QTime(0, 0) : minutes(0, 180);
             if (chance(60)) {
-                s.breakStart = minutes(0, 24 * 60 - 90);
+                // In a window past midnight, often a break in its part after midnight.
+                const int end = s.debut.msecsSinceStartOfDay() / 60000 + s.duree.msecsSinceStartOfDay() / 60000;
+                s.breakStart = end > 24 * 60 + 30 && chance(50) ? minutes(0, end - 24 * 60 - 15)
+                                                                : minutes(0, 24 * 60 - 90);
                 s.breakLength = minutes(15, 90);
             }
             s.prixH = between(100, 400);
@@ -241,6 +244,9 @@ void TestDayExplainer::agreesWithStoredRowsOnRandomMonths()
     RandomMonth random(*m_fx, seed);
     QVERIFY(random.build(month, 70));
     QVERIFY(m_fx->compute());
+    // The night schedule's break after midnight is counted on the nights worked through it.
+    QVERIFY(m_fx->scalar(u"SELECT COUNT(*) FROM POINTAGE_P WHERE NOM_TIMING = 'NUIT' AND BREAK_TIME > TIME '00:00:00'"_s)
+                .toInt() > 0);
 
     for (const QString& which : {month.toString(u"yyyy-MM"_s), QString()}) {
         DbError error;
