@@ -6,9 +6,9 @@ namespace kova {
 
 namespace {
 
-const SqlText SchedulesSql{"SELECT T.NOM_TIMING FROM TIMING T", "SELECT T.NOM_TIMING FROM TIMING T"};
+const SqlText SchedulesSql{"SELECT T.NOM_TIMING FROM TIMING T"};
 
-const SqlText DeleteDailySql{"DELETE FROM POINTAGE_P", "DELETE FROM POINTAGE_P"};
+const SqlText DeleteDailySql{"DELETE FROM POINTAGE_P"};
 
 // TRANSFERT: the daily rows of one schedule, as one statement. All durations are whole
 // milliseconds; every instant of a day is held as milliseconds from that day's midnight.
@@ -28,6 +28,7 @@ const SqlText DeleteDailySql{"DELETE FROM POINTAGE_P", "DELETE FROM POINTAGE_P"}
 //   SNAP   punches inside a window are taken as the reference
 //   LATE   deviation, and the instants retained
 // The final WHERE keeps the pair when a line covers the date of the retained start.
+// Two texts: DATEDIFF FROM/TO in 64 bits vs DATEDIFF/DATEADD in 32, || vs +, a T-SQL variable.
 const SqlText TransferSql{
     R"(INSERT INTO POINTAGE_P (MATRICULE, NOM_TIMING, MOIS, JOUR, DEBUT, FIN, RETARD, BREAK_TIME)
 WITH SCH AS (

@@ -19,10 +19,8 @@ using PunchKey = std::pair<QString, qint64>;
 constexpr int IssuesShownPerClock = 10;
 
 // The punches a replacement deletes, placeholders left out of the count.
-const SqlText CountSql{"SELECT COUNT(*) FROM POINTAGE WHERE COALESCE(POINTAGE1, '') <> 'N'",
-                       "SELECT COUNT(*) FROM POINTAGE WHERE COALESCE(POINTAGE1, '') <> 'N'"};
+const SqlText CountSql{"SELECT COUNT(*) FROM POINTAGE WHERE COALESCE(POINTAGE1, '') <> 'N'"};
 const SqlText StoredInRangeSql{
-    "SELECT MATRICULE, TEMPS FROM POINTAGE WHERE TEMPS >= :DEBUT AND TEMPS < :FIN",
     "SELECT MATRICULE, TEMPS FROM POINTAGE WHERE TEMPS >= :DEBUT AND TEMPS < :FIN"};
 
 PunchKey keyOf(const QString& matricule, const QDateTime& moment)

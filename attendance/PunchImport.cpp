@@ -24,12 +24,9 @@ using staff::ColumnMapping;
 // Batches of inserts between two looks at the cancel flag.
 constexpr int BatchesPerChunk = 8;
 
-const SqlText CountSql{"SELECT COUNT(*) FROM POINTAGE WHERE COALESCE(POINTAGE1, '') <> 'N'",
-                       "SELECT COUNT(*) FROM POINTAGE WHERE COALESCE(POINTAGE1, '') <> 'N'"};
-const SqlText StoredInRangeSql{"SELECT MATRICULE, TEMPS FROM POINTAGE WHERE TEMPS >= ? AND TEMPS <= ?",
-                               "SELECT MATRICULE, TEMPS FROM POINTAGE WHERE TEMPS >= ? AND TEMPS <= ?"};
-const SqlText OneRowSql{"INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES (?, ?, 'O')",
-                        "INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES (?, ?, 'O')"};
+const SqlText CountSql{"SELECT COUNT(*) FROM POINTAGE WHERE COALESCE(POINTAGE1, '') <> 'N'"};
+const SqlText StoredInRangeSql{"SELECT MATRICULE, TEMPS FROM POINTAGE WHERE TEMPS >= ? AND TEMPS <= ?"};
+const SqlText OneRowSql{"INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES (?, ?, 'O')"};
 
 // Punches sharing a key for the database: trailing blanks never count in a staff number,
 // and SQL Server compares it without regard to case.

@@ -7,6 +7,7 @@ namespace kova {
 namespace {
 
 // POINTAGE_ALL: every punch but the placeholders, with the staff member's name and device.
+// Two texts: || and LPAD vs + and CONVERT.
 const SqlText PunchListSql{
     R"(SELECT P.MATRICULE,
   CASE WHEN E.MATRICULE IS NULL THEN NULL ELSE COALESCE(E.NOM, '') || ' ' || COALESCE(E.PRENOM, '') END AS NOM_PRENOM,
@@ -39,45 +40,33 @@ const SqlText DayPunchesSql{
 FROM POINTAGE P
 WHERE P.MATRICULE = :MATRICULE AND P.TEMPS >= :DEBUT AND P.TEMPS <= :FIN
   AND (P.POINTAGE1 IS NULL OR P.POINTAGE1 <> 'N')
-ORDER BY P.TEMPS)",
-    R"(SELECT P.MATRICULE, P.TEMPS, CAST(P.TEMPS AS time) AS TIME1, CAST(P.TEMPS AS date) AS JOUR, P.POINTAGE1
-FROM POINTAGE P
-WHERE P.MATRICULE = :MATRICULE AND P.TEMPS >= :DEBUT AND P.TEMPS <= :FIN
-  AND (P.POINTAGE1 IS NULL OR P.POINTAGE1 <> 'N')
 ORDER BY P.TEMPS)"};
 
 // MIN_MAX_POINTAGE
 const SqlText MinMaxSql{
-    "SELECT CAST(MIN(P.TEMPS) AS DATE) AS MIN_DATE, CAST(MAX(P.TEMPS) AS DATE) AS MAX_DATE FROM POINTAGE P",
-    "SELECT CAST(MIN(P.TEMPS) AS date) AS MIN_DATE, CAST(MAX(P.TEMPS) AS date) AS MAX_DATE FROM POINTAGE P"};
+    "SELECT CAST(MIN(P.TEMPS) AS DATE) AS MIN_DATE, CAST(MAX(P.TEMPS) AS DATE) AS MAX_DATE FROM POINTAGE P"};
 
 const SqlText AddPunchSql{
-    "INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES (:MATRICULE, :TEMPS, 'R')",
     "INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES (:MATRICULE, :TEMPS, 'R')"};
 
 // The placeholder at a typed punch's instant turns into the typed punch.
 const SqlText PlaceholderToPunchSql{
-    "UPDATE POINTAGE SET POINTAGE1 = 'R' WHERE MATRICULE = :MATRICULE AND TEMPS = :TEMPS AND POINTAGE1 = 'N'",
     "UPDATE POINTAGE SET POINTAGE1 = 'R' WHERE MATRICULE = :MATRICULE AND TEMPS = :TEMPS AND POINTAGE1 = 'N'"};
 
 // POINTAGE_Modifier: the listed punch at one instant.
 const SqlText HasPunchSql{"SELECT COUNT(*) AS N FROM POINTAGE WHERE MATRICULE = :MATRICULE1 AND TEMPS = :TEMPS1 "
-                          "AND (POINTAGE1 IS NULL OR POINTAGE1 <> 'N')",
-                          "SELECT COUNT(*) AS N FROM POINTAGE WHERE MATRICULE = :MATRICULE1 AND TEMPS = :TEMPS1 "
                           "AND (POINTAGE1 IS NULL OR POINTAGE1 <> 'N')"};
 
 // POINTAGE_Modifier's delete: placeholders are not reachable from the list.
 const SqlText DeletePunchSql{"DELETE FROM POINTAGE WHERE MATRICULE = :MATRICULE1 AND TEMPS = :TEMPS1 "
-                             "AND (POINTAGE1 IS NULL OR POINTAGE1 <> 'N')",
-                             "DELETE FROM POINTAGE WHERE MATRICULE = :MATRICULE1 AND TEMPS = :TEMPS1 "
                              "AND (POINTAGE1 IS NULL OR POINTAGE1 <> 'N')"};
 
-const SqlText DeleteAllSql{"DELETE FROM POINTAGE", "DELETE FROM POINTAGE"};
+const SqlText DeleteAllSql{"DELETE FROM POINTAGE"};
 
-const SqlText DeletePlaceholdersSql{"DELETE FROM POINTAGE WHERE POINTAGE1 = 'N'",
-                                    "DELETE FROM POINTAGE WHERE POINTAGE1 = 'N'"};
+const SqlText DeletePlaceholdersSql{"DELETE FROM POINTAGE WHERE POINTAGE1 = 'N'"};
 
 // MOIS: the months that hold punches.
+// Two texts: EXTRACT vs DATEPART.
 const SqlText MonthsSql{
     "SELECT DISTINCT EXTRACT(YEAR FROM P.TEMPS) AS ANNEE, EXTRACT(MONTH FROM P.TEMPS) AS MOIS "
     "FROM POINTAGE P ORDER BY 1, 2",
@@ -87,6 +76,7 @@ const SqlText MonthsSql{
 // The placeholder fill of one range of days: every staff member, every day from :PREMIER
 // to :DERNIER without a punch of his gets one at 12:00:00. The days come from a
 // recursive list (at most a month), each lookup uses the key of POINTAGE.
+// Two texts: WITH RECURSIVE and RDB$DATABASE vs WITH and MAXRECURSION, date + 1 vs DATEADD.
 const SqlText FillSql{
     R"(INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1)
 WITH RECURSIVE J (JOUR, DERNIER) AS (

@@ -20,11 +20,18 @@ inline Dialect dialectOfProvider(const QString& providerName)
     return providerName == ProviderSqlServer ? Dialect::SqlServer : Dialect::Firebird;
 }
 
-// One SQL text per database kind, side by side.
+// A statement's text for each database kind: one text where both dialects read it the
+// same, a pair side by side where they differ (each pair says why).
 struct SqlText
 {
-    const char* firebird;
-    const char* sqlServer;
+    constexpr SqlText() = default;
+    constexpr SqlText(const char* both) : firebird(both), sqlServer(both) {}
+    constexpr SqlText(const char* firebirdText, const char* sqlServerText)
+        : firebird(firebirdText), sqlServer(sqlServerText)
+    {
+    }
+    const char* firebird = nullptr;
+    const char* sqlServer = nullptr;
     QString forDialect(Dialect d) const { return QString::fromUtf8(d == Dialect::SqlServer ? sqlServer : firebird); }
 };
 

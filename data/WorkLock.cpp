@@ -60,11 +60,13 @@ QString variableName(WorkKind kind)
     return QStringLiteral("KOVA_VERROU_") + kindKey(kind);
 }
 
+// Two texts: FROM RDB$DATABASE vs no FROM, VARCHAR vs nvarchar.
 const SqlText EnsureRowSql{"INSERT INTO VERROU (TRAVAIL) SELECT CAST(? AS VARCHAR(20)) FROM RDB$DATABASE"
                            " WHERE NOT EXISTS (SELECT 1 FROM VERROU WHERE TRAVAIL = ?)",
                            "INSERT INTO dbo.VERROU (TRAVAIL) SELECT CAST(? AS nvarchar(20))"
                            " WHERE NOT EXISTS (SELECT 1 FROM dbo.VERROU WHERE TRAVAIL = ?)"};
 
+// Two texts: VARCHAR and TIMESTAMP vs nvarchar and datetime2.
 const SqlText CreateTableSql{
     "CREATE TABLE VERROU (TRAVAIL VARCHAR(20) NOT NULL, UTILISATEUR VARCHAR(50), POSTE VARCHAR(100),"
     " DEPUIS TIMESTAMP, CONSTRAINT PK_VERROU PRIMARY KEY (TRAVAIL))",

@@ -21,7 +21,7 @@ namespace {
 
 using sheets::FileErrorHeading;
 
-const SqlText ExistingSql{"SELECT MATRICULE FROM EFFECTIF", "SELECT MATRICULE FROM EFFECTIF"};
+const SqlText ExistingSql{"SELECT MATRICULE FROM EFFECTIF"};
 
 // The tables a replacement empties, in this order, with their counts for the summary.
 const char* const EmptiedTables[] = {"EFFECTIF", "POINTAGE_P", "POINTAGE", "RESULT"};

@@ -9,11 +9,10 @@ namespace kova {
 namespace {
 
 const SqlText SelectRights{
-    "SELECT A.* FROM UTILISATEUR_TACHE A WHERE A.UTILISATEUR = ? ORDER BY A.UTILISATEUR, A.TACHE",
     "SELECT A.* FROM UTILISATEUR_TACHE A WHERE A.UTILISATEUR = ? ORDER BY A.UTILISATEUR, A.TACHE"};
-const SqlText UpdateRight{"UPDATE UTILISATEUR_TACHE SET VALIDE = ? WHERE UTILISATEUR = ? AND TACHE = ?",
-                          "UPDATE UTILISATEUR_TACHE SET VALIDE = ? WHERE UTILISATEUR = ? AND TACHE = ?"};
+const SqlText UpdateRight{"UPDATE UTILISATEUR_TACHE SET VALIDE = ? WHERE UTILISATEUR = ? AND TACHE = ?"};
 // One statement for every missing task; the parameter's type must be stated on Firebird.
+// Two texts: VARCHAR vs NVARCHAR.
 const SqlText AddMissing{
     "INSERT INTO UTILISATEUR_TACHE (UTILISATEUR, TACHE, VALIDE)"
     " SELECT CAST(? AS VARCHAR(50)), T.TACHE, 0 FROM TACHE T WHERE NOT EXISTS"

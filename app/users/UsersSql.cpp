@@ -10,22 +10,18 @@ ListDefinition usersListDefinition()
 {
     ListDefinition d;
     d.subject = u"UTILISATEUR"_s;
-    d.select = {"SELECT A.* FROM UTILISATEUR A ORDER BY A.UTILISATEUR",
-                "SELECT A.* FROM UTILISATEUR A ORDER BY A.UTILISATEUR"};
-    d.insert = {"INSERT INTO UTILISATEUR (UTILISATEUR, PASS) VALUES (:UTILISATEUR, :PASS)",
-                "INSERT INTO UTILISATEUR (UTILISATEUR, PASS) VALUES (:UTILISATEUR, :PASS)"};
+    d.select = {"SELECT A.* FROM UTILISATEUR A ORDER BY A.UTILISATEUR"};
+    d.insert = {"INSERT INTO UTILISATEUR (UTILISATEUR, PASS) VALUES (:UTILISATEUR, :PASS)"};
     // A new user starts with every task refused, so nothing is allowed until granted.
+    // Two texts: VARCHAR vs NVARCHAR.
     d.insertAlso = {"INSERT INTO UTILISATEUR_TACHE (UTILISATEUR, TACHE, VALIDE)"
                     " SELECT CAST(:UTILISATEUR AS VARCHAR(50)), T.TACHE, 0 FROM TACHE T",
                     "INSERT INTO UTILISATEUR_TACHE (UTILISATEUR, TACHE, VALIDE)"
                     " SELECT CAST(:UTILISATEUR AS NVARCHAR(50)), T.TACHE, 0 FROM TACHE T"};
     d.update = {"UPDATE UTILISATEUR SET UTILISATEUR = :UTILISATEUR, PASS = :PASS WHERE UTILISATEUR = "
-                ":OLD_UTILISATEUR",
-                "UPDATE UTILISATEUR SET UTILISATEUR = :UTILISATEUR, PASS = :PASS WHERE UTILISATEUR = "
                 ":OLD_UTILISATEUR"};
     // The user's rights go with it (cascading key).
-    d.remove = {"DELETE FROM UTILISATEUR WHERE UTILISATEUR = :OLD_UTILISATEUR",
-                "DELETE FROM UTILISATEUR WHERE UTILISATEUR = :OLD_UTILISATEUR"};
+    d.remove = {"DELETE FROM UTILISATEUR WHERE UTILISATEUR = :OLD_UTILISATEUR"};
     d.keys = {u"UTILISATEUR"_s};
     ListColumn pass{u"PASS"_s, u"Mot de passe"_s};
     // Neither the stored form nor whether it is empty is shown.
@@ -43,13 +39,11 @@ ListDefinition tasksListDefinition()
 {
     ListDefinition d;
     d.subject = u"TACHE"_s;
-    d.select = {"SELECT A.* FROM TACHE A ORDER BY A.TACHE", "SELECT A.* FROM TACHE A ORDER BY A.TACHE"};
-    d.insert = {"INSERT INTO TACHE (TACHE, BUTTON_AR) VALUES (:TACHE, :BUTTON_AR)",
-                "INSERT INTO TACHE (TACHE, BUTTON_AR) VALUES (:TACHE, :BUTTON_AR)"};
+    d.select = {"SELECT A.* FROM TACHE A ORDER BY A.TACHE"};
+    d.insert = {"INSERT INTO TACHE (TACHE, BUTTON_AR) VALUES (:TACHE, :BUTTON_AR)"};
     // A rename carries into every user's rights (cascading key).
-    d.update = {"UPDATE TACHE SET TACHE = :TACHE WHERE TACHE = :OLD_TACHE",
-                "UPDATE TACHE SET TACHE = :TACHE WHERE TACHE = :OLD_TACHE"};
-    d.remove = {"DELETE FROM TACHE WHERE TACHE = :OLD_TACHE", "DELETE FROM TACHE WHERE TACHE = :OLD_TACHE"};
+    d.update = {"UPDATE TACHE SET TACHE = :TACHE WHERE TACHE = :OLD_TACHE"};
+    d.remove = {"DELETE FROM TACHE WHERE TACHE = :OLD_TACHE"};
     d.keys = {u"TACHE"_s};
     d.columns = {{u"TACHE"_s, u"Tache"_s}};
     return d;

@@ -16,18 +16,12 @@ ListDefinition pointeusListDefinition()
 {
     ListDefinition d;
     d.subject = u"POINTEUS"_s;
-    d.select = {"SELECT A.* FROM POINTEUS A ORDER BY A.N_POINTEUS",
-                "SELECT A.* FROM POINTEUS A ORDER BY A.N_POINTEUS"};
+    d.select = {"SELECT A.* FROM POINTEUS A ORDER BY A.N_POINTEUS"};
     d.insert = {"INSERT INTO POINTEUS (N_POINTEUS, IP, PORT, PROTOCOLE, MODELE)"
-                " VALUES (:N_POINTEUS, :IP, :PORT, :PROTOCOLE, :MODELE)",
-                "INSERT INTO POINTEUS (N_POINTEUS, IP, PORT, PROTOCOLE, MODELE)"
                 " VALUES (:N_POINTEUS, :IP, :PORT, :PROTOCOLE, :MODELE)"};
     d.update = {"UPDATE POINTEUS SET N_POINTEUS = :N_POINTEUS, IP = :IP, PORT = :PORT,"
-                " PROTOCOLE = :PROTOCOLE, MODELE = :MODELE WHERE N_POINTEUS = :OLD_N_POINTEUS",
-                "UPDATE POINTEUS SET N_POINTEUS = :N_POINTEUS, IP = :IP, PORT = :PORT,"
                 " PROTOCOLE = :PROTOCOLE, MODELE = :MODELE WHERE N_POINTEUS = :OLD_N_POINTEUS"};
-    d.remove = {"DELETE FROM POINTEUS WHERE N_POINTEUS = :OLD_N_POINTEUS",
-                "DELETE FROM POINTEUS WHERE N_POINTEUS = :OLD_N_POINTEUS"};
+    d.remove = {"DELETE FROM POINTEUS WHERE N_POINTEUS = :OLD_N_POINTEUS"};
     d.keys = {u"N_POINTEUS"_s};
     d.required = {u"IP"_s, u"PORT"_s};
     // A clock added by hand is read like one the scan found.
@@ -47,8 +41,7 @@ ListDefinition pointeusListDefinition()
         return {};
     };
     // Staff rows keep the number of a deleted clock.
-    d.deleteEffects = {{{"SELECT COUNT(*) FROM EFFECTIF WHERE N_POINTEUS = :OLD_N_POINTEUS",
-                         "SELECT COUNT(*) FROM EFFECTIF WHERE N_POINTEUS = :OLD_N_POINTEUS"},
+    d.deleteEffects = {{{"SELECT COUNT(*) FROM EFFECTIF WHERE N_POINTEUS = :OLD_N_POINTEUS"},
                         u"%1 employé(s) gardent le numéro de cette pointeuse, qui ne sera plus enregistrée."_s}};
     d.columns = {{u"N_POINTEUS"_s, u"N°"_s, 90},
                  {u"IP"_s, u"IP"_s, 170},

@@ -44,11 +44,9 @@ ListDefinition taskDefinition(bool empty)
     ListDefinition d;
     d.subject = u"TACHE"_s;
     d.select = {empty ? NoTask : AllTasks, empty ? NoTask : AllTasks};
-    d.insert = {"INSERT INTO TACHE (TACHE, BUTTON_AR) VALUES (:TACHE, :BUTTON_AR)",
-                "INSERT INTO TACHE (TACHE, BUTTON_AR) VALUES (:TACHE, :BUTTON_AR)"};
-    d.update = {"UPDATE TACHE SET TACHE = :TACHE, BUTTON_AR = :BUTTON_AR WHERE TACHE = :OLD_TACHE",
-                "UPDATE TACHE SET TACHE = :TACHE, BUTTON_AR = :BUTTON_AR WHERE TACHE = :OLD_TACHE"};
-    d.remove = {"DELETE FROM TACHE WHERE TACHE = :OLD_TACHE", "DELETE FROM TACHE WHERE TACHE = :OLD_TACHE"};
+    d.insert = {"INSERT INTO TACHE (TACHE, BUTTON_AR) VALUES (:TACHE, :BUTTON_AR)"};
+    d.update = {"UPDATE TACHE SET TACHE = :TACHE, BUTTON_AR = :BUTTON_AR WHERE TACHE = :OLD_TACHE"};
+    d.remove = {"DELETE FROM TACHE WHERE TACHE = :OLD_TACHE"};
     d.keys = {u"TACHE"_s};
     d.columns = {{u"TACHE"_s, u"Tache"_s, 260}, {u"LONGUEUR"_s, u"Longueur"_s, 0, true}};
     return d;

@@ -65,7 +65,7 @@ struct DeleteEffect
 
 // The data side of one list screen. SQL texts name their values ":FIELD" (the edited
 // row) and ":OLD_FIELD" (the row as stored); the select may use parameters set on the
-// screen. Every text exists once per database kind.
+// screen. A text serves both database kinds unless a pair gives each its own.
 struct ListDefinition
 {
     QString subject; // "UTILISATEUR": names B_Ajoutter_UTILISATEUR, G_UTILISATEUR, ...
@@ -75,7 +75,7 @@ struct ListDefinition
     SqlText remove;
     // Run after the insert in the same transaction, on the same values (the rows a new
     // row brings in other tables); none when not set.
-    SqlText insertAlso{nullptr, nullptr};
+    SqlText insertAlso;
     QStringList keys; // key columns; their values make the text of the delete question
     QList<ListColumn> columns;
     std::function<RowLock(const QSqlRecord&)> lock; // none: every row is Free

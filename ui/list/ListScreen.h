@@ -8,10 +8,11 @@
 //
 //   ListDefinition def;
 //   def.subject = u"TACHE"_s;                       // B_Ajoutter_TACHE, G_TACHE, ...
-//   def.select = {"SELECT A.* FROM TACHE A ORDER BY A.TACHE", "...SQL Server text..."};
-//   def.insert = {"INSERT INTO TACHE (TACHE) VALUES (:TACHE)", "..."};
-//   def.update = {"UPDATE TACHE SET TACHE = :TACHE WHERE TACHE = :OLD_TACHE", "..."};
-//   def.remove = {"DELETE FROM TACHE WHERE TACHE = :OLD_TACHE", "..."};
+//   def.select = {"SELECT A.* FROM TACHE A ORDER BY A.TACHE"}; // one text for both kinds
+//   def.insert = {"INSERT INTO TACHE (TACHE) VALUES (CAST(:TACHE AS VARCHAR(50)))",
+//                 "INSERT INTO TACHE (TACHE) VALUES (CAST(:TACHE AS NVARCHAR(50)))"}; // or a pair
+//   def.update = {"UPDATE TACHE SET TACHE = :TACHE WHERE TACHE = :OLD_TACHE"};
+//   def.remove = {"DELETE FROM TACHE WHERE TACHE = :OLD_TACHE"};
 //   def.keys = {u"TACHE"_s};
 //   def.columns = {{u"TACHE"_s, u"Tache"_s}};
 //   auto* list = new ListScreen(data, def, this);
