@@ -1,5 +1,7 @@
 #include "SqlServerExecutor.h"
 
+#include "Sql.h"
+
 #include <QAtomicInt>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -11,15 +13,6 @@ namespace kova {
 namespace {
 
 QAtomicInt counter;
-
-// An ODBC connection-string value in braces with "}" doubled: no character of a value
-// can add a keyword.
-QString odbcValue(const QString& value)
-{
-    QString v = value;
-    v.replace(u'}', QStringLiteral("}}"));
-    return u'{' + v + u'}';
-}
 
 } // namespace
 
@@ -35,10 +28,7 @@ bool OdbcSqlServerExecutor::open(const SqlServerTarget& target, QString* error)
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_connection);
     // "." is this machine's default instance.
     const QString server = target.server == u"." ? QStringLiteral("127.0.0.1") : target.server;
-    db.setDatabaseName(QStringLiteral("DRIVER={FreeTDS};SERVER=%1;PORT=1433;DATABASE=%2;UID=%3;PWD=%4;"
-                                      "TDS_Version=7.4;ClientCharset=UTF-8")
-                           .arg(odbcValue(server), odbcValue(target.database), odbcValue(target.user),
-                                odbcValue(target.password)));
+    db.setDatabaseName(sqlServerConnectionString(server, target.database, target.user, target.password));
     db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=10"));
     if (db.open())
         return true;

@@ -77,7 +77,6 @@ int main(int argc, char* argv[])
     window.setJobRunner(&jobs);
     window.Partager_DossierClick();
     data.setServer_kova(QStringLiteral("127.0.0.1"));
-    data.setCON1(false);
 
     FolderSetup setup(data);
     ConnectionStore store;

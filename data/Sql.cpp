@@ -66,6 +66,21 @@ QString fileWriteFailure(const QString& path, const QString& systemText, const Q
              QDir::toNativeSeparators(QFileInfo(path).fileName()));
 }
 
+QString odbcValue(const QString& value)
+{
+    QString v = value;
+    v.replace(u'}', QStringLiteral("}}"));
+    return u'{' + v + u'}';
+}
+
+QString sqlServerConnectionString(const QString& server, const QString& database, const QString& user,
+                                  const QString& password)
+{
+    return QStringLiteral("DRIVER={FreeTDS};SERVER=%1;PORT=1433;DATABASE=%2;UID=%3;PWD=%4;"
+                          "TDS_Version=7.4;ClientCharset=UTF-8")
+        .arg(odbcValue(server), odbcValue(database), odbcValue(user), odbcValue(password));
+}
+
 namespace {
 
 // A full disk is named first in the text every job shows, the driver's words after it.

@@ -58,6 +58,14 @@ struct DbError
 // system's text says so or the folder's volume has (almost) no room left, else `otherwise`. For QFile, QSaveFile and the libraries' writers.
 QString fileWriteFailure(const QString& path, const QString& systemText, const QString& otherwise);
 
+// An ODBC connection-string value in braces with "}" doubled: no character of a value
+// can add a keyword.
+QString odbcValue(const QString& value);
+
+// The connection string of a SQL Server database through FreeTDS's ODBC driver.
+QString sqlServerConnectionString(const QString& server, const QString& database, const QString& user,
+                                  const QString& password);
+
 // A connection and its database kind, as the GUI-free routines receive it.
 struct DbRef
 {

@@ -16,15 +16,6 @@ namespace {
 
 QAtomicInt connectionCounter;
 
-// ODBC connection-string value in braces, with "}" doubled, so no character of a
-// value can add a keyword.
-QString odbcValue(const QString& value)
-{
-    QString v = value;
-    v.replace(u'}', QStringLiteral("}}"));
-    return u'{' + v + u'}';
-}
-
 } // namespace
 
 TData1::TData1(const Settings& settings, Platform& platform, Prompt& prompt, const ProgramFolder& folder,
@@ -87,10 +78,8 @@ bool TData1::open(const QString& driver, const QString& provider, const QString&
     m_server = server;
     m_database = base;
     if (provider == ProviderSqlServer) {
-        db.setDatabaseName(QStringLiteral("DRIVER={FreeTDS};SERVER=%1;PORT=1433;DATABASE=%2;UID=%3;PWD=%4;"
-                                          "TDS_Version=7.4;ClientCharset=UTF-8")
-                               .arg(odbcValue(server), odbcValue(base), odbcValue(m_settings.sqlServerUser),
-                                    odbcValue(m_settings.sqlServerPassword)));
+        db.setDatabaseName(
+            sqlServerConnectionString(server, base, m_settings.sqlServerUser, m_settings.sqlServerPassword));
         // The driver's own bounds on a server that does not answer.
         db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1")
                                  .arg(m_settings.statementTimeoutSeconds));
@@ -215,11 +204,6 @@ void TData1::ReadVerInfo(const QString& fn, QString& Desc, QString& result, cons
     if (lv > 0 && !result.isEmpty())
         result = result.split(u'.').mid(0, lv).join(u'.');
     Desc = info.strings.value(ky.isEmpty() ? QStringLiteral("MAJ") : ky);
-}
-
-QString TData1::FindComObjectPath(const QString& classId) const
-{
-    return m_platform.findComObjectPath(classId);
 }
 
 bool TData1::runJob(const QString& title, const JobWork& work, QString* error, bool cancellable) const

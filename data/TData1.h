@@ -68,13 +68,10 @@ public:
     void setEFFECTIF_REMPLACER(bool on) { m_effectifRemplacer = on; }
     QString Mac_Desktop() const { return m_macDesktop; }
     void setMac_Desktop(const QString& mac) { m_macDesktop = mac; }
-    bool CON1() const { return m_con1; }
-    void setCON1(bool on) { m_con1 = on; }
 
     // Version of a program file: `result` the product version (cut to `lv` parts when
     // lv > 0), `Desc` the named entry `ky` ("MAJ" when empty).
     void ReadVerInfo(const QString& fn, QString& Desc, QString& result, const QString& ky = {}, int lv = 0) const;
-    QString FindComObjectPath(const QString& classId) const;
     void Killer_PID();
 
     // Built on first use: fonts need the GUI application.
@@ -120,7 +117,6 @@ private:
     bool m_pointagePointeus = false;
     bool m_effectifRemplacer = false;
     QString m_macDesktop;
-    bool m_con1 = false;
 };
 
 } // namespace kova

@@ -58,6 +58,8 @@ private slots:
     void schemaUpdateAddsMissingColumnsOnce();
     void wrongPasswordEndsWithTheConnectionMessage();
     void choosesDialectByProviderName();
+    void sqlServerConnectionStringBracesEveryValue_data();
+    void sqlServerConnectionStringBracesEveryValue();
     void readsVersionInfo_data();
     void readsVersionInfo();
 
@@ -165,6 +167,30 @@ void TestData1::choosesDialectByProviderName()
     QCOMPARE(dialectOfProvider(u"InterBase"_s), Dialect::Firebird);
     QCOMPARE(dialectOfProvider(u"sql server"_s), Dialect::Firebird);
     QCOMPARE(dialectOfProvider(QString()), Dialect::Firebird);
+}
+
+void TestData1::sqlServerConnectionStringBracesEveryValue_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("expected");
+    const QString tail = u";TDS_Version=7.4;ClientCharset=UTF-8"_s;
+    QTest::newRow("plain") << u"srv"_s << u"pw"_s
+                           << u"DRIVER={FreeTDS};SERVER={srv};PORT=1433;DATABASE={KOVA};UID={sa};PWD={pw}"_s + tail;
+    QTest::newRow("a keyword in a value") << u"srv;DATABASE=master"_s << u"a;UID=b"_s
+                                          << u"DRIVER={FreeTDS};SERVER={srv;DATABASE=master};PORT=1433;"
+                                             "DATABASE={KOVA};UID={sa};PWD={a;UID=b}"_s + tail;
+    QTest::newRow("closing brace doubled") << u"srv"_s << u"x}y"_s
+                                           << u"DRIVER={FreeTDS};SERVER={srv};PORT=1433;DATABASE={KOVA};UID={sa};"
+                                              "PWD={x}}y}"_s + tail;
+}
+
+void TestData1::sqlServerConnectionStringBracesEveryValue()
+{
+    QFETCH(QString, server);
+    QFETCH(QString, password);
+    QFETCH(QString, expected);
+    QCOMPARE(sqlServerConnectionString(server, u"KOVA"_s, u"sa"_s, password), expected);
 }
 
 void TestData1::readsVersionInfo_data()
