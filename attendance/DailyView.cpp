@@ -16,6 +16,7 @@ constexpr qint64 MsPerHour = 3'600'000;
 // POINTAGE_P, the daily view. WEEKEND tests the day's number (Firebird: Monday 1 ...
 // Sunday 7; SQL Server: Sunday 1 ... Saturday 7, whatever DATEFIRST says) as a whole
 // element of WEEKDAY1. A leave day lies in the first 61 days of a period with both ends.
+// Two texts: || vs +, EXTRACT/POSITION vs DATEPART/CHARINDEX, date + n vs DATEADD.
 const SqlText DailyViewSql{
     R"(SELECT P.MATRICULE, P.NOM_TIMING, P.MOIS, P.JOUR, P.DEBUT, P.FIN, P.RETARD, P.BREAK_TIME,
   COALESCE(E.NOM, '') || ' ' || COALESCE(E.PRENOM, '') AS NOM_PRENOM,
@@ -151,16 +152,22 @@ void calculateDailyFields(DailyRow& row)
     row.somme = static_cast<double>(row.tHMs) * row.prixH.value_or(0) / MsPerHour + row.sommeBr;
 }
 
-bool DailyView::forEach(const std::function<void(const DailyRow&)>& visit, DbError* error,
-                        const QString& condition, const QVariantList& values) const
+NamedSql DailyView::readSql(const SqlFilter& filter)
 {
-    QString sql = DailyViewSql.forDialect(m_db.dialect);
-    if (!condition.trimmed().isEmpty())
-        sql.insert(sql.lastIndexOf(QStringLiteral("\nORDER BY")),
-                   QStringLiteral("\n  AND (%1)").arg(condition));
+    auto narrowed = [&filter](Dialect dialect) {
+        return filter.appliedTo(DailyViewSql.forDialect(dialect), dialect, QStringLiteral("P"),
+                                SqlFilter::Clause::And);
+    };
+    return {QStringLiteral("POINTAGE_P"), narrowed(Dialect::Firebird), narrowed(Dialect::SqlServer)};
+}
+
+bool DailyView::forEach(const std::function<void(const DailyRow&)>& visit, DbError* error,
+                        const SqlFilter& filter) const
+{
+    const QString sql = readSql(filter).forDialect(m_db.dialect);
     QSqlQuery q(m_db.db);
     q.setForwardOnly(true);
-    if (!execSql(q, sql, values, error, "DailyView::forEach"))
+    if (!execSql(q, sql, filter.values(), error, "DailyView::forEach"))
         return false;
     while (q.next())
         visit(readRow(q));
@@ -172,11 +179,10 @@ bool DailyView::forEach(const std::function<void(const DailyRow&)>& visit, DbErr
     return true;
 }
 
-std::optional<QList<DailyRow>> DailyView::read(DbError* error, const QString& condition,
-                                               const QVariantList& values) const
+std::optional<QList<DailyRow>> DailyView::read(DbError* error, const SqlFilter& filter) const
 {
     QList<DailyRow> rows;
-    if (!forEach([&rows](const DailyRow& row) { rows.append(row); }, error, condition, values))
+    if (!forEach([&rows](const DailyRow& row) { rows.append(row); }, error, filter))
         return std::nullopt;
     return rows;
 }

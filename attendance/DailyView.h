@@ -64,13 +64,14 @@ class DailyView
 public:
     explicit DailyView(AttendanceDb db) : m_db(std::move(db)) {}
 
-    // A condition on the daily row's columns (P.MATRICULE, P.MOIS, ...) narrows the view,
-    // as the punch status query of one staff member and month does; values are bound.
-    std::optional<QList<DailyRow>> read(DbError* error, const QString& condition = {},
-                                        const QVariantList& values = {}) const;
+    // A filter on the columns of the daily table (MATRICULE, MOIS, NOM_TIMING, JOUR, ...)
+    // narrows the view, as the punch status of one staff member and month does.
+    std::optional<QList<DailyRow>> read(DbError* error, const SqlFilter& filter = {}) const;
     // Row by row, for the monthly rebuild; stops (false) on a read error.
     bool forEach(const std::function<void(const DailyRow&)>& visit, DbError* error,
-                 const QString& condition = {}, const QVariantList& values = {}) const;
+                 const SqlFilter& filter = {}) const;
+    // POINTAGE_P narrowed by the filter, for both database kinds, as read() sends it.
+    static NamedSql readSql(const SqlFilter& filter);
 
     static QList<NamedSql> sqlTexts();
 

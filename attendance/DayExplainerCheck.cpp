@@ -84,10 +84,12 @@ std::optional<ExplainCheck> checkDailyRows(const DbRef& db, const QString& month
     // The stored side first, so that the explanations read the same state.
     std::map<RowKey, DailyRow> stored;
     DailyView view(db);
+    SqlFilter ofMonth;
+    if (!month.isEmpty())
+        ofMonth.add(QStringLiteral("MOIS"), {month});
     const bool read = view.forEach(
         [&stored](const DailyRow& r) { stored.emplace(RowKey{r.matricule, r.nomTiming, r.jour}, r); }, error,
-        month.isEmpty() ? QString() : QStringLiteral("P.MOIS = ?"),
-        month.isEmpty() ? QVariantList{} : QVariantList{month});
+        ofMonth);
     if (!read)
         return std::nullopt;
 

@@ -7,9 +7,9 @@ namespace kova {
 
 namespace {
 
-const SqlText DeleteResultSql{"DELETE FROM RESULT", "DELETE FROM RESULT"};
+const SqlText DeleteResultSql{"DELETE FROM RESULT"};
 
-const SqlText CountDailySql{"SELECT COUNT(*) AS N FROM POINTAGE_P", "SELECT COUNT(*) AS N FROM POINTAGE_P"};
+const SqlText CountDailySql{"SELECT COUNT(*) AS N FROM POINTAGE_P"};
 
 // The columns of RESULT in the order of the creation script.
 QString resultColumns(const QString& table = {})
@@ -33,7 +33,7 @@ QString insertSql()
 
 // RESULT_SQL: the monthly rows of staff members with their name, place, state, device
 // and the schedule's weekend days, wrapped so that a condition on any column can follow.
-NamedSql readSql()
+NamedSql resultSql()
 {
     const QString inner =
         QStringLiteral("SELECT %1,\n"
@@ -192,17 +192,23 @@ int MonthlyResult::rebuild(DbError* error, const Progress& progress)
     return static_cast<int>(rows.size());
 }
 
-std::optional<QList<MonthlyResultRow>> MonthlyResult::read(DbError* error, const QString& condition,
-                                                           const QVariantList& values) const
+NamedSql MonthlyResult::readSql(const SqlFilter& filter)
 {
-    QString sql = readSql().forDialect(m_db.dialect);
-    if (!condition.trimmed().isEmpty()) {
-        const qsizetype order = sql.lastIndexOf(QStringLiteral("\nORDER BY"));
-        sql.insert(order, QStringLiteral("\nWHERE ") + condition);
-    }
+    const NamedSql sql = resultSql();
+    if (filter.isEmpty())
+        return sql;
+    auto narrowed = [&filter](const QString& text, Dialect dialect) {
+        return filter.appliedTo(text, dialect, QStringLiteral("X"), SqlFilter::Clause::Where);
+    };
+    return {sql.name, narrowed(sql.firebird, Dialect::Firebird), narrowed(sql.sqlServer, Dialect::SqlServer)};
+}
+
+std::optional<QList<MonthlyResultRow>> MonthlyResult::read(DbError* error, const SqlFilter& filter) const
+{
+    const QString sql = readSql(filter).forDialect(m_db.dialect);
     QSqlQuery q(m_db.db);
     q.setForwardOnly(true);
-    if (!execSql(q, sql, values, error, "MonthlyResult::read"))
+    if (!execSql(q, sql, filter.values(), error, "MonthlyResult::read"))
         return std::nullopt;
     QList<MonthlyResultRow> rows;
     while (q.next()) {
@@ -224,7 +230,7 @@ std::optional<QList<MonthlyResultRow>> MonthlyResult::read(DbError* error, const
 QList<NamedSql> MonthlyResult::sqlTexts()
 {
     return {NamedSql::of(QStringLiteral("Del_RESULT"), DeleteResultSql),
-            NamedSql::of(QStringLiteral("POINTAGE_P_COUNT"), CountDailySql), insertNamedSql(), readSql()};
+            NamedSql::of(QStringLiteral("POINTAGE_P_COUNT"), CountDailySql), insertNamedSql(), resultSql()};
 }
 
 } // namespace kova

@@ -35,10 +35,10 @@ public:
     int rebuild(DbError* error, const Progress& progress = {});
 
     // RESULT_SQL: the rows of staff members, by month, staff number and schedule. A
-    // condition on any column of the row (the joined ones included, named X.column)
-    // narrows it; its values travel as parameters.
-    std::optional<QList<MonthlyResultRow>> read(DbError* error, const QString& condition = {},
-                                                const QVariantList& values = {}) const;
+    // filter on any column of the row (the joined ones included) narrows it.
+    std::optional<QList<MonthlyResultRow>> read(DbError* error, const SqlFilter& filter = {}) const;
+    // RESULT_SQL narrowed by the filter, for both database kinds, as read() sends it.
+    static NamedSql readSql(const SqlFilter& filter);
 
     static QList<NamedSql> sqlTexts();
 

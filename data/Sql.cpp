@@ -81,6 +81,55 @@ QString sqlServerConnectionString(const QString& server, const QString& database
         .arg(odbcValue(server), odbcValue(database), odbcValue(user), odbcValue(password));
 }
 
+SqlFilter& SqlFilter::add(const QString& column, const QStringList& values, bool nullAsEmpty)
+{
+    m_conditions.append({column, values, nullAsEmpty});
+    return *this;
+}
+
+QString SqlFilter::condition(Dialect dialect, const QString& alias) const
+{
+    const QString mark = dialect == Dialect::SqlServer ? QStringLiteral("CAST(? AS nvarchar(320))")
+                                                       : QStringLiteral("CAST(? AS VARCHAR(320))");
+    QStringList parts;
+    for (const Condition& c : m_conditions) {
+        const QString name = alias + u'.' + c.column;
+        const QString column = c.nullAsEmpty ? QStringLiteral("COALESCE(%1, '')").arg(name) : name;
+        if (c.values.isEmpty()) {
+            parts << QStringLiteral("1 = 0");
+            continue;
+        }
+        if (c.values.size() == 1) {
+            parts << QStringLiteral("%1 = %2").arg(column, mark);
+            continue;
+        }
+        QStringList marks;
+        for (qsizetype i = 0; i < c.values.size(); ++i)
+            marks << mark;
+        parts << QStringLiteral("%1 IN (%2)").arg(column, marks.join(QStringLiteral(", ")));
+    }
+    return parts.join(QStringLiteral(" AND "));
+}
+
+QVariantList SqlFilter::values() const
+{
+    QVariantList list;
+    for (const Condition& c : m_conditions)
+        for (const QString& v : c.values)
+            list << v;
+    return list;
+}
+
+QString SqlFilter::appliedTo(QString sql, Dialect dialect, const QString& alias, Clause clause) const
+{
+    if (isEmpty())
+        return sql;
+    const QString text = condition(dialect, alias);
+    const qsizetype order = sql.lastIndexOf(QStringLiteral("\nORDER BY"));
+    return sql.insert(order < 0 ? sql.size() : order, clause == Clause::Where ? QStringLiteral("\nWHERE ") + text
+                                                                              : QStringLiteral("\n  AND (%1)").arg(text));
+}
+
 namespace {
 
 // A full disk is named first in the text every job shows, the driver's words after it.

@@ -4,6 +4,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 namespace kova {
@@ -65,6 +66,36 @@ QString odbcValue(const QString& value);
 // The connection string of a SQL Server database through FreeTDS's ODBC driver.
 QString sqlServerConnectionString(const QString& server, const QString& database, const QString& user,
                                   const QString& password);
+
+// Conditions on a query's columns, each naming a column and the values it may hold (one
+// of them). The query's owner places them (appliedTo) with the alias of its columns; the
+// values travel as parameters, cast wide so that a value longer than its column matches
+// nothing instead of failing. Column names come from the program, never from the user.
+class SqlFilter
+{
+public:
+    // How the conditions join the statement: as its WHERE, or AND-ed to the one it has.
+    enum class Clause { Where, And };
+
+    // `nullAsEmpty`: a null column reads as '', so that an empty value selects it. No
+    // value at all selects no row.
+    SqlFilter& add(const QString& column, const QStringList& values, bool nullAsEmpty = false);
+    bool isEmpty() const { return m_conditions.isEmpty(); }
+    // "P.MATRICULE = CAST(? AS VARCHAR(320)) AND COALESCE(P.MOIS, '') IN (...)".
+    QString condition(Dialect dialect, const QString& alias) const;
+    QVariantList values() const;
+    // `sql` with the conditions before its last "\nORDER BY" (at its end without one).
+    QString appliedTo(QString sql, Dialect dialect, const QString& alias, Clause clause) const;
+
+private:
+    struct Condition
+    {
+        QString column;
+        QStringList values;
+        bool nullAsEmpty = false;
+    };
+    QList<Condition> m_conditions;
+};
 
 // A connection and its database kind, as the GUI-free routines receive it.
 struct DbRef

@@ -6,18 +6,12 @@ namespace kova::reports {
 
 namespace {
 
-// A parameter compared with a text column: cast wide, so that a value longer than the
-// column reads as "no row" instead of a truncation error.
-QString textParameter(Dialect dialect)
-{
-    return dialect == Dialect::SqlServer ? QStringLiteral("CAST(? AS nvarchar(320))")
-                                         : QStringLiteral("CAST(? AS VARCHAR(320))");
-}
-
 // ETAT_POINTAGE: the daily view narrowed to one staff member and month.
-QString punchStatusCondition(Dialect dialect)
+SqlFilter punchStatusFilter(const QString& matricule, const QString& mois)
 {
-    return QStringLiteral("P.MATRICULE = %1 AND P.MOIS = %1").arg(textParameter(dialect));
+    SqlFilter filter;
+    filter.add(QStringLiteral("MATRICULE"), {matricule}).add(QStringLiteral("MOIS"), {mois});
+    return filter;
 }
 
 QString emptyText(const QString& value)
@@ -74,30 +68,13 @@ QString ResultFilter::text() const
     return parts.join(QStringLiteral(" et "));
 }
 
-QString ResultFilter::condition(Dialect dialect) const
+SqlFilter ResultFilter::sqlFilter() const
 {
-    QStringList parts;
-    for (const Condition& c : m_conditions) {
-        const QString column = QStringLiteral("COALESCE(X.%1, '')").arg(c.column);
-        if (c.values.size() == 1) {
-            parts << QStringLiteral("%1 = %2").arg(column, textParameter(dialect));
-            continue;
-        }
-        QStringList marks;
-        for (qsizetype i = 0; i < c.values.size(); ++i)
-            marks << textParameter(dialect);
-        parts << QStringLiteral("%1 IN (%2)").arg(column, marks.join(QStringLiteral(", ")));
-    }
-    return parts.join(QStringLiteral(" AND "));
-}
-
-QVariantList ResultFilter::values() const
-{
-    QVariantList list;
+    // "(vide)" selects the rows whose column is empty or null.
+    SqlFilter filter;
     for (const Condition& c : m_conditions)
-        for (const QString& v : c.values)
-            list << v;
-    return list;
+        filter.add(c.column, c.values, true);
+    return filter;
 }
 
 bool ResultFilter::accepts(const MonthlyResultRow& row) const
@@ -132,13 +109,13 @@ QString resultColumnValue(const MonthlyResultRow& row, const QString& column)
 std::optional<QList<MonthlyResultRow>> readResultRows(const DbRef& db, const ResultFilter& filter,
                                                       DbError* error)
 {
-    return MonthlyResult(db).read(error, filter.condition(db.dialect), filter.values());
+    return MonthlyResult(db).read(error, filter.sqlFilter());
 }
 
 std::optional<QList<DailyRow>> readPunchStatus(const DbRef& db, const QString& matricule, const QString& mois,
                                                DbError* error)
 {
-    return DailyView(db).read(error, punchStatusCondition(db.dialect), {matricule, mois});
+    return DailyView(db).read(error, punchStatusFilter(matricule, mois));
 }
 
 QList<NamedSql> reportSqlTexts()
@@ -148,25 +125,11 @@ QList<NamedSql> reportSqlTexts()
     ResultFilter filter;
     filter.add(QStringLiteral("MOIS"), {QStringLiteral("2025-06")});
     filter.add(QStringLiteral("ETABLISSEMENT"), {QStringLiteral("A"), QStringLiteral("B")});
-    auto withWhere = [](QString sql, const QString& condition) {
-        return sql.insert(sql.lastIndexOf(QStringLiteral("\nORDER BY")),
-                          QStringLiteral("\nWHERE ") + condition);
-    };
-    auto withAnd = [](QString sql, const QString& condition) {
-        return sql.insert(sql.lastIndexOf(QStringLiteral("\nORDER BY")),
-                          QStringLiteral("\n  AND (%1)").arg(condition));
-    };
-    QList<NamedSql> texts;
-    for (const NamedSql& sql : MonthlyResult::sqlTexts())
-        if (sql.name == u"RESULT_SQL")
-            texts.append({QStringLiteral("RESULT_SQL_FILTRE"),
-                          withWhere(sql.firebird, filter.condition(Dialect::Firebird)),
-                          withWhere(sql.sqlServer, filter.condition(Dialect::SqlServer))});
-    for (const NamedSql& sql : DailyView::sqlTexts())
-        texts.append({QStringLiteral("ETAT_POINTAGE"),
-                      withAnd(sql.firebird, punchStatusCondition(Dialect::Firebird)),
-                      withAnd(sql.sqlServer, punchStatusCondition(Dialect::SqlServer))});
-    return texts;
+    NamedSql result = MonthlyResult::readSql(filter.sqlFilter());
+    result.name = QStringLiteral("RESULT_SQL_FILTRE");
+    NamedSql status = DailyView::readSql(punchStatusFilter(QStringLiteral("E1"), QStringLiteral("2025-06")));
+    status.name = QStringLiteral("ETAT_POINTAGE");
+    return {result, status};
 }
 
 } // namespace kova::reports

@@ -26,9 +26,8 @@ struct ReportIdentity
 ReportIdentity identityOf(const DataSet& IDENTITE);
 
 // The monthly grid's filter: for each named column, the values a row may hold (one of
-// them). It reads as the grid shows it and becomes a condition on the columns of
-// RESULT_SQL whose values all travel as parameters; the column names come from a fixed
-// list, never from the user's text.
+// them). It reads as the grid shows it and becomes a filter on the columns of
+// RESULT_SQL; the column names come from a fixed list, never from the user's text.
 class ResultFilter
 {
 public:
@@ -41,9 +40,8 @@ public:
 
     // "MOIS = 2025-06 et ETABLISSEMENT = Siège"; empty without a condition.
     QString text() const;
-    // "COALESCE(X.MOIS, '') = CAST(? AS VARCHAR(320)) AND ..." for the database kind.
-    QString condition(Dialect dialect) const;
-    QVariantList values() const;
+    // The same conditions for the query, a null column reading as empty.
+    SqlFilter sqlFilter() const;
     // The same test on a row already read.
     bool accepts(const MonthlyResultRow& row) const;
 

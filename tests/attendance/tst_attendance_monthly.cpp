@@ -246,8 +246,8 @@ void TestAttendanceMonthly::statusOfOneStaffMemberAndMonth()
     QVERIFY(m_fx->addPunches(u"E2"_s, QDate(2025, 6, 2), {u"08:00"_s, u"17:00"_s}));
     QVERIFY(m_fx->compute());
     DbError error;
-    const auto rows =
-        DailyView(m_fx->adb()).read(&error, u"P.MATRICULE = ? AND P.MOIS = ?"_s, {u"E1"_s, u"2025-06"_s});
+    const auto rows = DailyView(m_fx->adb())
+                          .read(&error, SqlFilter().add(u"MATRICULE"_s, {u"E1"_s}).add(u"MOIS"_s, {u"2025-06"_s}));
     QVERIFY2(rows, qPrintable(error.detail()));
     QStringList got;
     for (const DailyRow& row : *rows)
@@ -274,12 +274,13 @@ void TestAttendanceMonthly::readShowsOnlyStaffMembers()
     QCOMPARE(rows[0].weekday1, QString());
     QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM RESULT"_s).toInt(), 2);
 
-    // A condition on a joined column, its value bound.
+    // A filter on a joined column, its value bound.
     DbError error;
-    const auto blocked = MonthlyResult(m_fx->adb()).read(&error, u"X.BLOQUE = ?"_s, {u"ACTIVE"_s});
+    const auto blocked = MonthlyResult(m_fx->adb()).read(&error, SqlFilter().add(u"BLOQUE"_s, {u"ACTIVE"_s}));
     QVERIFY2(blocked, qPrintable(error.detail()));
     QVERIFY(blocked->isEmpty());
-    const auto named = MonthlyResult(m_fx->adb()).read(&error, u"X.NOM_PRENOM = ?"_s, {u"NOM_E1 Prenom"_s});
+    const auto named =
+        MonthlyResult(m_fx->adb()).read(&error, SqlFilter().add(u"NOM_PRENOM"_s, {u"NOM_E1 Prenom"_s}));
     QVERIFY2(named, qPrintable(error.detail()));
     QCOMPARE(named->size(), 1);
 }

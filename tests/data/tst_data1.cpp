@@ -60,6 +60,8 @@ private slots:
     void choosesDialectByProviderName();
     void sqlServerConnectionStringBracesEveryValue_data();
     void sqlServerConnectionStringBracesEveryValue();
+    void filterGoesBeforeTheQueryOrder_data();
+    void filterGoesBeforeTheQueryOrder();
     void readsVersionInfo_data();
     void readsVersionInfo();
 
@@ -191,6 +193,50 @@ void TestData1::sqlServerConnectionStringBracesEveryValue()
     QFETCH(QString, password);
     QFETCH(QString, expected);
     QCOMPARE(sqlServerConnectionString(server, u"KOVA"_s, u"sa"_s, password), expected);
+}
+
+void TestData1::filterGoesBeforeTheQueryOrder_data()
+{
+    QTest::addColumn<SqlFilter>("filter");
+    QTest::addColumn<int>("clause");
+    QTest::addColumn<int>("dialect");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QVariantList>("values");
+    const QString fb = u"CAST(? AS VARCHAR(320))"_s;
+    const QString ss = u"CAST(? AS nvarchar(320))"_s;
+    const int where = int(SqlFilter::Clause::Where);
+    const int andClause = int(SqlFilter::Clause::And);
+    QTest::newRow("none") << SqlFilter() << where << int(Dialect::Firebird)
+                          << u"SELECT X.* FROM T X\nORDER BY X.A"_s << QVariantList{};
+    QTest::newRow("one value, Firebird")
+        << SqlFilter().add(u"A"_s, {u"1"_s}) << where << int(Dialect::Firebird)
+        << u"SELECT X.* FROM T X\nWHERE X.A = %1\nORDER BY X.A"_s.arg(fb) << QVariantList{u"1"_s};
+    QTest::newRow("several values, null as empty, SQL Server")
+        << SqlFilter().add(u"A"_s, {u"1"_s}).add(u"B"_s, {u"x"_s, QString()}, true) << where
+        << int(Dialect::SqlServer)
+        << u"SELECT X.* FROM T X\nWHERE X.A = %1 AND COALESCE(X.B, '') IN (%1, %1)\nORDER BY X.A"_s.arg(ss)
+        << QVariantList{u"1"_s, u"x"_s, QString()};
+    QTest::newRow("onto the query's own WHERE")
+        << SqlFilter().add(u"A"_s, {u"1"_s}).add(u"B"_s, {u"2"_s}) << andClause << int(Dialect::Firebird)
+        << u"SELECT X.* FROM T X WHERE X.C = 0\n  AND (X.A = %1 AND X.B = %1)\nORDER BY X.A"_s.arg(fb)
+        << QVariantList{u"1"_s, u"2"_s};
+    QTest::newRow("no value selects nothing")
+        << SqlFilter().add(u"A"_s, {}) << where << int(Dialect::Firebird)
+        << u"SELECT X.* FROM T X\nWHERE 1 = 0\nORDER BY X.A"_s << QVariantList{};
+}
+
+void TestData1::filterGoesBeforeTheQueryOrder()
+{
+    QFETCH(SqlFilter, filter);
+    QFETCH(int, clause);
+    QFETCH(int, dialect);
+    QFETCH(QString, expected);
+    QFETCH(QVariantList, values);
+    const auto how = SqlFilter::Clause(clause);
+    const QString sql = how == SqlFilter::Clause::And ? u"SELECT X.* FROM T X WHERE X.C = 0\nORDER BY X.A"_s
+                                                       : u"SELECT X.* FROM T X\nORDER BY X.A"_s;
+    QCOMPARE(filter.appliedTo(sql, Dialect(dialect), u"X"_s, how), expected);
+    QCOMPARE(filter.values(), values);
 }
 
 void TestData1::readsVersionInfo_data()
