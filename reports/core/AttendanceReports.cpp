@@ -144,29 +144,16 @@ ReportDefinition presenceReport(const ReportHeading& heading, const QList<Monthl
     d.table.rows.reserve(rows.size());
     for (const MonthlyResultRow& r : rows) {
         const MonthlyRow& m = r.result;
-        QStringList texts{m.mois, m.matricule, m.nomTiming, r.nomPrenom};
-        QList<CellLook> looks(4);
-        QList<TableCell> cells{{m.mois}, {m.matricule}, {m.nomTiming}, {r.nomPrenom}};
-        for (const QString& state : m.stateCodes) {
-            const CellLook look = presenceDayLook(state);
-            texts << state;
-            looks << look;
-            cells << TableCell{state, look.ground, look.turned};
-        }
-        for (int counter : {m.F, m.W, m.C, m.P, m.A, m.R}) {
-            texts << QString::number(counter);
-            looks << CellLook{};
-            cells << TableCell{counter};
-        }
-        const CellLook late = lateTimeLook(r.display.TIME_RD);
-        texts << r.display.TIME_RD << QString::number(m.T_M);
-        looks << late << CellLook{};
-        cells << TableCell{r.display.TIME_RD, late.ground, late.turned} << TableCell{m.T_M};
-        Band band = frame.detailBand(texts, DetailHeight, text, looks, fonts);
+        QList<RowCell> cells{{m.mois}, {m.matricule}, {m.nomTiming}, {r.nomPrenom}};
+        for (const QString& state : m.stateCodes)
+            cells.append({state, {}, presenceDayLook(state)});
+        for (int counter : {m.F, m.W, m.C, m.P, m.A, m.R})
+            cells.append({QString::number(counter), counter});
+        cells.append({r.display.TIME_RD, {}, lateTimeLook(r.display.TIME_RD)});
+        cells.append({QString::number(m.T_M), m.T_M});
+        Band& band = frame.addRow(cells, DetailHeight, text, fonts);
         band.stretch = true;
         band.maxHeight = LateRowMaxHeight;
-        d.details.append(std::move(band));
-        d.table.rows.append(std::move(cells));
     }
     frame.addSignature(d.summary, 10);
     outlineOfMonthlyRows(frame, rows);
@@ -190,15 +177,13 @@ ReportDefinition payReport(const ReportHeading& heading, const QList<MonthlyResu
     for (const MonthlyResultRow& r : rows) {
         const qint64 cents = toCents(r.display.PAYE_ARENDI);
         total += cents;
-        d.details.append(frame.detailBand({r.result.mois, r.result.matricule, r.result.nomTiming, r.nomPrenom,
-                                           r.display.TIME_TR, payAmountText(cents)},
-                                          PayRowHeight, text));
-        d.table.rows.append({{r.result.mois},
-                             {r.result.matricule},
-                             {r.result.nomTiming},
-                             {r.nomPrenom},
-                             {r.display.TIME_TR},
-                             {double(cents) / 100.0}});
+        frame.addRow({{r.result.mois},
+                      {r.result.matricule},
+                      {r.result.nomTiming},
+                      {r.nomPrenom},
+                      {r.display.TIME_TR},
+                      {payAmountText(cents), double(cents) / 100.0}},
+                     PayRowHeight, text);
     }
     // The total under the amounts, then the signature place.
     const int bold = frame.font(8, true);
@@ -241,11 +226,14 @@ ReportDefinition punchStatusReport(const ReportHeading& heading, const QList<Dai
     const int text = frame.font(8);
     QStringList keys, staff, lines;
     for (const DailyRow& r : rows) {
-        d.details.append(frame.detailBand({r.mois, r.matricule, r.nomTiming, r.nomPrenom, r.etat,
-                                           dateTimeText(r.debut), dateTimeText(r.fin)},
-                                          13, text));
-        d.table.rows.append(
-            {{r.mois}, {r.matricule}, {r.nomTiming}, {r.nomPrenom}, {r.etat}, {r.debut}, {r.fin}});
+        frame.addRow({{r.mois},
+                      {r.matricule},
+                      {r.nomTiming},
+                      {r.nomPrenom},
+                      {r.etat},
+                      {dateTimeText(r.debut), r.debut},
+                      {dateTimeText(r.fin), r.fin}},
+                     13, text);
         keys << r.matricule;
         staff << staffLabel(r.nomPrenom, r.matricule);
         lines << QStringLiteral("%1 — %2").arg(r.debut.date().toString(QStringLiteral("dd/MM/yyyy")),

@@ -116,24 +116,28 @@ void ReportFrame::buildFooter()
                            QStringLiteral("Page [PAGE#]/[TOTALPAGES#]"), font(8), Qt::AlignCenter);
 }
 
-Band ReportFrame::detailBand(const QStringList& texts, double height, int detailFont,
-                             const QList<CellLook>& looks, const QList<int>& fonts) const
+Band& ReportFrame::addRow(const QList<RowCell>& cells, double height, int detailFont, const QList<int>& fonts)
 {
     Band band;
     band.height = height;
     band.cells.reserve(m_columns.size());
+    QList<TableCell> line;
+    line.reserve(cells.size());
     for (int c = 0; c < m_columns.size(); ++c) {
-        BandCell cell = textCell({m_left.at(c), 0, m_columns.at(c).width, height}, texts.value(c),
+        const RowCell row = c < cells.size() ? cells.at(c) : RowCell{QString()};
+        BandCell cell = textCell({m_left.at(c), 0, m_columns.at(c).width, height}, row.text,
                                  fonts.isEmpty() ? detailFont : fonts.at(c), m_columns.at(c).align, {}, true);
-        if (!looks.isEmpty()) {
-            cell.style.ground = looks.at(c).ground;
-            cell.style.turned = looks.at(c).turned;
-            if (cell.style.turned)
-                cell.style.align = Qt::AlignCenter;
-        }
+        cell.style.ground = row.look.ground;
+        cell.style.turned = row.look.turned;
+        if (cell.style.turned)
+            cell.style.align = Qt::AlignCenter;
         band.cells << cell;
     }
-    return band;
+    for (const RowCell& row : cells)
+        line.append({row.value.isValid() ? row.value : QVariant(row.text), row.look.ground, row.look.turned});
+    m_def.details.append(std::move(band));
+    m_def.table.rows.append(std::move(line));
+    return m_def.details.last();
 }
 
 void ReportFrame::addSignature(Band& summary, double top)

@@ -13,6 +13,16 @@ struct ReportColumn
     Qt::Alignment align = Qt::AlignHCenter | Qt::AlignVCenter;
 };
 
+// One cell of a report row, from which both its printed cell and its XLSX cell come:
+// the text it prints, the value the export stores (the text when none) and its look.
+struct RowCell
+{
+    RowCell(QString t, QVariant v = {}, CellLook l = {}) : text(std::move(t)), value(std::move(v)), look(l) {}
+    QString text;
+    QVariant value;
+    CellLook look;
+};
+
 // What the three attendance reports share: the page, the title band (company name,
 // establishment and department, title, filter text, logo, and the legend when asked
 // for), the column header on #B9CEFF, framed detail cells, the "RESPONSABLE RH"
@@ -28,10 +38,9 @@ public:
     double columnLeft(int column) const { return m_left.at(column); }
 
     int font(double points, bool bold = false, bool italic = false);
-    // One framed cell per column, from the row's texts; `looks` and `fonts` (when not
-    // empty) give each cell's ground, turning and font.
-    Band detailBand(const QStringList& texts, double height, int font, const QList<CellLook>& looks = {},
-                    const QList<int>& fonts = {}) const;
+    // The row's detail band (one framed cell per column, `fonts` giving each its font when
+    // not empty) and its line of the exported table; returns the band.
+    Band& addRow(const QList<RowCell>& cells, double height, int font, const QList<int>& fonts = {});
     // "RESPONSABLE RH" at the right, `top` points into the summary band.
     void addSignature(Band& summary, double top);
     // Outline: a level-0 entry at the first row of each staff member, then one level-1
