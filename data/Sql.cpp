@@ -126,8 +126,9 @@ QString SqlFilter::appliedTo(QString sql, Dialect dialect, const QString& alias,
         return sql;
     const QString text = condition(dialect, alias);
     const qsizetype order = sql.lastIndexOf(QStringLiteral("\nORDER BY"));
-    return sql.insert(order < 0 ? sql.size() : order, clause == Clause::Where ? QStringLiteral("\nWHERE ") + text
-                                                                              : QStringLiteral("\n  AND (%1)").arg(text));
+    const QString joined =
+        clause == Clause::Where ? QStringLiteral("\nWHERE ") + text : QStringLiteral("\n  AND (%1)").arg(text);
+    return sql.insert(order < 0 ? sql.size() : order, joined);
 }
 
 namespace {

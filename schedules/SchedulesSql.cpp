@@ -37,7 +37,8 @@ const SqlText TimingNames{"SELECT NOM_TIMING FROM TIMING ORDER BY NOM_TIMING"};
 const SqlText TypeSelect{"SELECT A.* FROM TYPE_TIMING A ORDER BY A.TYPE_TIMING1"};
 const SqlText TypeInsert{"INSERT INTO TYPE_TIMING (TYPE_TIMING1) VALUES (:TYPE_TIMING1)"};
 // A rename or a delete carries into the type's lines (cascading key).
-const SqlText TypeUpdate{"UPDATE TYPE_TIMING SET TYPE_TIMING1 = :TYPE_TIMING1 WHERE TYPE_TIMING1 = :OLD_TYPE_TIMING1"};
+const SqlText TypeUpdate{
+    "UPDATE TYPE_TIMING SET TYPE_TIMING1 = :TYPE_TIMING1 WHERE TYPE_TIMING1 = :OLD_TYPE_TIMING1"};
 const SqlText TypeDelete{"DELETE FROM TYPE_TIMING WHERE TYPE_TIMING1 = :OLD_TYPE_TIMING1"};
 
 const SqlText LigSelect{
@@ -54,7 +55,8 @@ const SqlText LigDelete{
 
 const SqlText HolidaySelect{"SELECT A.* FROM JOURS_FERIES A ORDER BY A.DATES"};
 const SqlText HolidayInsert{"INSERT INTO JOURS_FERIES (DATES, FETES) VALUES (:DATES, :FETES)"};
-const SqlText HolidayUpdate{"UPDATE JOURS_FERIES SET DATES = :DATES, FETES = :FETES WHERE DATES = :OLD_DATES"};
+const SqlText HolidayUpdate{
+    "UPDATE JOURS_FERIES SET DATES = :DATES, FETES = :FETES WHERE DATES = :OLD_DATES"};
 const SqlText HolidayDelete{"DELETE FROM JOURS_FERIES WHERE DATES = :OLD_DATES"};
 
 ListColumn timeColumn(const QString& field, const QString& caption)

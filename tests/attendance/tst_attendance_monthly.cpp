@@ -246,8 +246,8 @@ void TestAttendanceMonthly::statusOfOneStaffMemberAndMonth()
     QVERIFY(m_fx->addPunches(u"E2"_s, QDate(2025, 6, 2), {u"08:00"_s, u"17:00"_s}));
     QVERIFY(m_fx->compute());
     DbError error;
-    const auto rows = DailyView(m_fx->adb())
-                          .read(&error, SqlFilter().add(u"MATRICULE"_s, {u"E1"_s}).add(u"MOIS"_s, {u"2025-06"_s}));
+    const SqlFilter filter = SqlFilter().add(u"MATRICULE"_s, {u"E1"_s}).add(u"MOIS"_s, {u"2025-06"_s});
+    const auto rows = DailyView(m_fx->adb()).read(&error, filter);
     QVERIFY2(rows, qPrintable(error.detail()));
     QStringList got;
     for (const DailyRow& row : *rows)
