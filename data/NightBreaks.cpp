@@ -8,6 +8,7 @@ namespace {
 
 // A break with a length, on the reference day before the start, in a window that ends
 // after midnight (DEBUT_C always lies on the reference day).
+// Two texts: DATEADD(n DAY TO) and TIMESTAMP literals vs DATEADD(DAY, n) and datetime2.
 const SqlText Sql{
     "UPDATE TIMING SET DEBUT_BREAK_TIME_C = DATEADD(1 DAY TO DEBUT_BREAK_TIME_C),"
     " FIN_BREAK_TIME_C = DATEADD(1 DAY TO FIN_BREAK_TIME_C)"
