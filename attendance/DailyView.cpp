@@ -1,5 +1,7 @@
 #include "DailyView.h"
 
+#include "DayAnomalies.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTime>
@@ -176,7 +178,8 @@ std::optional<QList<DailyRow>> DailyView::read(DbError* error, const QString& co
                                                const QVariantList& values) const
 {
     QList<DailyRow> rows;
-    if (!forEach([&rows](const DailyRow& row) { rows.append(row); }, error, condition, values))
+    if (!forEach([&rows](const DailyRow& row) { rows.append(row); }, error, condition, values) ||
+        !annotateAnomalies(m_db, rows, error))
         return std::nullopt;
     return rows;
 }
