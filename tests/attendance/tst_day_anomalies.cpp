@@ -1,4 +1,5 @@
 #include "AttendanceFixture.h"
+#include "BatchRun.h"
 #include "DayAnomalies.h"
 
 #include <QtTest>
@@ -36,6 +37,8 @@ private slots:
     void twoSchedulesShareTheDay();
     void lastNightsExitIsNoPunchOfTheMorning();
     void monthListsOnlyRowsWithAnAnomaly();
+    void batchListsAnomaliesAndCounts_data();
+    void batchListsAnomaliesAndCounts();
 
 private:
     std::unique_ptr<AttendanceFixture> m_fx;
@@ -191,6 +194,52 @@ void TestDayAnomalies::monthListsOnlyRowsWithAnAnomaly()
     QVERIFY(all);
     QCOMPARE(all->size(), 2);
     QCOMPARE(all->constLast().anomalie, u"absent un jour ouvré sans congé"_s);
+}
+
+void TestDayAnomalies::batchListsAnomaliesAndCounts_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("absent");
+    QTest::newRow("June") << QStringList{u"--month"_s, u"2025-06"_s}
+                          << QStringList{u"Anomalie : 100 NOM_100 Prenom « JOUR » 03/06/2025 : sortie manquante "
+                                         u"(pointages 08:02:00)"_s,
+                                         u"Anomalie : 100 NOM_100 Prenom « JOUR » 04/06/2025 : pointage hors "
+                                         u"fenêtres (pointages 07:55:00, 10:30:00, 17:10:00)"_s,
+                                         u"Mois : 2025-06"_s,
+                                         u"entrée manquante : 0"_s,
+                                         u"sortie manquante : 1"_s,
+                                         u"pointage hors fenêtres : 1"_s,
+                                         u"absent un jour ouvré sans congé : 0"_s,
+                                         u"Anomalies : 2"_s}
+                          << QStringList{u"02/06/2025"_s, u"02/07/2025"_s};
+    QTest::newRow("every month") << QStringList{}
+                                 << QStringList{u"Anomalie : 100 NOM_100 Prenom « JOUR » 02/07/2025 : absent un "
+                                                u"jour ouvré sans congé (aucun pointage)"_s,
+                                                u"Mois : tous"_s, u"absent un jour ouvré sans congé : 1"_s,
+                                                u"Anomalies : 3"_s}
+                                 << QStringList{u"02/06/2025"_s};
+}
+
+void TestDayAnomalies::batchListsAnomaliesAndCounts()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, absent);
+    QVERIFY(m_fx->addStaff(u"100"_s, u"T_JOUR"_s));
+    QVERIFY(m_fx->addPunches(u"100"_s, Monday, {u"07:55"_s, u"17:10"_s}));
+    QVERIFY(m_fx->addPunches(u"100"_s, Monday.addDays(1), {u"08:02"_s}));
+    QVERIFY(m_fx->addPunches(u"100"_s, Monday.addDays(2), {u"07:55"_s, u"10:30"_s, u"17:10"_s}));
+    QVERIFY(m_fx->addPunches(u"100"_s, Monday.addMonths(1), {u"N"_s}));
+    QVERIFY(m_fx->compute());
+    const BatchRun run = runKovaBatch(
+        QStringList{u"anomalies"_s, u"--database"_s, u"127.0.0.1:"_s + m_fx->database().file()} + arguments);
+    QVERIFY2(run.code == 0, qPrintable(run.out + run.err));
+    const QStringList out = run.out.split(u'\n');
+    for (const QString& line : std::as_const(lines))
+        QVERIFY2(out.contains(line), qPrintable(line + u"\n---\n"_s + run.out));
+    for (const QString& day : std::as_const(absent))
+        QVERIFY2(!run.out.contains(day), qPrintable(run.out));
 }
 
 QTEST_GUILESS_MAIN(TestDayAnomalies)
