@@ -99,27 +99,27 @@ void sortUnique(QList<QDateTime>& list)
     list.erase(std::unique(list.begin(), list.end()), list.end());
 }
 
-// Names the anomaly of one row from its pairing and what its staff member's other rows own.
-// A punch taken outside the row's span counts for it unless another row's span holds it
-// (the exit of last night is no punch of today's row).
-void nameRow(DailyRow& row, const PairedDay& day, const QList<QDateTime>& real, const QList<QDateTime>& owned,
-             const QList<PairedDay>& others)
+// Names the anomaly of one row (index `self` of its staff member's rows, -1 for a row the
+// explainer does not keep) from its pairing and the punches it owns.
+void nameRow(DailyRow& row, const PairedDay& day, qsizetype self, const QList<QDateTime>& real,
+             const QList<qsizetype>& takers, const QList<QDateTime>& owned)
 {
+    // The row's punches: those of its span and those it takes, less those another row
+    // takes for a nearer reference (last night's exit is no punch of this morning's row).
     QList<QDateTime> own;
-    for (const QDateTime& t : real)
-        if (day.spans(t))
+    for (qsizetype k = 0; k < real.size(); ++k) {
+        const QDateTime& t = real.at(k);
+        const bool mine = day.spans(t) || t == day.startPick || t == day.endPick;
+        if (mine && (takers.at(k) < 0 || takers.at(k) == self))
             own << t;
-    for (const QDateTime& t : {day.startPick, day.endPick})
-        if (t.isValid() && !day.spans(t) &&
-            std::none_of(others.cbegin(), others.cend(), [&t](const PairedDay& p) { return p.spans(t); }))
-            own << t;
+    }
     sortUnique(own);
     row.punches = own + owned;
     sortUnique(row.punches);
     row.missingAt = day.startReference;
 
     AnomalyKind kind = AnomalyKind::None;
-    const bool samePunch = day.startPick.isValid() && day.startPick == day.endPick;
+    const bool samePunch = day.startPick.isValid() && day.startPick == day.endPick && own.contains(day.startPick);
     if (own.isEmpty()) {
         if (isWorkingDay(row))
             kind = AnomalyKind::AbsentWorkday;
@@ -128,7 +128,7 @@ void nameRow(DailyRow& row, const PairedDay& day, const QList<QDateTime>& real, 
         QDateTime lone = own.constFirst();
         if (samePunch)
             lone = day.startPick;
-        else if (distinctPunches(own) != 1 && day.endPick.isValid())
+        else if (distinctPunches(own) != 1 && own.contains(day.endPick))
             lone = day.endPick;
         const bool isEntry = std::llabs(lone.msecsTo(day.startReference)) <= std::llabs(lone.msecsTo(day.endReference));
         kind = isEntry ? AnomalyKind::MissingExit : AnomalyKind::MissingEntry;
@@ -171,12 +171,33 @@ void nameStaffRows(const ExplainData& data, const QString& matricule, const QDat
         }
     }
 
-    // Each real punch belongs to the first row whose span holds it, else to the first row
-    // dated its day; it is used when a row takes it or a window holds it.
+    // A punch taken by several rows is the taking of the row whose reference is nearest.
+    QList<qsizetype> takers;
+    for (const QDateTime& t : std::as_const(real)) {
+        qsizetype taker = -1;
+        qint64 nearest = 0;
+        for (qsizetype i = 0; i < paireds.size(); ++i) {
+            const PairedDay& p = paireds.at(i);
+            for (const auto& [pick, reference] : {std::pair(p.startPick, p.startReference),
+                                                  std::pair(p.endPick, p.endReference)}) {
+                const qint64 distance = std::llabs(t.msecsTo(reference));
+                if (pick == t && (taker < 0 || distance < nearest)) {
+                    taker = i;
+                    nearest = distance;
+                }
+            }
+        }
+        takers << taker;
+    }
+
+    // Each real punch belongs to the row that takes it, else to the first row whose span
+    // holds it, else to the first row dated its day; it is used when a row takes it or a
+    // window holds it.
     QHash<qsizetype, QList<QDateTime>> ownedBy;
     QList<qsizetype> owners;
-    for (const QDateTime& t : std::as_const(real)) {
-        qsizetype owner = -1;
+    for (qsizetype k = 0; k < real.size(); ++k) {
+        const QDateTime& t = real.at(k);
+        qsizetype owner = takers.at(k);
         for (qsizetype i = 0; i < paireds.size() && owner < 0; ++i)
             if (paireds.at(i).spans(t))
                 owner = i;
@@ -202,12 +223,12 @@ void nameStaffRows(const ExplainData& data, const QString& matricule, const QDat
     for (DailyRow* row : rows) {
         const auto found = byKey.constFind(dayKey(row->nomTiming, row->jour));
         if (found != byKey.cend()) {
-            nameRow(*row, paireds.at(*found), real, ownedBy.value(*found), paireds);
+            nameRow(*row, paireds.at(*found), *found, real, takers, ownedBy.value(*found));
             continue;
         }
         // A row the explainer does not keep (stored before the punches changed): its own pairing only.
         if (const auto day = paired(explainDay(data, matricule, row->jour, row->nomTiming)))
-            nameRow(*row, *day, real, {}, paireds);
+            nameRow(*row, *day, -1, real, takers, {});
     }
 }
 

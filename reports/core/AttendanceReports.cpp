@@ -229,32 +229,56 @@ ReportDefinition punchStatusReport(const ReportHeading& heading, const QList<Dai
 {
     const double width = contentWidth();
     const QList<ReportColumn> columns{
-        {QStringLiteral("MOIS"), 60},
-        {QStringLiteral("MATRICULE"), 80},
-        {QStringLiteral("TIMING"), 90},
-        {QStringLiteral("NOM & PRENOM"), width - 550, Qt::AlignLeft | Qt::AlignVCenter},
-        {QStringLiteral("ETAT"), 50},
-        {QStringLiteral("DEBUT"), 135},
-        {QStringLiteral("FIN"), 135}};
+        {QStringLiteral("MOIS"), 48},
+        {QStringLiteral("MATRICULE"), 60},
+        {QStringLiteral("TIMING"), 66},
+        {QStringLiteral("NOM & PRENOM"), width - 712, Qt::AlignLeft | Qt::AlignVCenter},
+        {QStringLiteral("JOUR"), 96},
+        {QStringLiteral("ETAT"), 36},
+        {QStringLiteral("DEBUT"), 98},
+        {QStringLiteral("FIN"), 98},
+        {QStringLiteral("ANOMALIE"), 210, Qt::AlignLeft | Qt::AlignVCenter}};
     ReportFrame frame(ReportKind::PunchStatus, heading, columns, false);
     ReportDefinition& d = frame.definition();
     const int text = frame.font(8);
     QStringList keys, staff, lines;
     for (const DailyRow& r : rows) {
-        d.details.append(frame.detailBand({r.mois, r.matricule, r.nomTiming, r.nomPrenom, r.etat,
-                                           dateTimeText(r.debut), dateTimeText(r.fin)},
-                                          13, text));
-        d.table.rows.append(
-            {{r.mois}, {r.matricule}, {r.nomTiming}, {r.nomPrenom}, {r.etat}, {r.debut}, {r.fin}});
+        // Placeholders are no punches: a day without a real one prints no start and end.
+        const bool punched = !r.punches.isEmpty();
+        const QString debut = punched ? dateTimeText(r.debut) : QStringLiteral("aucun pointage");
+        const QString fin = punched ? dateTimeText(r.fin) : QString();
+        const QString day = punchStatusDayText(r.jour);
+        QList<CellLook> looks(8);
+        looks << CellLook{r.anomalie.isEmpty() ? QColor() : colour::Absent, false};
+        d.details.append(frame.detailBand({r.mois, r.matricule, r.nomTiming, r.nomPrenom, day, r.etat, debut, fin,
+                                           r.anomalie},
+                                          13, text, looks));
+        d.table.rows.append({{r.mois},
+                             {r.matricule},
+                             {r.nomTiming},
+                             {r.nomPrenom},
+                             {day},
+                             {r.etat},
+                             punched ? TableCell{r.debut} : TableCell{debut},
+                             punched ? TableCell{r.fin} : TableCell{fin},
+                             {r.anomalie, looks.constLast().ground}});
         keys << r.matricule;
         staff << staffLabel(r.nomPrenom, r.matricule);
-        lines << QStringLiteral("%1 — %2").arg(r.debut.date().toString(QStringLiteral("dd/MM/yyyy")),
-                                               r.nomTiming);
+        lines << QStringLiteral("%1 — %2").arg(r.jour.toString(QStringLiteral("dd/MM/yyyy")), r.nomTiming);
     }
-    d.table.dateTimeColumns = {5, 6};
+    d.table.dateTimeColumns = {6, 7};
     frame.addSignature(d.summary, 10);
     frame.addOutline(keys, staff, lines);
     return frame.take();
+}
+
+QString punchStatusDayText(const QDate& day)
+{
+    static const char* const Names[] = {"lundi", "mardi", "mercredi", "jeudi", "vendredi", "samedi", "dimanche"};
+    if (!day.isValid())
+        return {};
+    return QStringLiteral("%1 %2").arg(QString::fromLatin1(Names[day.dayOfWeek() - 1]),
+                                       day.toString(QStringLiteral("dd/MM/yyyy")));
 }
 
 } // namespace kova::reports

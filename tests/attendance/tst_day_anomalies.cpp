@@ -149,7 +149,7 @@ void TestDayAnomalies::dayIsNamed()
 }
 
 // The morning's exit is Matin's and the afternoon's entry Soire's: both rows are clean; with
-// the afternoon missing, only Soire is named.
+// the afternoon missing, Soire is an absence (Matin's exit is no punch of it).
 void TestDayAnomalies::twoSchedulesShareTheDay()
 {
     QVERIFY(m_fx->addStaff(u"100"_s, u"T_MS"_s));
@@ -160,7 +160,7 @@ void TestDayAnomalies::twoSchedulesShareTheDay()
     QCOMPARE(m_fx->dailyRow(u"100"_s, u"Matin"_s, Monday)->anomalie, QString());
     QCOMPARE(m_fx->dailyRow(u"100"_s, u"Soire"_s, Monday)->anomalie, QString());
     QCOMPARE(m_fx->dailyRow(u"101"_s, u"Matin"_s, Monday)->anomalie, QString());
-    QVERIFY(!m_fx->dailyRow(u"101"_s, u"Soire"_s, Monday)->anomalie.isEmpty());
+    QCOMPARE(m_fx->dailyRow(u"101"_s, u"Soire"_s, Monday)->anomalie, u"absent un jour ouvré sans congé"_s);
 }
 
 // A night worker off on Tuesday night: Tuesday's row has only Monday night's exit, which is
