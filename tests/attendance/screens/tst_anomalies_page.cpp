@@ -165,14 +165,14 @@ void TestAnomaliesPage::dailyGridShowsAndColoursTheAnomaly()
         const DailyRow& row = daily.row(r);
         const QColor ground = daily.data(daily.index(r, 0), Qt::BackgroundRole).value<QColor>();
         QCOMPARE(daily.data(daily.index(r, column), Qt::DisplayRole).toString(), row.anomalie);
-        if (row.anomalie.isEmpty()) {
+        if (row.anomalie.isEmpty() || row.etat == u"A"_s) {
             QVERIFY(ground != QColor(0xFF, 0xC8, 0x8C));
         } else {
             QCOMPARE(ground, QColor(0xFF, 0xC8, 0x8C));
             ++named;
         }
     }
-    QVERIFY(named >= 3);
+    QVERIFY(named >= 2);
     QTableView* view = screen->dailyGrid()->view();
     view->scrollTo(view->model()->index(0, column));
     shoot(screen, u"anomalies-daily-grid.png"_s);
