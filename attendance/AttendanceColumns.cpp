@@ -170,6 +170,7 @@ QList<GridColumn<DailyRow>> dailyColumns()
           [](const DailyRow& r) { return optionalValue(r.prixHB); }, Right},
         C{u"SOMME_BR"_s, u"SOMME BR"_s, [](const DailyRow& r) { return moneyText(r.sommeBr); },
           [](const DailyRow& r) { return QVariant(r.sommeBr); }, Right},
+        C{u"ANOMALIE"_s, u"ANOMALIE"_s, [](const DailyRow& r) { return r.anomalie; }},
     };
 }
 

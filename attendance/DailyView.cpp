@@ -1,5 +1,7 @@
 #include "DailyView.h"
 
+#include "DayAnomalies.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTime>
@@ -182,7 +184,8 @@ bool DailyView::forEach(const std::function<void(const DailyRow&)>& visit, DbErr
 std::optional<QList<DailyRow>> DailyView::read(DbError* error, const SqlFilter& filter) const
 {
     QList<DailyRow> rows;
-    if (!forEach([&rows](const DailyRow& row) { rows.append(row); }, error, filter))
+    if (!forEach([&rows](const DailyRow& row) { rows.append(row); }, error, filter) ||
+        !annotateAnomalies(m_db, rows, error))
         return std::nullopt;
     return rows;
 }

@@ -48,6 +48,10 @@ struct DailyRow
     qint64 tHMs = 0;
     double sommeBr = 0;
     double somme = 0;
+    // Named from the real punches by DayAnomalies (empty on a clean day).
+    QString anomalie;
+    QList<QDateTime> punches; // the day's real punches, in time order
+    QDateTime missingAt;      // the reference of the punch to add: the end's for a missing exit, else the start's
 };
 
 // T_H, SOMME_BR and SOMME of a row read from the view.
@@ -64,6 +68,7 @@ class DailyView
 public:
     explicit DailyView(AttendanceDb db) : m_db(std::move(db)) {}
 
+    // Each row read carries its anomaly (DayAnomalies).
     // A filter on the columns of the daily table (MATRICULE, MOIS, NOM_TIMING, JOUR, ...)
     // narrows the view, as the punch status of one staff member and month does.
     std::optional<QList<DailyRow>> read(DbError* error, const SqlFilter& filter = {}) const;

@@ -1,5 +1,6 @@
 #include "BatchCommands.h"
 
+#include "AnomaliesCommand.h"
 #include "ArchiveName.h"
 #include "ArchivesCommand.h"
 #include "BatchSupport.h"
@@ -39,6 +40,7 @@ const char* const Usage =
     "  kova-batch explain (--folder DOSSIER | --database HOTE:CHEMIN) --matricule M --date AAAA-MM-JJ"
     " [--schedule NOM] [--settings FICHIER]\n"
     "  kova-batch explain (--folder DOSSIER | --database HOTE:CHEMIN) --check [--month AAAA-MM] [--settings FICHIER]\n"
+    "  kova-batch anomalies (--folder DOSSIER | --database HOTE:CHEMIN) [--month AAAA-MM] [--settings FICHIER]\n"
     "  kova-batch export (staff|daily|monthly) FICHIER.xlsx (--folder DOSSIER | --database HOTE:CHEMIN)"
     " [--settings FICHIER]\n"
     "  kova-batch update (--check | --install) [--folder DOSSIER] [--server HOTE] [--settings FICHIER]\n"
@@ -125,6 +127,8 @@ int runBatch(const QStringList& arguments)
         return runImportPunches(rest);
     if (command == u"explain")
         return runExplain(rest);
+    if (command == u"anomalies")
+        return runAnomalies(rest);
     if (command == u"export")
         return runExport(rest);
     if (command == u"update")

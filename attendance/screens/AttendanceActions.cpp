@@ -7,6 +7,8 @@
 #include "Prompt.h"
 #include "TData1.h"
 #include "TF_Ajouter_Modifier_Pointage.h"
+#include "AnomaliesPage.h"
+#include "DayAnomalies.h"
 #include "PunchDownload.h"
 #include "DownloadRange.h"
 #include "SheetImportFlow.h"
@@ -104,6 +106,19 @@ bool AttendanceScreen::openDailyView()
     return true;
 }
 
+bool AttendanceScreen::openAnomalies()
+{
+    DbError error;
+    const auto rows = readAnomalies(m_db, {}, &error);
+    if (!rows) {
+        m_anomalies->clear();
+        showError(u"Les anomalies n'ont pas pu être lues."_s, error);
+        return false;
+    }
+    m_anomalies->setRows(*rows);
+    return true;
+}
+
 void AttendanceScreen::closeDailyView()
 {
     m_dailyModel->clear();
@@ -150,10 +165,17 @@ void AttendanceScreen::B_Ouvrir_POINTAGE_ALLClick()
 
 void AttendanceScreen::B_Ajoutter_PointageClick()
 {
+    addPunchByHand({}, {});
+}
+
+void AttendanceScreen::addPunchByHand(const QString& staff, const QDateTime& at)
+{
     if (m_busy)
         return;
     {
         TF_Ajouter_Modifier_Pointage dialog(this);
+        if (!staff.isEmpty())
+            dialog.prefill(staff, at);
         dialog.save = [this](const QString& matricule, const QDateTime& temps) { return savePunch(matricule, temps); };
         dialog.exec();
     }

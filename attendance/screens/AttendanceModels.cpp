@@ -15,6 +15,11 @@ const GridStyle* dailyRowStyle(const DailyRow& row, const GridStyles& styles)
         style = &styles.Style_Livre_0;
     if (row.weekend == u"W"_s)
         style = &styles.Style_Etat_Verifier_0;
+    // A named anomaly shows over the state and weekend colours; an absence keeps its red.
+    if (!row.anomalie.isEmpty() && row.etat != u"A"_s) {
+        static const GridStyle anomaly{QColor(0xFF, 0xC8, 0x8C), styles.Style_Livre_0.font};
+        style = &anomaly;
+    }
     return style;
 }
 

@@ -37,8 +37,8 @@ using DailyModel = RowTableModel<DailyRow>;
 using MonthlyModel = RowTableModel<MonthlyResultRow>;
 using ScheduleModel = RowTableModel<ScheduleWindows>;
 
-// The colour of a daily row: by its state, the weekend shading over it; null for the
-// grid's normal look.
+// The colour of a daily row: by its state, the weekend shading over it, the anomaly colour
+// (light orange) over both except on absences; null for the grid's normal look.
 const GridStyle* dailyRowStyle(const DailyRow& row, const GridStyles& styles);
 // The colour of the day-code cell of day `day` (1 to 31) of a monthly row.
 const GridStyle* monthlyDayStyle(const MonthlyResultRow& row, int day, Dialect dialect, const GridStyles& styles);

@@ -1,5 +1,6 @@
 #include "AttendanceScreen.h"
 
+#include "AnomaliesPage.h"
 #include "AttendanceGrid.h"
 #include "DateField.h"
 #include "DayExplanationPanel.h"
@@ -122,6 +123,10 @@ AttendanceScreen::AttendanceScreen(TData1& data1, Dialect dialect, QWidget* pare
     m_pages->addTab(buildResultPage(), u"RESULT"_s);
     m_pages->addTab(buildDailyPage(), u"RESULTAT"_s);
     m_pages->addTab(buildPunchPage(), u"POINTAGE"_s);
+    m_anomalies = new AnomaliesPage(styles, this);
+    m_anomalies->open = [this] { openAnomalies(); };
+    m_anomalies->addPunch = [this](const QString& matricule, const QDateTime& at) { addPunchByHand(matricule, at); };
+    m_pages->addTab(m_anomalies, u"ANOMALIES"_s);
 
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(u"ProgressBar1"_s);
@@ -303,7 +308,7 @@ QWidget* AttendanceScreen::buildDailyPage()
                  {u"DEBUT"_s, 190}, {u"FIN"_s, 190}, {u"BLOQUE"_s, 80}, {u"DUREE"_s, 90}, {u"RETARD"_s, 90},
                  {u"TRAVAIL"_s, 90}, {u"BREAK_TIME"_s, 115}, {u"T_H"_s, 90}, {u"PRIX_H"_s, 95},
                  {u"SOMME"_s, 110}, {u"F"_s, 40}, {u"WEEKEND"_s, 95}, {u"CONGE"_s, 80}, {u"ETAT"_s, 60},
-                 {u"FETES"_s, 150}, {u"PRIX_H_B"_s, 100}, {u"SOMME_BR"_s, 110}},
+                 {u"FETES"_s, 150}, {u"PRIX_H_B"_s, 100}, {u"SOMME_BR"_s, 110}, {u"ANOMALIE"_s, 250}},
                 fields, styles);
     const DailyModel* model = m_dailyModel;
     m_dailyGrid->summarise = [model, fields](GridFooter& footer, const QList<int>& rows) {

@@ -20,6 +20,7 @@ namespace kova {
 
 class DateField;
 
+class AnomaliesPage;
 class AttendanceGrid;
 class DayExplanationPanel;
 class TData1;
@@ -54,6 +55,7 @@ public:
     AttendanceGrid* monthlyGrid() const { return m_monthlyGrid; }
     AttendanceGrid* dayPunchGrid() const { return m_dayPunchGrid; }
     AttendanceGrid* scheduleGrid() const { return m_scheduleGrid; }
+    AnomaliesPage* anomaliesPage() const { return m_anomalies; }
     DayExplanationPanel* explanationPanel() const { return m_explanation; }
     QMenu* dailyMenu() const { return m_dailyMenu; }
     const PunchModel& punches() const { return *m_punchModel; }
@@ -89,6 +91,9 @@ private:
     void showError(const DbError& error);
     void reopenAll();
 
+    // The add dialog, prefilled when a staff number is given.
+    void addPunchByHand(const QString& matricule, const QDateTime& at);
+    bool openAnomalies();
     // Stores a punch typed by hand; false, the user told why, when it is refused.
     bool savePunch(const QString& matricule, const QDateTime& temps);
 
@@ -123,6 +128,7 @@ private:
     AttendanceGrid* m_dayPunchGrid = nullptr;
     AttendanceGrid* m_scheduleGrid = nullptr;
     DayExplanationPanel* m_explanation = nullptr;
+    AnomaliesPage* m_anomalies = nullptr;
     QMenu* m_dailyMenu = nullptr;
     // The punches retained by the explained row, highlighted in the punch list.
     QDateTime m_retainedStart;

@@ -74,6 +74,13 @@ TF_Ajouter_Modifier_Pointage::TF_Ajouter_Modifier_Pointage(QWidget* parent) : QD
         move(screen->availableGeometry().center() - rect().center());
 }
 
+void TF_Ajouter_Modifier_Pointage::prefill(const QString& matricule, const QDateTime& temps)
+{
+    m_matricule->setText(matricule);
+    if (temps.isValid())
+        m_temps->setDateTime(QDateTime(temps.date(), temps.time()));
+}
+
 QString TF_Ajouter_Modifier_Pointage::matricule() const
 {
     return m_matricule->text().trimmed();

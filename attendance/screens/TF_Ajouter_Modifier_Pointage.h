@@ -22,6 +22,9 @@ public:
     // True when the punch was stored; without it OK just accepts.
     std::function<bool(const QString& matricule, const QDateTime& temps)> save;
 
+    // Starts from this staff number and instant instead of an empty number and now.
+    void prefill(const QString& matricule, const QDateTime& temps);
+
     QString matricule() const;
     // The instant as typed, a wall-clock value.
     QDateTime temps() const;

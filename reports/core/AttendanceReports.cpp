@@ -214,35 +214,51 @@ ReportDefinition punchStatusReport(const ReportHeading& heading, const QList<Dai
 {
     const double width = contentWidth();
     const QList<ReportColumn> columns{
-        {QStringLiteral("MOIS"), 60},
-        {QStringLiteral("MATRICULE"), 80},
-        {QStringLiteral("TIMING"), 90},
-        {QStringLiteral("NOM & PRENOM"), width - 550, Qt::AlignLeft | Qt::AlignVCenter},
-        {QStringLiteral("ETAT"), 50},
-        {QStringLiteral("DEBUT"), 135},
-        {QStringLiteral("FIN"), 135}};
+        {QStringLiteral("MOIS"), 48},
+        {QStringLiteral("MATRICULE"), 60},
+        {QStringLiteral("TIMING"), 66},
+        {QStringLiteral("NOM & PRENOM"), width - 712, Qt::AlignLeft | Qt::AlignVCenter},
+        {QStringLiteral("JOUR"), 96},
+        {QStringLiteral("ETAT"), 36},
+        {QStringLiteral("DEBUT"), 98},
+        {QStringLiteral("FIN"), 98},
+        {QStringLiteral("ANOMALIE"), 210, Qt::AlignLeft | Qt::AlignVCenter}};
     ReportFrame frame(ReportKind::PunchStatus, heading, columns, false);
     ReportDefinition& d = frame.definition();
     const int text = frame.font(8);
     QStringList keys, staff, lines;
     for (const DailyRow& r : rows) {
+        // Placeholders are no punches: a day without a real one prints no start and end.
+        const bool punched = !r.punches.isEmpty();
+        const QString day = punchStatusDayText(r.jour);
+        const CellLook anomaly{r.anomalie.isEmpty() ? QColor() : colour::Absent, false};
         frame.addRow({{r.mois},
                       {r.matricule},
                       {r.nomTiming},
                       {r.nomPrenom},
+                      {day},
                       {r.etat},
-                      {dateTimeText(r.debut), r.debut},
-                      {dateTimeText(r.fin), r.fin}},
+                      punched ? RowCell{dateTimeText(r.debut), r.debut} : RowCell{QStringLiteral("aucun pointage")},
+                      punched ? RowCell{dateTimeText(r.fin), r.fin} : RowCell{QString()},
+                      {r.anomalie, {}, anomaly}},
                      13, text);
         keys << r.matricule;
         staff << staffLabel(r.nomPrenom, r.matricule);
-        lines << QStringLiteral("%1 — %2").arg(r.debut.date().toString(QStringLiteral("dd/MM/yyyy")),
-                                               r.nomTiming);
+        lines << QStringLiteral("%1 — %2").arg(r.jour.toString(QStringLiteral("dd/MM/yyyy")), r.nomTiming);
     }
-    d.table.dateTimeColumns = {5, 6};
+    d.table.dateTimeColumns = {6, 7};
     frame.addSignature(d.summary, 10);
     frame.addOutline(keys, staff, lines);
     return frame.take();
+}
+
+QString punchStatusDayText(const QDate& day)
+{
+    static const char* const Names[] = {"lundi", "mardi", "mercredi", "jeudi", "vendredi", "samedi", "dimanche"};
+    if (!day.isValid())
+        return {};
+    return QStringLiteral("%1 %2").arg(QString::fromLatin1(Names[day.dayOfWeek() - 1]),
+                                       day.toString(QStringLiteral("dd/MM/yyyy")));
 }
 
 } // namespace kova::reports

@@ -49,7 +49,10 @@ QString commonValue(const QStringList& values);
 ReportDefinition presenceReport(const ReportHeading& heading,
                                 const QList<MonthlyResultRow>& rows);                          // R_RESULT
 ReportDefinition payReport(const ReportHeading& heading, const QList<MonthlyResultRow>& rows); // R_PAYE
-ReportDefinition punchStatusReport(const ReportHeading& heading,
-                                   const QList<DailyRow>& rows); // R_ETAT_POINTAGE
+// R_ETAT_POINTAGE: the day of the week, the state, the start and end (or "aucun pointage"
+// when the day has no real punch) and the day's anomaly.
+ReportDefinition punchStatusReport(const ReportHeading& heading, const QList<DailyRow>& rows);
+// "lundi 02/06/2025".
+QString punchStatusDayText(const QDate& day);
 
 } // namespace kova::reports

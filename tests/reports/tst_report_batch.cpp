@@ -64,7 +64,9 @@ void TestReportBatch::writesEachKindAndFormat_data()
         << QStringList();
     QTest::newRow("punches") << QStringList{u"punches"_s, u"--matricule"_s, u"103"_s, u"--month"_s,
                                             u"2025-06"_s}
-                             << u"pdf"_s << 4 << QStringList{u"ETAT POINTAGE"_s, u"CHERIF Nadia"_s};
+                             << u"pdf"_s << 4
+                             << QStringList{u"ETAT POINTAGE"_s, u"CHERIF Nadia"_s, u"mardi 03/06/2025"_s,
+                                            u"aucun pointage"_s, u"absent un jour ouvré sans congé"_s};
     QTest::newRow("punches, xlsx") << QStringList{u"punches"_s, u"--matricule"_s, u"101"_s, u"--month"_s,
                                                   u"2025-06"_s}
                                    << u"xlsx"_s << 4 << QStringList();

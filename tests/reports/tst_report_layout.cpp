@@ -315,15 +315,17 @@ void TestReportLayout::punchStatusListsTwoLinesPerDay()
     const PreparedReport& report = *outcome.report;
     QCOMPARE(report.name, u"R_ETAT_POINTAGE"_s);
     QCOMPARE(report.table.headers, (QStringList{u"MOIS"_s, u"MATRICULE"_s, u"TIMING"_s, u"NOM & PRENOM"_s,
-                                                u"ETAT"_s, u"DEBUT"_s, u"FIN"_s}));
+                                                u"JOUR"_s, u"ETAT"_s, u"DEBUT"_s, u"FIN"_s, u"ANOMALIE"_s}));
     QStringList lines;
     for (int r = 0; r < report.rowCount; ++r) {
         const QList<PlacedCell> cells = rowCells(report, r);
-        lines << u"%1 %2 %3 %4"_s.arg(cells.at(5).text.left(10), cells.at(2).text, cells.at(4).text,
-                                      cells.at(1).text);
+        lines << u"%1 %2 %3 %4 | %5 | %6"_s.arg(cells.at(4).text, cells.at(2).text, cells.at(5).text,
+                                                cells.at(1).text, cells.at(6).text.left(10), cells.at(8).text);
     }
-    QCOMPARE(lines, (QStringList{u"02/06/2025 Matin P 103"_s, u"02/06/2025 Soire P 103"_s,
-                                 u"03/06/2025 Matin P 103"_s, u"03/06/2025 Soire A 103"_s}));
+    QCOMPARE(lines, (QStringList{u"lundi 02/06/2025 Matin P 103 | 02/06/2025 | "_s,
+                                 u"lundi 02/06/2025 Soire P 103 | 02/06/2025 | "_s,
+                                 u"mardi 03/06/2025 Matin P 103 | 03/06/2025 | "_s,
+                                 u"mardi 03/06/2025 Soire A 103 | aucun poin | absent un jour ouvré sans congé"_s}));
     const QStringList texts = pageTexts(report, 0);
     QVERIFY(texts.contains(u"ETAT POINTAGE"_s));
     QVERIFY(texts.contains(u"ETABLISSEMENT :  Siège"_s));
