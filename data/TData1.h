@@ -2,7 +2,6 @@
 
 #include "DataSet.h"
 #include "JobHost.h"
-#include "GridStyles.h"
 #include "ProgramFolder.h"
 #include "Settings.h"
 #include "Sql.h"
@@ -77,8 +76,6 @@ public:
     QString FindComObjectPath(const QString& classId) const;
     void Killer_PID();
 
-    // Built on first use: fonts need the GUI application.
-    const GridStyles& styles() const;
     const Settings& settings() const { return m_settings; }
     Platform& platform() const { return m_platform; }
     Prompt& prompt() const { return m_prompt; }
@@ -106,7 +103,6 @@ private:
     QString m_providerName = ProviderFirebird;
     QString m_server;
     QString m_database;
-    mutable std::optional<GridStyles> m_styles;
     JobHost* m_jobs = nullptr;
     mutable InlineJobHost m_inlineJobs;
 
