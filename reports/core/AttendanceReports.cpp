@@ -205,7 +205,7 @@ ReportDefinition payReport(const ReportHeading& heading, const QList<MonthlyResu
     BandCell label;
     label.rect = QRectF(frame.columnLeft(4), 0, columns.at(4).width, TotalHeight);
     label.text = QStringLiteral("T O T A L");
-    label.style = {bold, colour::HeaderBlue, Qt::black, Qt::AlignCenter, false, true};
+    label.style = {bold, colour::HeaderBlue, ReportColour::black(), Qt::AlignCenter, false, true};
     BandCell sum = label;
     sum.rect = QRectF(frame.columnLeft(5), 0, columns.at(5).width, TotalHeight);
     sum.text = payAmountText(total);
