@@ -21,7 +21,7 @@
 #include "SchedulesWindows.h"
 #include "TF_EFFECTIF.h"
 #include "TF_GRID_Chargement_Excel.h"
-#include "TF_POINTAGE.h"
+#include "AttendanceTab.h"
 #include "TF_IDENTITE.h"
 #include "TF_PRINCIPAL.h"
 #include "TF_Telecharger_Mise_a_Jour.h"

@@ -39,7 +39,6 @@ public:
     explicit AttendanceComputation(AttendanceDb db, WorkLockOptions locking = {})
         : m_db(std::move(db)), m_locking(std::move(locking))
     {}
-    void setLocking(WorkLockOptions locking) { m_locking = std::move(locking); }
     // Acquired unless the last action was refused by the lock (Busy, Cancelled, Failed).
     WorkLock::Outcome lastLockOutcome() const { return m_lockOutcome; }
 

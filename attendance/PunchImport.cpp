@@ -19,7 +19,7 @@ namespace kova {
 namespace {
 
 using sheets::FileErrorHeading;
-using staff::ColumnMapping;
+using sheets::ColumnMapping;
 
 // Batches of inserts between two looks at the cancel flag.
 constexpr int BatchesPerChunk = 8;
@@ -69,7 +69,7 @@ bool PunchImport::read(const DbRef& db, JobProgress& progress)
     progress.setStep(QStringLiteral("Lecture de la correspondance des colonnes"));
     DbError dbError;
     const std::optional<ColumnMapping> mapping =
-        staff::readColumnMapping(db, ColumnMapping::Table::Punches, &dbError);
+        sheets::readColumnMapping(db, ColumnMapping::Table::Punches, &dbError);
     if (!mapping) {
         r.error = QStringLiteral("La correspondance des colonnes n'a pas pu être lue. Détail : %1")
                       .arg(dbError.text);
@@ -122,7 +122,7 @@ bool PunchImport::read(const DbRef& db, JobProgress& progress)
                 return stop(line.number, momentColumn, why);
             punch.moment = *moment;
         } else {
-            if (dateColumn == staff::AbsentColumn)
+            if (dateColumn == sheets::AbsentColumn)
                 return stop(line.number, momentColumn,
                             QStringLiteral("la date et l'heure manquent, et aucune colonne « Date » n'est "
                                            "configurée"));

@@ -35,13 +35,6 @@ TData1::~TData1()
     closeConnection();
 }
 
-const GridStyles& TData1::styles() const
-{
-    if (!m_styles)
-        m_styles = GridStyles::standard();
-    return *m_styles;
-}
-
 QSqlDatabase TData1::C1() const
 {
     return QSqlDatabase::database(m_connectionName, false);

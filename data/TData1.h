@@ -2,7 +2,6 @@
 
 #include "DataSet.h"
 #include "JobHost.h"
-#include "GridStyles.h"
 #include "ProgramFolder.h"
 #include "Settings.h"
 #include "Sql.h"
@@ -74,8 +73,6 @@ public:
     void ReadVerInfo(const QString& fn, QString& Desc, QString& result, const QString& ky = {}, int lv = 0) const;
     void Killer_PID();
 
-    // Built on first use: fonts need the GUI application.
-    const GridStyles& styles() const;
     const Settings& settings() const { return m_settings; }
     Platform& platform() const { return m_platform; }
     Prompt& prompt() const { return m_prompt; }
@@ -103,7 +100,6 @@ private:
     QString m_providerName = ProviderFirebird;
     QString m_server;
     QString m_database;
-    mutable std::optional<GridStyles> m_styles;
     JobHost* m_jobs = nullptr;
     mutable InlineJobHost m_inlineJobs;
 

@@ -178,7 +178,8 @@ bool StaffImport::read(const DbRef& db, JobProgress& progress)
     StaffImportReport& r = m_report;
     progress.setStep(QStringLiteral("Lecture de la correspondance des colonnes"));
     DbError dbError;
-    const std::optional<ColumnMapping> mapping = readColumnMapping(db, ColumnMapping::Table::Staff, &dbError);
+    const std::optional<sheets::ColumnMapping> mapping =
+        sheets::readColumnMapping(db, sheets::ColumnMapping::Table::Staff, &dbError);
     if (!mapping) {
         r.error = QStringLiteral("La correspondance des colonnes n'a pas pu être lue. Détail : %1")
                       .arg(dbError.text);

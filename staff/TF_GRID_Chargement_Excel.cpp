@@ -18,7 +18,7 @@ using namespace Qt::StringLiterals;
 
 namespace kova {
 
-using staff::ColumnMapping;
+using sheets::ColumnMapping;
 
 TF_GRID_Chargement_Excel::TF_GRID_Chargement_Excel(TData1& data1, QWidget* parent)
     : QDialog(parent), m_data(data1)
@@ -73,11 +73,11 @@ TF_GRID_Chargement_Excel::TF_GRID_Chargement_Excel(TData1& data1, QWidget* paren
     // Each table through its own query.
     DbError error;
     const DbRef db = m_data.db();
-    if (const auto staff = staff::readColumnMapping(db, ColumnMapping::Table::Staff, &error))
+    if (const auto staff = sheets::readColumnMapping(db, ColumnMapping::Table::Staff, &error))
         m_staff = *staff;
     else
         m_loadError = error.text;
-    if (const auto punches = staff::readColumnMapping(db, ColumnMapping::Table::Punches, &error))
+    if (const auto punches = sheets::readColumnMapping(db, ColumnMapping::Table::Punches, &error))
         m_punches = *punches;
     else
         m_loadError = error.text;
@@ -141,7 +141,7 @@ bool TF_GRID_Chargement_Excel::save(ColumnMapping& mapping, const QString& panel
         edited.values[i] = text.isEmpty() ? std::nullopt : std::optional<int>(text.toInt());
     }
     DbError error;
-    if (!staff::saveColumnMapping(m_data.db(), edited, &error)) {
+    if (!sheets::saveColumnMapping(m_data.db(), edited, &error)) {
         m_data.prompt().error(
             u"La configuration « %1 » n'a pas été enregistrée.\n%2"_s.arg(panelTitle, error.text),
             error.detail());

@@ -23,18 +23,18 @@ public:
 
     // Why the tables could not be read when the dialog was made; empty when they were.
     QString loadError() const { return m_loadError; }
-    QLineEdit* field(staff::ColumnMapping::Table table, const QString& column) const;
+    QLineEdit* field(sheets::ColumnMapping::Table table, const QString& column) const;
 
     void accept() override;
 
 private:
-    QWidget* panel(const QString& title, staff::ColumnMapping::Table table, const QStringList& labels);
-    void showValues(const staff::ColumnMapping& mapping);
-    bool save(staff::ColumnMapping& mapping, const QString& panelTitle);
+    QWidget* panel(const QString& title, sheets::ColumnMapping::Table table, const QStringList& labels);
+    void showValues(const sheets::ColumnMapping& mapping);
+    bool save(sheets::ColumnMapping& mapping, const QString& panelTitle);
 
     TData1& m_data;
-    staff::ColumnMapping m_staff;
-    staff::ColumnMapping m_punches;
+    sheets::ColumnMapping m_staff;
+    sheets::ColumnMapping m_punches;
     QList<QLineEdit*> m_staffFields;
     QList<QLineEdit*> m_punchFields;
     QString m_loadError;

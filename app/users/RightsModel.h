@@ -26,8 +26,6 @@ public:
     bool load(const QString& user, DbError* error);
     QString user() const { return m_user; }
     QString task(int row) const { return m_rows.at(row).tache; }
-    bool isGranted(int row) const { return m_rows.at(row).valide == 1; }
-    bool isPending(int row) const { return m_rows.at(row).pending; }
 
     bool submitRow(int row, DbError* error);
     bool submitAll(DbError* error);

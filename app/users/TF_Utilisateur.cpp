@@ -3,6 +3,7 @@
 #include "CheckDelegate.h"
 #include "GridFooter.h"
 #include "GridLook.h"
+#include "GridStyles.h"
 #include "ListScreen.h"
 #include "Prompt.h"
 #include "RightsModel.h"
@@ -26,7 +27,7 @@ TF_Utilisateur::TF_Utilisateur(TData1& data1, QWidget* parent) : QDialog(parent)
     setObjectName(u"F_Utilisateur"_s);
     setWindowTitle(u"Utilisateurs"_s);
     resize(720, 680);
-    const GridStyles& styles = m_data.styles();
+    const GridStyles& styles = GridStyles::shared();
 
     m_users = new ListScreen(m_data, usersListDefinition(), this);
     m_users->setTitle(u"UTILISATEURS"_s);

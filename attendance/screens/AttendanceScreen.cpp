@@ -8,6 +8,7 @@
 #include "DownloadRange.h"
 #include "GridFooter.h"
 #include "GridLook.h"
+#include "GridStyles.h"
 #include "TData1.h"
 
 #include <QHBoxLayout>
@@ -95,7 +96,7 @@ AttendanceScreen::AttendanceScreen(TData1& data1, Dialect dialect, QWidget* pare
     if (const auto options = timeClockOptions(data1.settings(), &m_deviceSettingsError))
         deviceOptions = *options;
 
-    const GridStyles& styles = data1.styles();
+    const GridStyles& styles = GridStyles::shared();
     m_punchModel = new PunchModel(punchListColumns(), this);
     m_dailyModel = new DailyModel(dailyColumns(), this);
     m_dailyModel->setStyle([&styles](const DailyRow& r, int) { return dailyRowStyle(r, styles); });
@@ -163,7 +164,7 @@ QToolButton* AttendanceScreen::command(QWidget* parent, const QString& name, con
 
 QWidget* AttendanceScreen::buildResultPage()
 {
-    const GridStyles& styles = m_data.styles();
+    const GridStyles& styles = GridStyles::shared();
     auto* page = new QWidget(this);
     page->setObjectName(u"TS_RESULT"_s);
     QHBoxLayout* barLayout = nullptr;
@@ -262,7 +263,7 @@ QWidget* AttendanceScreen::buildResultPage()
 
 QWidget* AttendanceScreen::buildDailyPage()
 {
-    const GridStyles& styles = m_data.styles();
+    const GridStyles& styles = GridStyles::shared();
     auto* page = new QWidget(this);
     page->setObjectName(u"TS_RESULTAT"_s);
     QHBoxLayout* barLayout = nullptr;
@@ -393,7 +394,7 @@ QWidget* AttendanceScreen::buildDailyPage()
 
 QWidget* AttendanceScreen::buildPunchPage()
 {
-    const GridStyles& styles = m_data.styles();
+    const GridStyles& styles = GridStyles::shared();
     auto* page = new QWidget(this);
     page->setObjectName(u"TS_POINTAGE"_s);
     QHBoxLayout* barLayout = nullptr;
@@ -443,7 +444,7 @@ QWidget* AttendanceScreen::buildPunchPage()
     sizeColumns(m_punchGrid->view(),
                 {{u"MATRICULE"_s, 125}, {u"NOM_PRENOM"_s, 240}, {u"N_POINTEUS"_s, 150}, {u"MOIS"_s, 90},
                  {u"DATE1"_s, 110}, {u"TIME1"_s, 90}, {u"TEMPS"_s, 180}, {u"POINTAGE1"_s, 110}},
-                fieldsOf(*m_punchModel), m_data.styles());
+                fieldsOf(*m_punchModel), GridStyles::shared());
     m_punchGrid->view()->horizontalHeader()->setStretchLastSection(true);
     m_punchGrid->summarise = [](GridFooter& footer, const QList<int>& rows) {
         footer.setText(0, QString::number(rows.size()), Qt::AlignLeft);

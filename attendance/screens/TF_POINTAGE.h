@@ -20,7 +20,4 @@ public:
     explicit TF_POINTAGE_MSSQL(TData1& data1, QWidget* parent = nullptr);
 };
 
-// The attendance screen for the main window's tab, for the kind of the shared connection.
-QWidget* createAttendanceScreen(TData1& data1, QWidget* parent);
-
 } // namespace kova

@@ -36,7 +36,6 @@ public:
     void stop();
 
     QString host() const;
-    quint16 dbPort() const { return m_port; }
     int mConnection_Status() const { return m_state.load(); }
     int rounds() const { return m_rounds.load(); }
 

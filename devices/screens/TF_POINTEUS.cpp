@@ -3,6 +3,7 @@
 #include "DeviceScan.h"
 #include "DeviceSettings.h"
 #include "GridLook.h"
+#include "GridStyles.h"
 #include "ListScreen.h"
 #include "PointeusList.h"
 #include "Prompt.h"
@@ -70,7 +71,7 @@ TF_POINTEUS::TF_POINTEUS(TData1& data1, QWidget* parent) : QDialog(parent), m_da
     // The scan bar: the range to search and the address being tried.
     auto* bar = new QWidget(this);
     bar->setObjectName(u"Panel_Scan"_s);
-    applyPanelStyle(bar, data1.styles());
+    applyPanelStyle(bar, GridStyles::shared());
     bar->setStyleSheet(
         u"QLabel { font-size: 14px; color: #1B2F5E; }"
         " QLabel#IP4 { color: #3A64C8; font-weight: bold; }"

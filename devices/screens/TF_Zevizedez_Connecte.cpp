@@ -3,6 +3,7 @@
 #include "CheckDelegate.h"
 #include "DeviceSettings.h"
 #include "GridLook.h"
+#include "GridStyles.h"
 #include "PointeusList.h"
 #include "Prompt.h"
 #include "TData1.h"
@@ -29,7 +30,7 @@ TF_Zevizedez_Connecte::TF_Zevizedez_Connecte(TData1& data1, QWidget* parent) : Q
     setModal(true);
     resize(1360, 460);
 
-    const GridStyles& styles = data1.styles();
+    const GridStyles& styles = GridStyles::shared();
     const QString panelCss =
         u"QLabel { font-size: 14px; color: #1B2F5E; }"
         " QLabel#Title { font-size: 17px; font-weight: bold; }"

@@ -190,7 +190,7 @@ ReportDefinition payReport(const ReportHeading& heading, const QList<MonthlyResu
     BandCell label;
     label.rect = QRectF(frame.columnLeft(4), 0, columns.at(4).width, TotalHeight);
     label.text = QStringLiteral("T O T A L");
-    label.style = {bold, colour::HeaderBlue, Qt::black, Qt::AlignCenter, false, true};
+    label.style = {bold, colour::HeaderBlue, ReportColour::black(), Qt::AlignCenter, false, true};
     BandCell sum = label;
     sum.rect = QRectF(frame.columnLeft(5), 0, columns.at(5).width, TotalHeight);
     sum.text = payAmountText(total);
@@ -231,7 +231,7 @@ ReportDefinition punchStatusReport(const ReportHeading& heading, const QList<Dai
         // Placeholders are no punches: a day without a real one prints no start and end.
         const bool punched = !r.punches.isEmpty();
         const QString day = punchStatusDayText(r.jour);
-        const CellLook anomaly{r.anomalie.isEmpty() ? QColor() : colour::Absent, false};
+        const CellLook anomaly{r.anomalie.isEmpty() ? ReportColour() : colour::Absent, false};
         frame.addRow({{r.mois},
                       {r.matricule},
                       {r.nomTiming},

@@ -29,7 +29,7 @@ struct ReportHeading
 // lateness (TIME_RD): the ground (invalid for none) and whether the text is turned.
 struct CellLook
 {
-    QColor ground;
+    ReportColour ground;
     bool turned = false;
 };
 CellLook presenceDayLook(const QString& stateCode);

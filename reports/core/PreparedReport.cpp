@@ -34,10 +34,19 @@ void put(QDataStream& s, const ReportFont& f)
 {
     s << f.family << f.points << f.bold << f.italic;
 }
+// A colour as Qt streams a QColor, so that files stay readable both ways: spec (0 none,
+// 1 RGB), then alpha, red, green, blue and padding as 16-bit values.
+void put(QDataStream& s, const ReportColour& c)
+{
+    s << qint8(c.isValid() ? 1 : 0) << quint16(0xFFFF) << quint16(c.red() * 0x101) << quint16(c.green() * 0x101)
+      << quint16(c.blue() * 0x101) << quint16(0);
+}
 void put(QDataStream& s, const PlacedCell& c)
 {
-    s << c.rect << c.text << c.fullText << c.origin << qint32(c.font) << c.ground << c.ink
-      << qint32(c.align.toInt()) << c.turned << c.frame << qint32(c.image) << qint32(c.row);
+    s << c.rect << c.text << c.fullText << c.origin << qint32(c.font);
+    put(s, c.ground);
+    put(s, c.ink);
+    s << qint32(c.align.toInt()) << c.turned << c.frame << qint32(c.image) << qint32(c.row);
 }
 void put(QDataStream& s, const OutlineEntry& e)
 {
@@ -45,7 +54,9 @@ void put(QDataStream& s, const OutlineEntry& e)
 }
 void put(QDataStream& s, const TableCell& c)
 {
-    s << c.value << c.ground << c.turned;
+    s << c.value;
+    put(s, c.ground);
+    s << c.turned;
 }
 template <typename T> void put(QDataStream& s, const QList<T>& list)
 {
@@ -80,11 +91,23 @@ bool get(QDataStream& s, ReportFont& f)
     s >> f.family >> f.points >> f.bold >> f.italic;
     return s.status() == QDataStream::Ok;
 }
+bool get(QDataStream& s, ReportColour& c)
+{
+    qint8 spec = 0;
+    quint16 alpha = 0, red = 0, green = 0, blue = 0, pad = 0;
+    s >> spec >> alpha >> red >> green >> blue >> pad;
+    if (spec != 0 && spec != 1)
+        return false;
+    c = spec == 0 ? ReportColour() : ReportColour(red >> 8, green >> 8, blue >> 8);
+    return s.status() == QDataStream::Ok;
+}
 bool get(QDataStream& s, PlacedCell& c)
 {
     qint32 font = 0, align = 0, image = 0, row = 0;
-    s >> c.rect >> c.text >> c.fullText >> c.origin >> font >> c.ground >> c.ink >> align >> c.turned >>
-        c.frame >> image >> row;
+    s >> c.rect >> c.text >> c.fullText >> c.origin >> font;
+    if (!get(s, c.ground) || !get(s, c.ink))
+        return false;
+    s >> align >> c.turned >> c.frame >> image >> row;
     c.font = font;
     c.align = Qt::Alignment::fromInt(align);
     c.image = image;
@@ -101,7 +124,10 @@ bool get(QDataStream& s, OutlineEntry& e)
 }
 bool get(QDataStream& s, TableCell& c)
 {
-    s >> c.value >> c.ground >> c.turned;
+    s >> c.value;
+    if (!get(s, c.ground))
+        return false;
+    s >> c.turned;
     return s.status() == QDataStream::Ok;
 }
 template <typename T> bool get(QDataStream& s, QList<T>& list)
@@ -145,15 +171,9 @@ bool getImages(QDataStream& s, QList<QByteArray>& images)
 
 } // namespace
 
-QFont ReportFont::font() const
+QString ReportColour::name() const
 {
-    QFont f(family);
-    f.setStyleHint(QFont::SansSerif);
-    f.setHintingPreference(QFont::PreferNoHinting);
-    f.setBold(bold);
-    f.setItalic(italic);
-    f.setPointSizeF(points);
-    return f;
+    return QStringLiteral("#%1").arg(m_rgb & 0xFFFFFFu, 6, 16, QLatin1Char('0'));
 }
 
 QString preparedReportFilter()

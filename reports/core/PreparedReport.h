@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QColor>
 #include <QDateTime>
-#include <QFont>
 #include <QList>
 #include <QPointF>
 #include <QRectF>
@@ -25,9 +23,31 @@ struct ReportFont
     bool bold = false;
     bool italic = false;
 
-    // The font to measure and draw with; its size is set by whoever uses it.
-    QFont font() const;
     bool operator==(const ReportFont&) const = default;
+};
+
+// An opaque colour of a report, or none; the renderers turn it into their own.
+class ReportColour
+{
+public:
+    constexpr ReportColour() = default;
+    constexpr ReportColour(int red, int green, int blue)
+        : m_rgb(0xFF000000u | quint32(red & 0xFF) << 16 | quint32(green & 0xFF) << 8 | quint32(blue & 0xFF))
+    {}
+    static constexpr ReportColour black() { return {0, 0, 0}; }
+
+    constexpr bool isValid() const { return m_rgb != 0; }
+    constexpr int red() const { return int(m_rgb >> 16 & 0xFF); }
+    constexpr int green() const { return int(m_rgb >> 8 & 0xFF); }
+    constexpr int blue() const { return int(m_rgb & 0xFF); }
+    // 0xFFRRGGBB; 0 for none.
+    constexpr quint32 rgb() const { return m_rgb; }
+    // "#rrggbb".
+    QString name() const;
+    constexpr bool operator==(const ReportColour&) const = default;
+
+private:
+    quint32 m_rgb = 0;
 };
 
 // One laid-out cell: where it sits on its page (points from the page's top-left
@@ -40,8 +60,8 @@ struct PlacedCell
     QString fullText; // as given, for search and copy
     QPointF origin;   // baseline start of `text`; for a turned cell, in the turned frame
     int font = 0;     // index into PreparedReport::fonts
-    QColor ground;    // invalid: no ground
-    QColor ink = Qt::black;
+    ReportColour ground; // invalid: no ground
+    ReportColour ink = ReportColour::black();
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
     bool turned = false;
     bool frame = false;
@@ -69,10 +89,10 @@ struct OutlineEntry
 struct TableCell
 {
     TableCell() = default;
-    TableCell(QVariant v, QColor g = {}, bool t = false) : value(std::move(v)), ground(g), turned(t) {}
+    TableCell(QVariant v, ReportColour g = {}, bool t = false) : value(std::move(v)), ground(g), turned(t) {}
 
     QVariant value;
-    QColor ground;
+    ReportColour ground;
     bool turned = false;
 };
 

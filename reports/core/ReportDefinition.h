@@ -14,8 +14,8 @@ constexpr double PointsPerMm = 72.0 / 25.4;
 struct CellStyle
 {
     int font = 0;
-    QColor ground; // invalid: none
-    QColor ink = Qt::black;
+    ReportColour ground; // invalid: none
+    ReportColour ink = ReportColour::black();
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
     bool turned = false;
     bool frame = false;

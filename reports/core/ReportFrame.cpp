@@ -19,7 +19,7 @@ constexpr double LogoWidth = 130;
 constexpr double LogoHeight = 54;
 
 BandCell textCell(const QRectF& rect, const QString& text, int font, Qt::Alignment align,
-                  const QColor& ground = {}, bool frame = false)
+                  const ReportColour& ground = {}, bool frame = false)
 {
     BandCell c;
     c.rect = rect;

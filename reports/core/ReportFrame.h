@@ -59,11 +59,11 @@ private:
 
 // The colours of the reports.
 namespace colour {
-inline const QColor HeaderBlue{0xB9, 0xCE, 0xFF};
-inline const QColor Legend{0xFF, 0xFF, 0xD9};
-inline const QColor Absent{0xFF, 0xE1, 0xE1};
-inline const QColor Present{0xD5, 0xFF, 0xD5};
-inline const QColor Late{0xFF, 0xFF, 0xDD};
+inline constexpr ReportColour HeaderBlue{0xB9, 0xCE, 0xFF};
+inline constexpr ReportColour Legend{0xFF, 0xFF, 0xD9};
+inline constexpr ReportColour Absent{0xFF, 0xE1, 0xE1};
+inline constexpr ReportColour Present{0xD5, 0xFF, 0xD5};
+inline constexpr ReportColour Late{0xFF, 0xFF, 0xDD};
 } // namespace colour
 
 } // namespace kova::reports

@@ -22,7 +22,7 @@ class Formats
 public:
     explicit Formats(lxw_workbook* book) : m_book(book) {}
 
-    lxw_format* cell(Kind kind, const QColor& ground, bool turned, bool bold = false)
+    lxw_format* cell(Kind kind, const ReportColour& ground, bool turned, bool bold = false)
     {
         const QString key = QStringLiteral("%1/%2/%3/%4")
                                 .arg(int(kind))
@@ -148,7 +148,7 @@ bool exportXlsx(const PreparedReport& report, const QString& file, QString* erro
     const int headerRow = row;
     for (int c = 0; c < table.headers.size(); ++c) {
         const QByteArray header = table.headers.at(c).toUtf8();
-        lxw_format* f = formats.cell(Kind::Text, QColor(0xB9, 0xCE, 0xFF), false, true);
+        lxw_format* f = formats.cell(Kind::Text, ReportColour(0xB9, 0xCE, 0xFF), false, true);
         check(worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(c), header.constData(), f));
         check(worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), table.widths.value(c, 8), nullptr));
     }

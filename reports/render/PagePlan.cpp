@@ -150,9 +150,9 @@ PagePlan planPage(const ReportPage& page, TextShaper& shaper)
     for (const PlacedCell& c : page.cells) {
         if (c.ground.isValid()) {
             auto ground = std::find_if(plan.grounds.begin(), plan.grounds.end(),
-                                       [&](const PagePlan::Ground& g) { return g.colour == c.ground; });
+                                       [&](const PagePlan::Ground& g) { return g.colour == qtColour(c.ground); });
             if (ground == plan.grounds.end()) {
-                plan.grounds.append(PagePlan::Ground{c.ground, {}});
+                plan.grounds.append(PagePlan::Ground{qtColour(c.ground), {}});
                 ground = plan.grounds.end() - 1;
             }
             ground->rects.append(inUnits(c.rect));
@@ -169,7 +169,7 @@ PagePlan planPage(const ReportPage& page, TextShaper& shaper)
         QPointF at = c.origin * TextScale - QPointF(0, shaped.ascent);
         if (c.turned)
             at += QPointF(-c.rect.center().y(), c.rect.center().x()) * TextScale;
-        const QRgb ink = c.ink.rgba();
+        const QRgb ink = c.ink.rgb();
         for (const GlyphRun& run : shaped.runs) {
             // Cells come row by row with the same font and ink: the last gathering is
             // mostly the one.

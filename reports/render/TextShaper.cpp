@@ -6,6 +6,22 @@
 
 namespace kova::reports {
 
+QFont qtFont(const ReportFont& font)
+{
+    QFont f(font.family);
+    f.setStyleHint(QFont::SansSerif);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setBold(font.bold);
+    f.setItalic(font.italic);
+    f.setPointSizeF(font.points);
+    return f;
+}
+
+QColor qtColour(const ReportColour& colour)
+{
+    return colour.isValid() ? QColor(colour.red(), colour.green(), colour.blue()) : QColor();
+}
+
 namespace {
 
 // Texts are shaped at 1/ShapeShrink of the drawing size, then scaled up: the font engine
@@ -49,7 +65,7 @@ const ShapedText& TextShaper::shaped(int fontIndex, const QString& text)
     if (font == m_fonts.end()) {
         // Sized in pixels, which are units at the shaping scale: no device's dots per
         // inch come into it. Half points make whole pixels.
-        QFont f = m_reportFonts.value(fontIndex).font();
+        QFont f = qtFont(m_reportFonts.value(fontIndex));
         f.setPixelSize(qMax(1, qRound(m_reportFonts.value(fontIndex).points * TextScale / ShapeShrink)));
         font = m_fonts.insert(fontIndex, f);
     }

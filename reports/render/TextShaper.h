@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QList>
 #include <QPointF>
+#include <QColor>
+#include <QFont>
 #include <QRawFont>
 
 class QTextLayout;
@@ -14,6 +16,11 @@ namespace kova::reports {
 // Drawing units per point: pages are drawn in whole 1/TextScale points, which keeps the
 // numbers a PDF writes short and lets fonts of half points come in whole pixels.
 constexpr double TextScale = 64;
+
+// The font to measure and draw a report font with; its size is set by whoever uses it.
+QFont qtFont(const ReportFont& font);
+// The colour to paint a report colour with.
+QColor qtColour(const ReportColour& colour);
 
 // Glyphs of one drawing font, placed in units from the text's top-left corner.
 struct GlyphRun

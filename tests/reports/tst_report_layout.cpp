@@ -11,10 +11,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QColor Blue(0xB9, 0xCE, 0xFF);
-const QColor Red(0xFF, 0xE1, 0xE1);
-const QColor Green(0xD5, 0xFF, 0xD5);
-const QColor Yellow(0xFF, 0xFF, 0xDD);
+const ReportColour Blue(0xB9, 0xCE, 0xFF);
+const ReportColour Red(0xFF, 0xE1, 0xE1);
+const ReportColour Green(0xD5, 0xFF, 0xD5);
+const ReportColour Yellow(0xFF, 0xFF, 0xDD);
 
 // The detail row printing these month, staff number and schedule, or -1.
 int rowOf(const PreparedReport& report, const QString& mois, const QString& matricule, const QString& timing)
@@ -87,7 +87,7 @@ void TestReportLayout::presenceCells_data()
     QTest::addColumn<QString>("timing");
     QTest::addColumn<QString>("column");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QColor>("ground");
+    QTest::addColumn<ReportColour>("ground");
     QTest::addColumn<bool>("turned");
     const QString june = u"2025-06"_s;
     QTest::newRow("late day, turned on yellow")
@@ -104,13 +104,13 @@ void TestReportLayout::presenceCells_data()
     QTest::newRow("RT of a late row, turned")
         << june << u"101"_s << u"JOUR"_s << u"RT"_s << u".R 00:20:00."_s << Yellow << true;
     QTest::newRow("RT after a late row, empty and plain")
-        << june << u"102"_s << u"JOUR"_s << u"RT"_s << QString() << QColor() << false;
+        << june << u"102"_s << u"JOUR"_s << u"RT"_s << QString() << ReportColour() << false;
     QTest::newRow("T counts the working days")
-        << june << u"101"_s << u"JOUR"_s << u"T"_s << u"3"_s << QColor() << false;
-    QTest::newRow("A counter") << june << u"101"_s << u"JOUR"_s << u"A"_s << u"1"_s << QColor() << false;
-    QTest::newRow("W counter") << june << u"101"_s << u"JOUR"_s << u"W"_s << u"1"_s << QColor() << false;
+        << june << u"101"_s << u"JOUR"_s << u"T"_s << u"3"_s << ReportColour() << false;
+    QTest::newRow("A counter") << june << u"101"_s << u"JOUR"_s << u"A"_s << u"1"_s << ReportColour() << false;
+    QTest::newRow("W counter") << june << u"101"_s << u"JOUR"_s << u"W"_s << u"1"_s << ReportColour() << false;
     QTest::newRow("name") << june << u"103"_s << u"Soire"_s << u"NOM & PRENOM"_s << u"CHERIF Nadia"_s
-                          << QColor() << false;
+                          << ReportColour() << false;
 }
 
 void TestReportLayout::presenceCells()
@@ -120,7 +120,7 @@ void TestReportLayout::presenceCells()
     QFETCH(QString, timing);
     QFETCH(QString, column);
     QFETCH(QString, text);
-    QFETCH(QColor, ground);
+    QFETCH(ReportColour, ground);
     QFETCH(bool, turned);
     const PreparedReport& report = *m_presence;
     const int row = rowOf(report, mois, matricule, timing);
@@ -151,7 +151,7 @@ void TestReportLayout::presenceTitleBand()
                               "P  : Présent          R  : Retard          A  : Absent          "
                               "T  : Travail          RT  : Retard Time"_s);
     QCOMPARE(legend.size(), 1);
-    QCOMPARE(legend.first().second.ground, QColor(0xFF, 0xFF, 0xD9));
+    QCOMPARE(legend.first().second.ground, ReportColour(0xFF, 0xFF, 0xD9));
     // Headers "01" ... "31" on light blue.
     for (int day = 1; day <= 31; ++day) {
         const auto header = cellsWithText(report, u"%1"_s.arg(day, 2, 10, QLatin1Char('0')));

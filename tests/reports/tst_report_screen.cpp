@@ -8,7 +8,7 @@
 #include "ReportFixture.h"
 #include "ScriptedPrompt.h"
 #include "TData1.h"
-#include "TF_POINTAGE.h"
+#include "AttendanceTab.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>

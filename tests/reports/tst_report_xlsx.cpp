@@ -43,7 +43,7 @@ int headerRow(const QJsonArray& rows, const QStringList& headers)
     return -1;
 }
 
-QString argb(const QColor& colour)
+QString argb(const ReportColour& colour)
 {
     return colour.isValid() ? u"FF"_s + colour.name().mid(1).toUpper() : QString();
 }

@@ -296,7 +296,7 @@ void TestStaffImport::refusedFileChangesNothing()
 void TestStaffImport::sqlServerTextsPassTheSyntaxCheck()
 {
     QList<std::pair<QString, QString>> texts = staff::StaffImport::sqlServerTexts();
-    for (const auto& [name, sql] : staff::columnMappingSql())
+    for (const auto& [name, sql] : sheets::columnMappingSql())
         texts.append({name, sql.forDialect(Dialect::SqlServer)});
     QString output;
     QVERIFY2(checkSqlServerTexts(texts, &output), qPrintable(output));

@@ -25,7 +25,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using Table = staff::ColumnMapping::Table;
+using Table = sheets::ColumnMapping::Table;
 
 QString screenshotFolder()
 {
@@ -138,11 +138,11 @@ void TestStaffSheets::mappingDialogShowsBothTables()
     TF_GRID_Chargement_Excel dialog(m_fixture.data());
     QVERIFY(dialog.loadError().isEmpty());
     QStringList shown;
-    for (const QString& column : staff::ColumnMapping::fields(Table::Staff))
+    for (const QString& column : sheets::ColumnMapping::fields(Table::Staff))
         shown << dialog.field(Table::Staff, column)->text();
     QCOMPARE(shown.join(u','), u"4,2,3,1,5,6,11"_s);
     shown.clear();
-    for (const QString& column : staff::ColumnMapping::fields(Table::Punches))
+    for (const QString& column : sheets::ColumnMapping::fields(Table::Punches))
         shown << dialog.field(Table::Punches, column)->text();
     QCOMPARE(shown.join(u','), u"1,2,255,255"_s);
 }

@@ -324,7 +324,7 @@ void TestFirstLogin::newUserStartsWithEveryTaskRefused()
     QCOMPARE(window.rights()->user(), u"karim"_s);
     QCOMPARE(window.rights()->rowCount(), tasks);
     for (int row = 0; row < window.rights()->rowCount(); ++row)
-        QVERIFY(!window.rights()->isGranted(row));
+        QCOMPARE(window.rights()->index(row, RightsModel::Select).data(Qt::CheckStateRole), QVariant(Qt::Unchecked));
     // " Ajouter les Taches" finds nothing missing.
     QTest::mouseClick(child<QPushButton>(&window, u"B_Ajouter_Taches"_s), Qt::LeftButton);
     QCOMPARE(m_fixture.scalar(u"SELECT COUNT(*) FROM UTILISATEUR_TACHE WHERE UTILISATEUR = 'karim'"_s).toInt(),

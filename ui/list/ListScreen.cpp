@@ -2,6 +2,7 @@
 
 #include "GridFooter.h"
 #include "GridLook.h"
+#include "GridStyles.h"
 #include "ListEditor.h"
 #include "ListModel.h"
 #include "Prompt.h"
@@ -48,7 +49,7 @@ ListScreen::ListScreen(TData1& data1, const ListDefinition& definition, QWidget*
     : QWidget(parent), m_data(data1), m_definition(definition),
       m_store(std::make_unique<ListStore>(m_definition, data1.dialect()))
 {
-    const GridStyles& styles = data1.styles();
+    const GridStyles& styles = GridStyles::shared();
     const QString subject = m_definition.subject;
     setObjectName(u"List_"_s + subject);
 
@@ -123,7 +124,7 @@ void ListScreen::showFindBox(const QString& objectName, const QString& hint)
         m_find->setClearButtonEnabled(true);
         m_find->addAction(listIcon(ListIcon::Find), QLineEdit::LeadingPosition);
         m_find->setMinimumWidth(220);
-        m_find->setFont(m_data.styles().FindPanel_Blue.font);
+        m_find->setFont(GridStyles::shared().FindPanel_Blue.font);
         m_find->setStyleSheet(u"QLineEdit { padding: 3px 6px; border: 1px solid #9FB3E0; border-radius: 3px;"
                               " background: white; }"_s);
         m_panelLayout->addWidget(m_find);

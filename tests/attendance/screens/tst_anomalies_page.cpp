@@ -2,6 +2,7 @@
 #include "AttendanceComputation.h"
 #include "AttendanceGrid.h"
 #include "AttendanceScreen.h"
+#include "AttendanceTab.h"
 #include "ModalDriver.h"
 #include "RecordingPlatform.h"
 #include "ScriptedPrompt.h"

@@ -7,7 +7,7 @@
 #include "RecordingPlatform.h"
 #include "ScriptedPrompt.h"
 #include "TData1.h"
-#include "TF_POINTAGE.h"
+#include "AttendanceTab.h"
 #include "TF_T_EXEL.h"
 #include "TestDatabase.h"
 

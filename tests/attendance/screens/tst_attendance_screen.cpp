@@ -5,7 +5,7 @@
 #include "RecordingPlatform.h"
 #include "ScriptedPrompt.h"
 #include "TData1.h"
-#include "TF_POINTAGE.h"
+#include "AttendanceTab.h"
 #include "TestDatabase.h"
 #include "ZkSimulatorThread.h"
 

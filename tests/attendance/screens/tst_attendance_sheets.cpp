@@ -7,7 +7,7 @@
 #include "SheetFiles.h"
 #include "SheetReader.h"
 #include "TData1.h"
-#include "TF_POINTAGE.h"
+#include "AttendanceTab.h"
 #include "TestDatabase.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-namespace kova::staff {
+namespace kova::sheets {
 
 namespace {
 
@@ -124,4 +124,4 @@ QList<std::pair<QString, SqlText>> columnMappingSql()
             {QStringLiteral("GRID_POINTAGE_insert"), PunchSql.insert}};
 }
 
-} // namespace kova::staff
+} // namespace kova::sheets

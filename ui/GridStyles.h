@@ -25,6 +25,8 @@ struct GridStyles
     GridStyle Style_Livre_0;            // state "R"
 
     static GridStyles standard();
+    // The standard styles every screen shares, built on first use: fonts need the GUI application.
+    static const GridStyles& shared();
 };
 
 } // namespace kova

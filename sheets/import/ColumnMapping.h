@@ -9,7 +9,7 @@
 
 #include <optional>
 
-namespace kova::staff {
+namespace kova::sheets {
 
 // The column number that marks a field the spreadsheet does not hold.
 inline constexpr int AbsentColumn = 255;
@@ -48,4 +48,4 @@ bool saveColumnMapping(const DbRef& db, ColumnMapping& mapping, DbError* error);
 // The statements, by name, for the checks of both database kinds.
 QList<std::pair<QString, SqlText>> columnMappingSql();
 
-} // namespace kova::staff
+} // namespace kova::sheets

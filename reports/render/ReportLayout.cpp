@@ -1,6 +1,7 @@
 #include "ReportLayout.h"
 
 #include "JobProgress.h"
+#include "TextShaper.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -147,7 +148,7 @@ TextMeasure::TextMeasure(const QList<ReportFont>& fonts) : m_device(1, 1, QImage
     m_device.setDotsPerMeterX(dotsPerMetre);
     m_device.setDotsPerMeterY(dotsPerMetre);
     for (const ReportFont& f : fonts)
-        m_metrics.append(QFontMetricsF(f.font(), &m_device));
+        m_metrics.append(QFontMetricsF(qtFont(f), &m_device));
 }
 
 double TextMeasure::width(int font, const QString& text) const

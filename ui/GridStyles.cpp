@@ -27,4 +27,11 @@ GridStyles GridStyles::standard()
     return s;
 }
 
+const GridStyles& GridStyles::shared()
+{
+    // Never destroyed: its fonts must not outlive the application's font cache.
+    static const GridStyles* const styles = new GridStyles(standard());
+    return *styles;
+}
+
 } // namespace kova
