@@ -28,6 +28,7 @@ struct PairedDay
     QDateTime startReference;
     QDateTime endReference;
     QDateTime arrivalOpen, arrivalClose, departureOpen, departureClose;
+    QDateTime breakStart, breakEnd; // invalid without a placed break
     QDateTime startPick; // invalid when the start is no real punch
     QDateTime endPick;
     bool outside = false; // owns a punch that nothing uses
@@ -36,8 +37,10 @@ struct PairedDay
     bool spans(const QDateTime& t) const { return open <= t && t <= close; }
     bool uses(const QDateTime& t) const
     {
+        // A punch at lunch (out and back in during the break) is part of the day, not a stray one.
         return t == startPick || t == endPick || (arrivalOpen <= t && t <= arrivalClose) ||
-               (departureOpen <= t && t <= departureClose);
+               (departureOpen <= t && t <= departureClose) ||
+               (breakStart.isValid() && breakStart <= t && t <= breakEnd);
     }
 };
 
@@ -55,6 +58,10 @@ std::optional<PairedDay> paired(const DayExplanation& e)
     p.arrivalClose = midnight.addMSecs(e.start.windowCloseMs);
     p.departureOpen = midnight.addMSecs(e.end.windowOpenMs);
     p.departureClose = midnight.addMSecs(e.end.windowCloseMs);
+    if (e.breakCase != BreakCase::NoBreak) {
+        p.breakStart = midnight.addMSecs(e.breakStartMs);
+        p.breakEnd = midnight.addMSecs(e.breakEndMs);
+    }
     p.open = std::min(p.arrivalOpen, p.departureClose);
     p.close = std::max(p.arrivalOpen, p.departureClose);
     for (const ExplainCandidate& c : e.candidates) {

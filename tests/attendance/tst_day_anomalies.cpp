@@ -95,9 +95,12 @@ void TestDayAnomalies::dayIsNamed_data()
     QTest::newRow("punch outside every window")
         << u"JOUR"_s << QStringList{u"07:55"_s, u"10:30"_s, u"17:10"_s} << QString() << u"pointage hors fenêtres"_s
         << u"07:55:00, 10:30:00, 17:10:00"_s << u"08:00"_s;
-    QTest::newRow("punches of the break lie in no window")
-        << u"JOUR"_s << QStringList{u"07:55"_s, u"12:00"_s, u"13:00"_s, u"17:10"_s} << QString()
-        << u"pointage hors fenêtres"_s << u"07:55:00, 12:00:00, 13:00:00, 17:10:00"_s << u"08:00"_s;
+    QTest::newRow("out and back in during the break")
+        << u"JOUR"_s << QStringList{u"07:55"_s, u"12:05"_s, u"12:58"_s, u"17:10"_s} << QString() << QString()
+        << u"07:55:00, 12:05:00, 12:58:00, 17:10:00"_s << u"08:00"_s;
+    QTest::newRow("punch just after the break")
+        << u"JOUR"_s << QStringList{u"07:55"_s, u"13:20"_s, u"17:10"_s} << QString() << u"pointage hors fenêtres"_s
+        << u"07:55:00, 13:20:00, 17:10:00"_s << u"08:00"_s;
     QTest::newRow("two punches within 2 minutes")
         << u"JOUR"_s << QStringList{u"07:55"_s, u"17:10:00"_s, u"17:11:59"_s} << QString()
         << u"pointages rapprochés"_s << u"07:55:00, 17:10:00, 17:11:59"_s << u"08:00"_s;
