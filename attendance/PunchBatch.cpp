@@ -85,14 +85,17 @@ QList<NamedSql> PunchBatch::sqlTexts()
 bool PunchBatch::insert(const QList<Punch>& punches, QHash<qsizetype, QString>* refused, DbError* error,
                         const std::function<void(int)>& progress)
 {
-    // One prepared statement per batch size, made when first needed.
-    std::unique_ptr<QSqlQuery> full;
-    std::unique_ptr<QSqlQuery> rest;
+    // One prepared statement per batch size, made when first needed and kept for the
+    // next calls: preparing a full batch costs the server more than running it.
     qsizetype done = 0;
     while (done < punches.size()) {
         const int rows = int(std::min<qsizetype>(m_rows, punches.size() - done));
-        std::unique_ptr<QSqlQuery>& query = rows == m_rows ? full : rest;
+        std::unique_ptr<QSqlQuery>& query = rows == m_rows ? m_full : m_rest;
+        if (rows != m_rows && m_restRows != rows)
+            m_rest.reset();
         if (!query) {
+            if (rows != m_rows)
+                m_restRows = rows;
             query = std::make_unique<QSqlQuery>(m_db.db);
             if (!query->prepare(text(m_db.dialect, rows, m_state))) {
                 if (error)

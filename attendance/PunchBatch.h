@@ -4,10 +4,12 @@
 #include "Punch.h"
 
 #include <QHash>
+#include <QSqlQuery>
 #include <QList>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace kova {
 
@@ -45,6 +47,9 @@ private:
     AttendanceDb m_db;
     int m_rows;
     QString m_state;
+    std::unique_ptr<QSqlQuery> m_full; // a full batch
+    std::unique_ptr<QSqlQuery> m_rest; // the last, shorter batch of m_restRows rows
+    int m_restRows = 0;
 };
 
 } // namespace kova

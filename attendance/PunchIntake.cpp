@@ -142,32 +142,35 @@ PunchWriteResult writePunches(const DbRef& db, const PunchWrite& write, JobProgr
         source.append(i);
     }
 
-    PunchBatch batch(db, 0, write.state);
-    const qsizetype chunk = qsizetype(batch.rowsPerBatch()) * BatchesPerChunk;
-    progress.setCount(0, fresh.size());
-    for (qsizetype from = 0; from < fresh.size(); from += chunk) {
-        if (progress.cancelRequested()) {
-            result.cancelled = true;
-            return result;
-        }
-        const QList<Punch> part = fresh.mid(from, chunk);
-        QHash<qsizetype, QString> refused;
-        DbError error;
-        int done = 0;
-        const bool ok = batch.insert(part, &refused, &error, [&](int n) {
-            done = n;
-            progress.setCount(from + n, fresh.size());
-        });
-        // A key taken meanwhile (a punch typed by hand) refuses only its row.
-        for (auto it = refused.cbegin(); it != refused.cend(); ++it) {
-            result.fates[source.at(from + it.key())] = Fate::Refused;
-            result.refused.insert(source.at(from + it.key()), it.value());
-        }
-        if (!ok) {
-            result.error = error;
-            if (!error.isDiskFull())
-                findRefusedPunch(db, write, part, source, from, done, result);
-            return result;
+    {
+        // The batch's prepared statements go before the commit.
+        PunchBatch batch(db, 0, write.state);
+        const qsizetype chunk = qsizetype(batch.rowsPerBatch()) * BatchesPerChunk;
+        progress.setCount(0, fresh.size());
+        for (qsizetype from = 0; from < fresh.size(); from += chunk) {
+            if (progress.cancelRequested()) {
+                result.cancelled = true;
+                return result;
+            }
+            const QList<Punch> part = fresh.mid(from, chunk);
+            QHash<qsizetype, QString> refused;
+            DbError error;
+            int done = 0;
+            const bool ok = batch.insert(part, &refused, &error, [&](int n) {
+                done = n;
+                progress.setCount(from + n, fresh.size());
+            });
+            // A key taken meanwhile (a punch typed by hand) refuses only its row.
+            for (auto it = refused.cbegin(); it != refused.cend(); ++it) {
+                result.fates[source.at(from + it.key())] = Fate::Refused;
+                result.refused.insert(source.at(from + it.key()), it.value());
+            }
+            if (!ok) {
+                result.error = error;
+                if (!error.isDiskFull())
+                    findRefusedPunch(db, write, part, source, from, done, result);
+                return result;
+            }
         }
     }
     if (!transaction.commit(&result.error))
