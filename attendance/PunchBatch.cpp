@@ -25,7 +25,7 @@ bool isKeyViolation(const QSqlError& error)
     return code == u"-803" || code.contains(u"2627") || code.contains(u"2601") || code.contains(u"23000");
 }
 
-QString punchText(const NewPunch& punch)
+QString punchText(const Punch& punch)
 {
     return QStringLiteral("%1 %2").arg(punch.matricule,
                                        punch.moment.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
@@ -68,6 +68,11 @@ QString PunchBatch::text(Dialect dialect, int rows, const QString& state)
     return sql + QStringLiteral(" END");
 }
 
+QString PunchBatch::oneRowText(const QString& state)
+{
+    return QString::fromLatin1(OneRowSql).arg(stateLiteral(state));
+}
+
 QList<NamedSql> PunchBatch::sqlTexts()
 {
     QList<NamedSql> texts;
@@ -77,17 +82,20 @@ QList<NamedSql> PunchBatch::sqlTexts()
     return texts;
 }
 
-bool PunchBatch::insert(const QList<NewPunch>& punches, QHash<qsizetype, QString>* refused, DbError* error,
+bool PunchBatch::insert(const QList<Punch>& punches, QHash<qsizetype, QString>* refused, DbError* error,
                         const std::function<void(int)>& progress)
 {
-    // One prepared statement per batch size, made when first needed.
-    std::unique_ptr<QSqlQuery> full;
-    std::unique_ptr<QSqlQuery> rest;
+    // One prepared statement per batch size, made when first needed and kept for the
+    // next calls: preparing a full batch costs the server more than running it.
     qsizetype done = 0;
     while (done < punches.size()) {
         const int rows = int(std::min<qsizetype>(m_rows, punches.size() - done));
-        std::unique_ptr<QSqlQuery>& query = rows == m_rows ? full : rest;
+        std::unique_ptr<QSqlQuery>& query = rows == m_rows ? m_full : m_rest;
+        if (rows != m_rows && m_restRows != rows)
+            m_rest.reset();
         if (!query) {
+            if (rows != m_rows)
+                m_restRows = rows;
             query = std::make_unique<QSqlQuery>(m_db.db);
             if (!query->prepare(text(m_db.dialect, rows, m_state))) {
                 if (error)
@@ -97,7 +105,7 @@ bool PunchBatch::insert(const QList<NewPunch>& punches, QHash<qsizetype, QString
             }
         }
         for (int i = 0; i < rows; ++i) {
-            const NewPunch& punch = punches.at(done + i);
+            const Punch& punch = punches.at(done + i);
             query->bindValue(2 * i, punch.matricule);
             query->bindValue(2 * i + 1, toDbDateTime(punch.moment));
         }
@@ -118,11 +126,11 @@ bool PunchBatch::insert(const QList<NewPunch>& punches, QHash<qsizetype, QString
     return true;
 }
 
-bool PunchBatch::insertOneByOne(const QList<NewPunch>& punches, qsizetype from, qsizetype count,
+bool PunchBatch::insertOneByOne(const QList<Punch>& punches, qsizetype from, qsizetype count,
                                 QHash<qsizetype, QString>* refused, DbError* error)
 {
     QSqlQuery one(m_db.db);
-    const QString oneRow = QString::fromLatin1(OneRowSql).arg(m_state);
+    const QString oneRow = oneRowText(m_state);
     if (!one.prepare(oneRow)) {
         if (error)
             *error = {one.lastError().text(), oneRow,

@@ -1,22 +1,17 @@
 #pragma once
 
 #include "AttendanceSql.h"
+#include "Punch.h"
 
-#include <QDateTime>
 #include <QHash>
+#include <QSqlQuery>
 #include <QList>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace kova {
-
-// A punch to store; POINTAGE1 is the batch's state letter (empty for a download).
-struct NewPunch
-{
-    QString matricule;
-    QDateTime moment; // zone-less wall-clock
-};
 
 // Writes new punches into POINTAGE with many rows per statement, inside the caller's
 // transaction (Firebird: one EXECUTE BLOCK per batch; SQL Server: one multi-row INSERT).
@@ -33,23 +28,28 @@ public:
     // Stores `punches`; `refused` receives the index of each punch the table refused and
     // why (French). `progress(done)` after each batch. False only when the database
     // failed otherwise (the caller then rolls back).
-    bool insert(const QList<NewPunch>& punches, QHash<qsizetype, QString>* refused, DbError* error,
+    bool insert(const QList<Punch>& punches, QHash<qsizetype, QString>* refused, DbError* error,
                 const std::function<void(int done)>& progress = {});
 
     int rowsPerBatch() const { return m_rows; }
     static int defaultRows(Dialect dialect);
     // The text of one batch of `rows` rows.
     static QString text(Dialect dialect, int rows, const QString& state = {});
+    // One plain INSERT, the same on both kinds.
+    static QString oneRowText(const QString& state = {});
     // The texts, for the checks that compare both kinds.
     static QList<NamedSql> sqlTexts();
 
 private:
-    bool insertOneByOne(const QList<NewPunch>& punches, qsizetype from, qsizetype count,
+    bool insertOneByOne(const QList<Punch>& punches, qsizetype from, qsizetype count,
                         QHash<qsizetype, QString>* refused, DbError* error);
 
     AttendanceDb m_db;
     int m_rows;
     QString m_state;
+    std::unique_ptr<QSqlQuery> m_full; // a full batch
+    std::unique_ptr<QSqlQuery> m_rest; // the last, shorter batch of m_restRows rows
+    int m_restRows = 0;
 };
 
 } // namespace kova

@@ -1,32 +1,17 @@
 #include "PunchDownload.h"
 
-#include "PunchBatch.h"
-#include "PunchStore.h"
+#include "PunchIntake.h"
 #include "U_ZkTeco.h"
 
-#include <QSet>
-#include <QSqlError>
-#include <QSqlQuery>
-
 #include <utility>
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
 namespace {
 
-using PunchKey = std::pair<QString, qint64>;
-
 constexpr int IssuesShownPerClock = 10;
-
-// The punches a replacement deletes, placeholders left out of the count.
-const SqlText CountSql{"SELECT COUNT(*) FROM POINTAGE WHERE COALESCE(POINTAGE1, '') <> 'N'"};
-const SqlText StoredInRangeSql{
-    "SELECT MATRICULE, TEMPS FROM POINTAGE WHERE TEMPS >= :DEBUT AND TEMPS < :FIN"};
-
-PunchKey keyOf(const QString& matricule, const QDateTime& moment)
-{
-    return {matricule, moment.toMSecsSinceEpoch()};
-}
 
 QString label(const ClockOutcome& clock)
 {
@@ -42,64 +27,21 @@ QString addressOf(const DeviceRow& row)
     return QStringLiteral("%1:%2").arg(ip, row.port.toString());
 }
 
-// Why a clock that was tried did not deliver its log, in a few French words.
-QString failureReason(const DeviceResult& result)
-{
-    using Kind = DeviceError::Kind;
-    if (result.errorKind == Kind::None)
-        return QStringLiteral("journal non lu");
-    if (!result.connected) {
-        switch (result.errorKind) {
-        case Kind::Refused:
-        case Kind::Closed:
-            return QStringLiteral("connexion refusée");
-        case Kind::Timeout:
-            return QStringLiteral("pas de réponse à temps");
-        case Kind::Unauthorized:
-            return QStringLiteral("clé de communication refusée");
-        case Kind::Malformed:
-            return QStringLiteral("réponse malformée");
-        case Kind::Rejected:
-            return QStringLiteral("session refusée par la pointeuse");
-        case Kind::InvalidArgument:
-            return QStringLiteral("adresse ou port invalide");
-        default:
-            return QStringLiteral("erreur réseau");
-        }
-    }
-    switch (result.errorKind) {
-    case Kind::Closed:
-        return QStringLiteral("connexion coupée pendant le transfert");
-    case Kind::Timeout:
-        return QStringLiteral("pas de réponse à temps pendant le transfert");
-    case Kind::Malformed:
-        return QStringLiteral("réponse malformée");
-    case Kind::Rejected:
-        return QStringLiteral("lecture du journal refusée par la pointeuse");
-    case Kind::Unauthorized:
-        return QStringLiteral("clé de communication refusée");
-    default:
-        return QStringLiteral("erreur réseau pendant le transfert");
-    }
-}
-
 // Reads one register row's clock into `clock`; returns its punches of the range.
-QList<LogPunch> readClock(U_ZkTeco& devices, const DeviceRow& row, const DownloadRequest& request,
-                          ClockOutcome& clock, JobProgress& progress)
+// Punches outside the range are read and dropped, so are numbers too long for the table.
+QList<Punch> readClock(U_ZkTeco& devices, const DeviceRow& row, const DownloadRequest& request,
+                       ClockOutcome& clock, JobProgress& progress)
 {
     clock.number = row.number;
     clock.address = addressOf(row);
-    if (!U_ZkTeco::passesZkTest(row.protocole)) {
-        clock.reason = row.protocole.trimmed().isEmpty()
-                           ? QStringLiteral("protocole non ZK (PROTOCOLE vide)")
-                           : QStringLiteral("protocole non ZK (« %1 »)").arg(row.protocole.trimmed());
+    clock.reason = U_ZkTeco::zkRefusal(row.protocole);
+    if (!clock.reason.isEmpty())
         return {};
-    }
     progress.setStep(label(clock) + QStringLiteral(" : lecture du journal"));
-    ClockLog log =
-        devices.ReadClockLog(row, request.first, request.last, [&progress](qint64 received, qint64 total) {
-            progress.setCount(received, total);
-        });
+    const PunchSpan range = PunchSpan::days(request.first, request.last);
+    ClockLog log = devices.ReadClockLog(
+        row, [&range](const QDateTime& moment) { return range.contains(moment); },
+        [&progress](qint64 received, qint64 total) { progress.setCount(received, total); });
     if (!log.result.skipped.isEmpty()) {
         clock.reason = QStringLiteral("ligne du registre incomplète (%1)").arg(log.result.skipped);
         return {};
@@ -111,15 +53,25 @@ QList<LogPunch> readClock(U_ZkTeco& devices, const DeviceRow& row, const Downloa
     clock.badFrames = log.badFrames;
     clock.release = log.result.release;
     if (!log.delivered) {
-        clock.reason = failureReason(log.result);
+        clock.reason = log.result.failureReason();
         if (!log.result.error.isEmpty())
             clock.issues << log.result.error;
     }
     clock.issues << log.result.issues;
+    QList<Punch> punches;
+    punches.reserve(log.punches.size());
+    for (Punch& punch : log.punches) {
+        if (punch.matricule.size() > MatriculeWidth) {
+            ++clock.rejected;
+            clock.issues << u"Pointeuse %1 : matricule trop long ignoré : %2"_s.arg(clock.address, punch.matricule);
+            continue;
+        }
+        punches.append(std::move(punch));
+    }
     progress.setStep(label(clock) +
                      (log.delivered ? QStringLiteral(" : %1 enregistrement(s) reçu(s)").arg(log.recordsRead)
                                     : QStringLiteral(" : non lue (%1)").arg(clock.reason)));
-    return std::move(log.punches);
+    return punches;
 }
 
 QString keptBecause(const QList<ClockOutcome>& clocks, const QList<bool>& passesZk, bool anyDelivered)
@@ -143,7 +95,8 @@ QString keptBecause(const QList<ClockOutcome>& clocks, const QList<bool>& passes
 }
 
 // The one transaction of the download: the deletion when it is safe, the new punches.
-void storePunches(const DbRef& db, const DownloadRequest& request, const QList<QList<LogPunch>>& read,
+// False when nothing was stored because the download was cancelled.
+bool storePunches(const DbRef& db, const DownloadRequest& request, const QList<QList<Punch>>& read,
                   const QList<bool>& passesZk, DownloadReport& report, JobProgress& progress)
 {
     bool anyDelivered = false;
@@ -152,118 +105,46 @@ void storePunches(const DbRef& db, const DownloadRequest& request, const QList<Q
     QString kept;
     if (request.replacePrevious)
         kept = keptBecause(report.clocks, passesZk, anyDelivered);
-    const bool replace = request.replacePrevious && kept.isEmpty();
 
-    progress.setStep(QStringLiteral("Enregistrement des pointages"));
-    auto fail = [&](const DbError& error) {
-        report.error =
-            QStringLiteral("Les pointages n'ont pas pu être enregistrés ; la table est restée comme avant. "
-                           "Détail : %1")
-                .arg(error.text);
-    };
-    Transaction transaction(db.db);
-    if (!transaction.isActive())
-        return fail({db.db.lastError().text(), QStringLiteral("BEGIN"), QStringLiteral("storePunches")});
-    PunchStore store(db);
-    DbError error;
-    QSet<PunchKey> held;
-    int previous = 0;
-    if (replace) {
-        QSqlQuery count(db.db);
-        if (!execSql(count, CountSql.forDialect(db.dialect), {}, &error, "storePunches") || !count.next())
-            return fail(error);
-        previous = count.value(0).toInt();
-        count.finish();
-        if (!store.deleteAll(&error))
-            return fail(error);
-    } else {
-        // Placeholders go before the duplicate test, as before every download.
-        if (!store.deletePlaceholders(&error))
-            return fail(error);
-        QSqlQuery stored(db.db);
-        stored.setForwardOnly(true);
-        if (!execSql(stored, StoredInRangeSql.forDialect(db.dialect),
-                     {toDbDateTime(request.first.startOfDay(Qt::UTC)),
-                      toDbDateTime(request.last.addDays(1).startOfDay(Qt::UTC))},
-                     &error, "storePunches"))
-            return fail(error);
-        while (stored.next())
-            held.insert(keyOf(stored.value(0).toString(), fromDbDateTime(stored.value(1))));
-    }
-
-    QList<NewPunch> punches;
+    PunchWrite write;
+    write.replace = request.replacePrevious && kept.isEmpty();
+    write.span = PunchSpan::days(request.first, request.last);
     QList<int> owner;
     for (qsizetype c = 0; c < read.size(); ++c) {
-        for (const LogPunch& punch : read[c]) {
-            const PunchKey key = keyOf(punch.matricule, punch.moment);
-            if (held.contains(key)) {
-                ++report.clocks[c].duplicates;
-                continue;
-            }
-            held.insert(key);
-            punches.append({punch.matricule, punch.moment});
-            owner.append(int(c));
-        }
+        write.punches += read[c];
+        owner.insert(owner.size(), read[c].size(), int(c));
     }
-    progress.setCount(0, punches.size());
-    QHash<qsizetype, QString> refused;
-    PunchBatch batch(db);
-    if (!batch.insert(punches, &refused, &error, [&](int done) { progress.setCount(done, punches.size()); }))
-        return fail(error);
-    if (!transaction.commit(&error))
-        return fail(error);
-
-    for (qsizetype i = 0; i < punches.size(); ++i) {
+    const PunchWriteResult written = writePunches(db, write, progress);
+    if (written.cancelled) {
+        report.cancelled = true;
+        return false;
+    }
+    if (!written.stored) {
+        report.error =
+            u"Les pointages n'ont pas pu être enregistrés ; la table est restée comme avant. Détail : %1"_s.arg(
+                written.error.text);
+        return true;
+    }
+    for (qsizetype i = 0; i < write.punches.size(); ++i) {
         ClockOutcome& clock = report.clocks[owner[i]];
-        if (refused.contains(i)) {
-            ++clock.rejected;
-            clock.issues << refused.value(i);
-        } else {
+        switch (written.fates[i]) {
+        case PunchWriteResult::Fate::Added:
             ++clock.added;
+            break;
+        case PunchWriteResult::Fate::Held:
+            ++clock.duplicates;
+            break;
+        case PunchWriteResult::Fate::Refused:
+            ++clock.rejected;
+            clock.issues << written.refused.value(i);
+            break;
         }
     }
     report.stored = true;
-    report.previousReplaced = replace;
-    report.previousDeleted = previous;
+    report.previousReplaced = write.replace;
+    report.previousDeleted = written.previousDeleted;
     report.keptReason = kept;
-}
-
-void fillAndCompute(const DbRef& db, const DownloadRequest& request, DownloadReport& report,
-                    JobProgress& progress)
-{
-    AttendanceComputation computation(db, {request.holder, &progress, request.lockWaitSeconds});
-    auto refusal = [&](const DbError& error, const QString& sentence) {
-        switch (computation.lastLockOutcome()) {
-        case WorkLock::Outcome::Busy:
-            report.lockMessage = error.text;
-            return error.text;
-        case WorkLock::Outcome::Cancelled:
-            report.cancelled = true;
-            return error.text;
-        default:
-            return QStringLiteral("%1 Détail : %2").arg(sentence, error.text);
-        }
-    };
-    progress.setStep(QStringLiteral("Remplissage des jours sans pointage"));
-    DbError error;
-    int placeholders = 0;
-    if (computation.refillPlaceholders(&placeholders, &error, progress.counter())) {
-        report.filled = true;
-        report.placeholders = report.counts.placeholders = placeholders;
-    } else {
-        report.fillError = refusal(error, QStringLiteral("Le remplissage des jours sans pointage a échoué."));
-    }
-    if (report.cancelled)
-        return;
-    progress.setStep(QStringLiteral("Calcul des présences"));
-    ComputeCounts counts;
-    if (computation.compute(&counts, &error, progress.counter())) {
-        report.computed = true;
-        report.counts.dailyRows = counts.dailyRows;
-        report.counts.monthlyRows = counts.monthlyRows;
-    } else {
-        report.computeError = refusal(error, QStringLiteral("Le calcul des présences a échoué."));
-    }
+    return true;
 }
 
 } // namespace
@@ -339,8 +220,7 @@ QStringList DownloadReport::summaryLines() const
 
 QList<NamedSql> punchDownloadSqlTexts()
 {
-    return {NamedSql::of(QStringLiteral("PunchDownload_count"), CountSql),
-            NamedSql::of(QStringLiteral("PunchDownload_stored"), StoredInRangeSql)};
+    return punchIntakeSqlTexts();
 }
 
 DownloadReport runPunchDownload(const DbRef& db, const DownloadRequest& request, JobProgress& progress)
@@ -370,7 +250,7 @@ DownloadReport runPunchDownload(const DbRef& db, const DownloadRequest& request,
             QStringLiteral("Le registre des pointeuses n'a pas pu être lu. Détail : %1").arg(error.text);
         return report;
     }
-    QList<QList<LogPunch>> read;
+    QList<QList<Punch>> read;
     QList<bool> passesZk;
     for (const DeviceRow& row : *rows) {
         if (progress.cancelRequested()) {
@@ -386,8 +266,19 @@ DownloadReport runPunchDownload(const DbRef& db, const DownloadRequest& request,
         report.cancelled = true;
         return report;
     }
-    storePunches(db, request, read, passesZk, report, progress);
-    fillAndCompute(db, request, report, progress);
+    if (!storePunches(db, request, read, passesZk, report, progress))
+        return report;
+    // The fill and the computation run whatever the clocks did.
+    const PunchFollowUp after = fillAndCompute(db, {request.holder, &progress, request.lockWaitSeconds}, progress);
+    report.filled = after.filled;
+    report.computed = after.computed;
+    report.placeholders = after.counts.placeholders;
+    report.counts = after.counts;
+    report.fillError = after.fillError;
+    report.computeError = after.computeError;
+    if (!after.lockMessage.isEmpty())
+        report.lockMessage = after.lockMessage;
+    report.cancelled = report.cancelled || after.cancelled;
     return report;
 }
 

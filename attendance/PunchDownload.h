@@ -20,8 +20,8 @@ struct ClockOutcome
     bool tried = false;     // the row passed the ZK test and names an address
     bool delivered = false; // the whole log was read
     // Why it was not read, in French: connexion refusée, pas de réponse à temps, clé de
-    // communication refusée, réponse malformée, protocole non ZK, ligne du registre
-    // incomplète...
+    // communication refusée, réponse malformée, PROTOCOLE vide, protocole Suprema non ZK,
+    // ligne du registre incomplète...
     QString reason;
     int recordsRead = 0; // records received, usable or not
     int added = 0;       // punches stored

@@ -4,15 +4,13 @@
 #include "ColumnMapping.h"
 #include "DataRows.h"
 #include "PunchBatch.h"
-#include "PunchStore.h"
+#include "PunchIntake.h"
 
 #include <QDir>
-#include <QHash>
-#include <QSet>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <algorithm>
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
@@ -20,24 +18,6 @@ namespace {
 
 using sheets::FileErrorHeading;
 using sheets::ColumnMapping;
-
-// Batches of inserts between two looks at the cancel flag.
-constexpr int BatchesPerChunk = 8;
-
-const SqlText CountSql{"SELECT COUNT(*) FROM POINTAGE WHERE COALESCE(POINTAGE1, '') <> 'N'"};
-const SqlText StoredInRangeSql{"SELECT MATRICULE, TEMPS FROM POINTAGE WHERE TEMPS >= ? AND TEMPS <= ?"};
-const SqlText OneRowSql{"INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES (?, ?, 'O')"};
-
-// Punches sharing a key for the database: trailing blanks never count in a staff number,
-// and SQL Server compares it without regard to case.
-using PunchKey = std::pair<QString, qint64>;
-PunchKey keyOf(const QString& matricule, const QDateTime& moment, Dialect dialect)
-{
-    QString number = matricule;
-    while (number.endsWith(u' '))
-        number.chop(1);
-    return {dialect == Dialect::SqlServer ? number.toCaseFolded() : number, moment.toMSecsSinceEpoch()};
-}
 
 QString momentText(const QDateTime& moment)
 {
@@ -98,7 +78,7 @@ bool PunchImport::read(const DbRef& db, JobProgress& progress)
         m_punches.clear();
         return false;
     };
-    QHash<PunchKey, int> firstRowOf;
+    PunchKeys seen(db.dialect);
     sheets::Row line;
     while (sheet.next(line)) {
         ++r.rowsRead;
@@ -134,21 +114,19 @@ bool PunchImport::read(const DbRef& db, JobProgress& progress)
                 return stop(line.number, timeColumn, why);
             punch.moment = QDateTime(*date, QTime(0, 0), Qt::UTC).addMSecs(*time);
         }
-        if (punch.matricule.size() > 20) {
+        if (punch.matricule.size() > MatriculeWidth) {
             r.skipped.append(
                 {punch.row,
                  QStringLiteral("matricule « %1… » de plus de 20 caractères").arg(punch.matricule.left(20))});
             continue;
         }
-        const PunchKey key = keyOf(punch.matricule, punch.moment, db.dialect);
-        if (const auto seen = firstRowOf.constFind(key); seen != firstRowOf.constEnd()) {
+        if (const std::optional<qsizetype> first = seen.take({punch.matricule, punch.moment}, punch.row)) {
             r.skipped.append(
                 {punch.row, QStringLiteral("pointage %1 %2 en double (déjà à la ligne %3 du fichier)")
                                 .arg(punch.matricule, momentText(punch.moment))
-                                .arg(*seen)});
+                                .arg(*first)});
             continue;
         }
-        firstRowOf.insert(key, punch.row);
         m_punches.append(std::move(punch));
     }
     if (!sheet.error().isEmpty()) {
@@ -193,134 +171,41 @@ bool PunchImport::store(const DbRef& db, bool replace, const WorkHolder& holder,
 bool PunchImport::storeInTransaction(const DbRef& db, bool replace, JobProgress& progress)
 {
     PunchImportReport& r = m_report;
-    auto fail = [&](const DbError& error) {
-        r.error = notStored(error);
+    PunchWrite write;
+    write.state = u"O"_s;
+    write.replace = replace;
+    write.punches.reserve(m_punches.size());
+    for (const ImportedPunch& p : std::as_const(m_punches))
+        write.punches.append({p.matricule, p.moment});
+    const PunchWriteResult written = writePunches(db, write, progress);
+    if (written.cancelled) {
+        r.cancelled = true;
         return false;
-    };
-    progress.setStep(QStringLiteral("Enregistrement des pointages"));
-    Transaction transaction(db.db);
-    if (!transaction.isActive())
-        return fail(
-            {db.db.lastError().text(), QStringLiteral("BEGIN"), QStringLiteral("PunchImport::store")});
-    PunchStore store(db);
-    DbError error;
-    QSet<PunchKey> held;
-    int previous = 0;
-    if (replace) {
-        QSqlQuery count(db.db);
-        if (!execSql(count, CountSql.forDialect(db.dialect), {}, &error, "PunchImport::store") ||
-            !count.next())
-            return fail(error);
-        previous = count.value(0).toInt();
-        count.finish();
-        if (!store.deleteAll(&error))
-            return fail(error);
-    } else if (!m_punches.isEmpty()) {
-        // The placeholders go first, as before every import; the fill makes them again.
-        if (!store.deletePlaceholders(&error))
-            return fail(error);
-        const auto [first, last] = std::minmax_element(
-            m_punches.cbegin(), m_punches.cend(),
-            [](const ImportedPunch& a, const ImportedPunch& b) { return a.moment < b.moment; });
-        QSqlQuery stored(db.db);
-        stored.setForwardOnly(true);
-        if (!execSql(stored, StoredInRangeSql.forDialect(db.dialect),
-                     {toDbDateTime(first->moment), toDbDateTime(last->moment)}, &error, "PunchImport::store"))
-            return fail(error);
-        while (stored.next())
-            held.insert(keyOf(stored.value(0).toString(), fromDbDateTime(stored.value(1)), db.dialect));
-    } else if (!store.deletePlaceholders(&error)) {
-        return fail(error);
     }
-
-    const qsizetype before = r.skipped.size();
-    QList<int> chosen;
-    for (int i = 0; i < m_punches.size(); ++i) {
+    if (written.failedAt >= 0) {
+        const ImportedPunch& p = m_punches.at(written.failedAt);
+        r.error = FileErrorHeading + u'\n' +
+                  u"Fichier « %1 », ligne %2 : la base a refusé le pointage %3 %4. Détail : %5"_s
+                      .arg(QDir::toNativeSeparators(r.path))
+                      .arg(p.row)
+                      .arg(p.matricule, momentText(p.moment), written.failedError.text);
+        return false;
+    }
+    if (!written.stored) {
+        r.error = notStored(written.error);
+        return false;
+    }
+    for (qsizetype i = 0; i < m_punches.size(); ++i) {
         const ImportedPunch& p = m_punches.at(i);
-        if (held.contains(keyOf(p.matricule, p.moment, db.dialect)))
-            r.skipped.append(
-                {p.row,
-                 QStringLiteral("pointage %1 %2 déjà enregistré").arg(p.matricule, momentText(p.moment))});
-        else
-            chosen << i;
-    }
-    if (!insert(db, chosen, progress) || !transaction.commit(&error)) {
-        if (r.error.isEmpty() && !r.cancelled)
-            fail(error);
-        r.skipped.resize(before);
-        r.rowsStored = 0;
-        return false;
+        if (written.fates.at(i) != PunchWriteResult::Fate::Added)
+            r.skipped.append({p.row, u"pointage %1 %2 déjà enregistré"_s.arg(p.matricule, momentText(p.moment))});
     }
     std::sort(r.skipped.begin(), r.skipped.end(),
               [](const sheets::SkippedRow& a, const sheets::SkippedRow& b) { return a.row < b.row; });
+    r.rowsStored = written.added;
     r.stored = true;
     r.replaced = replace;
-    r.previousDeleted = previous;
-    return true;
-}
-
-bool PunchImport::insert(const DbRef& db, const QList<int>& chosen, JobProgress& progress)
-{
-    PunchImportReport& r = m_report;
-    PunchBatch batch(db, 0, QStringLiteral("O"));
-    const int chunk = batch.rowsPerBatch() * BatchesPerChunk;
-    progress.setCount(0, chosen.size());
-    for (qsizetype from = 0; from < chosen.size(); from += chunk) {
-        if (progress.cancelRequested()) {
-            r.cancelled = true;
-            return false;
-        }
-        QList<NewPunch> punches;
-        const qsizetype count = std::min<qsizetype>(chunk, chosen.size() - from);
-        for (qsizetype i = 0; i < count; ++i) {
-            const ImportedPunch& p = m_punches.at(chosen.at(from + i));
-            punches.append({p.matricule, p.moment});
-        }
-        QHash<qsizetype, QString> refused;
-        DbError error;
-        int done = 0;
-        const bool ok = batch.insert(punches, &refused, &error, [&](int n) {
-            done = n;
-            progress.setCount(from + n, chosen.size());
-        });
-        // A key taken meanwhile (a punch typed by hand) skips only its row.
-        for (auto it = refused.cbegin(); it != refused.cend(); ++it) {
-            const ImportedPunch& p = m_punches.at(chosen.at(from + it.key()));
-            r.skipped.append(
-                {p.row,
-                 QStringLiteral("pointage %1 %2 déjà enregistré").arg(p.matricule, momentText(p.moment))});
-        }
-        r.rowsStored += int(count - refused.size());
-        if (ok)
-            continue;
-        // The batch after `done` was refused as a whole: find its row, one insert at a time
-        // (all of it is rolled back anyway). A full disk is no row's fault.
-        QSqlQuery one(db.db);
-        if (!error.isDiskFull() && one.prepare(OneRowSql.forDialect(db.dialect))) {
-            for (qsizetype i = done; i < count; ++i) {
-                const ImportedPunch& p = m_punches.at(chosen.at(from + i));
-                one.bindValue(0, p.matricule);
-                one.bindValue(1, toDbDateTime(p.moment));
-                if (one.exec())
-                    continue;
-                const DbError rowError{one.lastError().text(), OneRowSql.forDialect(db.dialect),
-                                       QStringLiteral("PunchImport::insert")};
-                if (rowError.isDiskFull()) {
-                    r.error = notStored(rowError);
-                    return false;
-                }
-                r.error = FileErrorHeading + u'\n' +
-                          QStringLiteral(
-                              "Fichier « %1 », ligne %2 : la base a refusé le pointage %3 %4. Détail : %5")
-                              .arg(QDir::toNativeSeparators(r.path))
-                              .arg(p.row)
-                              .arg(p.matricule, momentText(p.moment), one.lastError().text());
-                return false;
-            }
-        }
-        r.error = notStored(error);
-        return false;
-    }
+    r.previousDeleted = written.previousDeleted;
     return true;
 }
 
@@ -328,30 +213,16 @@ void PunchImport::fillAndCompute(const DbRef& db, const WorkHolder& holder, JobP
 {
     PunchImportReport& r = m_report;
     // The locks are held already: no wait, hence nothing to cancel past the commit.
-    AttendanceComputation computation(db, {holder, nullptr, 0});
-    progress.setStep(QStringLiteral("Remplissage des jours sans pointage"));
-    DbError error;
-    int placeholders = 0;
-    if (computation.refillPlaceholders(&placeholders, &error, progress.counter())) {
-        r.filled = true;
-        r.counts.placeholders = placeholders;
-    } else {
-        r.fillError =
-            QStringLiteral("Le remplissage des jours sans pointage a échoué. Détail : %1").arg(error.text);
-        r.incomplete =
-            QStringLiteral("Pointages importés, mais le remplissage et le calcul n'ont pas abouti.");
-        return;
-    }
-    progress.setStep(QStringLiteral("Calcul des présences"));
-    ComputeCounts counts;
-    if (computation.compute(&counts, &error, progress.counter())) {
-        r.computed = true;
-        r.counts.dailyRows = counts.dailyRows;
-        r.counts.monthlyRows = counts.monthlyRows;
-    } else {
-        r.computeError = QStringLiteral("Le calcul des présences a échoué. Détail : %1").arg(error.text);
-        r.incomplete = QStringLiteral("Pointages importés, mais le calcul n'a pas abouti.");
-    }
+    const PunchFollowUp after = kova::fillAndCompute(db, {holder, nullptr, 0}, progress);
+    r.filled = after.filled;
+    r.computed = after.computed;
+    r.counts = after.counts;
+    r.fillError = after.fillError;
+    r.computeError = after.computeError;
+    if (!r.filled)
+        r.incomplete = u"Pointages importés, mais le remplissage et le calcul n'ont pas abouti."_s;
+    else if (!r.computed)
+        r.incomplete = u"Pointages importés, mais le calcul n'a pas abouti."_s;
 }
 
 QStringList PunchImportReport::summaryLines(int listed) const
@@ -378,9 +249,7 @@ QStringList PunchImportReport::summaryLines(int listed) const
 
 QList<NamedSql> PunchImport::sqlTexts()
 {
-    QList<NamedSql> texts{NamedSql::of(QStringLiteral("PunchImport_count"), CountSql),
-                          NamedSql::of(QStringLiteral("PunchImport_stored"), StoredInRangeSql),
-                          NamedSql::of(QStringLiteral("PunchImport_one"), OneRowSql)};
+    QList<NamedSql> texts = punchIntakeSqlTexts();
     for (int rows : {1, PunchBatch::defaultRows(Dialect::SqlServer)})
         texts << NamedSql{QStringLiteral("PunchImport_batch_%1").arg(rows),
                           PunchBatch::text(Dialect::Firebird, rows, QStringLiteral("O")),

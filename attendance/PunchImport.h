@@ -62,7 +62,6 @@ public:
 
 private:
     bool storeInTransaction(const DbRef& db, bool replace, JobProgress& progress);
-    bool insert(const DbRef& db, const QList<int>& chosen, JobProgress& progress);
     void fillAndCompute(const DbRef& db, const WorkHolder& holder, JobProgress& progress);
 
     PunchImportReport m_report;

@@ -4,6 +4,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+using namespace Qt::StringLiterals;
+
 namespace kova {
 
 namespace {
@@ -15,18 +17,56 @@ DeviceRow deviceRow(const QSqlQuery& q)
     return {q.value(0).toString(), q.value(1).toString(), q.value(2), q.value(3).toString(), q.value(4).toString()};
 }
 
-QString punchKey(const QString& matricule, const QDateTime& moment)
-{
-    return matricule + u'\x1f' + moment.toString(QStringLiteral("yyyyMMddHHmmss"));
-}
-
 } // namespace
 
 U_ZkTeco::U_ZkTeco(DbRef db, TimeClockOptions options) : m_db(std::move(db)), m_options(std::move(options)) {}
 
-bool U_ZkTeco::passesZkTest(const QString& protocole)
+QString U_ZkTeco::zkRefusal(const QString& protocole)
 {
-    return protocole.toUpper().trimmed().left(2) == u"ZK";
+    const QString family = protocole.trimmed();
+    if (family.toUpper().left(2) == u"ZK")
+        return {};
+    return family.isEmpty() ? u"PROTOCOLE vide"_s : u"protocole %1 non ZK"_s.arg(family);
+}
+
+QString DeviceResult::failureReason() const
+{
+    using Kind = DeviceError::Kind;
+    if (errorKind == Kind::None)
+        return u"journal non lu"_s;
+    if (!connected) {
+        switch (errorKind) {
+        case Kind::Refused:
+        case Kind::Closed:
+            return u"connexion refusée"_s;
+        case Kind::Timeout:
+            return u"pas de réponse à temps"_s;
+        case Kind::Unauthorized:
+            return u"clé de communication refusée"_s;
+        case Kind::Malformed:
+            return u"réponse malformée"_s;
+        case Kind::Rejected:
+            return u"session refusée par la pointeuse"_s;
+        case Kind::InvalidArgument:
+            return u"adresse ou port invalide"_s;
+        default:
+            return u"erreur réseau"_s;
+        }
+    }
+    switch (errorKind) {
+    case Kind::Closed:
+        return u"connexion coupée pendant le transfert"_s;
+    case Kind::Timeout:
+        return u"pas de réponse à temps pendant le transfert"_s;
+    case Kind::Malformed:
+        return u"réponse malformée"_s;
+    case Kind::Rejected:
+        return u"lecture du journal refusée par la pointeuse"_s;
+    case Kind::Unauthorized:
+        return u"clé de communication refusée"_s;
+    default:
+        return u"erreur réseau pendant le transfert"_s;
+    }
 }
 
 QString deviceUserName(const QString& nom, const QString& prenom)
@@ -91,11 +131,9 @@ DeviceResult U_ZkTeco::frameRow(const DeviceRow& row,
     const QString ip = row.ip.trimmed();
     bool portOk = false;
     const int port = row.port.toInt(&portOk);
-    if (!passesZkTest(protocole)) {
-        result.skipped = protocole.trimmed().isEmpty() ? QStringLiteral("PROTOCOLE vide")
-                                                       : QStringLiteral("protocole %1 non ZK").arg(protocole);
+    result.skipped = zkRefusal(protocole);
+    if (!result.skipped.isEmpty())
         return result;
-    }
     if (ip.isEmpty() || !portOk || row.port.isNull()) {
         result.skipped = ip.isEmpty() ? QStringLiteral("IP vide") : QStringLiteral("PORT vide");
         return result;
@@ -111,75 +149,6 @@ DeviceResult U_ZkTeco::frameRow(const DeviceRow& row,
     device.closeDevice();
     result.release = device.release().note();
     return result;
-}
-
-DeviceResult U_ZkTeco::DeviceOnline(const QString& number)
-{
-    return frame(number, [](TimeClockDevice&, DeviceResult&) {});
-}
-
-DeviceResult U_ZkTeco::DownloadPunches(const QString& number, QDate first, QDate last)
-{
-    return frame(number, [&](TimeClockDevice& device, DeviceResult& result) {
-        if (!device.loadLog()) {
-            result.error = device.lastError().message;
-            return;
-        }
-        for (const TimeClockDevice::LogIssue& issue : device.logIssues())
-            result.issues << issue.message;
-        if (first > last)
-            return;
-
-        // Only the punches of the range can collide with the records kept.
-        QSqlDatabase db = m_db.db;
-        QSet<QString> stored;
-        QSqlQuery existing(db);
-        existing.setForwardOnly(true);
-        DbError error;
-        if (!execSql(existing, QStringLiteral("SELECT MATRICULE, TEMPS FROM POINTAGE WHERE TEMPS >= ? AND TEMPS < ?"),
-                     {toDbDateTime(first.startOfDay(Qt::UTC)), toDbDateTime(last.addDays(1).startOfDay(Qt::UTC))},
-                     &error, "DownloadPunches")) {
-            result.error = error.text;
-            return;
-        }
-        while (existing.next())
-            stored.insert(punchKey(existing.value(0).toString(), fromDbDateTime(existing.value(1))));
-        existing.finish();
-
-        Transaction transaction(db);
-        QSqlQuery insert(db);
-        if (!insert.prepare(QStringLiteral("INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES (?, ?, '')"))) {
-            result.error = insert.lastError().text();
-            return;
-        }
-        TimeClockDevice::LogRecord record;
-        while (device.nextLogRecord(&record)) {
-            const QDateTime moment = record.time.toDateTime();
-            if (moment.date() < first || moment.date() > last)
-                continue;
-            if (record.userId.size() > 20) {
-                result.issues << QStringLiteral("Matricule trop long ignoré : %1").arg(record.userId);
-                continue;
-            }
-            const QString key = punchKey(record.userId, moment);
-            if (stored.contains(key))
-                continue;
-            insert.bindValue(0, record.userId);
-            insert.bindValue(1, toDbDateTime(moment));
-            if (!insert.exec()) {
-                result.issues << QStringLiteral("Pointage %1 %2 non enregistré : %3")
-                                     .arg(record.userId, moment.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
-                                          insert.lastError().text());
-                continue;
-            }
-            stored.insert(key);
-            ++result.added;
-        }
-        if (!transaction.commit(&error)) {
-            result.error = error.text;
-            result.added = 0;
-        }
-    });
 }
 
 DeviceResult U_ZkTeco::LoadStaffFromDevice(const QString& number)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Punch.h"
 #include "Sql.h"
 #include "TimeClockDevice.h"
 
@@ -43,6 +44,10 @@ struct DeviceResult
         QString matricule, name, onDevice;
     };
     QList<Shortened> shortened;
+
+    // Why a clock that was tried did not deliver, in a few French words ("connexion
+    // refusée", "pas de réponse à temps"...); `error` keeps the device's own message.
+    QString failureReason() const;
 };
 
 // What the status check of one clock found: the frame's result and, when the clock
@@ -59,18 +64,11 @@ struct ClockStatus
     std::optional<qint64> drift() const;
 };
 
-// One punch of a clock's log: the employee number as the clock gives it and the
-// zone-less moment.
-struct LogPunch
-{
-    QString matricule;
-    QDateTime moment;
-};
-
 // What reading one clock's log gave, before anything is stored: the frame's result
 // (answered, or skipped or failed and why), the records received, those rejected
-// (impossible date, number too long), the replies with a wrong checksum, and the
-// usable punches of the range. `delivered` is true when the whole log was read.
+// (impossible date), the replies with a wrong checksum, and the punches of the records
+// kept, the employee number exactly as the clock gives it. `delivered` is true when
+// the whole log was read.
 struct ClockLog
 {
     DeviceResult result;
@@ -78,7 +76,7 @@ struct ClockLog
     int recordsRead = 0;
     int rejected = 0;
     int badFrames = 0;
-    QList<LogPunch> punches;
+    QList<Punch> punches;
 };
 
 // This workstation's wall-clock time to the second, zone-less like the clocks' own.
@@ -92,15 +90,14 @@ class U_ZkTeco
 public:
     U_ZkTeco(DbRef db, TimeClockOptions options = {});
 
-    static bool passesZkTest(const QString& protocole);
+    // The ZK test of a register row's PROTOCOLE: why the routines leave the clock out
+    // ("PROTOCOLE vide", "protocole Suprema non ZK"), empty when it passes.
+    static QString zkRefusal(const QString& protocole);
+    static bool passesZkTest(const QString& protocole) { return zkRefusal(protocole).isEmpty(); }
     // The PROTOCOLE (and MODELE) the address scan writes for a clock it finds, and a
     // clock added by hand starts with.
     static QString zkProtocole() { return QStringLiteral("ZkTeco"); }
 
-    DeviceResult DeviceOnline(const QString& number);
-    // Adds the punches of the log dated from `first` to `last` (whole days, both included)
-    // that the punch table does not hold yet.
-    DeviceResult DownloadPunches(const QString& number, QDate first, QDate last);
     // Adds the device's users that the staff register lacks.
     DeviceResult LoadStaffFromDevice(const QString& number);
     // Writes every staff row to the device with the register's name.
@@ -118,10 +115,9 @@ public:
     // The register's rows, in its order.
     std::optional<QList<DeviceRow>> deviceRows(DbError* error = nullptr);
 
-    // Reads the log of one registered clock and keeps the usable punches dated from
-    // `first` to `last` (whole days), storing nothing. `progress` receives the bytes of
-    // the transfer.
-    ClockLog ReadClockLog(const DeviceRow& row, QDate first, QDate last,
+    // Reads the whole log of one registered clock, storing nothing, and keeps the records
+    // whose moment `keep` takes. `progress` receives the bytes of the transfer.
+    ClockLog ReadClockLog(const DeviceRow& row, const std::function<bool(const QDateTime&)>& keep,
                           const TimeClockDevice::Progress& progress = {});
 
 private:

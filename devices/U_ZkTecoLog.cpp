@@ -3,14 +3,7 @@
 
 namespace kova {
 
-namespace {
-
-// The width of POINTAGE.MATRICULE.
-constexpr int MatriculeWidth = 20;
-
-} // namespace
-
-ClockLog U_ZkTeco::ReadClockLog(const DeviceRow& row, QDate first, QDate last,
+ClockLog U_ZkTeco::ReadClockLog(const DeviceRow& row, const std::function<bool(const QDateTime&)>& keep,
                                 const TimeClockDevice::Progress& progress)
 {
     ClockLog log;
@@ -31,15 +24,8 @@ ClockLog U_ZkTeco::ReadClockLog(const DeviceRow& row, QDate first, QDate last,
         while (device.nextLogRecord(&record)) {
             ++log.recordsRead;
             const QDateTime moment = record.time.toDateTime();
-            if (moment.date() < first || moment.date() > last)
-                continue;
-            if (record.userId.size() > MatriculeWidth) {
-                ++log.rejected;
-                result.issues << QStringLiteral("Pointeuse %1 : matricule trop long ignoré : %2")
-                                     .arg(device.deviceName(), record.userId);
-                continue;
-            }
-            log.punches.append({record.userId, moment});
+            if (keep(moment))
+                log.punches.append({record.userId, moment});
         }
         log.delivered = true;
     });

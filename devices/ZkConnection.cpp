@@ -180,11 +180,11 @@ std::optional<QByteArray> ZkConnection::readTable(quint16 innerCommand, quint32 
         const std::optional<quint32> size = tableSizeFromReply(reply->data);
         if (!size)
             return failed(ErrorKind::Malformed, u"réponse invalide : taille de la table absente"_s);
-        if (*size > m_maxTableSize)
+        if (*size > kDefaultMaxPacketSize)
             return failed(
                 ErrorKind::Malformed,
                 u"réponse invalide : table annoncée de %1 octets, plus que les %2 admis"_s.arg(*size).arg(
-                    m_maxTableSize));
+                    kDefaultMaxPacketSize));
         if (*size == 0)
             return QByteArray(4, '\0'); // an empty table: a zero byte count
         return readChunks(*size, timeoutMs, progress);
@@ -248,11 +248,11 @@ std::optional<QByteArray> ZkConnection::readLegacy(quint16 command, QByteArrayVi
     if (reply->data.size() < 4)
         return failed(ErrorKind::Malformed, u"réponse invalide : taille de la table absente"_s);
     const quint32 size = readU32(reply->data, 0);
-    if (size > m_maxTableSize)
+    if (size > kDefaultMaxPacketSize)
         return failed(
             ErrorKind::Malformed,
             u"réponse invalide : table annoncée de %1 octets, plus que les %2 admis"_s.arg(size).arg(
-                m_maxTableSize));
+                kDefaultMaxPacketSize));
     QByteArray table;
     table.reserve(qsizetype(size));
     if (!receiveData(table, qsizetype(size), replyId, timeoutMs))

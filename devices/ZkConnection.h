@@ -56,7 +56,6 @@ public:
 
     void setSessionId(quint16 sessionId) { m_sessionId = sessionId; }
     quint16 sessionId() const { return m_sessionId; }
-    void setMaxTableSize(quint32 bytes) { m_maxTableSize = bytes; }
 
     ErrorKind errorKind() const { return m_errorKind; }
     QString errorString() const { return m_errorString; }
@@ -78,7 +77,6 @@ private:
     FrameReader m_reader;
     quint16 m_sessionId = 0;
     quint16 m_nextReplyId = 0;
-    quint32 m_maxTableSize = kDefaultMaxPacketSize;
     qint64 m_received = 0; // table bytes received in the current read, for messages
     QDeadlineTimer m_operationDeadline{QDeadlineTimer::Forever};
     int m_operationMs = 0;

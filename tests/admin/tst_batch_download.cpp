@@ -65,8 +65,8 @@ void TestBatchDownload::downloadsEveryDeviceThenComputes()
     for (const QString& line :
          {u"Pointeuse 01 (127.0.0.2:%1) : lue, 4 enregistrement(s) reçu(s), 3 pointage(s) ajouté(s)"_s.arg(clock.port()),
           u"Pointeuse 02 (127.0.0.3:1) : non lue (connexion refusée)"_s,
-          u"Pointeuse 03 : non lue (protocole non ZK (PROTOCOLE vide))"_s, u"Lignes journalières : "_s,
-          u"Lignes mensuelles : "_s, u"kova-batch: pointeuse(s) non lue(s) : 02 (connexion refusée), 03 (protocole non ZK"_s})
+          u"Pointeuse 03 : non lue (PROTOCOLE vide)"_s, u"Lignes journalières : "_s,
+          u"Lignes mensuelles : "_s, u"kova-batch: pointeuse(s) non lue(s) : 02 (connexion refusée), 03 (PROTOCOLE vide)"_s})
         QVERIFY2(output.contains(line), qPrintable(output));
     QVERIFY(!output.contains(u"supprimé"_s));
 

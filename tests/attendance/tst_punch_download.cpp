@@ -2,6 +2,7 @@
 #include "BatchRun.h"
 #include "PunchBatch.h"
 #include "PunchDownload.h"
+#include "PunchIntake.h"
 #include "TsqlCheck.h"
 #include "ZkSimulatorThread.h"
 
@@ -37,11 +38,19 @@ private slots:
     void killedDownloadLeavesThePreviousPunchesWhole_data();
     void killedDownloadLeavesThePreviousPunchesWhole();
     void fromAfterToIsRefused();
+    void downloadTakesWholeDaysOnceEach();
+    void clocksItCannotUseAreNamedAndLeftOut_data();
+    void clocksItCannotUseAreNamedAndLeftOut();
+    void brokenTransferBringsTheRestNextTime();
+    void impossibleDateIsReportedAndSkipped();
+    void keyComparesAsTheTableDoes_data();
+    void keyComparesAsTheTableDoes();
     void sqlServerTextsPassTheSyntaxCheck();
 
 private:
     void addClock(const QString& number, const QString& ip, int port, const QString& protocole = u"ZkTeco"_s);
     QStringList realPunches();
+    DownloadReport download(const QDate& first, const QDate& last);
     std::unique_ptr<AttendanceFixture> m_fx;
 };
 
@@ -55,9 +64,9 @@ LogEntry entry(const QString& user, const QDateTime& when)
     return e;
 }
 
-QDateTime at(int month, int day, int hour, int minute)
+QDateTime at(int month, int day, int hour, int minute, int second = 0)
 {
-    return QDateTime(QDate(2025, month, day), QTime(hour, minute), Qt::UTC);
+    return QDateTime(QDate(2025, month, day), QTime(hour, minute, second), Qt::UTC);
 }
 
 TimeClockOptions quick()
@@ -281,7 +290,7 @@ void TestPunchDownload::batchRefusesOnlyTheTakenRow_data()
 void TestPunchDownload::batchRefusesOnlyTheTakenRow()
 {
     QFETCH(int, rowsPerBatch);
-    QList<NewPunch> punches;
+    QList<Punch> punches;
     for (int i = 0; i < 700; ++i)
         punches.append({u"E%1"_s.arg(i % 7), at(4, 1 + i % 28, 6 + (i / 28) % 12, (i / 336) * 10)});
     // Typed meanwhile on another workstation.
@@ -359,6 +368,181 @@ void TestPunchDownload::fromAfterToIsRefused()
     QCOMPARE(run.err,
              u"kova-batch: --from (2025-03-10) est après --to (2025-03-01) : aucun jour à télécharger\n"_s);
     QVERIFY(run.out.isEmpty());
+}
+
+DownloadReport TestPunchDownload::download(const QDate& first, const QDate& last)
+{
+    JobProgress progress;
+    return runPunchDownload(m_fx->adb(), {first, last, false, quick(), {}, 0}, progress);
+}
+
+void TestPunchDownload::downloadTakesWholeDaysOnceEach()
+{
+    ZkSimulatorThread clock;
+    QVERIFY(clock.start({}, {},
+                        {entry(u"7"_s, at(3, 1, 0, 0)), entry(u"7"_s, at(3, 31, 23, 59, 59)),
+                         entry(u"7"_s, at(2, 28, 23, 59, 59)), entry(u"7"_s, at(4, 1, 0, 0)),
+                         entry(u"8"_s, at(3, 10, 8, 0)), entry(u"8"_s, at(3, 10, 8, 0)),
+                         entry(u"9"_s, at(3, 10, 17, 0, 5)), entry(u"UNKNOWN-42"_s, at(3, 11, 8, 0))},
+                        QHostAddress(u"127.0.0.2"_s)));
+    addClock(u"01"_s, u"127.0.0.2"_s, clock.port());
+    QVERIFY(m_fx->addPunch(u"9"_s, at(3, 10, 17, 0, 5), u"R"_s));
+    const auto listed = [this](const QString& where) {
+        return m_fx->scalar(u"SELECT COUNT(*) FROM POINTAGE WHERE COALESCE(POINTAGE1, '') <> 'N'"_s + where).toInt();
+    };
+
+    const DownloadReport first = download(QDate(2025, 3, 1), QDate(2025, 3, 31));
+    QVERIFY2(first.allDelivered(), qPrintable(first.summaryLines().join(u'\n')));
+    QCOMPARE(first.added(), 4);
+    // The second record of 8 and the punch typed by hand at the same second.
+    QCOMPARE(first.clocks[0].duplicates, 2);
+    QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM POINTAGE WHERE POINTAGE1 = ''"_s).toInt(), 4);
+    QCOMPARE(listed(u" AND MATRICULE = 'UNKNOWN-42'"_s), 1);
+    QCOMPARE(listed(u" AND MATRICULE = '9'"_s), 1); // the hand-typed one
+
+    const DownloadReport again = download(QDate(2025, 3, 1), QDate(2025, 3, 31));
+    QVERIFY(again.allDelivered());
+    QCOMPARE(again.added(), 0);
+    QCOMPARE(again.clocks[0].duplicates, 6);
+    const DownloadReport reversed = download(QDate(2025, 4, 1), QDate(2025, 3, 1));
+    QVERIFY(reversed.allDelivered());
+    QCOMPARE(reversed.added(), 0);
+    QCOMPARE(listed({}), 5);
+}
+
+void TestPunchDownload::clocksItCannotUseAreNamedAndLeftOut_data()
+{
+    QTest::addColumn<QString>("protocole");
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QVariant>("port"); // -1: the clock's own port
+    QTest::addColumn<bool>("tried");
+    QTest::addColumn<QString>("reason");
+    const QVariant own(-1);
+    QTest::newRow("not ZK") << u"Suprema"_s << u"127.0.0.4"_s << own << false << u"protocole Suprema non ZK"_s;
+    QTest::newRow("no family") << u""_s << u"127.0.0.4"_s << own << false << u"PROTOCOLE vide"_s;
+    QTest::newRow("no address") << u"ZkTeco"_s << QString() << own << false
+                                << u"ligne du registre incomplète (IP vide)"_s;
+    QTest::newRow("no port") << u"ZkTeco"_s << u"127.0.0.4"_s << QVariant(QMetaType(QMetaType::Int)) << false
+                             << u"ligne du registre incomplète (PORT vide)"_s;
+    QTest::newRow("nobody listening") << u"ZkTeco"_s << u"127.0.0.4"_s << QVariant(1) << true
+                                      << u"connexion refusée"_s;
+    QTest::newRow("lower case with spaces") << u"  zkteco "_s << u"127.0.0.4"_s << own << true << QString();
+}
+
+void TestPunchDownload::clocksItCannotUseAreNamedAndLeftOut()
+{
+    QFETCH(QString, protocole);
+    QFETCH(QString, ip);
+    QFETCH(QVariant, port);
+    QFETCH(bool, tried);
+    QFETCH(QString, reason);
+    ZkSimulatorThread clock;
+    QVERIFY(clock.start({}, {}, {entry(u"7"_s, at(3, 2, 8, 0))}, QHostAddress(u"127.0.0.4"_s)));
+    QVERIFY(m_fx->exec(u"INSERT INTO POINTEUS (N_POINTEUS, IP, PORT, PROTOCOLE) VALUES (?, ?, ?, ?)"_s,
+                       {u"01"_s, ip.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(ip),
+                        port == QVariant(-1) ? QVariant(clock.port()) : port, protocole}));
+
+    const DownloadReport report = download(QDate(2025, 3, 1), QDate(2025, 3, 31));
+    QCOMPARE(report.clocks.size(), 1);
+    const ClockOutcome& outcome = report.clocks[0];
+    QCOMPARE(outcome.tried, tried);
+    QCOMPARE(outcome.delivered, reason.isEmpty());
+    QCOMPARE(outcome.reason, reason);
+    QCOMPARE(report.added(), reason.isEmpty() ? 1 : 0);
+    QCOMPARE(realPunches().size(), reason.isEmpty() ? 1 : 0);
+    // The fill and the computation run whatever the clocks did.
+    QVERIFY(report.filled && report.computed);
+}
+
+void TestPunchDownload::brokenTransferBringsTheRestNextTime()
+{
+    QList<LogEntry> log;
+    for (int i = 0; i < 3000; ++i)
+        log << entry(u"5"_s, at(3, 1, 6, 0).addSecs(i * 60));
+    ZkSimulatorThread whole;
+    QVERIFY(whole.start({}, {}, log.mid(0, 10), QHostAddress(u"127.0.0.5"_s)));
+    SimulatorConfig dropping;
+    dropping.dropAfterRecords = 1500;
+    ZkSimulatorThread broken;
+    QVERIFY(broken.start(dropping, {}, log, QHostAddress(u"127.0.0.6"_s)));
+    SimulatorConfig stalling;
+    stalling.stallAfterRecords = 1500;
+    ZkSimulatorThread stalled;
+    QVERIFY(stalled.start(stalling, {}, log, QHostAddress(u"127.0.0.7"_s)));
+    addClock(u"01"_s, u"127.0.0.5"_s, whole.port());
+    addClock(u"02"_s, u"127.0.0.6"_s, broken.port());
+    addClock(u"03"_s, u"127.0.0.7"_s, stalled.port());
+
+    const DownloadReport first = download(QDate(2025, 3, 1), QDate(2025, 3, 31));
+    QVERIFY(first.stored);
+    QCOMPARE(first.clocks[0].added, 10);
+    for (const ClockOutcome& failed : {first.clocks[1], first.clocks[2]}) {
+        QVERIFY(failed.tried && !failed.delivered);
+        QCOMPARE(failed.added, 0);
+        QVERIFY2(failed.issues.join(u' ').contains(u"127.0.0."_s), qPrintable(failed.issues.join(u' ')));
+    }
+    QCOMPARE(realPunches().size(), 10);
+    // The clock works again: the rest arrives, nothing twice.
+    broken.call([](ZkSimulator& s) { s.setConfig({}); });
+    const DownloadReport retry = download(QDate(2025, 3, 1), QDate(2025, 3, 31));
+    QVERIFY(retry.clocks[1].delivered);
+    QCOMPARE(retry.clocks[1].added, 2990);
+    QCOMPARE(retry.clocks[1].duplicates, 10);
+    QCOMPARE(realPunches().size(), 3000);
+}
+
+void TestPunchDownload::impossibleDateIsReportedAndSkipped()
+{
+    LogEntry bad = entry(u"5"_s, at(2, 27, 8, 0));
+    bad.time.day = 30;
+    ZkSimulatorThread clock;
+    QVERIFY(clock.start({}, {}, {entry(u"5"_s, at(2, 27, 8, 0)), bad, entry(u"5"_s, at(2, 28, 8, 0))},
+                        QHostAddress(u"127.0.0.2"_s)));
+    addClock(u"01"_s, u"127.0.0.2"_s, clock.port());
+    const DownloadReport report = download(QDate(2025, 2, 1), QDate(2025, 3, 31));
+    const ClockOutcome& outcome = report.clocks.value(0);
+    QVERIFY(outcome.delivered);
+    QCOMPARE(outcome.added, 2);
+    QCOMPARE(outcome.rejected, 1);
+    QCOMPARE(outcome.issues.size(), 1);
+    QVERIFY2(outcome.issues.first().contains(u"2025-02-30"_s), qPrintable(outcome.issues.first()));
+}
+
+void TestPunchDownload::keyComparesAsTheTableDoes_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("incoming");
+    QTest::addColumn<bool>("sqlServer");
+    QTest::addColumn<bool>("same");
+    QTest::newRow("trailing blanks, Firebird") << u"7"_s << u"7  "_s << false << true;
+    QTest::newRow("trailing blanks, SQL Server") << u"7"_s << u"7  "_s << true << true;
+    QTest::newRow("leading blank, Firebird") << u"7"_s << u" 7"_s << false << false;
+    QTest::newRow("case, Firebird") << u"ab"_s << u"AB"_s << false << false;
+    QTest::newRow("case, SQL Server") << u"ab"_s << u"AB"_s << true << true;
+    QTest::newRow("accent, SQL Server") << u"e"_s << u"é"_s << true << false;
+}
+
+// One key for "already stored?", as the table's own key compares; on Firebird the
+// server itself answers too.
+void TestPunchDownload::keyComparesAsTheTableDoes()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, incoming);
+    QFETCH(bool, sqlServer);
+    QFETCH(bool, same);
+    const Dialect dialect = sqlServer ? Dialect::SqlServer : Dialect::Firebird;
+    const QDateTime moment = at(3, 3, 8, 0);
+    QCOMPARE(punchKey({stored, moment}, dialect) == punchKey({incoming, moment}, dialect), same);
+    QVERIFY(punchKey({stored, moment}, dialect) != punchKey({stored, moment.addSecs(1)}, dialect));
+    if (sqlServer)
+        return;
+    QVERIFY(m_fx->addPunch(stored, moment, u"R"_s));
+    PunchKeys keys(dialect);
+    DbError error;
+    QVERIFY2(keys.loadStored(m_fx->adb(), PunchSpan::days(moment.date(), moment.date()), &error),
+             qPrintable(error.text));
+    QCOMPARE(keys.take({incoming, moment}, 0), same ? std::optional<qsizetype>(PunchKeys::Stored) : std::nullopt);
+    QCOMPARE(m_fx->addPunch(incoming, moment, u"R"_s), !same);
 }
 
 void TestPunchDownload::sqlServerTextsPassTheSyntaxCheck()

@@ -246,7 +246,7 @@ void TestWorkLock::twoBatchComputationsTogether()
 {
     QFETCH(QStringList, wait);
     // Enough punches for a computation that lasts a few seconds.
-    QList<NewPunch> punches;
+    QList<Punch> punches;
     for (int s = 0; s < 300; ++s) {
         const QString matricule = u"S%1"_s.arg(s, 3, 10, QLatin1Char('0'));
         QVERIFY(m_fx->addStaff(matricule, s % 2 ? u"JOUR"_s : u"Matin_Soire"_s));

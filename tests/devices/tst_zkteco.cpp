@@ -15,15 +15,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-LogEntry entry(const char* user, const QString& when)
-{
-    const QDateTime t = QDateTime::fromString(when, u"yyyy-MM-dd HH:mm:ss"_s);
-    LogEntry e;
-    e.userId = QString::fromLatin1(user);
-    e.time = {t.date().year(), t.date().month(), t.date().day(), t.time().hour(), t.time().minute(), t.time().second()};
-    return e;
-}
-
 zk::UserRecord user(quint16 uid, const char* id, const QString& name)
 {
     zk::UserRecord u;
@@ -44,11 +35,8 @@ private slots:
     void cleanup();
     void zkTest_data();
     void zkTest();
-    void downloadTakesWholeDaysOnceEach();
-    void downloadSkipsDevicesItCannotUse_data();
-    void downloadSkipsDevicesItCannotUse();
-    void brokenTransferKeepsWhatWasStored();
-    void impossibleDateIsReportedAndSkipped();
+    void routinesSkipDevicesTheyCannotUse_data();
+    void routinesSkipDevicesTheyCannotUse();
     void staffLoadsOnceAndWritesTheRegisterNames();
     void deleteRemovesFromThatDeviceOnly();
 
@@ -114,48 +102,27 @@ void TestZkTeco::zkTest_data()
 {
     QTest::addColumn<QString>("protocole");
     QTest::addColumn<bool>("passes");
-    QTest::newRow("ZkTeco") << u"ZkTeco"_s << true;
-    QTest::newRow("lower case with spaces") << u"  zkteco "_s << true;
-    QTest::newRow("empty") << QString() << false;
-    QTest::newRow("other") << u"Suprema"_s << false;
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("ZkTeco") << u"ZkTeco"_s << true << QString();
+    QTest::newRow("lower case with spaces") << u"  zkteco "_s << true << QString();
+    QTest::newRow("empty") << QString() << false << u"PROTOCOLE vide"_s;
+    QTest::newRow("blanks") << u"   "_s << false << u"PROTOCOLE vide"_s;
+    QTest::newRow("other") << u"Suprema"_s << false << u"protocole Suprema non ZK"_s;
+    QTest::newRow("other with spaces") << u" Suprema "_s << false << u"protocole Suprema non ZK"_s;
 }
 
 void TestZkTeco::zkTest()
 {
     QFETCH(QString, protocole);
     QFETCH(bool, passes);
+    QFETCH(QString, refusal);
     QCOMPARE(U_ZkTeco::passesZkTest(protocole), passes);
+    QCOMPARE(U_ZkTeco::zkRefusal(protocole), refusal);
 }
 
-void TestZkTeco::downloadTakesWholeDaysOnceEach()
-{
-    const QList<LogEntry> log{entry("7", u"2025-03-01 00:00:00"_s), entry("7", u"2025-03-31 23:59:59"_s),
-                              entry("7", u"2025-02-28 23:59:59"_s), entry("7", u"2025-04-01 00:00:00"_s),
-                              entry("8", u"2025-03-10 08:00:00"_s), entry("8", u"2025-03-10 08:00:00"_s),
-                              entry("9", u"2025-03-10 17:00:05"_s), entry("UNKNOWN-42", u"2025-03-11 08:00:00"_s)};
-    ZkSimulatorThread simulator;
-    QVERIFY(simulator.start({}, {}, log, QHostAddress(u"127.0.0.2"_s)));
-    addDevice(u"01"_s, u"127.0.0.2"_s, simulator.port());
-    sql(u"INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES ('9', '2025-03-10 17:00:05', 'R')"_s);
-
-    U_ZkTeco devices(m_data->db(), quick());
-    const DeviceResult first = devices.DownloadPunches(u"01"_s, QDate(2025, 3, 1), QDate(2025, 3, 31));
-    QVERIFY2(first.connected && first.error.isEmpty(), qPrintable(first.error));
-    QCOMPARE(first.added, 4);
-    QCOMPARE(count(u"SELECT COUNT(*) FROM POINTAGE WHERE POINTAGE1 = ''"_s), 4);
-    QCOMPARE(count(u"SELECT COUNT(*) FROM POINTAGE WHERE MATRICULE = 'UNKNOWN-42'"_s), 1);
-    QCOMPARE(count(u"SELECT COUNT(*) FROM POINTAGE WHERE MATRICULE = '9'"_s), 1); // the hand-typed one
-
-    const DeviceResult again = devices.DownloadPunches(u"01"_s, QDate(2025, 3, 1), QDate(2025, 3, 31));
-    QVERIFY(again.connected);
-    QCOMPARE(again.added, 0);
-    const DeviceResult reversed = devices.DownloadPunches(u"01"_s, QDate(2025, 4, 1), QDate(2025, 3, 1));
-    QVERIFY(reversed.connected);
-    QCOMPARE(reversed.added, 0);
-    QCOMPARE(count(u"SELECT COUNT(*) FROM POINTAGE"_s), 5);
-}
-
-void TestZkTeco::downloadSkipsDevicesItCannotUse_data()
+// The frame every routine shares, through the staff load: the register row, the ZK
+// test, the address and the connection.
+void TestZkTeco::routinesSkipDevicesTheyCannotUse_data()
 {
     QTest::addColumn<QString>("number");
     QTest::addColumn<bool>("connected");
@@ -171,7 +138,7 @@ void TestZkTeco::downloadSkipsDevicesItCannotUse_data()
     QTest::newRow("answers") << u"07"_s << true << QString() << none;
 }
 
-void TestZkTeco::downloadSkipsDevicesItCannotUse()
+void TestZkTeco::routinesSkipDevicesTheyCannotUse()
 {
     QFETCH(QString, number);
     QFETCH(bool, connected);
@@ -180,9 +147,9 @@ void TestZkTeco::downloadSkipsDevicesItCannotUse()
     SimulatorConfig refusing;
     refusing.refuseConnections = true;
     ZkSimulatorThread refuser;
-    QVERIFY(refuser.start(refusing, {}, {entry("1", u"2025-03-02 08:00:00"_s)}, QHostAddress(u"127.0.0.3"_s)));
+    QVERIFY(refuser.start(refusing, {user(1, "1", u"Un"_s)}, {}, QHostAddress(u"127.0.0.3"_s)));
     ZkSimulatorThread good;
-    QVERIFY(good.start({}, {}, {entry("1", u"2025-03-02 08:00:00"_s)}, QHostAddress(u"127.0.0.4"_s)));
+    QVERIFY(good.start({}, {user(1, "1", u"Un"_s)}, {}, QHostAddress(u"127.0.0.4"_s)));
     addDevice(u"02"_s, u"127.0.0.4"_s, good.port(), u"Suprema"_s);
     addDevice(u"03"_s, QString(), good.port());
     addDevice(u"04"_s, u"127.0.0.4"_s, QVariant(QMetaType(QMetaType::Int)));
@@ -191,62 +158,12 @@ void TestZkTeco::downloadSkipsDevicesItCannotUse()
     addDevice(u"07"_s, u"127.0.0.4"_s, good.port());
 
     U_ZkTeco devices(m_data->db(), quick());
-    const DeviceResult result = devices.DownloadPunches(number, QDate(2025, 3, 1), QDate(2025, 3, 31));
+    const DeviceResult result = devices.LoadStaffFromDevice(number);
     QCOMPARE(result.connected, connected);
     QCOMPARE(result.skipped, skipped);
     QCOMPARE(int(result.errorKind), errorKind);
     QCOMPARE(result.error.isEmpty(), errorKind == int(DeviceError::Kind::None));
-    QCOMPARE(count(u"SELECT COUNT(*) FROM POINTAGE"_s), connected ? 1 : 0);
-}
-
-void TestZkTeco::brokenTransferKeepsWhatWasStored()
-{
-    QList<LogEntry> log;
-    for (int i = 0; i < 3000; ++i)
-        log << entry("5", QDateTime(QDate(2025, 3, 1), QTime(6, 0), Qt::UTC).addSecs(i * 60).toString(u"yyyy-MM-dd HH:mm:ss"_s));
-    ZkSimulatorThread whole;
-    QVERIFY(whole.start({}, {}, log.mid(0, 10), QHostAddress(u"127.0.0.5"_s)));
-    SimulatorConfig dropping;
-    dropping.dropAfterRecords = 1500;
-    ZkSimulatorThread broken;
-    QVERIFY(broken.start(dropping, {}, log, QHostAddress(u"127.0.0.6"_s)));
-    SimulatorConfig stalling;
-    stalling.stallAfterRecords = 1500;
-    ZkSimulatorThread stalled;
-    QVERIFY(stalled.start(stalling, {}, log, QHostAddress(u"127.0.0.7"_s)));
-    addDevice(u"01"_s, u"127.0.0.5"_s, whole.port());
-    addDevice(u"02"_s, u"127.0.0.6"_s, broken.port());
-    addDevice(u"03"_s, u"127.0.0.7"_s, stalled.port());
-
-    U_ZkTeco devices(m_data->db(), quick());
-    QCOMPARE(devices.DownloadPunches(u"01"_s, QDate(2025, 3, 1), QDate(2025, 3, 31)).added, 10);
-    for (const QString& number : {u"02"_s, u"03"_s}) {
-        const DeviceResult failed = devices.DownloadPunches(number, QDate(2025, 3, 1), QDate(2025, 3, 31));
-        QVERIFY(failed.connected);
-        QVERIFY2(failed.error.contains(u"127.0.0."_s), qPrintable(failed.error));
-        QCOMPARE(count(u"SELECT COUNT(*) FROM POINTAGE"_s), 10);
-    }
-    // The device works again: the rest arrives, nothing twice.
-    broken.call([](ZkSimulator& s) { s.setConfig({}); });
-    const DeviceResult retry = devices.DownloadPunches(u"02"_s, QDate(2025, 3, 1), QDate(2025, 3, 31));
-    QVERIFY2(retry.error.isEmpty(), qPrintable(retry.error));
-    QCOMPARE(retry.added, 2990);
-    QCOMPARE(count(u"SELECT COUNT(*) FROM POINTAGE"_s), 3000);
-}
-
-void TestZkTeco::impossibleDateIsReportedAndSkipped()
-{
-    LogEntry bad = entry("5", u"2025-02-27 08:00:00"_s);
-    bad.time.day = 30;
-    ZkSimulatorThread simulator;
-    QVERIFY(simulator.start({}, {}, {entry("5", u"2025-02-27 08:00:00"_s), bad, entry("5", u"2025-02-28 08:00:00"_s)},
-                            QHostAddress(u"127.0.0.2"_s)));
-    addDevice(u"01"_s, u"127.0.0.2"_s, simulator.port());
-    U_ZkTeco devices(m_data->db(), quick());
-    const DeviceResult result = devices.DownloadPunches(u"01"_s, QDate(2025, 2, 1), QDate(2025, 3, 31));
-    QCOMPARE(result.added, 2);
-    QCOMPARE(result.issues.size(), 1);
-    QVERIFY2(result.issues.first().contains(u"2025-02-30"_s), qPrintable(result.issues.first()));
+    QCOMPARE(count(u"SELECT COUNT(*) FROM EFFECTIF"_s), connected ? 1 : 0);
 }
 
 void TestZkTeco::staffLoadsOnceAndWritesTheRegisterNames()
