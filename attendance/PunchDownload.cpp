@@ -2,6 +2,7 @@
 
 #include "PunchBatch.h"
 #include "PunchStore.h"
+#include "RangeReach.h"
 #include "U_ZkTeco.h"
 
 #include <QSet>
@@ -22,8 +23,8 @@ constexpr int IssuesShownPerClock = 10;
 const SqlText CountSql{"SELECT COUNT(*) FROM POINTAGE WHERE COALESCE(POINTAGE1, '') <> 'N'",
                        "SELECT COUNT(*) FROM POINTAGE WHERE COALESCE(POINTAGE1, '') <> 'N'"};
 const SqlText StoredInRangeSql{
-    "SELECT MATRICULE, TEMPS FROM POINTAGE WHERE TEMPS >= :DEBUT AND TEMPS < :FIN",
-    "SELECT MATRICULE, TEMPS FROM POINTAGE WHERE TEMPS >= :DEBUT AND TEMPS < :FIN"};
+    "SELECT MATRICULE, TEMPS FROM POINTAGE WHERE TEMPS >= :DEBUT AND TEMPS <= :FIN",
+    "SELECT MATRICULE, TEMPS FROM POINTAGE WHERE TEMPS >= :DEBUT AND TEMPS <= :FIN"};
 
 PunchKey keyOf(const QString& matricule, const QDateTime& moment)
 {
@@ -98,10 +99,10 @@ QList<LogPunch> readClock(U_ZkTeco& devices, const DeviceRow& row, const Downloa
         return {};
     }
     progress.setStep(label(clock) + QStringLiteral(" : lecture du journal"));
-    ClockLog log =
-        devices.ReadClockLog(row, request.first, request.last, [&progress](qint64 received, qint64 total) {
-            progress.setCount(received, total);
-        });
+    const DayRange range{request.first, request.last};
+    const auto bytes = [&progress](qint64 received, qint64 total) { progress.setCount(received, total); };
+    ClockLog log = devices.ReadClockLog(row, range.first, rangeReach(range.last).date(), bytes);
+    log.punches.removeIf([&range](const LogPunch& p) { return !keptByRange(range, p.moment); });
     if (!log.result.skipped.isEmpty()) {
         clock.reason = QStringLiteral("ligne du registre incomplète (%1)").arg(log.result.skipped);
         return {};
@@ -186,7 +187,7 @@ void storePunches(const DbRef& db, const DownloadRequest& request, const QList<Q
         stored.setForwardOnly(true);
         if (!execSql(stored, StoredInRangeSql.forDialect(db.dialect),
                      {toDbDateTime(request.first.startOfDay(Qt::UTC)),
-                      toDbDateTime(request.last.addDays(1).startOfDay(Qt::UTC))},
+                      toDbDateTime(rangeReach(request.last))},
                      &error, "storePunches"))
             return fail(error);
         while (stored.next())

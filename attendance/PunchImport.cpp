@@ -5,6 +5,7 @@
 #include "DataRows.h"
 #include "PunchBatch.h"
 #include "PunchStore.h"
+#include "RangeReach.h"
 
 #include <QDir>
 #include <QHash>
@@ -136,6 +137,11 @@ bool PunchImport::read(const DbRef& db, JobProgress& progress)
             if (!time)
                 return stop(line.number, timeColumn, why);
             punch.moment = QDateTime(*date, QTime(0, 0), Qt::UTC).addMSecs(*time);
+        }
+        if (m_range && !keptByRange(*m_range, punch.moment)) {
+            r.skipped.append({punch.row, QStringLiteral("pointage %1 %2 hors de la période")
+                                             .arg(punch.matricule, momentText(punch.moment))});
+            continue;
         }
         if (punch.matricule.size() > 20) {
             r.skipped.append(
