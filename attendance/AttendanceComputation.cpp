@@ -99,7 +99,7 @@ bool AttendanceComputation::computeInTransaction(ComputeCounts* counts, DbError*
         names = *read;
     }
     const int made = daily.run(names, error, progress);
-    const int dropped = made < 0 ? -1 : dropTailMonthRows(m_db, error);
+    const int dropped = made < 0 ? -1 : dropReachDayRows(m_db, error);
     if (dropped < 0)
         return false;
     const int dailyRows = made - dropped;

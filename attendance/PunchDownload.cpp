@@ -181,7 +181,8 @@ void storePunches(const DbRef& db, const DownloadRequest& request, const QList<Q
             return fail(error);
     } else {
         // Placeholders go before the duplicate test, as before every download.
-        if (!store.deletePlaceholders(&error))
+        if (!store.deletePlaceholders(&error) ||
+            !promoteReachPunches(db, {request.first, request.last}, {}, &error))
             return fail(error);
         QSqlQuery stored(db.db);
         stored.setForwardOnly(true);
@@ -211,7 +212,9 @@ void storePunches(const DbRef& db, const DownloadRequest& request, const QList<Q
     progress.setCount(0, punches.size());
     QHash<qsizetype, QString> refused;
     PunchBatch batch(db);
-    if (!batch.insert(punches, &refused, &error, [&](int done) { progress.setCount(done, punches.size()); }))
+    const auto stored = [&](int done) { progress.setCount(done, punches.size()); };
+    if (!batch.insert(punches, &refused, &error, stored) ||
+        !markReachPunches(db, {request.first, request.last}, punches, {}, &error))
         return fail(error);
     if (!transaction.commit(&error))
         return fail(error);

@@ -226,7 +226,8 @@ bool PunchImport::storeInTransaction(const DbRef& db, bool replace, JobProgress&
             return fail(error);
     } else if (!m_punches.isEmpty()) {
         // The placeholders go first, as before every import; the fill makes them again.
-        if (!store.deletePlaceholders(&error))
+        if (!store.deletePlaceholders(&error) ||
+            (m_range && !promoteReachPunches(db, *m_range, QStringLiteral("O"), &error)))
             return fail(error);
         const auto [first, last] = std::minmax_element(
             m_punches.cbegin(), m_punches.cend(),
@@ -253,7 +254,14 @@ bool PunchImport::storeInTransaction(const DbRef& db, bool replace, JobProgress&
         else
             chosen << i;
     }
-    if (!insert(db, chosen, progress) || !transaction.commit(&error)) {
+    // The punches past the range's last day are kept for its last night only.
+    const auto markReach = [&] {
+        QList<NewPunch> stored;
+        for (int i : chosen)
+            stored.append({m_punches.at(i).matricule, m_punches.at(i).moment});
+        return !m_range || markReachPunches(db, *m_range, stored, QStringLiteral("O"), &error);
+    };
+    if (!insert(db, chosen, progress) || !markReach() || !transaction.commit(&error)) {
         if (r.error.isEmpty() && !r.cancelled)
             fail(error);
         r.skipped.resize(before);

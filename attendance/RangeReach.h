@@ -2,6 +2,7 @@
 
 #include "AttendanceSql.h"
 #include "DownloadRange.h"
+#include "PunchBatch.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -20,25 +21,24 @@ QDateTime rangeReach(const QDate& last);
 // Whether a download or an import of `range` keeps a punch at `moment`.
 bool keptByRange(const DayRange& range, const QDateTime& moment);
 
-// A month that holds real punches (placeholders aside). A tail month holds nothing but
-// the reach of the month before: all its punches lie up to the midnight that ends its
-// first day, and the month before holds punches.
-struct HeldMonth
-{
-    QDate first; // the month's first day
-    bool tail = false;
-};
+// The state letter of a punch kept only for the night of the range's last day. A day
+// whose punches (placeholders aside) all carry it is a reach day: it gets placeholders
+// (those the last night is paired with) but no daily row of its own, until a download
+// or an import of that day turns its punches into ordinary ones.
+inline const QString ReachState = QStringLiteral("S");
 
-// The months holding real punches, ascending.
-std::optional<QList<HeldMonth>> heldMonths(const AttendanceDb& db, DbError* error);
+// Before a download or an import of `range` stores its punches: the reach punches that
+// lie within its own days take the state letter of that source ("" for a clock).
+bool promoteReachPunches(const DbRef& db, const DayRange& range, const QString& state, DbError* error);
+// After it stored `punches` with `state`: those past the range's last day take ReachState.
+bool markReachPunches(const DbRef& db, const DayRange& range, const QList<NewPunch>& punches,
+                      const QString& state, DbError* error);
 
-// The days the placeholder fill covers: every day of a month held by punches of its own,
-// only the first day of a tail month (the one the month before reaches).
+// The days the placeholder fill covers: every day of every month that holds ordinary
+// punches, and each reach day.
 std::optional<QList<DayRange>> placeholderSpans(const AttendanceDb& db, DbError* error);
-
-// Deletes the daily rows of the tail months: those days show once they are downloaded
-// themselves. Returns the rows deleted, or -1 on failure.
-int dropTailMonthRows(const AttendanceDb& db, DbError* error);
+// Deletes the daily rows of the reach days. Returns the rows deleted, or -1 on failure.
+int dropReachDayRows(const AttendanceDb& db, DbError* error);
 
 QList<NamedSql> rangeReachSqlTexts();
 

@@ -57,11 +57,26 @@ struct Punch
 // Every column of a daily row, as one line.
 QString rowText(const DailyRow& r)
 {
-    const auto money = [](const std::optional<double>& v) { return v ? QString::number(*v, 'f', 2) : u"-"_s; };
-    return QStringList{r.matricule, r.nomTiming, r.mois, r.jour.toString(Qt::ISODate),
-                       r.debut.toString(Qt::ISODate), r.fin.toString(Qt::ISODate), hms(r.retardMs),
-                       hms(r.breakTimeMs), r.weekend, hms(r.travailMs), money(r.prixH), r.fetes, r.f,
-                       r.conge, r.etat, hms(r.tHMs), QString::number(r.sommeBr, 'f', 2),
+    const auto money = [](const std::optional<double>& v) {
+        return v ? QString::number(*v, 'f', 2) : u"-"_s;
+    };
+    return QStringList{r.matricule,
+                       r.nomTiming,
+                       r.mois,
+                       r.jour.toString(Qt::ISODate),
+                       r.debut.toString(Qt::ISODate),
+                       r.fin.toString(Qt::ISODate),
+                       hms(r.retardMs),
+                       hms(r.breakTimeMs),
+                       r.weekend,
+                       hms(r.travailMs),
+                       money(r.prixH),
+                       r.fetes,
+                       r.f,
+                       r.conge,
+                       r.etat,
+                       hms(r.tHMs),
+                       QString::number(r.sommeBr, 'f', 2),
                        QString::number(r.somme, 'f', 2)}
         .join(u'|');
 }
@@ -76,8 +91,8 @@ private slots:
     void cleanup();
     void rangeKeepsTheNextDayUpToItsEnd_data();
     void rangeKeepsTheNextDayUpToItsEnd();
-    void tailMonthIsTheFirstDayAfterAHeldMonth_data();
-    void tailMonthIsTheFirstDayAfterAHeldMonth();
+    void reachDaysAloneGetPlaceholders_data();
+    void reachDaysAloneGetPlaceholders();
     void lastNightOfTheRangeIsPaid_data();
     void lastNightOfTheRangeIsPaid();
     void decemberAloneEqualsDecemberWithJanuary();
@@ -109,9 +124,10 @@ void TestRangeReach::addNightSchedule()
 
 void TestRangeReach::addClock(quint16 port)
 {
-    QVERIFY(m_fx->exec(u"INSERT INTO POINTEUS (N_POINTEUS, IP, PORT, PROTOCOLE) VALUES ('01', '127.0.0.2', ?, "
-                       "'ZkTeco')"_s,
-                       {port}));
+    QVERIFY(
+        m_fx->exec(u"INSERT INTO POINTEUS (N_POINTEUS, IP, PORT, PROTOCOLE) VALUES ('01', '127.0.0.2', ?, "
+                   "'ZkTeco')"_s,
+                   {port}));
 }
 
 QStringList TestRangeReach::dailyRowsOf(const QDate& first, const QDate& last)
@@ -163,77 +179,82 @@ void TestRangeReach::rangeKeepsTheNextDayUpToItsEnd()
     QCOMPARE(keptByRange({December, QDate(2025, 12, 31)}, moment), kept);
 }
 
-void TestRangeReach::tailMonthIsTheFirstDayAfterAHeldMonth_data()
+void TestRangeReach::reachDaysAloneGetPlaceholders_data()
 {
-    QTest::addColumn<QList<QDateTime>>("punches");
-    QTest::addColumn<QString>("months"); // "*": a tail month
-    const QDateTime mid = at(December.addDays(14), 8, 0);
-    QTest::newRow("December and the next morning") << QList<QDateTime>{mid, at(NewYear, 6, 0)}
-                                                   << u"2025-12 2026-01*"_s;
-    QTest::newRow("up to the midnight ending 1 January")
-        << QList<QDateTime>{mid, at(NewYear, 6, 0), at(NewYear.addDays(1), 0, 0)} << u"2025-12 2026-01*"_s;
-    QTest::newRow("a second past it") << QList<QDateTime>{mid, at(NewYear.addDays(1), 0, 0, 1)}
-                                      << u"2025-12 2026-01"_s;
-    QTest::newRow("January alone") << QList<QDateTime>{at(NewYear, 6, 0)} << u"2026-01"_s;
-    QTest::newRow("after an empty month") << QList<QDateTime>{at(QDate(2025, 11, 14), 8, 0), at(NewYear, 6, 0)}
-                                          << u"2025-11 2026-01"_s;
+    QTest::addColumn<QStringList>("punches"); // "yyyy-MM-dd HH:mm state"
+    QTest::addColumn<QString>("spans");
+    QTest::newRow("December and its reach") << QStringList{u"2025-12-15 08:00 -"_s, u"2026-01-01 06:00 S"_s}
+                                            << u"2025-12-01/2025-12-31 2026-01-01/2026-01-01"_s;
+    QTest::newRow("a reach inside a month held")
+        << QStringList{u"2025-12-15 08:00 -"_s, u"2025-12-16 06:00 S"_s} << u"2025-12-01/2025-12-31"_s;
+    QTest::newRow("an ordinary punch on the reach day")
+        << QStringList{u"2025-12-15 08:00 -"_s, u"2026-01-01 06:00 S"_s, u"2026-01-01 08:00 O"_s}
+        << u"2025-12-01/2025-12-31 2026-01-01/2026-01-31"_s;
+    QTest::newRow("a typed punch on 1 January")
+        << QStringList{u"2026-01-01 06:00 R"_s} << u"2026-01-01/2026-01-31"_s;
 }
 
-void TestRangeReach::tailMonthIsTheFirstDayAfterAHeldMonth()
+void TestRangeReach::reachDaysAloneGetPlaceholders()
 {
-    QFETCH(QList<QDateTime>, punches);
-    QFETCH(QString, months);
-    for (const QDateTime& moment : punches)
-        QVERIFY(m_fx->addPunch(u"7"_s, moment));
+    QFETCH(QStringList, punches);
+    QFETCH(QString, spans);
+    for (const QString& punch : punches) {
+        const QStringList parts = punch.split(u' ');
+        QDateTime moment = QDateTime::fromString(parts[0] + u' ' + parts[1], u"yyyy-MM-dd HH:mm"_s);
+        moment.setTimeSpec(Qt::UTC);
+        QVERIFY(m_fx->addPunch(u"7"_s, moment, parts[2] == u"-" ? QVariant(QString()) : QVariant(parts[2])));
+    }
     // Placeholders never hold a month.
-    QVERIFY(m_fx->addPunch(u"7"_s, at(NewYear.addDays(9), 12, 0), u"N"_s));
+    QVERIFY(m_fx->addPunch(u"7"_s, at(NewYear.addMonths(1).addDays(9), 12, 0), u"N"_s));
     DbError error;
-    const auto held = heldMonths(m_fx->adb(), &error);
-    QVERIFY2(held, qPrintable(error.text));
+    const auto got = placeholderSpans(m_fx->adb(), &error);
+    QVERIFY2(got, qPrintable(error.text));
     QStringList shown;
-    for (const HeldMonth& month : *held)
-        shown << month.first.toString(u"yyyy-MM"_s) + (month.tail ? u"*"_s : QString());
-    QCOMPARE(shown.join(u' '), months);
+    for (const DayRange& span : *got)
+        shown << span.first.toString(Qt::ISODate) + u'/' + span.last.toString(Qt::ISODate);
+    QCOMPARE(shown.join(u' '), spans);
 }
 
 void TestRangeReach::lastNightOfTheRangeIsPaid_data()
 {
-    QTest::addColumn<QString>("source"); // "download", "import" (with the range) or "file" (no range)
-    QTest::addColumn<bool>("withSecondDay");
-    QTest::newRow("download Au 31/12") << u"download"_s << true;
-    QTest::newRow("import Au 31/12") << u"import"_s << true;
-    QTest::newRow("import of a file that ends on 01/01") << u"file"_s << false;
+    QTest::addColumn<QString>("source"); // "download" or "import"
+    QTest::newRow("download Au 31/12") << u"download"_s;
+    QTest::newRow("import Au 31/12") << u"import"_s;
 }
 
 // A night worker works 31/12 22:00 to 01/01 06:00; a day worker also works on 01/01.
 void TestRangeReach::lastNightOfTheRangeIsPaid()
 {
     QFETCH(QString, source);
-    QFETCH(bool, withSecondDay);
     addNightSchedule();
     QVERIFY(m_fx->addStaff(u"N1"_s, u"T_NUIT"_s));
     QVERIFY(m_fx->addStaff(u"J1"_s, u"JOUR"_s));
     const QDate last(2025, 12, 31);
-    QList<Punch> punches{{u"N1"_s, at(last.addDays(-1), 21, 58)}, {u"N1"_s, at(last, 6, 4)},
-                         {u"N1"_s, at(last, 22, 0)},             {u"N1"_s, at(NewYear, 6, 0)},
-                         {u"J1"_s, at(last, 7, 55)},             {u"J1"_s, at(last, 17, 5)},
-                         {u"J1"_s, at(NewYear, 7, 58)},          {u"J1"_s, at(NewYear, 17, 1)}};
-    if (withSecondDay)
-        punches << Punch{u"J1"_s, at(NewYear.addDays(1), 7, 59)} << Punch{u"N1"_s, at(NewYear.addDays(1), 6, 2)};
+    QList<Punch> punches{{u"N1"_s, at(last.addDays(-1), 21, 58)},
+                         {u"N1"_s, at(last, 6, 4)},
+                         {u"N1"_s, at(last, 22, 0)},
+                         {u"N1"_s, at(NewYear, 6, 0)},
+                         {u"J1"_s, at(last, 7, 55)},
+                         {u"J1"_s, at(last, 17, 5)},
+                         {u"J1"_s, at(NewYear, 7, 58)},
+                         {u"J1"_s, at(NewYear, 17, 1)}};
+    punches << Punch{u"J1"_s, at(NewYear.addDays(1), 7, 59)} << Punch{u"N1"_s, at(NewYear.addDays(1), 6, 2)};
 
     const DayRange range{December, last};
-    if (source == u"download") {
-        QList<LogEntry> log;
-        for (const Punch& p : punches)
-            log << entry(p.matricule, p.moment);
-        ZkSimulatorThread clock;
-        QVERIFY(clock.start({}, {}, log, QHostAddress(u"127.0.0.2"_s)));
-        addClock(clock.port());
+    QList<LogEntry> log;
+    for (const Punch& p : punches)
+        log << entry(p.matricule, p.moment);
+    ZkSimulatorThread clock;
+    QVERIFY(clock.start({}, {}, log, QHostAddress(u"127.0.0.2"_s)));
+    const auto download = [&](const DayRange& days, bool replace) {
         JobProgress progress;
-        const DownloadRequest request{range.first, range.last, true, quick(), {}, 0};
+        const DownloadRequest request{days.first, days.last, replace, quick(), {}, 0};
         const DownloadReport report = runPunchDownload(m_fx->adb(), request, progress);
-        QVERIFY2(report.allDelivered() && report.filled && report.computed,
-                 qPrintable(report.summaryLines().join(u'\n')));
+        return report.allDelivered() && report.filled && report.computed;
+    };
+    if (source == u"download") {
+        addClock(clock.port());
+        QVERIFY(download(range, true));
     } else {
         QTemporaryDir dir;
         const QString file = dir.filePath(u"pointages.xlsx"_s);
@@ -242,21 +263,24 @@ void TestRangeReach::lastNightOfTheRangeIsPaid()
             rows << QVariantList{p.matricule, p.moment};
         QVERIFY(writeXlsx(file, rows));
         PunchImport import(file);
-        if (source == u"import")
-            import.setRange(range);
+        import.setRange(range);
         JobProgress progress;
         QVERIFY2(import.read(m_fx->adb(), progress), qPrintable(import.report().error));
-        QVERIFY2(import.store(m_fx->adb(), true, batchHolder(), 0, progress), qPrintable(import.report().error));
+        QVERIFY2(import.store(m_fx->adb(), true, batchHolder(), 0, progress),
+                 qPrintable(import.report().error));
         QVERIFY(import.report().complete());
-        if (source == u"import") {
-            const QString lines = import.report().summaryLines().join(u'\n');
-            QVERIFY2(lines.contains(u"pointage J1 02/01/2026 07:59:00 hors de la période"_s), qPrintable(lines));
-            QVERIFY2(lines.contains(u"pointage N1 02/01/2026 06:02:00 hors de la période"_s), qPrintable(lines));
-        }
+        const QString lines = import.report().summaryLines().join(u'\n');
+        QVERIFY2(lines.contains(u"pointage J1 02/01/2026 07:59:00 hors de la période"_s), qPrintable(lines));
+        QVERIFY2(lines.contains(u"pointage N1 02/01/2026 06:02:00 hors de la période"_s), qPrintable(lines));
     }
 
-    // The next day is kept up to its end, nothing past it.
-    QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM POINTAGE WHERE COALESCE(POINTAGE1, '') <> 'N'"_s).toInt(), 8);
+    // The next day is kept up to its end, nothing past it, for the last night only.
+    QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM POINTAGE WHERE COALESCE(POINTAGE1, '') <> 'N'"_s).toInt(),
+             8);
+    QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM POINTAGE WHERE POINTAGE1 = 'S' AND TEMPS >= ?"_s,
+                          {toDbDateTime(at(NewYear, 0, 0))})
+                 .toInt(),
+             3);
     const auto night = m_fx->dailyRow(u"N1"_s, u"NUIT"_s, last);
     QVERIFY(night);
     QCOMPARE(night->debut, at(last, 22, 0));
@@ -276,6 +300,16 @@ void TestRangeReach::lastNightOfTheRangeIsPaid()
                           {toDbDateTime(at(NewYear.addDays(1), 0, 0))})
                  .toInt(),
              0);
+    if (source != u"download")
+        return;
+
+    // January downloaded in its turn: its first day's punches become ordinary ones.
+    QVERIFY(download({NewYear, NewYear.addDays(30)}, false));
+    QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM POINTAGE WHERE POINTAGE1 = 'S'"_s).toInt(), 0);
+    QCOMPARE(m_fx->dailyRow(u"N1"_s, u"NUIT"_s, last)->etat, u"P"_s);
+    const auto newYear = m_fx->dailyRow(u"J1"_s, u"JOUR"_s, NewYear);
+    QVERIFY(newYear);
+    QCOMPARE(newYear->etat, u"P"_s);
 }
 
 // 50 staff, half on the day schedule, half at night, with absences, forgotten punches
@@ -283,8 +317,9 @@ void TestRangeReach::lastNightOfTheRangeIsPaid()
 void TestRangeReach::decemberAloneEqualsDecemberWithJanuary()
 {
     addNightSchedule();
-    const quint32 seed = qEnvironmentVariableIsSet("KOVA_SEED") ? quint32(qEnvironmentVariableIntValue("KOVA_SEED"))
-                                                                 : QRandomGenerator::global()->generate();
+    const quint32 seed = qEnvironmentVariableIsSet("KOVA_SEED")
+                             ? quint32(qEnvironmentVariableIntValue("KOVA_SEED"))
+                             : QRandomGenerator::global()->generate();
     QRandomGenerator random(seed);
     const auto minutes = [&random](int from, int to) { return int(random.bounded(from, to + 1)); };
     const auto chance = [&random](double p) { return random.generateDouble() < p; };
@@ -332,7 +367,7 @@ void TestRangeReach::decemberAloneEqualsDecemberWithJanuary()
     for (qsizetype i = 0; i < qMax(alone.size(), withJanuary.size()); ++i)
         QVERIFY2(alone.value(i) == withJanuary.value(i),
                  qPrintable(u"%1: December alone %2, with January %3"_s.arg(why, alone.value(i),
-                                                                              withJanuary.value(i))));
+                                                                            withJanuary.value(i))));
     QVERIFY2(aloneMonthly == monthlyRowsOf(u"2025-12"_s), qPrintable(why));
 }
 
