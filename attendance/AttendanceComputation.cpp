@@ -3,6 +3,7 @@
 #include "DailyComputation.h"
 #include "MonthlyResult.h"
 #include "PunchStore.h"
+#include "RangeReach.h"
 
 #include <QSqlError>
 
@@ -97,9 +98,11 @@ bool AttendanceComputation::computeInTransaction(ComputeCounts* counts, DbError*
             return false;
         names = *read;
     }
-    const int dailyRows = daily.run(names, error, progress);
-    if (dailyRows < 0)
+    const int made = daily.run(names, error, progress);
+    const int dropped = made < 0 ? -1 : dropReachDayRows(m_db, error);
+    if (dropped < 0)
         return false;
+    const int dailyRows = made - dropped;
     const int monthlyRows = MonthlyResult(m_db).rebuild(error, progress);
     if (monthlyRows < 0 || !transaction.commit(error))
         return false;

@@ -4,6 +4,7 @@
 #include "DailyView.h"
 #include "MonthlyResult.h"
 #include "PunchStore.h"
+#include "RangeReach.h"
 
 #include <QStringList>
 
@@ -21,7 +22,7 @@ QString dayColumnList(const QString& prefix, const QString& tablePrefix)
 QList<NamedSql> attendanceSqlTexts()
 {
     return PunchStore::sqlTexts() + DailyComputation::sqlTexts() + DailyView::sqlTexts() +
-           MonthlyResult::sqlTexts();
+           MonthlyResult::sqlTexts() + rangeReachSqlTexts();
 }
 
 } // namespace kova

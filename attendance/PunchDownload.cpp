@@ -38,7 +38,7 @@ QList<Punch> readClock(U_ZkTeco& devices, const DeviceRow& row, const DownloadRe
     if (!clock.reason.isEmpty())
         return {};
     progress.setStep(label(clock) + QStringLiteral(" : lecture du journal"));
-    const PunchSpan range = PunchSpan::days(request.first, request.last);
+    const PunchSpan range = PunchSpan::withReach({request.first, request.last});
     ClockLog log = devices.ReadClockLog(
         row, [&range](const QDateTime& moment) { return range.contains(moment); },
         [&progress](qint64 received, qint64 total) { progress.setCount(received, total); });
@@ -108,7 +108,8 @@ bool storePunches(const DbRef& db, const DownloadRequest& request, const QList<Q
 
     PunchWrite write;
     write.replace = request.replacePrevious && kept.isEmpty();
-    write.span = PunchSpan::days(request.first, request.last);
+    write.span = PunchSpan::withReach({request.first, request.last});
+    write.range = DayRange{request.first, request.last};
     QList<int> owner;
     for (qsizetype c = 0; c < read.size(); ++c) {
         write.punches += read[c];

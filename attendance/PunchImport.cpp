@@ -5,6 +5,7 @@
 #include "DataRows.h"
 #include "PunchBatch.h"
 #include "PunchIntake.h"
+#include "RangeReach.h"
 
 #include <QDir>
 
@@ -114,6 +115,11 @@ bool PunchImport::read(const DbRef& db, JobProgress& progress)
                 return stop(line.number, timeColumn, why);
             punch.moment = QDateTime(*date, QTime(0, 0), Qt::UTC).addMSecs(*time);
         }
+        if (m_range && !keptByRange(*m_range, punch.moment)) {
+            r.skipped.append({punch.row, QStringLiteral("pointage %1 %2 hors de la période")
+                                             .arg(punch.matricule, momentText(punch.moment))});
+            continue;
+        }
         if (punch.matricule.size() > MatriculeWidth) {
             r.skipped.append(
                 {punch.row,
@@ -174,6 +180,10 @@ bool PunchImport::storeInTransaction(const DbRef& db, bool replace, JobProgress&
     PunchWrite write;
     write.state = u"O"_s;
     write.replace = replace;
+    if (m_range) {
+        write.range = m_range;
+        write.span = PunchSpan::withReach(*m_range);
+    }
     write.punches.reserve(m_punches.size());
     for (const ImportedPunch& p : std::as_const(m_punches))
         write.punches.append({p.matricule, p.moment});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AttendanceComputation.h"
+#include "DownloadRange.h"
 #include "ImportReport.h"
 #include "JobProgress.h"
 
@@ -8,6 +9,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace kova {
 
@@ -48,6 +51,9 @@ class PunchImport
 public:
     explicit PunchImport(const QString& path);
 
+    // Keeps only the punches of `range` and of its reach (rangeReach); the others are
+    // left out and listed. Without a range every punch of the file is kept.
+    void setRange(const DayRange& range) { m_range = range; }
     bool read(const DbRef& db, JobProgress& progress);
     // Holds the punches' and the computation's work locks from before the store to the
     // end of the computation, so that nothing waits (and no cancel lands) after the commit.
@@ -66,6 +72,7 @@ private:
 
     PunchImportReport m_report;
     QList<ImportedPunch> m_punches;
+    std::optional<DayRange> m_range;
 };
 
 } // namespace kova

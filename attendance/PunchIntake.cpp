@@ -2,6 +2,7 @@
 
 #include "PunchBatch.h"
 #include "PunchStore.h"
+#include "RangeReach.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -61,6 +62,11 @@ PunchKey punchKey(const Punch& punch, Dialect dialect)
 PunchSpan PunchSpan::days(const QDate& first, const QDate& last)
 {
     return {first.startOfDay(Qt::UTC), last.addDays(1).startOfDay(Qt::UTC)};
+}
+
+PunchSpan PunchSpan::withReach(const DayRange& range)
+{
+    return {range.first.startOfDay(Qt::UTC), rangeReach(range.last).addMSecs(1)};
 }
 
 PunchSpan PunchSpan::covering(const QList<Punch>& punches)
@@ -123,6 +129,8 @@ PunchWriteResult writePunches(const DbRef& db, const PunchWrite& write, JobProgr
         // The placeholders go before the duplicate test; the fill makes them again.
         if (!store.deletePlaceholders(&result.error))
             return result;
+        if (write.range && !promoteReachPunches(db, *write.range, write.state, &result.error))
+            return result;
         if (!write.punches.isEmpty() &&
             !keys.loadStored(db, write.span.value_or(PunchSpan::covering(write.punches)), &result.error))
             return result;
@@ -170,6 +178,14 @@ PunchWriteResult writePunches(const DbRef& db, const PunchWrite& write, JobProgr
                 return result;
             }
         }
+    }
+    if (write.range) {
+        QList<Punch> added;
+        for (qsizetype i = 0; i < fresh.size(); ++i)
+            if (result.fates.at(source.at(i)) == Fate::Added)
+                added.append(fresh.at(i));
+        if (!markReachPunches(db, *write.range, added, write.state, &result.error))
+            return result;
     }
     if (!transaction.commit(&result.error))
         return result;

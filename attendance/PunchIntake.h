@@ -5,6 +5,7 @@
 // test, the store in one transaction, then the placeholder fill and the computation.
 
 #include "AttendanceComputation.h"
+#include "DownloadRange.h"
 #include "JobProgress.h"
 #include "Punch.h"
 
@@ -38,6 +39,8 @@ struct PunchSpan
 
     // A download's days, `first` to `last`, whole days, both included.
     static PunchSpan days(const QDate& first, const QDate& last);
+    // A range's days and its reach (rangeReach), both ends included.
+    static PunchSpan withReach(const DayRange& range);
     // The earliest to the latest of `punches`, both included.
     static PunchSpan covering(const QList<Punch>& punches);
     bool contains(const QDateTime& moment) const { return moment >= from && moment < until; }
@@ -71,6 +74,10 @@ struct PunchWrite
     bool replace = false;  // every previous punch goes in the same transaction
     // Where stored punches can collide with the new ones; by default the span they cover.
     std::optional<PunchSpan> span;
+    // The range a download or an import asked for: its punches past the last day are
+    // kept for the last night only (ReachState), and its own days' reach punches of an
+    // earlier range become ordinary ones.
+    std::optional<DayRange> range;
 };
 
 struct PunchWriteResult

@@ -1,5 +1,7 @@
 #include "PunchStore.h"
 
+#include "RangeReach.h"
+
 #include <QSqlQuery>
 
 namespace kova {
@@ -234,7 +236,7 @@ int PunchStore::fillRange(const QDate& first, const QDate& last, DbError* error)
 
 int PunchStore::fillPlaceholders(DbError* error, const Progress& progress)
 {
-    const auto list = months(error);
+    const auto list = placeholderSpans(m_db, error);
     if (!list)
         return -1;
     const int total = static_cast<int>(list->size());
@@ -242,9 +244,8 @@ int PunchStore::fillPlaceholders(DbError* error, const Progress& progress)
         progress(0, total);
     int inserted = 0;
     int done = 0;
-    for (const auto& [year, month] : *list) {
-        const QDate first(year, month, 1);
-        const int added = fillRange(first, first.addMonths(1).addDays(-1), error);
+    for (const DayRange& span : *list) {
+        const int added = fillRange(span.first, span.last, error);
         if (added < 0)
             return -1;
         inserted += added;

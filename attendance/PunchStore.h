@@ -56,8 +56,9 @@ public:
     std::optional<QList<std::pair<int, int>>> months(DbError* error) const;
 
     // Adds a placeholder ("N", 12:00:00) for every staff member on every day of every
-    // month that holds a punch, where that staff member has no punch. One statement per
-    // month; returns the number of placeholders added, or -1 on failure.
+    // month that holds an ordinary punch and on each reach day (placeholderSpans),
+    // where that staff member has no punch. One statement per month; returns the number
+    // of placeholders added, or -1 on failure.
     int fillPlaceholders(DbError* error, const Progress& progress = {});
     // The same for one range of days.
     int fillRange(const QDate& first, const QDate& last, DbError* error);

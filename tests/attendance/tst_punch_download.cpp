@@ -393,21 +393,23 @@ void TestPunchDownload::downloadTakesWholeDaysOnceEach()
 
     const DownloadReport first = download(QDate(2025, 3, 1), QDate(2025, 3, 31));
     QVERIFY2(first.allDelivered(), qPrintable(first.summaryLines().join(u'\n')));
-    QCOMPARE(first.added(), 4);
+    // The range's days, and 01/04 00:00 kept for the night of 31/03 only.
+    QCOMPARE(first.added(), 5);
     // The second record of 8 and the punch typed by hand at the same second.
     QCOMPARE(first.clocks[0].duplicates, 2);
     QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM POINTAGE WHERE POINTAGE1 = ''"_s).toInt(), 4);
+    QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM POINTAGE WHERE POINTAGE1 = 'S'"_s).toInt(), 1);
     QCOMPARE(listed(u" AND MATRICULE = 'UNKNOWN-42'"_s), 1);
     QCOMPARE(listed(u" AND MATRICULE = '9'"_s), 1); // the hand-typed one
 
     const DownloadReport again = download(QDate(2025, 3, 1), QDate(2025, 3, 31));
     QVERIFY(again.allDelivered());
     QCOMPARE(again.added(), 0);
-    QCOMPARE(again.clocks[0].duplicates, 6);
+    QCOMPARE(again.clocks[0].duplicates, 7);
     const DownloadReport reversed = download(QDate(2025, 4, 1), QDate(2025, 3, 1));
     QVERIFY(reversed.allDelivered());
     QCOMPARE(reversed.added(), 0);
-    QCOMPARE(listed({}), 5);
+    QCOMPARE(listed({}), 6);
 }
 
 void TestPunchDownload::clocksItCannotUseAreNamedAndLeftOut_data()
