@@ -403,9 +403,13 @@ QWidget* AttendanceScreen::buildPunchPage()
                          style()->standardIcon(QStyle::SP_DirOpenIcon));
     auto* add = command(top, u"B_Ajoutter_Pointage"_s, u"Ajouter"_s, u"Ajouter"_s, listIcon(ListIcon::Add));
     auto* remove = command(top, u"B_Suppriner_Pointage"_s, u"Supprimer"_s, u"Supprimé"_s, listIcon(ListIcon::Delete));
+    auto* history = command(top, u"B_Historique_Pointage"_s, u"Historique"_s,
+                            u"Qui a saisi ou supprimé des pointages, quand et pourquoi"_s,
+                            style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     barLayout->addWidget(open);
     barLayout->addWidget(add);
     barLayout->addWidget(remove);
+    barLayout->addWidget(history);
     barLayout->addSpacing(24);
 
     // The download from the time clocks, for the users holding its right.
@@ -479,6 +483,7 @@ QWidget* AttendanceScreen::buildPunchPage()
     connect(open, &QToolButton::clicked, this, &AttendanceScreen::B_Ouvrir_POINTAGE_ALLClick);
     connect(add, &QToolButton::clicked, this, &AttendanceScreen::B_Ajoutter_PointageClick);
     connect(remove, &QToolButton::clicked, this, &AttendanceScreen::B_Suppriner_PointageClick);
+    connect(history, &QToolButton::clicked, this, &AttendanceScreen::B_Historique_PointageClick);
     connect(fetch, &QToolButton::clicked, this, &AttendanceScreen::B_Charge_depui_PointeusClick);
     return page;
 }
