@@ -15,7 +15,7 @@ namespace {
 const SqlText InsertSql{
     "INSERT INTO POINTAGE_HISTORIQUE (ACTION1, MATRICULE, TEMPS, POINTAGE1, UTILISATEUR, POSTE, DATE_MODIF,"
     " MOTIF, SOURCE1, AJOUTES, SUPPRIMES) VALUES (?, ?, ?, ?, ?, ?, CURRENT_TIMESTAMP, ?, ?, ?, ?)",
-    "INSERT INTO dbo.POINTAGE_HISTORIQUE (ACTION1, MATRICULE, TEMPS, POINTAGE1, UTILISATEUR, POSTE, DATE_MODIF,"
+    "INSERT INTO POINTAGE_HISTORIQUE (ACTION1, MATRICULE, TEMPS, POINTAGE1, UTILISATEUR, POSTE, DATE_MODIF,"
     " MOTIF, SOURCE1, AJOUTES, SUPPRIMES) VALUES (?, ?, ?, ?, ?, ?, SYSDATETIME(), ?, ?, ?, ?)"};
 
 // The state letter of a listed punch, read before it is deleted.
@@ -37,7 +37,7 @@ ORDER BY H.ID)",
     R"(SELECT H.ID, H.ACTION1, H.MATRICULE,
   CASE WHEN E.MATRICULE IS NULL THEN NULL ELSE COALESCE(E.NOM, '') + ' ' + COALESCE(E.PRENOM, '') END AS NOM_PRENOM,
   H.TEMPS, H.POINTAGE1, H.UTILISATEUR, H.POSTE, H.DATE_MODIF, H.MOTIF, H.SOURCE1, H.AJOUTES, H.SUPPRIMES
-FROM dbo.POINTAGE_HISTORIQUE H
+FROM POINTAGE_HISTORIQUE H
 LEFT JOIN EFFECTIF E ON E.MATRICULE = H.MATRICULE
 WHERE (:TOUS = 1 OR H.MATRICULE = :MATRICULE)
   AND H.DATE_MODIF >= :DEBUT AND H.DATE_MODIF < :FIN
@@ -56,6 +56,18 @@ QVariant textOrNull(const QString& text)
 QVariant nullInt()
 {
     return QVariant(QMetaType(QMetaType::Int));
+}
+
+constexpr Qt::Alignment Right = Qt::AlignRight | Qt::AlignVCenter;
+
+QString countText(const std::optional<int>& n)
+{
+    return n ? QString::number(*n) : QString();
+}
+
+QVariant countValue(const std::optional<int>& n)
+{
+    return n ? QVariant(*n) : QVariant();
 }
 
 std::optional<int> optionalInt(const QVariant& v)
@@ -210,6 +222,30 @@ QString PunchHistory::actionText(const QString& code)
     if (code == u"CHARGEMENT")
         return u"Chargement"_s;
     return code;
+}
+
+QList<GridColumn<PunchHistoryRow>> punchHistoryColumns()
+{
+    using R = PunchHistoryRow;
+    using C = GridColumn<R>;
+    return {
+        C{u"DATE_MODIF"_s, u"Modifié le"_s, [](const R& r) { return dateTimeText(r.dateModif); },
+         [](const R& r) { return QVariant(r.dateModif); }},
+        C{u"ACTION1"_s, u"Action"_s, [](const R& r) { return PunchHistory::actionText(r.action); }},
+        C{u"MATRICULE"_s, u"MATRICULE"_s, [](const R& r) { return r.matricule; }},
+        C{u"NOM_PRENOM"_s, u"NOM PRENOM"_s, [](const R& r) { return r.nomPrenom; }},
+        C{u"TEMPS"_s, u"Pointage"_s, [](const R& r) { return dateTimeText(r.temps); },
+         [](const R& r) { return QVariant(r.temps); }},
+        C{u"POINTAGE1"_s, u"État"_s, [](const R& r) { return r.pointage1; }},
+        C{u"UTILISATEUR"_s, u"Utilisateur"_s, [](const R& r) { return r.utilisateur; }},
+        C{u"POSTE"_s, u"Poste"_s, [](const R& r) { return r.poste; }},
+        C{u"MOTIF"_s, u"Motif"_s, [](const R& r) { return r.motif; }},
+        C{u"SOURCE1"_s, u"Source"_s, [](const R& r) { return r.source; }},
+        C{u"AJOUTES"_s, u"Ajoutés"_s, [](const R& r) { return countText(r.ajoutes); },
+         [](const R& r) { return countValue(r.ajoutes); }, Right},
+        C{u"SUPPRIMES"_s, u"Supprimés"_s, [](const R& r) { return countText(r.supprimes); },
+         [](const R& r) { return countValue(r.supprimes); }, Right},
+    };
 }
 
 QList<NamedSql> PunchHistory::sqlTexts()

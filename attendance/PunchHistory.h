@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AttendanceColumns.h"
 #include "AttendanceSql.h"
 #include "WorkLock.h"
 
@@ -91,5 +92,8 @@ private:
 
     AttendanceDb m_db;
 };
+
+// The columns of the punch audit list.
+QList<GridColumn<PunchHistoryRow>> punchHistoryColumns();
 
 } // namespace kova

@@ -446,7 +446,8 @@ QWidget* AttendanceScreen::buildPunchPage()
     m_punchGrid->setUnopenedText(AttendanceGrid::openHint());
     sizeColumns(m_punchGrid->view(),
                 {{u"MATRICULE"_s, 125}, {u"NOM_PRENOM"_s, 240}, {u"N_POINTEUS"_s, 150}, {u"MOIS"_s, 90},
-                 {u"DATE1"_s, 110}, {u"TIME1"_s, 90}, {u"TEMPS"_s, 180}, {u"POINTAGE1"_s, 110}},
+                 {u"DATE1"_s, 110}, {u"TIME1"_s, 90}, {u"TEMPS"_s, 180}, {u"POINTAGE1"_s, 110},
+                 {u"UTILISATEUR"_s, 120}},
                 fieldsOf(*m_punchModel), m_data.styles());
     m_punchGrid->view()->horizontalHeader()->setStretchLastSection(true);
     m_punchGrid->summarise = [](GridFooter& footer, const QList<int>& rows) {

@@ -42,7 +42,8 @@ TF_Ajouter_Modifier_Pointage::TF_Ajouter_Modifier_Pointage(QWidget* parent) : QD
     m_motif = new QLineEdit(this);
     m_motif->setObjectName(u"MOTIF"_s);
     m_motif->setMaxLength(PunchHistory::ReasonLength);
-    m_motif->setPlaceholderText(u"obligatoire : pourquoi ce pointage est saisi"_s);
+    m_motif->setPlaceholderText(u"obligatoire"_s);
+    m_motif->setMinimumWidth(320);
 
     auto* form = new QFormLayout;
     form->setHorizontalSpacing(14);

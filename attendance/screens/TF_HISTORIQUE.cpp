@@ -8,6 +8,7 @@
 #include "Prompt.h"
 #include "TData1.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -20,53 +21,13 @@ using namespace Qt::StringLiterals;
 
 namespace kova {
 
-namespace {
-
-constexpr Qt::Alignment Right = Qt::AlignRight | Qt::AlignVCenter;
-
-QString countText(const std::optional<int>& n)
-{
-    return n ? QString::number(*n) : QString();
-}
-
-QVariant countValue(const std::optional<int>& n)
-{
-    return n ? QVariant(*n) : QVariant();
-}
-
-} // namespace
-
-QList<GridColumn<PunchHistoryRow>> punchHistoryColumns()
-{
-    using R = PunchHistoryRow;
-    using C = GridColumn<R>;
-    return {
-        C{u"DATE_MODIF"_s, u"Modifié le"_s, [](const R& r) { return dateTimeText(r.dateModif); },
-         [](const R& r) { return QVariant(r.dateModif); }},
-        C{u"ACTION1"_s, u"Action"_s, [](const R& r) { return PunchHistory::actionText(r.action); }},
-        C{u"MATRICULE"_s, u"MATRICULE"_s, [](const R& r) { return r.matricule; }},
-        C{u"NOM_PRENOM"_s, u"NOM PRENOM"_s, [](const R& r) { return r.nomPrenom; }},
-        C{u"TEMPS"_s, u"Pointage"_s, [](const R& r) { return dateTimeText(r.temps); },
-         [](const R& r) { return QVariant(r.temps); }},
-        C{u"POINTAGE1"_s, u"État"_s, [](const R& r) { return r.pointage1; }},
-        C{u"UTILISATEUR"_s, u"Utilisateur"_s, [](const R& r) { return r.utilisateur; }},
-        C{u"POSTE"_s, u"Poste"_s, [](const R& r) { return r.poste; }},
-        C{u"MOTIF"_s, u"Motif"_s, [](const R& r) { return r.motif; }},
-        C{u"SOURCE1"_s, u"Source"_s, [](const R& r) { return r.source; }},
-        C{u"AJOUTES"_s, u"Ajoutés"_s, [](const R& r) { return countText(r.ajoutes); },
-         [](const R& r) { return countValue(r.ajoutes); }, Right},
-        C{u"SUPPRIMES"_s, u"Supprimés"_s, [](const R& r) { return countText(r.supprimes); },
-         [](const R& r) { return countValue(r.supprimes); }, Right},
-    };
-}
-
 TF_HISTORIQUE::TF_HISTORIQUE(AttendanceDb db, Prompt& prompt, const GridStyles& styles, QWidget* parent)
     : QDialog(parent), m_db(std::move(db)), m_prompt(prompt)
 {
     setObjectName(u"F_HISTORIQUE"_s);
     setWindowTitle(u"Historique"_s);
     setModal(true);
-    resize(1250, 600);
+    resize(1660, 600);
 
     auto* top = new QWidget(this);
     top->setObjectName(u"Panel_HISTORIQUE"_s);
@@ -109,9 +70,12 @@ TF_HISTORIQUE::TF_HISTORIQUE(AttendanceDb db, Prompt& prompt, const GridStyles& 
     m_grid->summarise = [](GridFooter& footer, const QList<int>& rows) {
         footer.setText(0, QString::number(rows.size()), Qt::AlignLeft);
     };
-    const int widths[] = {160, 105, 100, 190, 160, 50, 110, 130, 260, 220, 80, 90};
+    // Never narrower than the caption in the header's font.
+    const int widths[] = {172, 100, 100, 150, 172, 50, 100, 80, 220, 200, 70, 80};
+    const QFontMetrics header(styles.Head_Blue.font);
     for (int c = 0; c < int(std::size(widths)); ++c)
-        m_grid->view()->setColumnWidth(c, widths[c]);
+        m_grid->view()->setColumnWidth(
+            c, qMax(widths[c], header.horizontalAdvance(m_model->columns().at(c).caption) + 20));
     m_grid->view()->horizontalHeader()->setStretchLastSection(true);
 
     auto* close = new QPushButton(u"Fermer"_s, this);

@@ -16,9 +16,6 @@ class Prompt;
 
 using PunchHistoryModel = RowTableModel<PunchHistoryRow>;
 
-// The columns of the punch audit list.
-QList<GridColumn<PunchHistoryRow>> punchHistoryColumns();
-
 // "Historique": the punch audit rows, filtered by staff number and by the period of the
 // change. Read-only: the window offers no way to change or delete a row.
 class TF_HISTORIQUE : public QDialog

@@ -1,4 +1,5 @@
 #include "AttendanceGrid.h"
+#include "DateField.h"
 #include "ModalDriver.h"
 #include "PunchHistory.h"
 #include "RecordingPlatform.h"
@@ -345,10 +346,11 @@ void TestPunchHistoryScreen::historyOffersNoEditing()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(window.rows().rowCount(), 1);
-    // The only commands: show the rows, close the window.
+    // The only commands: show the rows, close the window (the grid's own filter controls
+    // only narrow the rows shown).
     QStringList buttons;
     for (const QAbstractButton* b : window.findChildren<QAbstractButton*>())
-        if (!b->objectName().isEmpty() && !b->objectName().startsWith(u"qt_"_s))
+        if (!window.grid()->isAncestorOf(b) && !b->objectName().isEmpty() && !b->objectName().startsWith(u"qt_"_s))
             buttons << b->objectName();
     buttons.sort();
     QCOMPARE(buttons, (QStringList{u"B_Afficher"_s, u"B_Fermer"_s}));
