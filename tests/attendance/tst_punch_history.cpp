@@ -1,4 +1,5 @@
 #include "AttendanceFixture.h"
+#include "BatchRun.h"
 #include "PunchHistory.h"
 #include "PunchHistoryTable.h"
 #include "PunchStore.h"
@@ -84,6 +85,10 @@ private slots:
     void readFiltersByNumberAndPeriod();
     void punchListShowsAuthorAndReason();
     void olderDatabaseUpgradedTwiceEqualsOnce();
+    void batchPrintsTheRows_data();
+    void batchPrintsTheRows();
+    void batchRefusesMalformedCommandLines_data();
+    void batchRefusesMalformedCommandLines();
     void sqlServerTextsPassTheSyntaxCheck();
 
 private:
@@ -362,6 +367,75 @@ void TestPunchHistory::olderDatabaseUpgradedTwiceEqualsOnce()
     QCOMPARE(rows->first().motif, u"retard"_s);
     QSqlQuery q(m_fx->db());
     QVERIFY(!q.exec(u"DELETE FROM POINTAGE_HISTORIQUE"_s)); // the trigger came back too
+}
+
+void TestPunchHistory::batchPrintsTheRows_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("lines"); // after the date and time of the change
+    const QString typed = u"Ajout ; MATRICULE 7 (NOM_7 Prenom) ; pointage du 03/06/2025 à 08:00:00, état R ;"
+                          " par « paie » sur « POSTE-PAIE » ; motif « badge oublié »"_s;
+    const QString removed = u"Suppression ; MATRICULE 7 (NOM_7 Prenom) ; pointage du 02/06/2025 à 08:00:00,"
+                            " état pointeuse ; par « paie » sur « POSTE-PAIE » ; motif « double badgeage »"_s;
+    const QString imported = u"Import ; « juin.xlsx » : 120 ajouté(s), 4 supprimé(s) ; par « paie » sur « POSTE-PAIE »"_s;
+    QTest::newRow("everything") << QStringList{} << QStringList{typed, removed, imported};
+    QTest::newRow("one number") << QStringList{u"--matricule"_s, u"7"_s} << QStringList{typed, removed};
+    QTest::newRow("a period with the changes")
+        << QStringList{u"--from"_s, u"2000-01-01"_s, u"--to"_s, u"2999-12-31"_s} << QStringList{typed, removed, imported};
+    QTest::newRow("a period before them")
+        << QStringList{u"--from"_s, u"2000-01-01"_s, u"--to"_s, u"2000-01-31"_s} << QStringList{};
+}
+
+void TestPunchHistory::batchPrintsTheRows()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, lines);
+    QVERIFY(m_fx->addPunch(u"7"_s, at(u"2025-06-02 08:00:00"_s)));
+    PunchHistory history(m_fx->adb());
+    DbError error;
+    bool deleted = false;
+    QVERIFY(history.addTypedPunch(u"7"_s, at(u"2025-06-03 08:00:00"_s), Officer, u"badge oublié"_s, &error));
+    QVERIFY(history.deleteTypedPunch(u"7"_s, at(u"2025-06-02 08:00:00"_s), Officer, u"double badgeage"_s, &deleted,
+                                     &error));
+    QVERIFY(history.recordSummary(PunchAction::Imported, u"juin.xlsx"_s, 120, 4, Officer, &error));
+    const BatchRun run =
+        runKovaBatch(QStringList{u"audit"_s, u"--database"_s, u"127.0.0.1:"_s + m_fx->database().file()} + options);
+    QVERIFY2(run.code == 0, qPrintable(run.err));
+    QStringList printed = run.out.split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY2(printed.size() >= 2, qPrintable(run.out));
+    QVERIFY2(printed.takeFirst().startsWith(u"Connexion : 127.0.0.1:"_s), qPrintable(run.out));
+    QCOMPARE(printed.takeLast(), u"Lignes de l'historique : %1"_s.arg(lines.size()));
+    QCOMPARE(printed.size(), lines.size());
+    for (int i = 0; i < lines.size(); ++i) {
+        // "dd/MM/yyyy HH:mm:ss ; " and the rest
+        QVERIFY2(QDateTime::fromString(printed.at(i).left(19), u"dd/MM/yyyy HH:mm:ss"_s).isValid(),
+                 qPrintable(printed.at(i)));
+        QCOMPARE(printed.at(i).mid(22), lines.at(i));
+    }
+}
+
+void TestPunchHistory::batchRefusesMalformedCommandLines_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("--from alone") << QStringList{u"--from"_s, u"2025-06-01"_s} << u"--from et --to vont ensemble"_s;
+    QTest::newRow("reversed period") << QStringList{u"--from"_s, u"2025-06-30"_s, u"--to"_s, u"2025-06-01"_s}
+                                     << u"--from"_s;
+    QTest::newRow("not a date") << QStringList{u"--from"_s, u"2025-06-31"_s, u"--to"_s, u"2025-07-01"_s}
+                                << u"--from"_s;
+    QTest::newRow("empty number") << QStringList{u"--matricule"_s, u" "_s} << u"--matricule demande un numéro"_s;
+    QTest::newRow("unknown option") << QStringList{u"--mois"_s, u"2025-06"_s} << u"--mois"_s;
+}
+
+void TestPunchHistory::batchRefusesMalformedCommandLines()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, message);
+    const BatchRun run =
+        runKovaBatch(QStringList{u"audit"_s, u"--database"_s, u"127.0.0.1:"_s + m_fx->database().file()} + options);
+    QCOMPARE(run.code, 2);
+    QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    QVERIFY2(run.out.isEmpty(), qPrintable(run.out)); // refused before connecting
 }
 
 void TestPunchHistory::sqlServerTextsPassTheSyntaxCheck()
