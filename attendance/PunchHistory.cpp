@@ -12,6 +12,7 @@ namespace kova {
 namespace {
 
 // The time of the change comes from the server, the one clock every workstation shares.
+// Two texts: CURRENT_TIMESTAMP vs SYSDATETIME().
 const SqlText InsertSql{
     "INSERT INTO POINTAGE_HISTORIQUE (ACTION1, MATRICULE, TEMPS, POINTAGE1, UTILISATEUR, POSTE, DATE_MODIF,"
     " MOTIF, SOURCE1, AJOUTES, SUPPRIMES) VALUES (?, ?, ?, ?, ?, ?, CURRENT_TIMESTAMP, ?, ?, ?, ?)",
@@ -20,11 +21,10 @@ const SqlText InsertSql{
 
 // The state letter of a listed punch, read before it is deleted.
 const SqlText StateSql{"SELECT POINTAGE1 FROM POINTAGE WHERE MATRICULE = :MATRICULE AND TEMPS = :TEMPS"
-                       " AND (POINTAGE1 IS NULL OR POINTAGE1 <> 'N')",
-                       "SELECT POINTAGE1 FROM POINTAGE WHERE MATRICULE = :MATRICULE AND TEMPS = :TEMPS"
                        " AND (POINTAGE1 IS NULL OR POINTAGE1 <> 'N')"};
 
 // TOUS = 1: every number; the period bounds are always given.
+// Two texts: || vs + for the name.
 const SqlText ReadSql{
     R"(SELECT H.ID, H.ACTION1, H.MATRICULE,
   CASE WHEN E.MATRICULE IS NULL THEN NULL ELSE COALESCE(E.NOM, '') || ' ' || COALESCE(E.PRENOM, '') END AS NOM_PRENOM,

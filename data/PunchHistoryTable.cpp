@@ -9,7 +9,8 @@ namespace kova {
 namespace {
 
 // One object of the table: how to tell that it is there, and how to make it. A part with
-// no text for a kind does not exist on that kind.
+// no text for a kind does not exist on that kind. Two texts each: the system tables and
+// the types differ, and Firebird raises a declared exception where SQL Server throws.
 struct Part
 {
     const char* name;
