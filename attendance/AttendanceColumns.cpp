@@ -100,6 +100,8 @@ QList<GridColumn<PunchRow>> punchListColumns()
         C{u"TEMPS"_s, u"TEMPS"_s, [](const PunchRow& r) { return dateTimeText(r.temps); },
           [](const PunchRow& r) { return QVariant(r.temps); }},
         C{u"POINTAGE1"_s, u"POINTAGE"_s, [](const PunchRow& r) { return r.pointage1; }, {}, Centre},
+        C{u"UTILISATEUR"_s, u"Saisi par"_s, [](const PunchRow& r) { return r.auteur; }},
+        C{u"MOTIF"_s, u"Motif"_s, [](const PunchRow& r) { return r.motif; }},
     };
 }
 

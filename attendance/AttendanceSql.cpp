@@ -3,6 +3,7 @@
 #include "DailyComputation.h"
 #include "DailyView.h"
 #include "MonthlyResult.h"
+#include "PunchHistory.h"
 #include "PunchStore.h"
 #include "RangeReach.h"
 
@@ -22,7 +23,7 @@ QString dayColumnList(const QString& prefix, const QString& tablePrefix)
 QList<NamedSql> attendanceSqlTexts()
 {
     return PunchStore::sqlTexts() + DailyComputation::sqlTexts() + DailyView::sqlTexts() +
-           MonthlyResult::sqlTexts() + rangeReachSqlTexts();
+           MonthlyResult::sqlTexts() + rangeReachSqlTexts() + PunchHistory::sqlTexts();
 }
 
 } // namespace kova

@@ -110,6 +110,14 @@ bool storePunches(const DbRef& db, const DownloadRequest& request, const QList<Q
     write.replace = request.replacePrevious && kept.isEmpty();
     write.span = PunchSpan::withReach({request.first, request.last});
     write.range = DayRange{request.first, request.last};
+    if (write.replace) {
+        QStringList delivered;
+        for (const ClockOutcome& clock : report.clocks)
+            if (clock.delivered)
+                delivered << clock.number;
+        write.summary = PunchWrite::Summary{PunchAction::Downloaded, PunchHistory::clocksSource(delivered),
+                                            request.holder};
+    }
     QList<int> owner;
     for (qsizetype c = 0; c < read.size(); ++c) {
         write.punches += read[c];

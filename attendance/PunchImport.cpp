@@ -168,18 +168,20 @@ bool PunchImport::store(const DbRef& db, bool replace, const WorkHolder& holder,
             return false;
         }
     }
-    if (!storeInTransaction(db, replace, progress))
+    if (!storeInTransaction(db, replace, holder, progress))
         return false;
     fillAndCompute(db, holder, progress);
     return true;
 }
 
-bool PunchImport::storeInTransaction(const DbRef& db, bool replace, JobProgress& progress)
+bool PunchImport::storeInTransaction(const DbRef& db, bool replace, const WorkHolder& holder,
+                                     JobProgress& progress)
 {
     PunchImportReport& r = m_report;
     PunchWrite write;
     write.state = u"O"_s;
     write.replace = replace;
+    write.summary = PunchWrite::Summary{PunchAction::Imported, r.path.left(260), holder};
     if (m_range) {
         write.range = m_range;
         write.span = PunchSpan::withReach(*m_range);

@@ -67,7 +67,7 @@ public:
     static QList<NamedSql> sqlTexts();
 
 private:
-    bool storeInTransaction(const DbRef& db, bool replace, JobProgress& progress);
+    bool storeInTransaction(const DbRef& db, bool replace, const WorkHolder& holder, JobProgress& progress);
     void fillAndCompute(const DbRef& db, const WorkHolder& holder, JobProgress& progress);
 
     PunchImportReport m_report;

@@ -187,10 +187,14 @@ PunchWriteResult writePunches(const DbRef& db, const PunchWrite& write, JobProgr
         if (!markReachPunches(db, *write.range, added, write.state, &result.error))
             return result;
     }
+    const int added = int(std::count(result.fates.cbegin(), result.fates.cend(), Fate::Added));
+    if (write.summary && !PunchHistory(db).recordSummary(write.summary->action, write.summary->source, added,
+                                                         previous, write.summary->author, &result.error))
+        return result;
     if (!transaction.commit(&result.error))
         return result;
     result.stored = true;
-    result.added = int(std::count(result.fates.cbegin(), result.fates.cend(), Fate::Added));
+    result.added = added;
     result.previousDeleted = previous;
     return result;
 }

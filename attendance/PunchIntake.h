@@ -7,6 +7,7 @@
 #include "AttendanceComputation.h"
 #include "DownloadRange.h"
 #include "JobProgress.h"
+#include "PunchHistory.h"
 #include "Punch.h"
 
 #include <QDate>
@@ -78,6 +79,15 @@ struct PunchWrite
     // kept for the last night only (ReachState), and its own days' reach punches of an
     // earlier range become ordinary ones.
     std::optional<DayRange> range;
+    // The audit's summary row, written in the same transaction with the counts: the
+    // source (the file, or the clocks read) and who loads.
+    struct Summary
+    {
+        PunchAction action;
+        QString source;
+        WorkHolder author;
+    };
+    std::optional<Summary> summary;
 };
 
 struct PunchWriteResult

@@ -8,7 +8,8 @@ namespace kova {
 
 namespace {
 
-// POINTAGE_ALL: every punch but the placeholders, with the staff member's name and device.
+// POINTAGE_ALL: every punch but the placeholders, with the staff member's name and device;
+// a typed punch with the author and reason of its latest audit row.
 // Two texts: || and LPAD vs + and CONVERT.
 const SqlText PunchListSql{
     R"(SELECT P.MATRICULE,
@@ -18,9 +19,14 @@ const SqlText PunchListSql{
   CAST(P.TEMPS AS DATE) AS DATE1,
   CAST(P.TEMPS AS TIME) AS TIME1,
   P.TEMPS,
-  P.POINTAGE1
+  P.POINTAGE1,
+  H.UTILISATEUR,
+  H.MOTIF
 FROM POINTAGE P
 LEFT JOIN EFFECTIF E ON E.MATRICULE = P.MATRICULE
+LEFT JOIN POINTAGE_HISTORIQUE H ON P.POINTAGE1 = 'R' AND H.ID = (
+  SELECT MAX(A.ID) FROM POINTAGE_HISTORIQUE A
+  WHERE A.MATRICULE = P.MATRICULE AND A.TEMPS = P.TEMPS AND A.ACTION1 = 'AJOUT')
 WHERE P.POINTAGE1 IS NULL OR P.POINTAGE1 <> 'N'
 ORDER BY P.MATRICULE, P.TEMPS)",
     R"(SELECT P.MATRICULE,
@@ -30,9 +36,14 @@ ORDER BY P.MATRICULE, P.TEMPS)",
   CAST(P.TEMPS AS date) AS DATE1,
   CAST(P.TEMPS AS time) AS TIME1,
   P.TEMPS,
-  P.POINTAGE1
+  P.POINTAGE1,
+  H.UTILISATEUR,
+  H.MOTIF
 FROM POINTAGE P
 LEFT JOIN EFFECTIF E ON E.MATRICULE = P.MATRICULE
+LEFT JOIN POINTAGE_HISTORIQUE H ON P.POINTAGE1 = 'R' AND H.ID = (
+  SELECT MAX(A.ID) FROM POINTAGE_HISTORIQUE A
+  WHERE A.MATRICULE = P.MATRICULE AND A.TEMPS = P.TEMPS AND A.ACTION1 = 'AJOUT')
 WHERE P.POINTAGE1 IS NULL OR P.POINTAGE1 <> 'N'
 ORDER BY P.MATRICULE, P.TEMPS)"};
 
@@ -127,6 +138,8 @@ std::optional<QList<PunchRow>> PunchStore::punchList(DbError* error) const
         row.time1 = q.value(5).toTime();
         row.temps = fromDbDateTime(q.value(6));
         row.pointage1 = q.value(7).toString();
+        row.auteur = q.value(8).toString();
+        row.motif = q.value(9).toString();
         rows.append(row);
     }
     return rows;

@@ -23,6 +23,8 @@ struct PunchRow
     QTime time1;
     QDateTime temps;   // wall-clock, Qt::UTC spec
     QString pointage1; // "", "R" or "O"
+    QString auteur;    // a typed punch: who typed it and why (punch list only)
+    QString motif;
 };
 
 // The punch table POINTAGE: list, manual punches, emptying and the placeholder fill.

@@ -3,6 +3,7 @@
 #include "AnomaliesCommand.h"
 #include "ArchiveName.h"
 #include "ArchivesCommand.h"
+#include "AuditCommand.h"
 #include "BatchSupport.h"
 #include "ClocksCommand.h"
 #include "ComputeCommand.h"
@@ -41,6 +42,8 @@ const char* const Usage =
     " [--schedule NOM] [--settings FICHIER]\n"
     "  kova-batch explain (--folder DOSSIER | --database HOTE:CHEMIN) --check [--month AAAA-MM] [--settings FICHIER]\n"
     "  kova-batch anomalies (--folder DOSSIER | --database HOTE:CHEMIN) [--month AAAA-MM] [--settings FICHIER]\n"
+    "  kova-batch audit (--folder DOSSIER | --database HOTE:CHEMIN) [--from AAAA-MM-JJ --to AAAA-MM-JJ]"
+    " [--matricule M] [--settings FICHIER]\n"
     "  kova-batch export (staff|daily|monthly) FICHIER.xlsx (--folder DOSSIER | --database HOTE:CHEMIN)"
     " [--settings FICHIER]\n"
     "  kova-batch update (--check | --install) [--folder DOSSIER] [--server HOTE] [--settings FICHIER]\n"
@@ -129,6 +132,8 @@ int runBatch(const QStringList& arguments)
         return runExplain(rest);
     if (command == u"anomalies")
         return runAnomalies(rest);
+    if (command == u"audit")
+        return runAudit(rest);
     if (command == u"export")
         return runExport(rest);
     if (command == u"update")

@@ -4,6 +4,7 @@
 #include "NightBreaks.h"
 #include "Platform.h"
 #include "Prompt.h"
+#include "PunchHistoryTable.h"
 #include "WorkLock.h"
 
 #include <QAtomicInt>
@@ -167,6 +168,7 @@ void TData1::C1AfterConnect()
                            " FROM UTILISATEUR"));
     WorkLock::ensureTable(this->db());
     placeNightBreaks(this->db());
+    PunchHistoryTable::ensure(this->db());
     m_identite.open(db, QStringLiteral("SELECT A.* FROM IDENTITE A"));
     m_utilisateur.open(db, QStringLiteral("SELECT A.* FROM UTILISATEUR A ORDER BY A.UTILISATEUR"));
     m_utilisateur.first();

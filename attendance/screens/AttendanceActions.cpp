@@ -10,6 +10,7 @@
 #include "AnomaliesPage.h"
 #include "DayAnomalies.h"
 #include "PunchDownload.h"
+#include "PunchHistory.h"
 #include "DownloadRange.h"
 #include "SheetImportFlow.h"
 
@@ -176,17 +177,23 @@ void AttendanceScreen::addPunchByHand(const QString& staff, const QDateTime& at)
         TF_Ajouter_Modifier_Pointage dialog(this);
         if (!staff.isEmpty())
             dialog.prefill(staff, at);
-        dialog.save = [this](const QString& matricule, const QDateTime& temps) { return savePunch(matricule, temps); };
+        dialog.save = [this](const QString& matricule, const QDateTime& temps, const QString& motif) {
+            return savePunch(matricule, temps, motif);
+        };
         dialog.exec();
     }
     openPunchList();
 }
 
-bool AttendanceScreen::savePunch(const QString& matricule, const QDateTime& temps)
+bool AttendanceScreen::savePunch(const QString& matricule, const QDateTime& temps, const QString& motif)
 {
     Prompt& prompt = m_data.prompt();
     if (matricule.isEmpty()) {
         prompt.message(u"Saisissez le MATRICULE du pointage : rien n'a été ajouté."_s, Prompt::Kind::Warning);
+        return false;
+    }
+    if (const QString problem = PunchHistory::reasonProblem(motif); !problem.isEmpty()) {
+        prompt.message(problem + u" Rien n'a été ajouté."_s, Prompt::Kind::Warning);
         return false;
     }
     PunchStore store(m_db);
@@ -198,7 +205,7 @@ bool AttendanceScreen::savePunch(const QString& matricule, const QDateTime& temp
                        Prompt::Kind::Warning);
         return false;
     }
-    if (!exists || !store.addPunch(matricule, temps, &error)) {
+    if (!exists || !PunchHistory(m_db).addTypedPunch(matricule, temps, holder(), motif, &error)) {
         showError(u"Le pointage n'a pas été ajouté."_s, error);
         return false;
     }
@@ -216,10 +223,31 @@ void AttendanceScreen::B_Suppriner_PointageClick()
     const QString question = u"Confirmez la Suppression ?  "_s + punch.matricule;
     if (!m_data.prompt().confirm(question) || !m_data.prompt().confirm(question))
         return;
+    const std::optional<QString> reason = askDeleteReason();
+    if (!reason)
+        return;
     DbError error;
-    if (!PunchStore(m_db).deletePunch(punch.matricule, punch.temps, &error))
-        showError(error);
+    bool deleted = false;
+    if (!PunchHistory(m_db).deleteTypedPunch(punch.matricule, punch.temps, holder(), *reason, &deleted, &error))
+        showError(u"Le pointage n'a pas été supprimé."_s, error);
     openPunchList();
+}
+
+std::optional<QString> AttendanceScreen::askDeleteReason()
+{
+    Prompt& prompt = m_data.prompt();
+    QString reason;
+    for (;;) {
+        const std::optional<QString> typed =
+            prompt.askText(u"Motif de la suppression"_s, u"Pourquoi ce pointage est-il supprimé ?"_s, reason);
+        if (!typed)
+            return std::nullopt;
+        reason = *typed; // asked again with what was typed
+        const QString problem = PunchHistory::reasonProblem(reason);
+        if (problem.isEmpty())
+            return reason.trimmed();
+        prompt.message(problem + u" Rien n'a été supprimé."_s, Prompt::Kind::Warning);
+    }
 }
 
 void AttendanceScreen::B_Ouvrir_RESULTATClick()

@@ -404,9 +404,13 @@ QWidget* AttendanceScreen::buildPunchPage()
                          style()->standardIcon(QStyle::SP_DirOpenIcon));
     auto* add = command(top, u"B_Ajoutter_Pointage"_s, u"Ajouter"_s, u"Ajouter"_s, listIcon(ListIcon::Add));
     auto* remove = command(top, u"B_Suppriner_Pointage"_s, u"Supprimer"_s, u"Supprimé"_s, listIcon(ListIcon::Delete));
+    auto* history = command(top, u"B_Historique_Pointage"_s, u"Historique"_s,
+                            u"Qui a saisi ou supprimé des pointages, quand et pourquoi"_s,
+                            style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     barLayout->addWidget(open);
     barLayout->addWidget(add);
     barLayout->addWidget(remove);
+    barLayout->addWidget(history);
     barLayout->addSpacing(24);
 
     // The download from the time clocks, for the users holding its right.
@@ -443,7 +447,8 @@ QWidget* AttendanceScreen::buildPunchPage()
     m_punchGrid->setUnopenedText(AttendanceGrid::openHint());
     sizeColumns(m_punchGrid->view(),
                 {{u"MATRICULE"_s, 125}, {u"NOM_PRENOM"_s, 240}, {u"N_POINTEUS"_s, 150}, {u"MOIS"_s, 90},
-                 {u"DATE1"_s, 110}, {u"TIME1"_s, 90}, {u"TEMPS"_s, 180}, {u"POINTAGE1"_s, 110}},
+                 {u"DATE1"_s, 110}, {u"TIME1"_s, 90}, {u"TEMPS"_s, 180}, {u"POINTAGE1"_s, 110},
+                 {u"UTILISATEUR"_s, 120}},
                 fieldsOf(*m_punchModel), GridStyles::shared());
     m_punchGrid->view()->horizontalHeader()->setStretchLastSection(true);
     m_punchGrid->summarise = [](GridFooter& footer, const QList<int>& rows) {
@@ -480,6 +485,7 @@ QWidget* AttendanceScreen::buildPunchPage()
     connect(open, &QToolButton::clicked, this, &AttendanceScreen::B_Ouvrir_POINTAGE_ALLClick);
     connect(add, &QToolButton::clicked, this, &AttendanceScreen::B_Ajoutter_PointageClick);
     connect(remove, &QToolButton::clicked, this, &AttendanceScreen::B_Suppriner_PointageClick);
+    connect(history, &QToolButton::clicked, this, &AttendanceScreen::B_Historique_PointageClick);
     connect(fetch, &QToolButton::clicked, this, &AttendanceScreen::B_Charge_depui_PointeusClick);
     return page;
 }

@@ -71,6 +71,7 @@ public:
     void B_ChargerClick();
     void B_RESULT1Click();
     void B_Pourquoi_POINTAGE_PClick();
+    void B_Historique_PointageClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -94,8 +95,10 @@ private:
     // The add dialog, prefilled when a staff number is given.
     void addPunchByHand(const QString& matricule, const QDateTime& at);
     bool openAnomalies();
-    // Stores a punch typed by hand; false, the user told why, when it is refused.
-    bool savePunch(const QString& matricule, const QDateTime& temps);
+    // Stores a punch typed by hand with its reason; false, the user told why, when it is refused.
+    bool savePunch(const QString& matricule, const QDateTime& temps, const QString& motif);
+    // Asks why a punch is deleted until the answer is accepted; nullopt when cancelled.
+    std::optional<QString> askDeleteReason();
 
     bool openPunchList();
     void closePunchList();

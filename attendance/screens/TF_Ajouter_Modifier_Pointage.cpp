@@ -2,6 +2,7 @@
 
 #include "DateField.h"
 #include "GridLook.h"
+#include "PunchHistory.h"
 
 #include <QDateTimeEdit>
 #include <QFormLayout>
@@ -38,11 +39,18 @@ TF_Ajouter_Modifier_Pointage::TF_Ajouter_Modifier_Pointage(QWidget* parent) : QD
     const QDateTime now = QDateTime::currentDateTime();
     m_temps->setDateTime(QDateTime(now.date(), QTime(now.time().hour(), now.time().minute())));
 
+    m_motif = new QLineEdit(this);
+    m_motif->setObjectName(u"MOTIF"_s);
+    m_motif->setMaxLength(PunchHistory::ReasonLength);
+    m_motif->setPlaceholderText(u"obligatoire"_s);
+    m_motif->setMinimumWidth(320);
+
     auto* form = new QFormLayout;
     form->setHorizontalSpacing(14);
     form->setVerticalSpacing(10);
     form->addRow(u"MATRICULE"_s, m_matricule);
     form->addRow(u"TEMPS"_s, m_temps);
+    form->addRow(u"MOTIF"_s, m_motif);
 
     m_ok = new QPushButton(u"OK"_s, this);
     m_ok->setObjectName(u"B_OK"_s);
@@ -63,7 +71,7 @@ TF_Ajouter_Modifier_Pointage::TF_Ajouter_Modifier_Pointage(QWidget* parent) : QD
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(m_ok, &QPushButton::clicked, this, [this] {
-        if (!save || save(matricule(), temps()))
+        if (!save || save(matricule(), temps(), motif()))
             accept();
     });
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -84,6 +92,11 @@ void TF_Ajouter_Modifier_Pointage::prefill(const QString& matricule, const QDate
 QString TF_Ajouter_Modifier_Pointage::matricule() const
 {
     return m_matricule->text().trimmed();
+}
+
+QString TF_Ajouter_Modifier_Pointage::motif() const
+{
+    return m_motif->text().trimmed();
 }
 
 QDateTime TF_Ajouter_Modifier_Pointage::temps() const

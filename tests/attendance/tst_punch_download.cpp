@@ -230,6 +230,12 @@ void TestPunchDownload::threeDeliveringClocksReplaceWithExactlyTheirPunches()
     QCOMPARE(realPunches(), (QStringList{u"7 2025-03-03 08:01:00 "_s, u"7 2025-03-03 17:02:00 "_s,
                                          u"9 2025-03-04 08:30:00 "_s, u"9 2025-03-10 23:59:00 "_s}));
     QVERIFY(report.summaryLines().contains(u"Pointages précédents remplacés : 2 supprimé(s)."_s));
+    // The replacement leaves its one audit row: the clocks read, who loaded, the counts.
+    QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM POINTAGE_HISTORIQUE"_s).toInt(), 1);
+    QCOMPARE(m_fx->scalar(u"SELECT ACTION1 || '|' || SOURCE1 || '|' || UTILISATEUR || '|' || POSTE || '|' || "
+                          "AJOUTES || '|' || SUPPRIMES FROM POINTAGE_HISTORIQUE"_s)
+                 .toString(),
+             u"CHARGEMENT|Pointeuses 01, 02, 03|test|P1|4|2"_s);
 }
 
 void TestPunchDownload::cancelBetweenClocksStoresNothing()

@@ -195,6 +195,12 @@ void TestPunchImport::storesThePunchesTheRulesKeep()
     QVERIFY2(lines.contains(u"Lignes ignorées : %1"_s.arg(skipped.size())), qPrintable(lines.join(u'\n')));
     for (const QString& s : skipped)
         QVERIFY2(lines.contains(s), qPrintable(lines.join(u'\n')));
+    // Every import leaves one audit row naming its file and what it added and deleted.
+    QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM POINTAGE_HISTORIQUE"_s).toInt(), 1);
+    QCOMPARE(m_fx->scalar(u"SELECT ACTION1 || '|' || SOURCE1 || '|' || AJOUTES || '|' || SUPPRIMES "
+                          "FROM POINTAGE_HISTORIQUE"_s)
+                 .toString(),
+             u"IMPORT|%1|%2|%3"_s.arg(file).arg(report.rowsStored).arg(report.previousDeleted));
 }
 
 void TestPunchImport::hundredPunchesThenFillAndComputation()

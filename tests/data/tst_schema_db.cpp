@@ -77,7 +77,7 @@ void TestSchemaDb::holdsTheTablesWithTheirKeys()
         t = t.toUpper();
     tables.sort();
     const QStringList expected{u"EFFECTIF"_s,  u"EFFECTIF_VACANCES"_s, u"GRID_EFFECTIF"_s, u"GRID_POINTAGE"_s,
-                               u"IDENTITE"_s,  u"JOURS_FERIES"_s,      u"POINTAGE"_s,      u"POINTAGE_P"_s,
+                               u"IDENTITE"_s,  u"JOURS_FERIES"_s,      u"POINTAGE"_s,      u"POINTAGE_HISTORIQUE"_s, u"POINTAGE_P"_s,
                                u"POINTEUS"_s,  u"RESULT"_s,            u"TABLE_CHARGEMENT"_s, u"TACHE"_s,
                                u"TIMING"_s,    u"TYPE_TIMING"_s,       u"TYPE_TIMING_LIG"_s, u"UTILISATEUR"_s,
                                u"UTILISATEUR_TACHE"_s, u"VERROU"_s};

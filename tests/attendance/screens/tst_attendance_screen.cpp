@@ -281,6 +281,7 @@ void TestAttendanceScreen::addPunchByHand()
         auto* temps = dialog->findChild<QDateTimeEdit*>(u"TEMPS"_s);
         number->setText(matricule);
         temps->setDateTime(typed);
+        dialog->findChild<QLineEdit*>(u"MOTIF"_s)->setText(u"badge oublié"_s);
         QTest::mouseClick(dialog->findChild<QPushButton*>(ok ? u"B_OK"_s : u"B_Annuler"_s), Qt::LeftButton);
         // A refused punch leaves the editor open with what was typed.
         keptOpen = dialog->isVisible();
@@ -308,15 +309,17 @@ void TestAttendanceScreen::deletePunchAsksTwice_data()
 {
     QTest::addColumn<QList<bool>>("answers");
     QTest::addColumn<int>("left");
-    QTest::newRow("yes twice") << QList<bool>{true, true} << 1;
-    QTest::newRow("no at the second") << QList<bool>{true, false} << 2;
-    QTest::newRow("no at once") << QList<bool>{false} << 2;
+    QTest::addColumn<bool>("reasonAsked"); // after the second Yes
+    QTest::newRow("yes twice") << QList<bool>{true, true} << 1 << true;
+    QTest::newRow("no at the second") << QList<bool>{true, false} << 2 << false;
+    QTest::newRow("no at once") << QList<bool>{false} << 2 << false;
 }
 
 void TestAttendanceScreen::deletePunchAsksTwice()
 {
     QFETCH(QList<bool>, answers);
     QFETCH(int, left);
+    QFETCH(bool, reasonAsked);
     punch(u"7"_s, u"2025-06-02 08:00:00"_s, u"R"_s);
     punch(u"8"_s, u"2025-06-02 08:00:00"_s);
     AttendanceScreen* screen = openScreen();
@@ -326,9 +329,12 @@ void TestAttendanceScreen::deletePunchAsksTwice()
     QCOMPARE(screen->punchGrid()->currentSourceRow(), 0);
 
     m_prompt.confirmAnswers = answers;
+    m_prompt.textAnswers = {u"double badgeage"_s};
     QTest::mouseClick(find<QToolButton>(u"B_Suppriner_Pointage"_s), Qt::LeftButton);
-    QCOMPARE(m_prompt.shown.size(), answers.size());
+    QCOMPARE(m_prompt.shown.size(), answers.size() + (reasonAsked ? 1 : 0));
     QCOMPARE(m_prompt.shown.value(0), u"confirm: Confirmez la Suppression ?  7"_s);
+    if (reasonAsked)
+        QCOMPARE(m_prompt.shown.last(), u"ask: Motif de la suppression"_s);
     QCOMPARE(m_prompt.unscripted, 0);
     QCOMPARE(count(u"SELECT COUNT(*) FROM POINTAGE"_s), left);
     QCOMPARE(screen->punches().rowCount(), left);
