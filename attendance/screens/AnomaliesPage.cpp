@@ -66,6 +66,7 @@ AnomaliesPage::AnomaliesPage(const GridStyles& styles, QWidget* parent) : QWidge
 
     auto* top = new QHBoxLayout;
     top->setContentsMargins(6, 6, 6, 6);
+    top->setSpacing(6);
     top->addWidget(openButton);
     top->addSpacing(16);
     top->addWidget(new QLabel(u"MOIS"_s, this));
