@@ -8,13 +8,11 @@ write_settings
 start_firebird
 start_mariadb
 build
-log "GUI-free tests, the job runner and the main window under the address and undefined-behaviour sanitizers"
-SANITIZED_TARGETS=(tst_settings tst_store tst_passwords tst_zkcodec tst_jobrunner tst_mainwindow tst_sheet_readers)
-SANITIZED="^($(IFS='|'; echo "${SANITIZED_TARGETS[*]}"))\$"
+log "the GUI-free tests, the job runner and the main window under the address and undefined-behaviour sanitizers"
 cmake -S "$ROOT" -B "$ROOT/build-asan" -G Ninja -DKOVA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build "$ROOT/build-asan" -j "$(nproc)" --target "${SANITIZED_TARGETS[@]}"
-(cd "$ROOT/build-asan" && UBSAN_OPTIONS=halt_on_error=1 LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp" \
-    ctest -R "$SANITIZED" --output-on-failure)
+cmake --build "$ROOT/build-asan" -j "$(nproc)" --target kova_sanitized_tests
+(cd "$ROOT/build-asan" && UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0" ctest -L sanitized --output-on-failure -j 2)
 
 log "running the tests"
 cd "$ROOT/build"

@@ -121,11 +121,6 @@ bool TF_CREE_DATABASE::createNew() const
     return m_create->isChecked();
 }
 
-bool TF_CREE_DATABASE::advancedShown() const
-{
-    return !m_folder->isHidden();
-}
-
 void TF_CREE_DATABASE::showAdvanced()
 {
     for (QWidget* w :

@@ -24,7 +24,6 @@ public:
     QString folder() const;
     void setFolder(const QString& folder);
     bool createNew() const;
-    bool advancedShown() const;
 
 public slots:
     void B1Click();

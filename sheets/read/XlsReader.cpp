@@ -84,10 +84,12 @@ std::unique_ptr<XlsReader> XlsReader::open(const QString& path, QString* error, 
     child.setStandardInputFile(QProcess::nullDevice());
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
 #ifdef KOVA_XLS_ASAN
-    // A sanitized child: FreeXL's leaks do not matter in a process about to end, and a finding
-    // in FreeXL ends the child by a signal, as the crash it stands for would.
+    // A sanitized child: FreeXL's leaks do not matter in a process about to end, a finding
+    // ends the child by a signal, and a segmentation fault in FreeXL (not instrumented) ends
+    // it by SIGSEGV, as it would without the sanitizer.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:abort_on_error=1"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       QStringLiteral("detect_leaks=0:abort_on_error=1:handle_segv=0"));
     child.setProcessEnvironment(environment);
 #endif
     child.setChildProcessModifier([limits] {

@@ -1,5 +1,5 @@
 #include "CsvReader.h"
-#include "SheetFiles.h"
+#include "ReaderWorkbooks.h"
 #include "SheetReader.h"
 
 #include <QBuffer>

@@ -219,14 +219,4 @@ bool ListStore::remove(const QSqlDatabase& db, const QSqlRecord& stored, DbError
     return write(db, m_definition.remove, {}, stored, true, error, "ListStore::remove");
 }
 
-bool ListStore::hasKey(const QSqlRecord& row) const
-{
-    for (const QString& key : m_definition.keys) {
-        const QVariant v = row.value(key);
-        if (v.isNull() || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty()))
-            return false;
-    }
-    return true;
-}
-
 } // namespace kova

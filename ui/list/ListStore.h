@@ -29,9 +29,6 @@ public:
     bool count(const QSqlDatabase& db, const DeleteEffect& effect, const QSqlRecord& stored, qint64* n,
                DbError* error) const;
 
-    // Whether every key column of the row holds a value with text (spaces do not count).
-    bool hasKey(const QSqlRecord& row) const;
-
     // The reason given when an update or a delete finds its row no more.
     static QString rowGoneText();
 

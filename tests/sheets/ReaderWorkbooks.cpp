@@ -1,4 +1,4 @@
-#include "SheetFiles.h"
+#include "ReaderWorkbooks.h"
 
 #include <QFile>
 #include <QProcess>

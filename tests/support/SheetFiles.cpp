@@ -80,7 +80,7 @@ QByteArray readXlsxWithOpenpyxl(const QString& path, QString* error)
     QProcess python;
     python.start(
         QStringLiteral("/usr/bin/python3"),
-        {qEnvironmentVariable("KOVA_SOURCE_DIR") + QStringLiteral("/tests/sheets-write/xlsx_layout.py"),
+        {qEnvironmentVariable("KOVA_SOURCE_DIR") + QStringLiteral("/tests/support/xlsx_layout.py"),
          path});
     if (!python.waitForFinished(60000) || python.exitCode() != 0) {
         *error = QString::fromUtf8(python.readAllStandardError());
