@@ -11,6 +11,7 @@ namespace kova {
 namespace {
 
 // The months that hold ordinary punches (neither placeholders nor reach punches).
+// Two texts: EXTRACT vs DATEPART.
 const SqlText OrdinaryMonthsSql{
     R"(SELECT DISTINCT EXTRACT(YEAR FROM P.TEMPS) AS ANNEE, EXTRACT(MONTH FROM P.TEMPS) AS MOIS
 FROM POINTAGE P
@@ -28,25 +29,14 @@ FROM POINTAGE P
 WHERE COALESCE(P.POINTAGE1, '') <> 'N'
 GROUP BY CAST(P.TEMPS AS DATE)
 HAVING MIN(CASE WHEN P.POINTAGE1 = 'S' THEN 1 ELSE 0 END) = 1
-ORDER BY 1)",
-    R"(SELECT CAST(P.TEMPS AS date) AS JOUR
-FROM POINTAGE P
-WHERE COALESCE(P.POINTAGE1, '') <> 'N'
-GROUP BY CAST(P.TEMPS AS date)
-HAVING MIN(CASE WHEN P.POINTAGE1 = 'S' THEN 1 ELSE 0 END) = 1
 ORDER BY 1)"};
 
-const SqlText PromoteSql{
-    "UPDATE POINTAGE SET POINTAGE1 = ? WHERE POINTAGE1 = 'S' AND TEMPS >= ? AND TEMPS < ?",
-    "UPDATE POINTAGE SET POINTAGE1 = ? WHERE POINTAGE1 = 'S' AND TEMPS >= ? AND TEMPS < ?"};
+const SqlText PromoteSql{"UPDATE POINTAGE SET POINTAGE1 = ? WHERE POINTAGE1 = 'S' AND TEMPS >= ? AND TEMPS < ?"};
 
 // Only the row just stored by the source: a punch typed meanwhile keeps its letter.
-const SqlText MarkSql{
-    "UPDATE POINTAGE SET POINTAGE1 = 'S' WHERE MATRICULE = ? AND TEMPS = ? AND COALESCE(POINTAGE1, '') = ?",
-    "UPDATE POINTAGE SET POINTAGE1 = 'S' WHERE MATRICULE = ? AND TEMPS = ? AND COALESCE(POINTAGE1, '') = ?"};
+const SqlText MarkSql{"UPDATE POINTAGE SET POINTAGE1 = 'S' WHERE MATRICULE = ? AND TEMPS = ? AND COALESCE(POINTAGE1, '') = ?"};
 
-const SqlText DeleteDayRowsSql{"DELETE FROM POINTAGE_P WHERE JOUR = ?",
-                               "DELETE FROM POINTAGE_P WHERE JOUR = ?"};
+const SqlText DeleteDayRowsSql{"DELETE FROM POINTAGE_P WHERE JOUR = ?"};
 
 // A downloaded punch carries the empty letter, never NULL (the batch writes it so).
 QString letter(const QString& state)
