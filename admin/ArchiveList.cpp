@@ -1,12 +1,14 @@
-#include "ArchiveList.h"
+#include "admin/ArchiveList.h"
 
-#include "ArchiveName.h"
+#include "admin/ArchiveName.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
@@ -29,7 +31,7 @@ ArchiveEntry readArchiveName(const QString& fileName, const QString& pattern, bo
     if (isFolder) {
         entry.Name = fileName;
         entry.Archive = fileName;
-        entry.problem = QStringLiteral("« %1 » est un dossier, pas une archive.").arg(fileName);
+        entry.problem = u"« %1 » est un dossier, pas une archive."_s.arg(fileName);
         return entry;
     }
     const QString extension = extensionOf(pattern);
@@ -39,18 +41,18 @@ ArchiveEntry readArchiveName(const QString& fileName, const QString& pattern, bo
     entry.Name = stem;
     entry.Archive = stem;
     if (!hasExtension) {
-        entry.problem = QStringLiteral("« %1 » ne se termine pas par %2.").arg(fileName, extension);
+        entry.problem = u"« %1 » ne se termine pas par %2."_s.arg(fileName, extension);
         return entry;
     }
     // Only the packed empty database itself: a backup named "VIDEO" is an ordinary archive.
     if (stem.compare(u"VIDE", Qt::CaseInsensitive) == 0) {
         entry.Name = stem;
-        entry.Archive = QStringLiteral("BASE VIDE");
+        entry.Archive = u"BASE VIDE"_s;
         entry.Date_Heur = EmptyDatabaseMoment;
         return entry;
     }
     static const QRegularExpression stamp(
-        QStringLiteral("^(.*)__(\\d{4})-(\\d{2})-(\\d{2})__(\\d{2})-(\\d{2})$"),
+        u"^(.*)__(\\d{4})-(\\d{2})-(\\d{2})__(\\d{2})-(\\d{2})$"_s,
         QRegularExpression::DotMatchesEverythingOption);
     const QRegularExpressionMatch match = stamp.match(stem);
     if (match.hasMatch()) {
@@ -63,8 +65,8 @@ ArchiveEntry readArchiveName(const QString& fileName, const QString& pattern, bo
         }
     }
     entry.problem =
-        QStringLiteral("« %1 » n'est pas un nom d'archive : il ne finit pas par la date et l'heure "
-                       "de la sauvegarde (nom__aaaa-mm-jj__hh-mm%2).")
+        u"« %1 » n'est pas un nom d'archive : il ne finit pas par la date et l'heure "
+                       "de la sauvegarde (nom__aaaa-mm-jj__hh-mm%2)."_s
             .arg(fileName, extension);
     return entry;
 }
@@ -76,7 +78,7 @@ bool listArchives(const QString& folder, const QString& pattern, QList<ArchiveEn
     if (!info.exists())
         return true;
     if (!info.isDir() || !info.isReadable()) {
-        *error = QStringLiteral("Le dossier des archives %1 ne peut pas être lu.").arg(folder);
+        *error = u"Le dossier des archives %1 ne peut pas être lu."_s.arg(folder);
         return false;
     }
     const QFileInfoList found = QDir(folder).entryInfoList(
@@ -133,14 +135,14 @@ QVariant ArchiveListModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         if (index.column() == DateHeur)
-            return e->Date_Heur.isValid() ? e->Date_Heur.toString(QStringLiteral("dd/MM/yyyy HH:mm"))
+            return e->Date_Heur.isValid() ? e->Date_Heur.toString(u"dd/MM/yyyy HH:mm"_s)
                                           : QString();
         if (e->isFolder)
-            return QStringLiteral("⚠ %1 (dossier)").arg(e->fileName);
+            return u"⚠ %1 (dossier)"_s.arg(e->fileName);
         if (e->outside)
-            return QStringLiteral("⚠ %1 (hors du dossier des archives)").arg(e->fileName);
+            return u"⚠ %1 (hors du dossier des archives)"_s.arg(e->fileName);
         if (!e->canOpen())
-            return QStringLiteral("⚠ %1 (nom non reconnu)").arg(e->fileName);
+            return u"⚠ %1 (nom non reconnu)"_s.arg(e->fileName);
         return e->Archive;
     case Qt::ToolTipRole:
         return e->canOpen() ? e->fileName : e->problem;
@@ -159,9 +161,9 @@ QVariant ArchiveListModel::headerData(int section, Qt::Orientation orientation, 
         return {};
     switch (section) {
     case DateHeur:
-        return QStringLiteral("Date Heur");
+        return u"Date Heur"_s;
     case Archives:
-        return QStringLiteral("Archives");
+        return u"Archives"_s;
     default:
         return {};
     }

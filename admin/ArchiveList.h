@@ -7,9 +7,11 @@
 
 namespace kova {
 
+using namespace Qt::StringLiterals;
+
 // Patterns of the archive folders: Firebird zips and SQL Server backups.
-inline const QString FirebirdArchivePattern = QStringLiteral("*.zip");
-inline const QString SqlServerArchivePattern = QStringLiteral("*.ghbak");
+inline const QString FirebirdArchivePattern = u"*.zip"_s;
+inline const QString SqlServerArchivePattern = u"*.ghbak"_s;
 
 // One entry of an archive folder, read from its name. Archive names end with the time
 // stamp of the backups ("__yyyy-MM-dd__HH-mm") before the extension.

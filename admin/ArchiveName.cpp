@@ -1,8 +1,10 @@
-#include "ArchiveName.h"
+#include "admin/ArchiveName.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
@@ -22,8 +24,8 @@ bool isReservedDeviceName(const QString& name)
     while (stem.endsWith(u' '))
         stem.chop(1);
     stem = stem.toUpper();
-    static const QStringList fixed{QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"),
-                                   QStringLiteral("NUL")};
+    static const QStringList fixed{u"CON"_s, u"PRN"_s, u"AUX"_s,
+                                   u"NUL"_s};
     if (fixed.contains(stem))
         return true;
     return stem.size() == 4 && (stem.startsWith(u"COM") || stem.startsWith(u"LPT")) && stem[3] >= u'1' &&
@@ -32,7 +34,7 @@ bool isReservedDeviceName(const QString& name)
 
 QString refused(const QString& why)
 {
-    return QStringLiteral("Nom d'archive refusé : ") + why;
+    return u"Nom d'archive refusé : "_s + why;
 }
 
 } // namespace
@@ -42,25 +44,25 @@ QString archiveNameProblem(const QString& name)
     for (const QChar c : name) {
         if (isControl(c))
             return refused(
-                QStringLiteral("il contient un caractère de contrôle (tabulation, retour à la ligne…)."));
+                u"il contient un caractère de contrôle (tabulation, retour à la ligne…)."_s);
     }
     if (name.contains(u'/') || name.contains(u'\\'))
-        return refused(QStringLiteral("« %1 » contient un séparateur de dossier (/ ou \\). "
-                                      "Donnez un simple nom de fichier.")
+        return refused(u"« %1 » contient un séparateur de dossier (/ ou \\). "
+                                      "Donnez un simple nom de fichier."_s
                            .arg(name));
-    if (name.contains(QStringLiteral("..")))
-        return refused(QStringLiteral("« %1 » contient « .. ».").arg(name));
+    if (name.contains(u".."_s))
+        return refused(u"« %1 » contient « .. »."_s.arg(name));
     for (const QChar c : {u'<', u'>', u':', u'"', u'|', u'?', u'*'}) {
         if (name.contains(c))
-            return refused(QStringLiteral("« %1 » contient le caractère %2, interdit dans un nom de fichier.")
+            return refused(u"« %1 » contient le caractère %2, interdit dans un nom de fichier."_s
                                .arg(name, c));
     }
     if (isReservedDeviceName(name))
-        return refused(QStringLiteral("« %1 » est un nom réservé par Windows "
-                                      "(CON, PRN, AUX, NUL, COM1 à COM9, LPT1 à LPT9).")
+        return refused(u"« %1 » est un nom réservé par Windows "
+                                      "(CON, PRN, AUX, NUL, COM1 à COM9, LPT1 à LPT9)."_s
                            .arg(name));
     if (name.size() > ArchiveNameMaxLength)
-        return refused(QStringLiteral("il dépasse %1 caractères.").arg(ArchiveNameMaxLength));
+        return refused(u"il dépasse %1 caractères."_s.arg(ArchiveNameMaxLength));
     return {};
 }
 
@@ -77,17 +79,17 @@ bool isFileDirectlyIn(const QString& path, const QString& folder)
 
 QString archiveFileNameProblem(const QString& name)
 {
-    const QString refusal = QStringLiteral("Nom d'archive refusé : « %1 » ").arg(name);
+    const QString refusal = u"Nom d'archive refusé : « %1 » "_s.arg(name);
     if (name.trimmed().isEmpty())
-        return QStringLiteral("Nom d'archive refusé : le nom est vide.");
+        return u"Nom d'archive refusé : le nom est vide."_s;
     if (name.contains(u'/') || name.contains(u'\\'))
-        return refusal + QStringLiteral("contient un séparateur de dossier : donnez le nom d'une archive du "
-                                        "dossier des archives, sans chemin.");
-    if (name.contains(QStringLiteral("..")))
-        return refusal + QStringLiteral("contient « .. » : donnez le nom d'une archive du dossier des archives.");
+        return refusal + u"contient un séparateur de dossier : donnez le nom d'une archive du "
+                                        "dossier des archives, sans chemin."_s;
+    if (name.contains(u".."_s))
+        return refusal + u"contient « .. » : donnez le nom d'une archive du dossier des archives."_s;
     for (const QChar c : name) {
         if (isControl(c))
-            return refusal + QStringLiteral("contient un caractère de contrôle.");
+            return refusal + u"contient un caractère de contrôle."_s;
     }
     return {};
 }
@@ -96,11 +98,11 @@ QString archiveFileLocationProblem(const QString& file, const QString& folder)
 {
     const QFileInfo info(file);
     if (!info.exists())
-        return QStringLiteral("L'archive %1 est introuvable.").arg(QDir::toNativeSeparators(file));
+        return u"L'archive %1 est introuvable."_s.arg(QDir::toNativeSeparators(file));
     const QString root = QFileInfo(folder).canonicalFilePath();
     const QString real = info.canonicalFilePath();
     if (root.isEmpty() || !info.isFile() || QFileInfo(real).absolutePath() != root)
-        return QStringLiteral("Archive refusée : %1 n'est pas un fichier du dossier des archives %2.")
+        return u"Archive refusée : %1 n'est pas un fichier du dossier des archives %2."_s
             .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(folder));
     return {};
 }

@@ -1,20 +1,22 @@
-#include "ArchiveSession.h"
+#include "admin/ArchiveSession.h"
 
-#include "ArchiveList.h"
-#include "ArchiveName.h"
-#include "Prompt.h"
-#include "SqlServerExecutor.h"
-#include "SqlServerStatements.h"
-#include "TData1.h"
+#include "admin/ArchiveList.h"
+#include "admin/ArchiveName.h"
+#include "platform/Prompt.h"
+#include "admin/SqlServerExecutor.h"
+#include "admin/SqlServerStatements.h"
+#include "data/TData1.h"
 
 #include <QFileInfo>
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
 namespace {
 
-const QString LocalServer = QStringLiteral("127.0.0.1");
-const QString BannerPrefix = QStringLiteral(" Archive ---> ");
+const QString LocalServer = u"127.0.0.1"_s;
+const QString BannerPrefix = u" Archive ---> "_s;
 
 BackupOutcome failed(const QString& message)
 {
@@ -32,7 +34,7 @@ ArchiveSession::ArchiveSession(TData1& data) : m_data(data)
 
 QString ArchiveSession::currentUser() const
 {
-    return m_data.UTILISATEUR().value(QStringLiteral("UTILISATEUR")).toString();
+    return m_data.UTILISATEUR().value(u"UTILISATEUR"_s).toString();
 }
 
 QString ArchiveSession::firebirdArchiveFolder() const
@@ -44,7 +46,7 @@ QString ArchiveSession::firebirdArchiveFolder() const
 QString ArchiveSession::sqlServerArchiveFolder() const
 {
     const QString directory =
-        m_data.IDENTITE().value(QStringLiteral("ARCHIVE_DIRECTORY")).toString().trimmed();
+        m_data.IDENTITE().value(u"ARCHIVE_DIRECTORY"_s).toString().trimmed();
     const QString folder =
         m_data.Server_kova() == LocalServer ? directory : networkPath(m_data.Server_kova(), directory);
     return folder + m_data.databaseName() + u'\\';
@@ -53,13 +55,13 @@ QString ArchiveSession::sqlServerArchiveFolder() const
 QString ArchiveSession::firebirdCopyFile(const QString& database, const QString& user)
 {
     const QString stem =
-        database.endsWith(QStringLiteral(".FDB"), Qt::CaseInsensitive) ? database.chopped(4) : database;
-    return stem + u'_' + user + QStringLiteral(".FDB");
+        database.endsWith(u".FDB"_s, Qt::CaseInsensitive) ? database.chopped(4) : database;
+    return stem + u'_' + user + u".FDB"_s;
 }
 
 QString ArchiveSession::sqlServerCopyBase(const QString& base, const QString& user)
 {
-    return base + QStringLiteral("_Restor_") + user;
+    return base + u"_Restor_"_s + user;
 }
 
 void ArchiveSession::show(const BackupOutcome& outcome) const
@@ -101,23 +103,23 @@ BackupOutcome ArchiveSession::openFirebirdArchive(const QString& folder, const Q
     const QString nameProblem = archiveFileNameProblem(name);
     if (!nameProblem.isEmpty())
         return failed(nameProblem);
-    const ArchiveEntry entry = readArchiveName(name + QStringLiteral(".zip"), FirebirdArchivePattern);
+    const ArchiveEntry entry = readArchiveName(name + u".zip"_s, FirebirdArchivePattern);
     if (!entry.canOpen())
         return failed(entry.problem);
-    const QString zip = folder + name + QStringLiteral(".zip");
+    const QString zip = folder + name + u".zip"_s;
     const QString locationProblem = archiveFileLocationProblem(zip, folder);
     if (!locationProblem.isEmpty())
         return failed(locationProblem);
     const QString user = currentUser();
     if (user.isEmpty() || !archiveNameProblem(user).isEmpty())
         return failed(
-            QStringLiteral("Le nom de l'utilisateur « %1 » ne peut pas nommer la copie de l'archive.")
+            u"Le nom de l'utilisateur « %1 » ne peut pas nommer la copie de l'archive."_s
                 .arg(user));
     const Working working =
         m_working.value_or(Working{m_data.dialect(), m_data.serverName(), m_data.databaseName(), user});
     const QString copy = firebirdCopyFile(working.database, user);
     if (copy == working.database)
-        return failed(QStringLiteral("La copie de l'archive serait la base ouverte : %1").arg(copy));
+        return failed(u"La copie de l'archive serait la base ouverte : %1"_s.arg(copy));
 
     // The copy is restored beside its final name and replaces it only when complete; the
     // working database is closed meanwhile and reopened on failure.
@@ -134,11 +136,11 @@ BackupOutcome ArchiveSession::openSqlServerArchive(const QString& folder, const 
     const QString nameProblem = archiveFileNameProblem(name);
     if (!nameProblem.isEmpty())
         return failed(nameProblem);
-    const ArchiveEntry entry = readArchiveName(name + QStringLiteral(".ghbak"), SqlServerArchivePattern);
+    const ArchiveEntry entry = readArchiveName(name + u".ghbak"_s, SqlServerArchivePattern);
     if (!entry.canOpen())
         return failed(entry.problem);
     if (!sqlServer)
-        return failed(QStringLiteral("Pas d'accès au serveur SQL Server."));
+        return failed(u"Pas d'accès au serveur SQL Server."_s);
     const QString user = currentUser();
     const Working working =
         m_working.value_or(Working{m_data.dialect(), m_data.serverName(), m_data.databaseName(), user});
@@ -146,16 +148,16 @@ BackupOutcome ArchiveSession::openSqlServerArchive(const QString& folder, const 
     const QString problem = databaseIdentifierProblem(copy);
     if (user.isEmpty() || !problem.isEmpty())
         return failed(
-            QStringLiteral("La copie de l'archive ne peut pas être nommée %1. %2").arg(copy, problem));
-    const QString file = folder + name + QStringLiteral(".ghbak");
+            u"La copie de l'archive ne peut pas être nommée %1. %2"_s.arg(copy, problem));
+    const QString file = folder + name + u".ghbak"_s;
     if (file.size() > 150)
-        return failed(QStringLiteral("Le chemin de l'archive dépasse 150 caractères : %1").arg(file));
+        return failed(u"Le chemin de l'archive dépasse 150 caractères : %1"_s.arg(file));
 
     const SqlServerTarget target{m_data.serverName(), m_data.databaseName(), m_data.settings().sqlServerUser,
                                  m_data.settings().sqlServerPassword};
     QString error;
     JobOptions options;
-    options.title = QStringLiteral("Restauration de l'archive");
+    options.title = u"Restauration de l'archive"_s;
     options.cancellable = false;
     options.needsDatabase = false;
     const bool ran = m_data.jobs().run(
@@ -163,16 +165,16 @@ BackupOutcome ArchiveSession::openSqlServerArchive(const QString& folder, const 
         [&](const DbRef&, JobProgress& progress) {
             SqlServerSession session(*sqlServer);
             SqlRows rows;
-            progress.setStep(QStringLiteral("Version du serveur"));
+            progress.setStep(u"Version du serveur"_s);
             if (!session.open(target, &error) || !session.exec(mssql::VersionText, {}, &rows, &error))
                 return;
             const QString procedure = DatabaseBackup::restoreProcedureFor(rows.value(0).value(0).toString());
-            progress.setStep(QStringLiteral("Restauration de %1 dans %2").arg(name, copy));
+            progress.setStep(u"Restauration de %1 dans %2"_s.arg(name, copy));
             session.exec(mssql::restoreCall(procedure), {copy, file}, nullptr, &error);
         },
         &error);
     if (!ran || !error.isEmpty())
-        return failed(QStringLiteral("Restauration de l'archive : %1").arg(error));
+        return failed(u"Restauration de l'archive : %1"_s.arg(error));
     return switchTo(working, Dialect::SqlServer, copy, BannerPrefix + file);
 }
 
@@ -185,7 +187,7 @@ BackupOutcome ArchiveSession::switchTo(const Working& working, Dialect dialect, 
         reconnect(working.dialect, working.server, working.database, &back);
         if (!m_working)
             m_banner.clear();
-        return failed(QStringLiteral("Ouverture de la copie %1 impossible : %2").arg(copy, error.text));
+        return failed(u"Ouverture de la copie %1 impossible : %2"_s.arg(copy, error.text));
     }
     m_working = working;
     m_banner = banner;
@@ -213,10 +215,10 @@ BackupOutcome ArchiveSession::returnToWorkingDatabase()
     if (!reconnect(working.dialect, working.server, working.database, &error)) {
         DbError back;
         reconnect(copyDialect, copyServer, copy, &back);
-        return failed(QStringLiteral("Retour à la base de travail %1 impossible : %2")
+        return failed(u"Retour à la base de travail %1 impossible : %2"_s
                           .arg(working.database, error.text));
     }
-    m_data.UTILISATEUR().locate(QStringLiteral("UTILISATEUR"), working.user);
+    m_data.UTILISATEUR().locate(u"UTILISATEUR"_s, working.user);
     m_working.reset();
     m_banner.clear();
     return {true, {}, working.database};

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DatabaseBackup.h"
-#include "Sql.h"
+#include "admin/DatabaseBackup.h"
+#include "data/Sql.h"
 
 #include <QString>
 

@@ -1,10 +1,10 @@
-#include "DatabaseBackup.h"
+#include "admin/DatabaseBackup.h"
 
-#include "ArchiveName.h"
-#include "Sql.h"
-#include "Prompt.h"
-#include "TData1.h"
-#include "WorkFolder.h"
+#include "admin/ArchiveName.h"
+#include "data/Sql.h"
+#include "platform/Prompt.h"
+#include "data/TData1.h"
+#include "admin/WorkFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,11 +15,13 @@
 #include <cmath>
 #include <filesystem>
 
+using namespace Qt::StringLiterals;
+
 namespace kova {
 
 namespace {
 
-const QString LocalServer = QStringLiteral("127.0.0.1");
+const QString LocalServer = u"127.0.0.1"_s;
 
 BackupOutcome stopped()
 {
@@ -39,7 +41,7 @@ zip::Progress fraction(JobProgress& progress)
 
 QString outsideFolder(const QString& file)
 {
-    return QStringLiteral("Nom d'archive refusé : %1 ne serait pas écrit dans son dossier.").arg(file);
+    return u"Nom d'archive refusé : %1 ne serait pas écrit dans son dossier."_s.arg(file);
 }
 
 } // namespace
@@ -71,14 +73,14 @@ QString DatabaseBackup::firebirdArchiveFolder() const
 QString DatabaseBackup::connectionDatabase() const
 {
     // The database exactly as the connection names it, reached through its server.
-    return m_data.serverName() + QStringLiteral("/3050:") + m_data.databaseName();
+    return m_data.serverName() + u"/3050:"_s + m_data.databaseName();
 }
 
 void DatabaseBackup::show(const BackupOutcome& outcome) const
 {
     // The leftovers of interrupted jobs removed on the way are named below.
     const QString removed =
-        removedLeftovers.isEmpty() ? QString() : QStringLiteral("\n\n") + leftoversMessage(removedLeftovers);
+        removedLeftovers.isEmpty() ? QString() : u"\n\n"_s + leftoversMessage(removedLeftovers);
     if (outcome.ok)
         m_data.prompt().message(doneText(outcome.file) + removed);
     else if (!outcome.message.isEmpty())
@@ -90,8 +92,8 @@ QString DatabaseBackup::doneText(const QString& file)
     const QFileInfo info(file);
     // A SQL Server backup is written by the server: on another machine its size is not seen here.
     const QString size = info.exists() ? sizeText(info.size())
-                                       : QStringLiteral("non visible depuis ce poste (fichier écrit par le serveur)");
-    return QStringLiteral("Sauvegarde terminée : %1\nDossier : %2\nTaille : %3")
+                                       : u"non visible depuis ce poste (fichier écrit par le serveur)"_s;
+    return u"Sauvegarde terminée : %1\nDossier : %2\nTaille : %3"_s
         .arg(info.fileName(), QDir::toNativeSeparators(info.absolutePath()), size);
 }
 
@@ -99,7 +101,7 @@ QString DatabaseBackup::sizeText(qint64 bytes)
 {
     const QLocale french(QLocale::French, QLocale::France);
     if (bytes < 1024)
-        return QStringLiteral("%1 octet%2").arg(bytes).arg(bytes > 1 ? QStringLiteral("s") : QString());
+        return u"%1 octet%2"_s.arg(bytes).arg(bytes > 1 ? u"s"_s : QString());
     const char* const units[] = {"Ko", "Mo", "Go", "To"};
     double value = double(bytes) / 1024;
     int unit = 0;
@@ -114,10 +116,10 @@ QString DatabaseBackup::sizeText(qint64 bytes)
 std::optional<QString> DatabaseBackup::askName() const
 {
     // A refused name is shown with its reason and offered again for correction.
-    QString initial = QStringLiteral("ARCHIVE");
+    QString initial = u"ARCHIVE"_s;
     for (;;) {
         const auto name =
-            m_data.prompt().askText(QStringLiteral("Sauvegarder Archive"), QStringLiteral("Nom Archive"), initial);
+            m_data.prompt().askText(u"Sauvegarder Archive"_s, u"Nom Archive"_s, initial);
         if (!name)
             return std::nullopt;
         const QString problem = archiveNameProblem(*name);
@@ -142,7 +144,7 @@ BackupOutcome DatabaseBackup::Sauvgarger_Base_FB()
 
 BackupOutcome DatabaseBackup::Sauvgarger_Base_FB_Force()
 {
-    const BackupOutcome outcome = backupFirebird(QStringLiteral("ARCHIVE"));
+    const BackupOutcome outcome = backupFirebird(u"ARCHIVE"_s);
     show(outcome);
     return outcome;
 }
@@ -152,7 +154,7 @@ QString DatabaseBackup::freeArchiveName(const QString& folder, const QString& na
 {
     QString file = folder + name + stamp + extension;
     for (int n = 2; QFileInfo(file).exists() || QFileInfo(file).isSymLink(); ++n)
-        file = folder + QStringLiteral("%1 (%2)").arg(name).arg(n) + stamp + extension;
+        file = folder + u"%1 (%2)"_s.arg(name).arg(n) + stamp + extension;
     return file;
 }
 
@@ -173,7 +175,7 @@ BackupOutcome DatabaseBackup::backupInto(const QString& folder, const QString& n
 {
     const QString gbak = m_tools.findGbak();
     if (gbak.isEmpty())
-        return failed(QStringLiteral("Install FireBird"));
+        return failed(u"Install FireBird"_s);
 
     const QString zip = freeArchiveName(folder, name, backupTimeStamp(now()));
     if (!isFileDirectlyIn(zip, folder))
@@ -185,28 +187,28 @@ BackupOutcome DatabaseBackup::backupInto(const QString& folder, const QString& n
     if (!work.create(folder, &workError))
         return failed(workError);
     const QString stem = QFileInfo(zip).completeBaseName();
-    const QString nbk = work.filePath(stem + QStringLiteral(".nbk"));
-    const QString packing = work.filePath(stem + QStringLiteral(".zip"));
+    const QString nbk = work.filePath(stem + u".nbk"_s);
+    const QString packing = work.filePath(stem + u".zip"_s);
     const QString database = connectionDatabase();
     BackupOutcome outcome;
     QString jobError;
-    const bool ran = runTools(QStringLiteral("Sauvegarde de la base"), [&](JobProgress& progress) {
+    const bool ran = runTools(u"Sauvegarde de la base"_s, [&](JobProgress& progress) {
         QString error;
-        progress.setStep(QStringLiteral("Sauvegarde de la base (gbak) vers %1").arg(QFileInfo(nbk).fileName()));
+        progress.setStep(u"Sauvegarde de la base (gbak) vers %1"_s.arg(QFileInfo(nbk).fileName()));
         if (!work.createPrivateFile(nbk, &error)) {
             outcome = failed(error);
             return;
         }
         const ProcessResult backup = m_tools.gbakBackup(gbak, database, nbk);
         if (!backup.succeeded()) {
-            const QString why = Tools::failure(QStringLiteral("Sauvegarde de la base"), backup);
+            const QString why = Tools::failure(u"Sauvegarde de la base"_s, backup);
             outcome = failed(fileWriteFailure(nbk, why, why));
             return;
         }
-        progress.setStep(QStringLiteral("Compression de l'archive : %1").arg(QFileInfo(zip).fileName()));
+        progress.setStep(u"Compression de l'archive : %1"_s.arg(QFileInfo(zip).fileName()));
         // An empty owner-only file: libzip writes its temporary file with the mode of the one it replaces.
         if (!work.createPrivateFile(packing, &error) || !m_tools.pack(packing, nbk, &error, fraction(progress))) {
-            outcome = failed(fileWriteFailure(packing, error, QStringLiteral("Compression de l'archive : %1").arg(error)));
+            outcome = failed(fileWriteFailure(packing, error, u"Compression de l'archive : %1"_s.arg(error)));
             return;
         }
         QFile::remove(nbk);
@@ -228,11 +230,11 @@ BackupOutcome DatabaseBackup::Sauvgarger_Base_MSSQL(const QString& folder)
     if (!QDir().mkpath(QFileInfo(base).absolutePath()))
         return stopped();
     // A server on this machine writes where this program sees: a name taken gets a suffix.
-    const QString file = freeArchiveName(folder, *name, backupTimeStamp(now()), QStringLiteral(".ghbak"));
+    const QString file = freeArchiveName(folder, *name, backupTimeStamp(now()), u".ghbak"_s);
     // The procedure takes 150 characters: a longer path would be cut to another file.
     const QString problem = !isFileDirectlyIn(file, folder) ? outsideFolder(file)
                             : file.size() > 150
-                                ? QStringLiteral("Nom d'archive refusé : le chemin %1 dépasse 150 caractères.").arg(file)
+                                ? u"Nom d'archive refusé : le chemin %1 dépasse 150 caractères."_s.arg(file)
                                 : QString();
     if (!problem.isEmpty()) {
         const BackupOutcome refused = failed(problem);
@@ -249,10 +251,10 @@ BackupOutcome DatabaseBackup::ARCHIVER_sql_server(const QString& fileName)
     const QString base = m_data.databaseName().left(100);
     DbError error;
     QString jobError;
-    const bool ran = m_data.runJob(QStringLiteral("Sauvegarde de la base"), [&](const DbRef& db, JobProgress& progress) {
-        progress.setStep(QStringLiteral("Sauvegarde de la base %1").arg(base));
+    const bool ran = m_data.runJob(u"Sauvegarde de la base"_s, [&](const DbRef& db, JobProgress& progress) {
+        progress.setStep(u"Sauvegarde de la base %1"_s.arg(base));
         QSqlQuery query(db.db);
-        execSql(query, QStringLiteral("EXEC Sauvgarder_base @base = ?, @To_File = ?"), {base, fileName.left(150)},
+        execSql(query, u"EXEC Sauvgarder_base @base = ?, @To_File = ?"_s, {base, fileName.left(150)},
                 &error, "ARCHIVER_sql_server");
     }, &jobError, false);
     if (!ran)
@@ -268,8 +270,8 @@ BackupOutcome DatabaseBackup::Restore_base_VIDE()
     const QString target = folder.databaseFile();
     if (QFileInfo::exists(target))
         return {true, {}, target};
-    return restoreArchive(QStringLiteral("Création de la base vide"), folder.emptyDatabaseZip(),
-                          QStringLiteral("VIDE.nbk"), LocalServer, target);
+    return restoreArchive(u"Création de la base vide"_s, folder.emptyDatabaseZip(),
+                          u"VIDE.nbk"_s, LocalServer, target);
 }
 
 BackupOutcome DatabaseBackup::restoreArchive(const QString& what, const QString& zipFile, const QString& entry,
@@ -278,7 +280,7 @@ BackupOutcome DatabaseBackup::restoreArchive(const QString& what, const QString&
     // Never a bare "gbak" that PATH would resolve.
     const QString gbak = m_tools.findGbak();
     if (gbak.isEmpty())
-        return failed(QStringLiteral("Install FireBird"));
+        return failed(u"Install FireBird"_s);
     // The archive is unpacked in a private folder beside it; the database is restored beside
     // the target and renamed once complete, so that a restore cut short leaves no half
     // database under the target's name, and the clean-up finds the partial file.
@@ -287,22 +289,22 @@ BackupOutcome DatabaseBackup::restoreArchive(const QString& what, const QString&
     if (!work.create(QFileInfo(zipFile).absolutePath(), &error))
         return failed(error);
     const QString nbk = work.filePath(entry);
-    const QString partial = targetFile + QStringLiteral(".restoring");
+    const QString partial = targetFile + u".restoring"_s;
     QString failure;
     QString jobError;
     const bool ran = runTools(what, [&](JobProgress& progress) {
-        progress.setStep(QStringLiteral("Décompression de l'archive : %1").arg(QFileInfo(zipFile).fileName()));
+        progress.setStep(u"Décompression de l'archive : %1"_s.arg(QFileInfo(zipFile).fileName()));
         if (!m_tools.unpack(zipFile, entry, nbk, &error, fraction(progress))) {
-            failure = QStringLiteral("Décompression de l'archive : %1").arg(error);
+            failure = u"Décompression de l'archive : %1"_s.arg(error);
             return;
         }
-        progress.setStep(QStringLiteral("Restauration de la base (gbak)"));
+        progress.setStep(u"Restauration de la base (gbak)"_s);
         if (!work.recordOutsideFile(partial, &error)) {
             failure = error;
             return;
         }
         QFile::remove(partial);
-        const ProcessResult restored = m_tools.gbakRestore(gbak, nbk, server + QStringLiteral("/3050:") + partial);
+        const ProcessResult restored = m_tools.gbakRestore(gbak, nbk, server + u"/3050:"_s + partial);
         QFile::remove(nbk);
         if (!restored.succeeded()) {
             failure = Tools::failure(what, restored);
@@ -312,7 +314,7 @@ BackupOutcome DatabaseBackup::restoreArchive(const QString& what, const QString&
         std::filesystem::rename(QFile::encodeName(partial).toStdString(), QFile::encodeName(targetFile).toStdString(),
                                 ec);
         if (ec)
-            failure = QStringLiteral("%1 : %2").arg(what, QString::fromStdString(ec.message()));
+            failure = u"%1 : %2"_s.arg(what, QString::fromStdString(ec.message()));
     }, &jobError);
     if (!ran)
         failure = jobError;
@@ -326,14 +328,14 @@ BackupOutcome DatabaseBackup::restoreFirebirdArchive(const QString& zipFile, con
 {
     const QFileInfo zip(zipFile);
     if (m_tools.findGbak().isEmpty())
-        return failed(QStringLiteral("Install FireBird"));
+        return failed(u"Install FireBird"_s);
     // The shared connection is closed meanwhile and reopened on failure.
     const bool wasConnected = m_data.isConnected();
     const QString server = wasConnected ? m_data.serverName() : LocalServer;
     const QString oldBase = m_data.databaseName();
     m_data.closeConnection();
-    const BackupOutcome outcome = restoreArchive(QStringLiteral("Restauration de l'archive"), zip.absoluteFilePath(),
-                                                 zip.completeBaseName() + QStringLiteral(".nbk"), server, targetFile);
+    const BackupOutcome outcome = restoreArchive(u"Restauration de l'archive"_s, zip.absoluteFilePath(),
+                                                 zip.completeBaseName() + u".nbk"_s, server, targetFile);
     if (!outcome.ok && wasConnected)
         m_data.connectFirebird(server, oldBase, nullptr);
     return outcome;
@@ -341,7 +343,7 @@ BackupOutcome DatabaseBackup::restoreFirebirdArchive(const QString& zipFile, con
 
 QString DatabaseBackup::restoreProcedureFor(const QString& versionText)
 {
-    return versionText.mid(21, 4).toInt() > 2015 ? QStringLiteral("Restore_base_2016") : QStringLiteral("Restore_base");
+    return versionText.mid(21, 4).toInt() > 2015 ? u"Restore_base_2016"_s : u"Restore_base"_s;
 }
 
 } // namespace kova

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "JobProgress.h"
-#include "Tools.h"
+#include "data/JobProgress.h"
+#include "admin/Tools.h"
 
 #include <QDateTime>
 #include <QString>
@@ -11,6 +11,8 @@
 #include <optional>
 
 namespace kova {
+
+using namespace Qt::StringLiterals;
 
 class TData1;
 
@@ -59,7 +61,7 @@ public:
     // The archive `folder` + `name` + `stamp` + `extension` when no file has that name, else
     // the first of "name (2)", "name (3)"… that is free: an archive is never replaced.
     static QString freeArchiveName(const QString& folder, const QString& name, const QString& stamp,
-                                   const QString& extension = QStringLiteral(".zip"));
+                                   const QString& extension = u".zip"_s);
     // A file size as French readers write it ("850 octets", "12,4 Ko", "1,2 Mo").
     static QString sizeText(qint64 bytes);
 

@@ -1,10 +1,10 @@
-#include "FolderSetup.h"
+#include "admin/FolderSetup.h"
 
-#include "ConnectionStore.h"
-#include "DatabaseBackup.h"
-#include "Platform.h"
-#include "TData1.h"
-#include "WorkFolder.h"
+#include "data/ConnectionStore.h"
+#include "admin/DatabaseBackup.h"
+#include "platform/Platform.h"
+#include "data/TData1.h"
+#include "admin/WorkFolder.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -20,6 +20,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace kova {
 
 namespace {
@@ -28,10 +30,10 @@ QAtomicInt checkCounter;
 
 // Tables without which a database file is not one of the program's (tables added by
 // later schema updates are created on connection and are not required here).
-const QStringList CoreTables{QStringLiteral("EFFECTIF"),   QStringLiteral("IDENTITE"),
-                             QStringLiteral("POINTAGE"),   QStringLiteral("POINTEUS"),
-                             QStringLiteral("TIMING"),     QStringLiteral("UTILISATEUR"),
-                             QStringLiteral("UTILISATEUR_TACHE")};
+const QStringList CoreTables{u"EFFECTIF"_s,   u"IDENTITE"_s,
+                             u"POINTAGE"_s,   u"POINTEUS"_s,
+                             u"TIMING"_s,     u"UTILISATEUR"_s,
+                             u"UTILISATEUR_TACHE"_s};
 
 } // namespace
 
@@ -41,19 +43,19 @@ bool FolderSetup::prepareDocFolder(QString* error)
 {
     const ProgramFolder& folder = m_data.folder();
     if (!QDir().mkpath(folder.path())) {
-        *error = QStringLiteral("Impossible de créer le dossier %1.").arg(folder.path());
+        *error = u"Impossible de créer le dossier %1."_s.arg(folder.path());
         return false;
     }
     if (!QFileInfo::exists(folder.docFolder())) {
         if (!QDir().mkpath(folder.docFolder())) {
-            *error = QStringLiteral("Impossible de créer le dossier %1.").arg(folder.docFolder());
+            *error = u"Impossible de créer le dossier %1."_s.arg(folder.docFolder());
             return false;
         }
         if (!ConnectionStore::createInitial(folder.storeFile(), m_data.settings().storePassword, error))
             return false;
-        report(QStringLiteral("KOVA_DOC : fichier de connexion créé"));
+        report(u"KOVA_DOC : fichier de connexion créé"_s);
     } else {
-        report(QStringLiteral("KOVA_DOC : déjà présent"));
+        report(u"KOVA_DOC : déjà présent"_s);
     }
     m_data.platform().setHidden(folder.storeFile(), true);
     m_data.platform().setHidden(folder.docFolder(), true);
@@ -65,11 +67,11 @@ bool FolderSetup::prepareFolders(QString* error)
     const ProgramFolder& folder = m_data.folder();
     for (const QString& path : {folder.archiveFolder(), folder.updatesFolder()}) {
         if (!QDir().mkpath(path)) {
-            *error = QStringLiteral("Impossible de créer le dossier %1.").arg(path);
+            *error = u"Impossible de créer le dossier %1."_s.arg(path);
             return false;
         }
     }
-    report(QStringLiteral("ARCHIVE, Updates : prêts"));
+    report(u"ARCHIVE, Updates : prêts"_s);
     removedLeftovers = removeBackupLeftovers(folder);
     for (const QString& path : removedLeftovers)
         report(leftoverLine(path));
@@ -84,22 +86,22 @@ bool FolderSetup::packEmptyDatabase(QString* error)
     WorkFolder work;
     if (!work.create(folder.archiveFolder(), error))
         return false;
-    const QString nbk = work.filePath(QStringLiteral("VIDE.nbk"));
-    const QString packing = work.filePath(QStringLiteral("VIDE.zip"));
-    if (!QFile::copy(QStringLiteral(":/packed/VIDE.nbk"), nbk)) {
-        *error = QStringLiteral("Impossible d'écrire %1.").arg(nbk);
+    const QString nbk = work.filePath(u"VIDE.nbk"_s);
+    const QString packing = work.filePath(u"VIDE.zip"_s);
+    if (!QFile::copy(u":/packed/VIDE.nbk"_s, nbk)) {
+        *error = u"Impossible d'écrire %1."_s.arg(nbk);
         return false;
     }
     QFile::setPermissions(nbk, QFile::ReadOwner | QFile::WriteOwner);
     Tools tools(m_data.platform(), m_data.settings());
     QString packError;
     if (!work.createPrivateFile(packing, &packError) || !tools.pack(packing, nbk, &packError)) {
-        *error = QStringLiteral("Compression de la base vide : %1").arg(packError);
+        *error = u"Compression de la base vide : %1"_s.arg(packError);
         return false;
     }
     if (!publishWithoutReplacing(packing, folder.emptyDatabaseZip(), error))
         return false;
-    report(QStringLiteral("ARCHIVE/VIDE.zip : écrit"));
+    report(u"ARCHIVE/VIDE.zip : écrit"_s);
     return true;
 }
 
@@ -107,7 +109,7 @@ bool FolderSetup::prepareEmptyDatabase(QString* error)
 {
     const ProgramFolder& folder = m_data.folder();
     if (QFileInfo::exists(folder.emptyDatabaseZip()))
-        report(QStringLiteral("ARCHIVE/VIDE.zip : déjà présent"));
+        report(u"ARCHIVE/VIDE.zip : déjà présent"_s);
     else if (!packEmptyDatabase(error))
         return false;
 
@@ -116,7 +118,7 @@ bool FolderSetup::prepareEmptyDatabase(QString* error)
     if (QFileInfo::exists(database)) {
         if (!checkDatabase(database, error))
             return false;
-        report(QStringLiteral("KOVA_ZEVIZEDEZ.FDB : présente et vérifiée"));
+        report(u"KOVA_ZEVIZEDEZ.FDB : présente et vérifiée"_s);
         return true;
     }
     DatabaseBackup backup(m_data);
@@ -125,34 +127,34 @@ bool FolderSetup::prepareEmptyDatabase(QString* error)
         *error = restored.message;
         return false;
     }
-    report(QStringLiteral("KOVA_ZEVIZEDEZ.FDB : prête"));
+    report(u"KOVA_ZEVIZEDEZ.FDB : prête"_s);
     return true;
 }
 
 bool FolderSetup::checkDatabase(const QString& file, QString* error)
 {
     const QString name = QFileInfo(file).fileName();
-    const QString advice = QStringLiteral(" Le fichier %1 est laissé tel quel : restaurez une archive ou "
-                                          "déplacez-le pour repartir d'une base vide.")
+    const QString advice = u" Le fichier %1 est laissé tel quel : restaurez une archive ou "
+                                          "déplacez-le pour repartir d'une base vide."_s
                                .arg(file);
-    const QString connection = QStringLiteral("FolderSetup_check_%1").arg(checkCounter.fetchAndAddRelaxed(1));
+    const QString connection = u"FolderSetup_check_%1"_s.arg(checkCounter.fetchAndAddRelaxed(1));
     QStringList missing;
     QString failure;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), connection);
-        db.setHostName(QStringLiteral("127.0.0.1"));
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QIBASE"_s, connection);
+        db.setHostName(u"127.0.0.1"_s);
         db.setPort(3050);
         db.setDatabaseName(file);
         db.setUserName(m_data.settings().firebirdUser);
         db.setPassword(m_data.settings().firebirdPassword);
         if (!db.open()) {
-            failure = QStringLiteral("%1 : la base ne s'ouvre pas (%2).").arg(name, db.lastError().text().trimmed());
+            failure = u"%1 : la base ne s'ouvre pas (%2)."_s.arg(name, db.lastError().text().trimmed());
         } else {
             QSqlQuery query(db);
             QStringList present;
-            if (!query.exec(QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS "
-                                           "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"))) {
-                failure = QStringLiteral("%1 : lecture impossible (%2).").arg(name, query.lastError().text().trimmed());
+            if (!query.exec(u"SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS "
+                                           "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"_s)) {
+                failure = u"%1 : lecture impossible (%2)."_s.arg(name, query.lastError().text().trimmed());
             }
             while (query.next())
                 present << query.value(0).toString().toUpper();
@@ -166,8 +168,8 @@ bool FolderSetup::checkDatabase(const QString& file, QString* error)
     }
     QSqlDatabase::removeDatabase(connection);
     if (failure.isEmpty() && !missing.isEmpty())
-        failure = QStringLiteral("%1 n'est pas une base du programme (tables absentes : %2).")
-                      .arg(name, missing.join(QStringLiteral(", ")));
+        failure = u"%1 n'est pas une base du programme (tables absentes : %2)."_s
+                      .arg(name, missing.join(u", "_s));
     if (failure.isEmpty())
         return true;
     *error = failure + advice;
@@ -179,7 +181,7 @@ bool FolderSetup::registerDatabase(QString* error)
     ConnectionStore store;
     if (!store.open(m_data.folder().storeFile(), m_data.settings().storePassword, error))
         return false;
-    const QString kind = QStringLiteral("FB");
+    const QString kind = u"FB"_s;
     const QString base = m_data.folder().databaseFile();
     const QStringList known = store.databases(kind, error);
     if (!known.contains(base)) {
@@ -188,7 +190,7 @@ bool FolderSetup::registerDatabase(QString* error)
         if (!store.addDatabase(kind, base, error))
             return false;
     }
-    report(QStringLiteral("Connexion FB : %1").arg(base));
+    report(u"Connexion FB : %1"_s.arg(base));
     return true;
 }
 
@@ -202,7 +204,7 @@ bool makeFolderLike(const QString& path, const QString& model, QString* error)
 {
     struct stat like{};
     if (::stat(QFile::encodeName(model).constData(), &like) != 0) {
-        *error = QStringLiteral("Dossier %1 illisible (%2).").arg(model, QString::fromLocal8Bit(std::strerror(errno)));
+        *error = u"Dossier %1 illisible (%2)."_s.arg(model, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
     QStringList missing;
@@ -213,7 +215,7 @@ bool makeFolderLike(const QString& path, const QString& model, QString* error)
         const QByteArray name = QFile::encodeName(folder);
         if (::mkdir(name.constData(), 0700) != 0 || ::chown(name.constData(), uid_t(-1), like.st_gid) != 0 ||
             ::chmod(name.constData(), like.st_mode & 07777) != 0) {
-            *error = QStringLiteral("Impossible de créer le dossier %1 pour le serveur de bases (%2).")
+            *error = u"Impossible de créer le dossier %1 pour le serveur de bases (%2)."_s
                          .arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
             return false;
         }

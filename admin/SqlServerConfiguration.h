@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SqlServerExecutor.h"
+#include "admin/SqlServerExecutor.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,12 +1,14 @@
-#include "SqlServerExecutor.h"
+#include "admin/SqlServerExecutor.h"
 
-#include "Sql.h"
+#include "data/Sql.h"
 
 #include <QAtomicInt>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
@@ -24,12 +26,12 @@ OdbcSqlServerExecutor::~OdbcSqlServerExecutor()
 bool OdbcSqlServerExecutor::open(const SqlServerTarget& target, QString* error)
 {
     close();
-    m_connection = QStringLiteral("kova_sqlserver_admin_%1").arg(counter.fetchAndAddRelaxed(1));
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_connection);
+    m_connection = u"kova_sqlserver_admin_%1"_s.arg(counter.fetchAndAddRelaxed(1));
+    QSqlDatabase db = QSqlDatabase::addDatabase(u"QODBC"_s, m_connection);
     // "." is this machine's default instance.
-    const QString server = target.server == u"." ? QStringLiteral("127.0.0.1") : target.server;
+    const QString server = target.server == u"." ? u"127.0.0.1"_s : target.server;
     db.setDatabaseName(sqlServerConnectionString(server, target.database, target.user, target.password));
-    db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=10"));
+    db.setConnectOptions(u"SQL_ATTR_LOGIN_TIMEOUT=10"_s);
     if (db.open())
         return true;
     if (error)
@@ -43,7 +45,7 @@ bool OdbcSqlServerExecutor::exec(const QString& sql, const QVariantList& values,
 {
     if (m_connection.isEmpty() || !QSqlDatabase::contains(m_connection)) {
         if (error)
-            *error = QStringLiteral("Pas de connexion au serveur SQL Server.");
+            *error = u"Pas de connexion au serveur SQL Server."_s;
         return false;
     }
     QSqlQuery query(QSqlDatabase::database(m_connection, false));

@@ -1,17 +1,19 @@
-#include "SqlServerStatements.h"
+#include "admin/SqlServerStatements.h"
 
 #include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
 namespace {
 
 constexpr qsizetype IdentifierMax = 128; // sysname
-const QString LogSuffix = QStringLiteral("_log");
+const QString LogSuffix = u"_log"_s;
 
 QString refused(const QString& why)
 {
-    return QStringLiteral("Nom de base refusé : ") + why;
+    return u"Nom de base refusé : "_s + why;
 }
 
 bool hasControl(const QString& text)
@@ -36,7 +38,7 @@ bool isReservedDeviceName(const QString& name)
 
 QString alter(const QString& name, const QString& rest)
 {
-    return QStringLiteral("ALTER DATABASE %1 %2").arg(quoteIdentifier(name), rest);
+    return u"ALTER DATABASE %1 %2"_s.arg(quoteIdentifier(name), rest);
 }
 
 } // namespace
@@ -44,27 +46,27 @@ QString alter(const QString& name, const QString& rest)
 QString quoteIdentifier(const QString& name)
 {
     QString quoted = name;
-    quoted.replace(u']', QStringLiteral("]]"));
+    quoted.replace(u']', u"]]"_s);
     return u'[' + quoted + u']';
 }
 
 QString quoteString(const QString& text)
 {
     QString quoted = text;
-    quoted.replace(u'\'', QStringLiteral("''"));
-    return QStringLiteral("N'") + quoted + u'\'';
+    quoted.replace(u'\'', u"''"_s);
+    return u"N'"_s + quoted + u'\'';
 }
 
 QString databaseIdentifierProblem(const QString& name)
 {
     if (name.trimmed().isEmpty())
-        return refused(QStringLiteral("le nom est vide."));
+        return refused(u"le nom est vide."_s);
     if (name != name.trimmed())
-        return refused(QStringLiteral("« %1 » commence ou finit par un blanc.").arg(name));
+        return refused(u"« %1 » commence ou finit par un blanc."_s.arg(name));
     if (hasControl(name))
-        return refused(QStringLiteral("il contient un caractère de contrôle."));
+        return refused(u"il contient un caractère de contrôle."_s);
     if (name.size() > IdentifierMax)
-        return refused(QStringLiteral("il dépasse %1 caractères.").arg(IdentifierMax));
+        return refused(u"il dépasse %1 caractères."_s.arg(IdentifierMax));
     return {};
 }
 
@@ -75,37 +77,37 @@ QString databaseNameProblem(const QString& name)
         return identifier;
     for (const QChar c : {u'\\', u'/', u':', u'*', u'?', u'"', u'<', u'>', u'|'}) {
         if (name.contains(c))
-            return refused(QStringLiteral("« %1 » contient le caractère %2, interdit dans un nom de fichier.")
+            return refused(u"« %1 » contient le caractère %2, interdit dans un nom de fichier."_s
                                .arg(name, c));
     }
     if (name.endsWith(u'.'))
-        return refused(QStringLiteral("« %1 » finit par un point.").arg(name));
+        return refused(u"« %1 » finit par un point."_s.arg(name));
     if (isReservedDeviceName(name))
-        return refused(QStringLiteral("« %1 » est un nom réservé par Windows.").arg(name));
+        return refused(u"« %1 » est un nom réservé par Windows."_s.arg(name));
     if (name.size() + LogSuffix.size() > IdentifierMax)
-        return refused(QStringLiteral("il dépasse %1 caractères.").arg(IdentifierMax - LogSuffix.size()));
+        return refused(u"il dépasse %1 caractères."_s.arg(IdentifierMax - LogSuffix.size()));
     return {};
 }
 
 QString databaseFolderProblem(const QString& folder, const QString& name)
 {
     if (folder.trimmed().isEmpty())
-        return QStringLiteral("Dossier de la base refusé : il est vide.");
+        return u"Dossier de la base refusé : il est vide."_s;
     if (hasControl(folder))
-        return QStringLiteral("Dossier de la base refusé : il contient un caractère de contrôle.");
+        return u"Dossier de la base refusé : il contient un caractère de contrôle."_s;
     if (!folder.endsWith(u'\\') && !folder.endsWith(u'/'))
-        return QStringLiteral("Dossier de la base refusé : « %1 » ne finit pas par un séparateur.")
+        return u"Dossier de la base refusé : « %1 » ne finit pas par un séparateur."_s
             .arg(folder);
-    if (folder.size() + name.size() + QStringLiteral("_log.ldf").size() > 260)
-        return QStringLiteral("Dossier de la base refusé : le chemin des fichiers dépasse 260 caractères.");
+    if (folder.size() + name.size() + u"_log.ldf"_s.size() > 260)
+        return u"Dossier de la base refusé : le chemin des fichiers dépasse 260 caractères."_s;
     return {};
 }
 
 QString collationProblem(const QString& collation)
 {
-    static const QRegularExpression word(QStringLiteral("^[A-Za-z0-9_]{1,128}$"));
+    static const QRegularExpression word(u"^[A-Za-z0-9_]{1,128}$"_s);
     return word.match(collation).hasMatch() ? QString()
-                                            : QStringLiteral("Collation refusée : « %1 ».").arg(collation);
+                                            : u"Collation refusée : « %1 »."_s.arg(collation);
 }
 
 int compatibilityLevel(const QString& productVersion)
@@ -126,7 +128,7 @@ QStringList splitBatches(const QString& script)
         bool meaningful = false;
         for (const QString& line : current.split(u'\n')) {
             const QString t = line.trimmed();
-            if (!t.isEmpty() && !t.startsWith(QStringLiteral("--"))) {
+            if (!t.isEmpty() && !t.startsWith(u"--"_s)) {
                 meaningful = true;
                 break;
             }
@@ -151,65 +153,63 @@ namespace mssql {
 
 QString createDatabase(const QString& name, const QString& folder)
 {
-    return QStringLiteral(
-               "CREATE DATABASE %1 ON PRIMARY (NAME = %2, FILENAME = %3, SIZE = 100MB, FILEGROWTH = 10MB) "
-               "LOG ON (NAME = %4, FILENAME = %5, SIZE = 20MB, FILEGROWTH = 10%)")
-        .arg(quoteIdentifier(name), quoteString(name), quoteString(folder + name + QStringLiteral(".mdf")),
-             quoteString(name + LogSuffix), quoteString(folder + name + QStringLiteral("_log.ldf")));
+    return u"CREATE DATABASE %1 ON PRIMARY (NAME = %2, FILENAME = %3, SIZE = 100MB, FILEGROWTH = 10MB) "
+               "LOG ON (NAME = %4, FILENAME = %5, SIZE = 20MB, FILEGROWTH = 10%)"_s
+        .arg(quoteIdentifier(name), quoteString(name), quoteString(folder + name + u".mdf"_s),
+             quoteString(name + LogSuffix), quoteString(folder + name + u"_log.ldf"_s));
 }
 
 QStringList databaseOptions(const QString& name, const QString& collation, int level)
 {
-    return {alter(name, QStringLiteral("COLLATE ") + collation),
-            alter(name, QStringLiteral("SET COMPATIBILITY_LEVEL = %1").arg(level)),
-            alter(name, QStringLiteral("SET RECOVERY SIMPLE")),
-            alter(name, QStringLiteral("SET MULTI_USER")),
-            alter(name, QStringLiteral("SET AUTO_CLOSE OFF")),
-            alter(name, QStringLiteral("SET PAGE_VERIFY CHECKSUM")),
-            alter(name, QStringLiteral("SET READ_WRITE"))};
+    return {alter(name, u"COLLATE "_s + collation),
+            alter(name, u"SET COMPATIBILITY_LEVEL = %1"_s.arg(level)),
+            alter(name, u"SET RECOVERY SIMPLE"_s),
+            alter(name, u"SET MULTI_USER"_s),
+            alter(name, u"SET AUTO_CLOSE OFF"_s),
+            alter(name, u"SET PAGE_VERIFY CHECKSUM"_s),
+            alter(name, u"SET READ_WRITE"_s)};
 }
 
 QStringList attachDatabase(const QString& name, const QString& dataFile)
 {
-    return {QStringLiteral("CREATE DATABASE %1 ON (FILENAME = %2) FOR ATTACH_REBUILD_LOG")
+    return {u"CREATE DATABASE %1 ON (FILENAME = %2) FOR ATTACH_REBUILD_LOG"_s
                 .arg(quoteIdentifier(name), quoteString(dataFile)),
-            alter(name, QStringLiteral("SET NEW_BROKER WITH ROLLBACK IMMEDIATE"))};
+            alter(name, u"SET NEW_BROKER WITH ROLLBACK IMMEDIATE"_s)};
 }
 
 QStringList repairAndShrink(const QString& name)
 {
     const QString log = quoteString(name + LogSuffix);
-    return {alter(name, QStringLiteral("SET SINGLE_USER WITH ROLLBACK IMMEDIATE")),
-            alter(name, QStringLiteral("SET EMERGENCY")),
-            QStringLiteral("DBCC CHECKDB (%1)").arg(quoteIdentifier(name)),
-            QStringLiteral("DBCC CHECKDB (%1, REPAIR_ALLOW_DATA_LOSS)").arg(quoteIdentifier(name)),
-            alter(name, QStringLiteral("SET MULTI_USER")),
-            alter(name, QStringLiteral("SET RECOVERY SIMPLE")),
-            QStringLiteral("USE %1").arg(quoteIdentifier(name)),
-            QStringLiteral("DBCC SHRINKFILE (%1, 1)").arg(log),
-            QStringLiteral("CHECKPOINT"),
-            QStringLiteral("DBCC SHRINKFILE (%1, 1)").arg(quoteString(name)),
-            QStringLiteral("DBCC SHRINKFILE (%1, 1)").arg(log),
-            QStringLiteral("USE [master]")};
+    return {alter(name, u"SET SINGLE_USER WITH ROLLBACK IMMEDIATE"_s),
+            alter(name, u"SET EMERGENCY"_s),
+            u"DBCC CHECKDB (%1)"_s.arg(quoteIdentifier(name)),
+            u"DBCC CHECKDB (%1, REPAIR_ALLOW_DATA_LOSS)"_s.arg(quoteIdentifier(name)),
+            alter(name, u"SET MULTI_USER"_s),
+            alter(name, u"SET RECOVERY SIMPLE"_s),
+            u"USE %1"_s.arg(quoteIdentifier(name)),
+            u"DBCC SHRINKFILE (%1, 1)"_s.arg(log),
+            u"CHECKPOINT"_s,
+            u"DBCC SHRINKFILE (%1, 1)"_s.arg(quoteString(name)),
+            u"DBCC SHRINKFILE (%1, 1)"_s.arg(log),
+            u"USE [master]"_s};
 }
 
 QString restoreCall(const QString& procedure)
 {
-    return QStringLiteral("EXEC dbo.%1 @Base = ?, @From_File = ?").arg(procedure);
+    return u"EXEC dbo.%1 @Base = ?, @From_File = ?"_s.arg(procedure);
 }
 
 QString setSaPassword()
 {
-    return QStringLiteral("DECLARE @password nvarchar(128) = ?;\n"
+    return u"DECLARE @password nvarchar(128) = ?;\n"
                           "DECLARE @sql nvarchar(max) = N'ALTER LOGIN [sa] WITH PASSWORD = ' "
                           "+ QUOTENAME(@password, '''');\n"
-                          "EXEC (@sql);");
+                          "EXEC (@sql);"_s;
 }
 
 QString createProgramLogin()
 {
-    return QStringLiteral(
-        "DECLARE @login sysname = ?, @password nvarchar(128) = ?;\n"
+    return u"DECLARE @login sysname = ?, @password nvarchar(128) = ?;\n"
         "IF NOT EXISTS (SELECT 1 FROM sys.server_principals WHERE name = @login)\n"
         "BEGIN\n"
         "  DECLARE @sql nvarchar(max) = N'CREATE LOGIN ' + QUOTENAME(@login) + N' WITH PASSWORD = '\n"
@@ -217,29 +217,28 @@ QString createProgramLogin()
         "  EXEC (@sql);\n"
         "  SET @sql = N'ALTER SERVER ROLE [sysadmin] ADD MEMBER ' + QUOTENAME(@login);\n"
         "  EXEC (@sql);\n"
-        "END");
+        "END"_s;
 }
 
 QString otherSqlLogins()
 {
-    return QStringLiteral("SELECT name FROM sys.server_principals WHERE type = 'S' AND name <> N'sa' "
-                          "AND name <> ? AND name NOT LIKE N'%##%' ORDER BY name");
+    return u"SELECT name FROM sys.server_principals WHERE type = 'S' AND name <> N'sa' "
+                          "AND name <> ? AND name NOT LIKE N'%##%' ORDER BY name"_s;
 }
 
 QString dropLogin(const QString& login)
 {
-    return QStringLiteral("DROP LOGIN ") + quoteIdentifier(login);
+    return u"DROP LOGIN "_s + quoteIdentifier(login);
 }
 
 QString findWindowsLogin()
 {
-    return QStringLiteral(
-        "SELECT name, is_disabled FROM sys.server_principals WHERE name = ? AND type IN ('U', 'G')");
+    return u"SELECT name, is_disabled FROM sys.server_principals WHERE name = ? AND type IN ('U', 'G')"_s;
 }
 
 QString disableLogin(const QString& login)
 {
-    return QStringLiteral("ALTER LOGIN %1 DISABLE").arg(quoteIdentifier(login));
+    return u"ALTER LOGIN %1 DISABLE"_s.arg(quoteIdentifier(login));
 }
 
 } // namespace mssql

@@ -5,6 +5,8 @@
 
 namespace kova {
 
+using namespace Qt::StringLiterals;
+
 // The texts that the server-level actions send to SQL Server. A name that must be
 // spliced into a statement is quoted as an identifier; a file path, which the server's
 // DDL takes only as a literal, is quoted as a string; every other value is a parameter.
@@ -34,10 +36,10 @@ QStringList splitBatches(const QString& script);
 
 namespace mssql {
 
-inline const QString FindDatabase = QStringLiteral("SELECT name FROM sys.databases WHERE name = ?");
+inline const QString FindDatabase = u"SELECT name FROM sys.databases WHERE name = ?"_s;
 inline const QString ProductVersion =
-    QStringLiteral("SELECT CAST(SERVERPROPERTY('ProductVersion') AS nvarchar(128))");
-inline const QString VersionText = QStringLiteral("SELECT @@VERSION AS 'SQL Server Version';");
+    u"SELECT CAST(SERVERPROPERTY('ProductVersion') AS nvarchar(128))"_s;
+inline const QString VersionText = u"SELECT @@VERSION AS 'SQL Server Version';"_s;
 
 // The empty database with its two files in `folder` (which ends with a separator).
 QString createDatabase(const QString& name, const QString& folder);

@@ -1,10 +1,10 @@
-#include "TData_Creation_Messages.h"
+#include "admin/TData_Creation_Messages.h"
 
-#include "JobHost.h"
-#include "Platform.h"
-#include "Prompt.h"
-#include "SqlServerStatements.h"
-#include "TData1.h"
+#include "data/JobHost.h"
+#include "platform/Platform.h"
+#include "platform/Prompt.h"
+#include "admin/SqlServerStatements.h"
+#include "data/TData1.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,13 +12,15 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace kova {
 
 namespace {
 
-const QString Master = QStringLiteral("master");
-const QString CreationError = QStringLiteral("Erreur  base : ");
-const QString LoadError = QStringLiteral("Erreur base : ");
+const QString Master = u"master"_s;
+const QString CreationError = u"Erreur  base : "_s;
+const QString LoadError = u"Erreur base : "_s;
 
 bool isDeepFreeze(const QString& process)
 {
@@ -68,7 +70,7 @@ bool TData_Creation_Messages::onServer(const QString& title, const QString& data
     const bool ran = m_data.jobs().run(
         options,
         [&](const DbRef&, JobProgress& progress) {
-            progress.setStep(QStringLiteral("Connexion à %1 (%2)").arg(Server, database));
+            progress.setStep(u"Connexion à %1 (%2)"_s.arg(Server, database));
             SqlServerSession session(m_executor);
             connected = session.open(target, error);
             ok = connected && work(session, progress, error);
@@ -114,7 +116,7 @@ bool TData_Creation_Messages::CREATE_DATABASE(const QString& name, const QString
     bool exists = false;
     QString error;
     if (!onServer(
-            QStringLiteral("Création de la base %1").arg(name), Master,
+            u"Création de la base %1"_s.arg(name), Master,
             [&](SqlServerSession& session, JobProgress&, QString* e) {
                 return findDatabase(session, name, &exists, e);
             },
@@ -122,24 +124,24 @@ bool TData_Creation_Messages::CREATE_DATABASE(const QString& name, const QString
         m_data.prompt().error(CreationError + error);
         return false;
     }
-    const QString dataFile = folder + name + QStringLiteral(".mdf");
+    const QString dataFile = folder + name + u".mdf"_s;
     if (QFileInfo::exists(dataFile) &&
-        m_data.prompt().confirm(QStringLiteral("Il existe une BASE Non ATACHER ") + dataFile +
-                                QStringLiteral(" ?")))
+        m_data.prompt().confirm(u"Il existe une BASE Non ATACHER "_s + dataFile +
+                                u" ?"_s))
         return ATACHE_DATABASE(name, dataFile);
     if (exists) {
-        m_data.prompt().message(QStringLiteral("La base de données existe : ") + name, Prompt::Kind::Warning);
+        m_data.prompt().message(u"La base de données existe : "_s + name, Prompt::Kind::Warning);
         return false;
     }
 
     const bool created = onServer(
-        QStringLiteral("Création de la base %1").arg(name), Master,
+        u"Création de la base %1"_s.arg(name), Master,
         [&](SqlServerSession& session, JobProgress& progress, QString* e) {
             SqlRows version;
             if (!session.exec(mssql::ProductVersion, {}, &version, e))
                 return false;
             const int level = compatibilityLevel(version.value(0).value(0).toString());
-            progress.setStep(QStringLiteral("Création de la base %1 (niveau %2)").arg(name).arg(level));
+            progress.setStep(u"Création de la base %1 (niveau %2)"_s.arg(name).arg(level));
             return session.exec(mssql::createDatabase(name, folder), {}, nullptr, e) &&
                    runAll(session, mssql::databaseOptions(name, collation, level), e);
         },
@@ -152,7 +154,7 @@ bool TData_Creation_Messages::CREATE_DATABASE(const QString& name, const QString
     if (!CHARGER_DATABASE(name, scriptFile))
         return false;
     SHRINK_DATABASE(name);
-    m_data.prompt().message(QStringLiteral("Base de données Creé: ") + name);
+    m_data.prompt().message(u"Base de données Creé: "_s + name);
     return true;
 }
 
@@ -163,7 +165,7 @@ bool TData_Creation_Messages::ATACHE_DATABASE(const QString& name, const QString
     bool opened = false;
     QString error;
     const bool attached = onServer(
-        QStringLiteral("Attache de la base %1").arg(name), Master,
+        u"Attache de la base %1"_s.arg(name), Master,
         [&](SqlServerSession& session, JobProgress&, QString* e) {
             bool exists = false;
             if (!findDatabase(session, name, &exists, e))
@@ -172,7 +174,7 @@ bool TData_Creation_Messages::ATACHE_DATABASE(const QString& name, const QString
         },
         &error, &opened);
     if (!opened) {
-        m_data.prompt().error(QStringLiteral("Install SQL SERVER"), error);
+        m_data.prompt().error(u"Install SQL SERVER"_s, error);
         return false;
     }
     if (!attached) {
@@ -188,18 +190,18 @@ bool TData_Creation_Messages::CHARGER_DATABASE(const QString& name, const QStrin
         return false;
     QFile file(scriptFile);
     if (!file.open(QIODevice::ReadOnly)) {
-        m_data.prompt().error(LoadError + QStringLiteral("%1 : %2").arg(scriptFile, file.errorString()));
+        m_data.prompt().error(LoadError + u"%1 : %2"_s.arg(scriptFile, file.errorString()));
         return false;
     }
     const QStringList batches = splitBatches(QString::fromUtf8(file.readAll()));
     QString error;
     const bool loaded = onServer(
-        QStringLiteral("Chargement de la base %1").arg(name), name,
+        u"Chargement de la base %1"_s.arg(name), name,
         [&](SqlServerSession& session, JobProgress& progress, QString* e) {
-            progress.setStep(QStringLiteral("Tables, clés, procédures et lignes de départ"), batches.size());
+            progress.setStep(u"Tables, clés, procédures et lignes de départ"_s, batches.size());
             for (int i = 0; i < batches.size(); ++i) {
                 if (!session.exec(batches[i], {}, nullptr, e)) {
-                    *e += QStringLiteral("\n(lot %1 sur %2 du script)").arg(i + 1).arg(batches.size());
+                    *e += u"\n(lot %1 sur %2 du script)"_s.arg(i + 1).arg(batches.size());
                     return false;
                 }
                 progress.setCount(i + 1, batches.size());
@@ -219,12 +221,12 @@ bool TData_Creation_Messages::SHRINK_DATABASE(const QString& name)
     bool exists = false;
     QString error;
     const bool repaired = onServer(
-        QStringLiteral("Réparation de la base %1").arg(name), Master,
+        u"Réparation de la base %1"_s.arg(name), Master,
         [&](SqlServerSession& session, JobProgress& progress, QString* e) {
             if (!findDatabase(session, name, &exists, e) || !exists)
                 return exists;
             const QStringList statements = mssql::repairAndShrink(name);
-            progress.setStep(QStringLiteral("Vérification, réparation et réduction de %1").arg(name),
+            progress.setStep(u"Vérification, réparation et réduction de %1"_s.arg(name),
                              statements.size());
             for (int i = 0; i < statements.size(); ++i) {
                 if (!session.exec(statements[i], {}, nullptr, e))
@@ -235,7 +237,7 @@ bool TData_Creation_Messages::SHRINK_DATABASE(const QString& name)
         },
         &error);
     if (error.isEmpty() && !exists) {
-        m_data.prompt().message(QStringLiteral("La base de données n'existe pas : ") + name,
+        m_data.prompt().message(u"La base de données n'existe pas : "_s + name,
                                 Prompt::Kind::Warning);
         return false;
     }
@@ -243,7 +245,7 @@ bool TData_Creation_Messages::SHRINK_DATABASE(const QString& name)
         m_data.prompt().error(error);
         return false;
     }
-    m_data.prompt().message(QStringLiteral("Base de données Reparé: ") + name);
+    m_data.prompt().message(u"Base de données Reparé: "_s + name);
     return true;
 }
 
@@ -253,15 +255,15 @@ bool TData_Creation_Messages::createNewDatabase(const QString& name, const QStri
         return false;
     const QStringList processes = m_data.platform().runningProcesses();
     if (std::any_of(processes.begin(), processes.end(), isDeepFreeze))
-        m_data.prompt().message(QStringLiteral("Deep Freeze est actif !"), Prompt::Kind::Warning);
+        m_data.prompt().message(u"Deep Freeze est actif !"_s, Prompt::Kind::Warning);
 
-    const QString script = m_data.folder().docFolder() + QStringLiteral("/Cree.sql");
+    const QString script = m_data.folder().docFolder() + u"/Cree.sql"_s;
     QFile::remove(script);
     if (!QDir().mkpath(m_data.folder().docFolder()) ||
-        !QFile::copy(QStringLiteral(":/packed/CREE.sql"), script)) {
+        !QFile::copy(u":/packed/CREE.sql"_s, script)) {
         m_data.prompt().error(
             CreationError +
-            QStringLiteral("le script de création ne peut pas être écrit dans %1.").arg(script));
+            u"le script de création ne peut pas être écrit dans %1."_s.arg(script));
         return false;
     }
     // The server creates the files; the folder is made here only when it is a path of

@@ -1,12 +1,14 @@
 #pragma once
 
-#include "SqlServerExecutor.h"
+#include "admin/SqlServerExecutor.h"
 
 #include <QString>
 
 #include <functional>
 
 namespace kova {
+
+using namespace Qt::StringLiterals;
 
 class JobProgress;
 class TData1;
@@ -22,8 +24,8 @@ public:
     TData_Creation_Messages(TData1& data, SqlServerExecutor& executor);
 
     // The server of these actions: this machine's default instance.
-    static inline const QString Server = QStringLiteral("127.0.0.1");
-    static inline const QString Collation = QStringLiteral("Arabic_CI_AS");
+    static inline const QString Server = u"127.0.0.1"_s;
+    static inline const QString Collation = u"Arabic_CI_AS"_s;
 
     bool CREATE_DATABASE(const QString& name, const QString& folder, const QString& collation,
                          const QString& scriptFile);

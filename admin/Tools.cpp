@@ -1,12 +1,14 @@
-#include "Tools.h"
+#include "admin/Tools.h"
 
-#include "Settings.h"
+#include "data/Settings.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 
 #include <functional>
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
@@ -17,7 +19,7 @@ QString Tools::findGbak() const
     const QString root = m_platform.firebirdRoot();
     if (!QDir::isAbsolutePath(root))
         return {};
-    const QString name = QStringLiteral("gbak") + m_platform.executableSuffix();
+    const QString name = u"gbak"_s + m_platform.executableSuffix();
     // Depth first: a folder's own file before its subfolders.
     std::function<QString(const QString&)> search = [&](const QString& folder) -> QString {
         QDir dir(folder);
@@ -52,28 +54,28 @@ bool Tools::unpackAll(const QString& zipFile, const QString& folder, QString* er
 ProcessResult Tools::gbak(const QString& gbak, const QString& mode, const QString& from, const QString& to) const
 {
     return m_platform.runAndWait(gbak,
-                                 {mode, QStringLiteral("-v"), QStringLiteral("-user"), m_settings.firebirdUser,
-                                  QStringLiteral("-fetch_password"), QStringLiteral("stdin"), from, to},
+                                 {mode, u"-v"_s, u"-user"_s, m_settings.firebirdUser,
+                                  u"-fetch_password"_s, u"stdin"_s, from, to},
                                  {}, m_settings.firebirdPassword.toUtf8());
 }
 
 ProcessResult Tools::gbakBackup(const QString& gbakPath, const QString& database, const QString& nbk) const
 {
-    return gbak(gbakPath, QStringLiteral("-b"), database, nbk);
+    return gbak(gbakPath, u"-b"_s, database, nbk);
 }
 
 ProcessResult Tools::gbakRestore(const QString& gbakPath, const QString& nbk, const QString& database) const
 {
-    return gbak(gbakPath, QStringLiteral("-c"), nbk, database);
+    return gbak(gbakPath, u"-c"_s, nbk, database);
 }
 
 QString Tools::failure(const QString& what, const ProcessResult& result)
 {
     if (!result.started)
-        return QStringLiteral("%1 : le programme n'a pas pu être lancé (%2).").arg(what, result.error);
+        return u"%1 : le programme n'a pas pu être lancé (%2)."_s.arg(what, result.error);
     QStringList lines = QString::fromLocal8Bit(result.output).split(u'\n', Qt::SkipEmptyParts);
     const QString last = lines.mid(qMax(0, lines.size() - 3)).join(u'\n').trimmed();
-    return QStringLiteral("%1 : échec (code %2).%3")
+    return u"%1 : échec (code %2).%3"_s
         .arg(what)
         .arg(result.exitCode)
         .arg(last.isEmpty() ? QString() : u'\n' + last);
@@ -81,12 +83,12 @@ QString Tools::failure(const QString& what, const ProcessResult& result)
 
 QString backupTimeStamp(const QDateTime& when)
 {
-    return when.toString(QStringLiteral("'__'yyyy-MM-dd'__'HH-mm"));
+    return when.toString(u"'__'yyyy-MM-dd'__'HH-mm"_s);
 }
 
 QString networkPath(const QString& server, const QString& localPath)
 {
-    return (QStringLiteral("\\\\") + server + localPath.mid(2)).trimmed();
+    return (u"\\\\"_s + server + localPath.mid(2)).trimmed();
 }
 
 } // namespace kova

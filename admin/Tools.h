@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform.h"
-#include "ZipArchive.h"
+#include "platform/Platform.h"
+#include "admin/ZipArchive.h"
 
 #include <QDateTime>
 #include <QString>

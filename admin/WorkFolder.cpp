@@ -1,6 +1,6 @@
-#include "WorkFolder.h"
+#include "admin/WorkFolder.h"
 
-#include "ProgramFolder.h"
+#include "data/ProgramFolder.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -18,14 +18,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace kova {
 
-const QString WorkFolder::NewPrefix = QStringLiteral(".kova-new-");
-const QString WorkFolder::WorkPrefix = QStringLiteral(".kova-work-");
+const QString WorkFolder::NewPrefix = u".kova-new-"_s;
+const QString WorkFolder::WorkPrefix = u".kova-work-"_s;
 
 namespace {
 
-const QString OutsideNote = QStringLiteral("outside");
+const QString OutsideNote = u"outside"_s;
 
 QString systemError()
 {
@@ -52,7 +54,7 @@ QStringList outsideFiles(const QString& folder)
 bool isRestoringFile(const QString& path)
 {
     const QFileInfo info(path);
-    return path.endsWith(QStringLiteral(".restoring")) && !info.isSymLink() && info.isFile();
+    return path.endsWith(u".restoring"_s) && !info.isSymLink() && info.isFile();
 }
 
 } // namespace
@@ -66,10 +68,10 @@ bool WorkFolder::create(const QString& parent, QString* error)
 {
     remove();
     const QString root = QDir(parent).absolutePath() + u'/';
-    QByteArray name = QFile::encodeName(root + NewPrefix + QStringLiteral("XXXXXX"));
+    QByteArray name = QFile::encodeName(root + NewPrefix + u"XXXXXX"_s);
     // mkdtemp makes the folder 0700 whatever the umask.
     if (!::mkdtemp(name.data())) {
-        *error = QStringLiteral("Dossier de travail impossible à créer dans %1 (%2).")
+        *error = u"Dossier de travail impossible à créer dans %1 (%2)."_s
                      .arg(QDir::toNativeSeparators(root), systemError());
         return false;
     }
@@ -79,7 +81,7 @@ bool WorkFolder::create(const QString& parent, QString* error)
     // Locked before it takes the name that the clean-up judges by its lock.
     if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0 ||
         ::rename(name.constData(), QFile::encodeName(final).constData()) != 0) {
-        *error = QStringLiteral("Dossier de travail impossible à préparer dans %1 (%2).")
+        *error = u"Dossier de travail impossible à préparer dans %1 (%2)."_s
                      .arg(QDir::toNativeSeparators(root), systemError());
         if (fd >= 0)
             ::close(fd);
@@ -95,7 +97,7 @@ bool WorkFolder::createPrivateFile(const QString& path, QString* error) const
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
     if (fd < 0) {
-        *error = QStringLiteral("Fichier de travail impossible à créer : %1 (%2).")
+        *error = u"Fichier de travail impossible à créer : %1 (%2)."_s
                      .arg(QDir::toNativeSeparators(path), systemError());
         return false;
     }
@@ -108,7 +110,7 @@ bool WorkFolder::recordOutsideFile(const QString& path, QString* error) const
     QFile note(m_path + OutsideNote);
     if (!note.open(QIODevice::WriteOnly | QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
         note.write((path + u'\n').toUtf8()) < 0 || !note.flush()) {
-        *error = QStringLiteral("Fichier de travail impossible à écrire : %1 (%2).")
+        *error = u"Fichier de travail impossible à écrire : %1 (%2)."_s
                      .arg(QDir::toNativeSeparators(note.fileName()), note.errorString());
         return false;
     }
@@ -127,12 +129,12 @@ void WorkFolder::remove()
 
 QString leftoverLine(const QString& path)
 {
-    return QStringLiteral("Reste d'une sauvegarde ou d'une restauration interrompue supprimé : %1").arg(path);
+    return u"Reste d'une sauvegarde ou d'une restauration interrompue supprimé : %1"_s.arg(path);
 }
 
 QString leftoversMessage(const QStringList& paths)
 {
-    return QStringLiteral("Restes de sauvegardes ou de restaurations interrompues supprimés :\n") +
+    return u"Restes de sauvegardes ou de restaurations interrompues supprimés :\n"_s +
            paths.join(u'\n');
 }
 
@@ -143,9 +145,9 @@ bool publishWithoutReplacing(const QString& file, const QString& target, QString
     // A hard link fails when the name is taken, where a rename would replace.
     if (::chmod(from.constData(), 0600) != 0 || ::link(from.constData(), to.constData()) != 0) {
         *error = errno == EEXIST
-                     ? QStringLiteral("%1 existe déjà : l'archive n'est jamais remplacée.")
+                     ? u"%1 existe déjà : l'archive n'est jamais remplacée."_s
                            .arg(QDir::toNativeSeparators(target))
-                     : QStringLiteral("%1 ne peut pas être écrit (%2).")
+                     : u"%1 ne peut pas être écrit (%2)."_s
                            .arg(QDir::toNativeSeparators(target), systemError());
         return false;
     }
@@ -192,18 +194,18 @@ QStringList removeBackupLeftovers(const ProgramFolder& folder)
     }
 
     // No running job writes these directly in the archive folder.
-    static const QRegularExpression partialZip(QStringLiteral("\\.zip\\.[A-Za-z0-9]{6}$"),
+    static const QRegularExpression partialZip(u"\\.zip\\.[A-Za-z0-9]{6}$"_s,
                                                QRegularExpression::CaseInsensitiveOption);
     for (const QFileInfo& file : archiveDir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
         const QString name = file.fileName();
-        const bool leftover = name.endsWith(QStringLiteral(".nbk"), Qt::CaseInsensitive) ||
+        const bool leftover = name.endsWith(u".nbk"_s, Qt::CaseInsensitive) ||
                               partialZip.match(name).hasMatch();
         if (leftover && QFile::remove(file.absoluteFilePath()))
             removed << QDir::toNativeSeparators(file.absoluteFilePath());
     }
     const QDir programDir(folder.path());
     for (const QFileInfo& file :
-         programDir.entryInfoList({QStringLiteral("*.FDB.restoring")}, QDir::Files | QDir::Hidden | QDir::System)) {
+         programDir.entryInfoList({u"*.FDB.restoring"_s}, QDir::Files | QDir::Hidden | QDir::System)) {
         const QString path = file.absoluteFilePath();
         if (!held.contains(QDir::cleanPath(path)) && isRestoringFile(path) && QFile::remove(path))
             removed << QDir::toNativeSeparators(path);

@@ -1,4 +1,4 @@
-#include "ZipArchive.h"
+#include "admin/ZipArchive.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,6 +7,8 @@
 #include <zip.h>
 
 #include <cstring>
+
+using namespace Qt::StringLiterals;
 
 namespace kova::zip {
 
@@ -37,19 +39,19 @@ QString describe(int code)
 {
     switch (code) {
     case ZIP_ER_WRONGPASSWD:
-        return QStringLiteral("mot de passe de l'archive incorrect : elle n'est pas chiffrée avec le mot de passe "
-                              "des archives de cette installation");
+        return u"mot de passe de l'archive incorrect : elle n'est pas chiffrée avec le mot de passe "
+                              "des archives de cette installation"_s;
     case ZIP_ER_NOPASSWD:
-        return QStringLiteral("l'archive demande un mot de passe");
+        return u"l'archive demande un mot de passe"_s;
     case ZIP_ER_NOZIP:
-        return QStringLiteral("ce fichier n'est pas une archive zip");
+        return u"ce fichier n'est pas une archive zip"_s;
     case ZIP_ER_CRC:
     case ZIP_ER_INCONS:
-        return QStringLiteral("archive endommagée");
+        return u"archive endommagée"_s;
     case ZIP_ER_NOENT:
-        return QStringLiteral("fichier introuvable");
+        return u"fichier introuvable"_s;
     case ZIP_ER_ENCRNOTSUPP:
-        return QStringLiteral("chiffrement non pris en charge");
+        return u"chiffrement non pris en charge"_s;
     default: {
         zip_error_t error;
         zip_error_init_with_code(&error, code);
@@ -64,7 +66,7 @@ QString describe(zip_error_t* error)
 {
     const int code = zip_error_code_zip(error);
     if (zip_error_system_type(error) == ZIP_ET_SYS)
-        return QStringLiteral("%1 (%2)").arg(describe(code),
+        return u"%1 (%2)"_s.arg(describe(code),
                                              QString::fromLocal8Bit(strerror(zip_error_code_system(error))));
     return describe(code);
 }
@@ -72,7 +74,7 @@ QString describe(zip_error_t* error)
 bool fail(QString* error, const QString& zipFile, const QString& reason)
 {
     if (error)
-        *error = QStringLiteral("%1 : %2").arg(QFileInfo(zipFile).fileName(), reason);
+        *error = u"%1 : %2"_s.arg(QFileInfo(zipFile).fileName(), reason);
     return false;
 }
 
@@ -115,7 +117,7 @@ bool extractIndex(zip_t* archive, zip_uint64_t index, const QString& zipFile, co
                   QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         zip_fclose(entry);
         return fail(error, zipFile,
-                    QStringLiteral("impossible d'écrire %1 (%2)").arg(target, out.errorString()));
+                    u"impossible d'écrire %1 (%2)"_s.arg(target, out.errorString()));
     }
     QByteArray buffer(Chunk, Qt::Uninitialized);
     zip_uint64_t done = 0;
@@ -130,7 +132,7 @@ bool extractIndex(zip_t* archive, zip_uint64_t index, const QString& zipFile, co
         if (read == 0)
             break;
         if (out.write(buffer.constData(), read) != read) {
-            failure = QStringLiteral("impossible d'écrire %1 (%2)").arg(target, out.errorString());
+            failure = u"impossible d'écrire %1 (%2)"_s.arg(target, out.errorString());
             break;
         }
         done += zip_uint64_t(read);
@@ -141,7 +143,7 @@ bool extractIndex(zip_t* archive, zip_uint64_t index, const QString& zipFile, co
     if (failure.isEmpty() && closed != 0 && !(withoutCrc && done == size && closed == ZIP_ER_CRC))
         failure = describe(closed);
     if (failure.isEmpty() && !out.flush())
-        failure = QStringLiteral("impossible d'écrire %1 (%2)").arg(target, out.errorString());
+        failure = u"impossible d'écrire %1 (%2)"_s.arg(target, out.errorString());
     out.close();
     if (!failure.isEmpty()) {
         QFile::remove(target);
@@ -197,7 +199,7 @@ bool packFileAs(const QString& zipFile, const QString& file, const QString& entr
     if (!canEncrypt())
         return fail(error, zipFile, describe(ZIP_ER_ENCRNOTSUPP));
     if (!QFileInfo(file).isFile())
-        return fail(error, zipFile, QStringLiteral("%1 introuvable").arg(file));
+        return fail(error, zipFile, u"%1 introuvable"_s.arg(file));
     // An empty file is a new archive that keeps the file's mode (libzip gives its temporary
     // file the mode of the file it replaces).
     const QFileInfo existing(zipFile);
@@ -240,11 +242,11 @@ bool extractEntry(const QString& zipFile, const QString& entry, const QString& t
     const zip_int64_t index = zip_name_locate(archive, entry.toUtf8().constData(), ZIP_FL_ENC_UTF_8);
     bool ok = false;
     if (index < 0) {
-        fail(error, zipFile, QStringLiteral("l'archive ne contient pas %1").arg(entry));
+        fail(error, zipFile, u"l'archive ne contient pas %1"_s.arg(entry));
     } else if (!isEncrypted(archive, zip_uint64_t(index))) {
         fail(error, zipFile,
-             QStringLiteral("archive refusée : elle n'est pas chiffrée avec le mot de passe des archives de cette "
-                            "installation (%1 n'est pas chiffré)")
+             u"archive refusée : elle n'est pas chiffrée avec le mot de passe des archives de cette "
+                            "installation (%1 n'est pas chiffré)"_s
                  .arg(entry));
     } else {
         const Key key(password);
@@ -262,13 +264,13 @@ bool extractAll(const QString& zipFile, const QString& folder, const QString& pa
     const Key key(password);
     const QString root = QFileInfo(folder).canonicalFilePath();
     const zip_int64_t count = zip_get_num_entries(archive, 0);
-    bool ok = !root.isEmpty() || fail(error, zipFile, QStringLiteral("dossier %1 introuvable").arg(folder));
+    bool ok = !root.isEmpty() || fail(error, zipFile, u"dossier %1 introuvable"_s.arg(folder));
     for (zip_int64_t i = 0; ok && i < count; ++i) {
         const char* stored = zip_get_name(archive, zip_uint64_t(i), 0);
         const QString name = stored ? QString::fromUtf8(stored) : QString();
         const QString target = safeTarget(root, name);
         if (target.isEmpty()) {
-            ok = fail(error, zipFile, QStringLiteral("nom refusé dans l'archive : %1").arg(name));
+            ok = fail(error, zipFile, u"nom refusé dans l'archive : %1"_s.arg(name));
             break;
         }
         const bool isFolder = name.endsWith(u'/') || name.endsWith(u'\\');
@@ -276,7 +278,7 @@ bool extractAll(const QString& zipFile, const QString& folder, const QString& pa
         // An existing link inside the folder must not lead the extraction elsewhere.
         if (!QDir().mkpath(parent) ||
             !(QFileInfo(parent).canonicalFilePath() + u'/').startsWith(root + u'/')) {
-            ok = fail(error, zipFile, QStringLiteral("impossible de créer le dossier %1").arg(parent));
+            ok = fail(error, zipFile, u"impossible de créer le dossier %1"_s.arg(parent));
             break;
         }
         if (!isFolder)

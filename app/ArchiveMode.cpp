@@ -1,10 +1,10 @@
-#include "ArchiveMode.h"
+#include "app/ArchiveMode.h"
 
-#include "ArchiveBanner.h"
-#include "Prompt.h"
-#include "TData1.h"
-#include "TF_Liste_Archive.h"
-#include "TF_PRINCIPAL.h"
+#include "app/ArchiveBanner.h"
+#include "platform/Prompt.h"
+#include "data/TData1.h"
+#include "admin/screens/TF_Liste_Archive.h"
+#include "app/TF_PRINCIPAL.h"
 
 #include <QTabWidget>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ArchiveSession.h"
+#include "admin/ArchiveSession.h"
 
 #include <QObject>
 

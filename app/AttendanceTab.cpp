@@ -1,11 +1,13 @@
-#include "AttendanceTab.h"
+#include "app/AttendanceTab.h"
 
-#include "AttendanceGrid.h"
-#include "AttendanceReportActions.h"
-#include "AttendanceSheets.h"
-#include "GridFilterModel.h"
-#include "Prompt.h"
-#include "TData1.h"
+#include "attendance/screens/AttendanceGrid.h"
+#include "reports/preview/AttendanceReportActions.h"
+#include "attendance/screens/AttendanceSheets.h"
+#include "ui/list/GridFilterModel.h"
+#include "platform/Prompt.h"
+#include "data/TData1.h"
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
@@ -40,7 +42,7 @@ void wireReports(AttendanceScreen& screen, TData1& data1)
     screen.printPunchStatus = [actions, s, &data1] {
         const int row = s->monthlyGrid()->currentSourceRow();
         if (row < 0) {
-            data1.prompt().message(QStringLiteral("Choisissez d'abord une ligne du mois."),
+            data1.prompt().message(u"Choisissez d'abord une ligne du mois."_s,
                                    Prompt::Kind::Information);
             return;
         }

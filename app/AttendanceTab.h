@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TF_POINTAGE.h"
+#include "attendance/screens/TF_POINTAGE.h"
 
 namespace kova {
 

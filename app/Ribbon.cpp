@@ -1,4 +1,4 @@
-#include "Ribbon.h"
+#include "app/Ribbon.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -7,28 +7,29 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+using namespace Qt::StringLiterals;
+
 namespace kova {
 
 Ribbon::Ribbon(QWidget* parent) : QTabWidget(parent)
 {
-    setObjectName(QStringLiteral("Ribbon"));
+    setObjectName(u"Ribbon"_s);
     setDocumentMode(true);
     setFixedHeight(128);
-    setStyleSheet(QStringLiteral(
-        "QTabBar::tab { padding: 6px 18px; font-weight: bold; color: #1f3c78; }"
+    setStyleSheet(u"QTabBar::tab { padding: 6px 18px; font-weight: bold; color: #1f3c78; }"
         "QTabBar::tab:selected { background: #ecefff; border-bottom: 3px solid #3e6fd8; }"
         "QGroupBox { border: 1px solid #c8d3f0; border-radius: 4px; margin-top: 2px; padding: 2px 4px 16px 4px; }"
         "QGroupBox::title { subcontrol-origin: padding; subcontrol-position: bottom center; color: #5a6a8a; }"
         "QToolButton { border: 1px solid transparent; border-radius: 4px; padding: 2px; min-width: 74px; }"
         "QToolButton:hover { background: #dde6ff; border-color: #9fb6f0; }"
-        "QToolButton:disabled { color: #a0a0a0; }"));
+        "QToolButton:disabled { color: #a0a0a0; }"_s);
 }
 
 QWidget* Ribbon::addRibbonTab(const QString& caption)
 {
     auto* page = new QWidget;
     page->setObjectName(caption.trimmed());
-    page->setStyleSheet(QStringLiteral("background: #ecefff;"));
+    page->setStyleSheet(u"background: #ecefff;"_s);
     auto* layout = new QHBoxLayout(page);
     layout->setContentsMargins(6, 4, 6, 4);
     layout->setSpacing(6);
@@ -41,7 +42,7 @@ void Ribbon::addGroup(const QString& title)
 {
     QWidget* page = widget(count() - 1);
     // "&" is shown as written, not taken as a shortcut mark ("Sauv & Resto").
-    auto* group = new QGroupBox(QString(title).replace(u'&', QStringLiteral("&&")), page);
+    auto* group = new QGroupBox(QString(title).replace(u'&', u"&&"_s), page);
     group->setObjectName(title);
     auto* row = new QHBoxLayout(group);
     row->setContentsMargins(2, 2, 2, 2);
@@ -84,7 +85,7 @@ QStringList Ribbon::groupTitles(int tab) const
     QStringList titles;
     if (QWidget* page = widget(tab)) {
         for (const QGroupBox* group : page->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly))
-            titles << group->title().replace(QStringLiteral("&&"), QStringLiteral("&"));
+            titles << group->title().replace(u"&&"_s, u"&"_s);
     }
     return titles;
 }

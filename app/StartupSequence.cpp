@@ -1,33 +1,35 @@
-#include "StartupSequence.h"
+#include "app/StartupSequence.h"
 
-#include "ConnectionStore.h"
-#include "DatabaseBackup.h"
-#include "FolderSetup.h"
-#include "Platform.h"
-#include "Prompt.h"
-#include "SystemLocale.h"
-#include "TData1.h"
-#include "Tools.h"
-#include "WorkFolder.h"
-#include "ZipArchive.h"
+#include "data/ConnectionStore.h"
+#include "admin/DatabaseBackup.h"
+#include "admin/FolderSetup.h"
+#include "platform/Platform.h"
+#include "platform/Prompt.h"
+#include "platform/SystemLocale.h"
+#include "data/TData1.h"
+#include "admin/Tools.h"
+#include "admin/WorkFolder.h"
+#include "admin/ZipArchive.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+using namespace Qt::StringLiterals;
+
 namespace kova {
 
 namespace {
-const QString FirebirdExe = QStringLiteral("C:\\Program Files (x86)\\Firebird\\Firebird_3_0\\firebird.exe");
-const QString AccessScript = QStringLiteral("AccessDatabaseEngine_32_accdb_Silent.bat");
-const QString AccessInstaller = QStringLiteral("AccessDatabaseEngine_32_accdb.exe");
-const QString SevenZipInstaller = QStringLiteral("7z2301-x64.exe");
-const QString FirebirdInstaller = QStringLiteral("Firebird-3.0.9.33560_0_Win32_pdb.exe");
+const QString FirebirdExe = u"C:\\Program Files (x86)\\Firebird\\Firebird_3_0\\firebird.exe"_s;
+const QString AccessScript = u"AccessDatabaseEngine_32_accdb_Silent.bat"_s;
+const QString AccessInstaller = u"AccessDatabaseEngine_32_accdb.exe"_s;
+const QString SevenZipInstaller = u"7z2301-x64.exe"_s;
+const QString FirebirdInstaller = u"Firebird-3.0.9.33560_0_Win32_pdb.exe"_s;
 
 QString nativeClient(bool windows64)
 {
-    return windows64 ? QStringLiteral("sqlncli 11.1 64 bit.msi") : QStringLiteral("sqlncli 11.1 32 bit.msi");
+    return windows64 ? u"sqlncli 11.1 64 bit.msi"_s : u"sqlncli 11.1 32 bit.msi"_s;
 }
 } // namespace
 
@@ -41,7 +43,7 @@ StartupSequence::StartupSequence(Platform& platform, Prompt& prompt, const Setti
 
 QString StartupSequence::expectedExecutableName(const Platform& platform)
 {
-    return QStringLiteral("KOVA_ZEVIZEDEZ") + platform.executableSuffix();
+    return u"KOVA_ZEVIZEDEZ"_s + platform.executableSuffix();
 }
 
 bool StartupSequence::fail(const QString& message)
@@ -56,7 +58,7 @@ bool StartupSequence::runStep(const QString& program, const QStringList& argumen
     // the start-up with the system's reason.
     const ProcessResult result = m_platform.runAndWait(program, arguments);
     if (!result.started)
-        return fail(QStringLiteral("%1 : %2").arg(program, result.error));
+        return fail(u"%1 : %2"_s.arg(program, result.error));
     return true;
 }
 
@@ -67,7 +69,7 @@ bool StartupSequence::savePacked(const QString& name, bool hidden)
     const QString path = m_folder.path() + name;
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return fail(QStringLiteral("Impossible d'écrire %1 : %2").arg(path, file.errorString()));
+        return fail(u"Impossible d'écrire %1 : %2"_s.arg(path, file.errorString()));
     file.write("packed file " + name.toUtf8() + '\n');
     file.close();
     if (hidden)
@@ -82,13 +84,13 @@ bool StartupSequence::saveDeviceComponent(const QString& zip)
     QTemporaryDir work;
     QString error;
     QFile::remove(zip);
-    for (const QString& script : {QStringLiteral("Register_SDK_x86.bat"), QStringLiteral("Delete_SDK_x86.bat")}) {
+    for (const QString& script : {u"Register_SDK_x86.bat"_s, u"Delete_SDK_x86.bat"_s}) {
         QFile file(work.filePath(script));
         if (!file.open(QIODevice::WriteOnly))
-            return fail(QStringLiteral("Impossible d'écrire %1 : %2").arg(file.fileName(), file.errorString()));
+            return fail(u"Impossible d'écrire %1 : %2"_s.arg(file.fileName(), file.errorString()));
         file.write("packed file zkemkeeper/" + script.toUtf8() + '\n');
         file.close();
-        if (!zip::packFileAs(zip, file.fileName(), QStringLiteral("zkemkeeper/") + script, m_settings.archivePassword,
+        if (!zip::packFileAs(zip, file.fileName(), u"zkemkeeper/"_s + script, m_settings.archivePassword,
                              &error))
             return fail(error);
     }
@@ -100,7 +102,7 @@ bool StartupSequence::checkName()
     const QString expected = expectedExecutableName(m_platform);
     if (QFileInfo(m_executable).fileName() == expected)
         return true;
-    m_prompt.message(QStringLiteral("Renemer Votre Application Par : ") + expected, Prompt::Kind::Warning);
+    m_prompt.message(u"Renemer Votre Application Par : "_s + expected, Prompt::Kind::Warning);
     return false;
 }
 
@@ -108,7 +110,7 @@ bool StartupSequence::singleInstance()
 {
     if (m_platform.createNamedMutex(expectedExecutableName(m_platform)))
         return true;
-    m_prompt.message(QStringLiteral("Application déja lancer."), Prompt::Kind::Warning);
+    m_prompt.message(u"Application déja lancer."_s, Prompt::Kind::Warning);
     return false;
 }
 
@@ -117,7 +119,7 @@ QString StartupSequence::sevenZipFolder()
     QString folder = m_platform.findComObjectPath(QString::fromUtf16(SevenZipClassId)).trimmed();
     if (!folder.isEmpty() || !m_platform.needsWindowsPrerequisites())
         return folder;
-    if (savePacked(SevenZipInstaller) && runStep(m_folder.path() + SevenZipInstaller, {QStringLiteral("/S")})) {
+    if (savePacked(SevenZipInstaller) && runStep(m_folder.path() + SevenZipInstaller, {u"/S"_s})) {
         QFile::remove(m_folder.path() + SevenZipInstaller);
         folder = m_platform.findComObjectPath(QString::fromUtf16(SevenZipClassId)).trimmed();
     }
@@ -136,16 +138,16 @@ bool StartupSequence::firstStart()
     } hide{loading};
 
     if (!QDir().mkpath(m_folder.docFolder()))
-        return fail(QStringLiteral("Impossible de créer le dossier %1.").arg(m_folder.docFolder()));
+        return fail(u"Impossible de créer le dossier %1."_s.arg(m_folder.docFolder()));
     m_platform.setHidden(m_folder.docFolder(), true);
     QString error;
     if (!ConnectionStore::createInitial(m_folder.storeFile(), m_settings.storePassword, &error))
         return fail(error);
     m_platform.setHidden(m_folder.storeFile(), true);
-    report(QStringLiteral("Premier démarrage : KOVA_DOC et le fichier de connexion créés"));
+    report(u"Premier démarrage : KOVA_DOC et le fichier de connexion créés"_s);
 
     if (!m_platform.needsWindowsPrerequisites()) {
-        report(QStringLiteral("Prérequis Windows ignorés : fournis par la commande d'installation"));
+        report(u"Prérequis Windows ignorés : fournis par la commande d'installation"_s);
         return true;
     }
     const bool windows64 = m_platform.isWindows64();
@@ -153,24 +155,24 @@ bool StartupSequence::firstStart()
     if (!savePacked(AccessScript, true) || !savePacked(AccessInstaller, true) || !savePacked(client, true))
         return false;
     if (!m_platform.isNativeClientInstalled()
-        && !runStep(QStringLiteral("MsiExec.exe"),
-                    {QStringLiteral("/i"), client, QStringLiteral("IACCEPTSQLNCLILICENSETERMS=YES"), QStringLiteral("/qn")}))
+        && !runStep(u"MsiExec.exe"_s,
+                    {u"/i"_s, client, u"IACCEPTSQLNCLILICENSETERMS=YES"_s, u"/qn"_s}))
         return false;
-    if (!m_platform.isProgramInstalled(QStringLiteral("Microsoft Access database engine 2010 (French)"))
+    if (!m_platform.isProgramInstalled(u"Microsoft Access database engine 2010 (French)"_s)
         && !runStep(m_folder.path() + AccessScript, {}))
         return false;
 
     // The device component: unpacked in the program (the archive password on no command
     // line), registered, removed. An unpacking that fails is reported and not fatal.
-    const QString zip = m_folder.path() + QStringLiteral("zkemkeeper.zip");
+    const QString zip = m_folder.path() + u"zkemkeeper.zip"_s;
     if (!saveDeviceComponent(zip))
         return false;
     Tools tools(m_platform, m_settings);
     if (!tools.unpackAll(zip, m_folder.path(), &error))
         report(error);
-    if (!runStep(m_folder.path() + QStringLiteral("zkemkeeper/Register_SDK_x86.bat"), {}))
+    if (!runStep(m_folder.path() + u"zkemkeeper/Register_SDK_x86.bat"_s, {}))
         return false;
-    QDir(m_folder.path() + QStringLiteral("zkemkeeper")).removeRecursively();
+    QDir(m_folder.path() + u"zkemkeeper"_s).removeRecursively();
     QFile::remove(zip);
     return systemLocale();
 }
@@ -179,17 +181,17 @@ bool StartupSequence::systemLocale()
 {
     switch (setArabicAlgeriaLocale(m_platform)) {
     case SystemLocaleOutcome::KeyMissing:
-        return fail(QStringLiteral("Impossible d’accéder à la clé de registre."));
+        return fail(u"Impossible d’accéder à la clé de registre."_s);
     case SystemLocaleOutcome::ValueMissing:
-        return fail(QStringLiteral("Valeur \"Default\" introuvable."));
+        return fail(u"Valeur \"Default\" introuvable."_s);
     case SystemLocaleOutcome::WriteRefused:
-        return fail(QStringLiteral("Les paramètres régionaux du système n'ont pas pu être modifiés."));
+        return fail(u"Les paramètres régionaux du système n'ont pas pu être modifiés."_s);
     case SystemLocaleOutcome::AlreadySet:
         return true;
     case SystemLocaleOutcome::Changed:
         break;
     }
-    if (m_prompt.confirm(QStringLiteral("Le système va redémarrer pour appliquer les changements. Continuer ?")))
+    if (m_prompt.confirm(u"Le système va redémarrer pour appliquer les changements. Continuer ?"_s))
         m_platform.restartSystem();
     return true;
 }
@@ -207,22 +209,22 @@ bool StartupSequence::firebirdServer()
     if (m_platform.isFirebirdServerInstalled())
         return true;
     if (!m_platform.needsWindowsPrerequisites()) {
-        report(QStringLiteral("Serveur Firebird absent : lancez la commande d'installation"));
+        report(u"Serveur Firebird absent : lancez la commande d'installation"_s);
         return true;
     }
-    m_platform.startDetached(QStringLiteral("netsh.exe"),
-                             {QStringLiteral("advfirewall"), QStringLiteral("firewall"), QStringLiteral("delete"),
-                              QStringLiteral("rule"), QStringLiteral("name=\"FIREBIRD_3.0\"")});
+    m_platform.startDetached(u"netsh.exe"_s,
+                             {u"advfirewall"_s, u"firewall"_s, u"delete"_s,
+                              u"rule"_s, u"name=\"FIREBIRD_3.0\""_s});
     if (!savePacked(FirebirdInstaller)
         || !runStep(m_folder.path() + FirebirdInstaller,
-                    {QStringLiteral("/SP-"), QStringLiteral("/VERYSILENT"), QStringLiteral("/NORESTART")}))
+                    {u"/SP-"_s, u"/VERYSILENT"_s, u"/NORESTART"_s}))
         return false;
     QFile::remove(m_folder.path() + FirebirdInstaller);
-    m_platform.startDetached(QStringLiteral("netsh.exe"),
-                             {QStringLiteral("advfirewall"), QStringLiteral("firewall"), QStringLiteral("add"),
-                              QStringLiteral("rule"), QStringLiteral("name=\"FIREBIRD_3.0\""), QStringLiteral("dir=in"),
-                              QStringLiteral("action=allow"), QStringLiteral("program=\"%1\"").arg(FirebirdExe),
-                              QStringLiteral("enable=yes")});
+    m_platform.startDetached(u"netsh.exe"_s,
+                             {u"advfirewall"_s, u"firewall"_s, u"add"_s,
+                              u"rule"_s, u"name=\"FIREBIRD_3.0\""_s, u"dir=in"_s,
+                              u"action=allow"_s, u"program=\"%1\""_s.arg(FirebirdExe),
+                              u"enable=yes"_s});
     return true;
 }
 
@@ -264,13 +266,13 @@ bool StartupSequence::run()
     // What interrupted backups and restores left behind has just been removed: say so.
     if (!setup.removedLeftovers.isEmpty())
         m_prompt.message(leftoversMessage(setup.removedLeftovers));
-    if (m_platform.needsWindowsPrerequisites() && !QFileInfo::exists(m_folder.path() + QStringLiteral("libmysql.dll"))
-        && !savePacked(QStringLiteral("libmysql.dll")))
+    if (m_platform.needsWindowsPrerequisites() && !QFileInfo::exists(m_folder.path() + u"libmysql.dll"_s)
+        && !savePacked(u"libmysql.dll"_s))
         return false;
     if (!setup.prepareEmptyDatabase(&error))
         return fail(error);
     if (m_platform.needsWindowsPrerequisites()) {
-        for (const QString& dll : {QStringLiteral("libeay32.dll"), QStringLiteral("ssleay32.dll")})
+        for (const QString& dll : {u"libeay32.dll"_s, u"ssleay32.dll"_s})
             if (!QFileInfo::exists(m_folder.path() + dll) && !savePacked(dll))
                 return false;
     }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ProgramFolder.h"
-#include "Settings.h"
+#include "data/ProgramFolder.h"
+#include "data/Settings.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "TF_Confirmer.h"
+#include "app/TF_Confirmer.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -7,28 +7,30 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+using namespace Qt::StringLiterals;
+
 namespace kova {
 
 TF_Confirmer::TF_Confirmer(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("F_Confirmer"));
-    setWindowTitle(QStringLiteral("Confirmation"));
+    setObjectName(u"F_Confirmer"_s);
+    setWindowTitle(u"Confirmation"_s);
     setModal(true);
 
     auto* icon = new QLabel(this);
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(48, 48));
-    auto* text = new QLabel(QStringLiteral("Etes vous sûr de quitter ? "), this);
-    text->setObjectName(QStringLiteral("Message"));
+    auto* text = new QLabel(u"Etes vous sûr de quitter ? "_s, this);
+    text->setObjectName(u"Message"_s);
     QFont big = text->font();
     big.setPointSizeF(big.pointSizeF() * 1.3);
     text->setFont(big);
 
-    auto* yes = new QPushButton(QStringLiteral("Oui"), this);
-    yes->setObjectName(QStringLiteral("Oui"));
-    auto* no = new QPushButton(QStringLiteral("Non"), this);
-    no->setObjectName(QStringLiteral("Non"));
-    auto* archive = new QPushButton(QStringLiteral("Archiver et Quiter "), this);
-    archive->setObjectName(QStringLiteral("Archiver_et_Quiter"));
+    auto* yes = new QPushButton(u"Oui"_s, this);
+    yes->setObjectName(u"Oui"_s);
+    auto* no = new QPushButton(u"Non"_s, this);
+    no->setObjectName(u"Non"_s);
+    auto* archive = new QPushButton(u"Archiver et Quiter "_s, this);
+    archive->setObjectName(u"Archiver_et_Quiter"_s);
     archive->setVisible(true);
     no->setDefault(true);
 

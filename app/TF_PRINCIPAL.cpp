@@ -1,12 +1,12 @@
-#include "TF_PRINCIPAL.h"
+#include "app/TF_PRINCIPAL.h"
 
-#include "DatabaseBackup.h"
-#include "JobRunner.h"
-#include "LoadingIndicator.h"
-#include "Platform.h"
-#include "Prompt.h"
-#include "Ribbon.h"
-#include "TData1.h"
+#include "admin/DatabaseBackup.h"
+#include "ui/jobs/JobRunner.h"
+#include "ui/LoadingIndicator.h"
+#include "platform/Platform.h"
+#include "platform/Prompt.h"
+#include "app/Ribbon.h"
+#include "data/TData1.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -23,11 +23,13 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+using namespace Qt::StringLiterals;
+
 namespace kova {
 
 namespace {
 
-const QString LocalServer = QStringLiteral("127.0.0.1");
+const QString LocalServer = u"127.0.0.1"_s;
 
 // The first tab's background.
 class HomePage : public QWidget
@@ -47,19 +49,19 @@ protected:
         p.setPen(QColor(0x1F, 0x3C, 0x78, 60));
         for (int i = 0; i < 9; ++i)
             p.drawEllipse(QPointF(width() * 0.78, height() * 0.62), 60.0 + i * 38, 60.0 + i * 38);
-        QFont title(QStringLiteral("Arial"));
+        QFont title(u"Arial"_s);
         title.setPixelSize(qMax(28, height() / 10));
         title.setBold(true);
         p.setFont(title);
         p.setPen(QColor(0x1F, 0x3C, 0x78));
         p.drawText(rect().adjusted(48, 0, 0, -height() / 6), Qt::AlignLeft | Qt::AlignVCenter,
-                   QStringLiteral("KOVA ZEVIZEDEZ"));
-        QFont sub(QStringLiteral("Arial"));
+                   u"KOVA ZEVIZEDEZ"_s);
+        QFont sub(u"Arial"_s);
         sub.setPixelSize(qMax(14, height() / 28));
         p.setFont(sub);
         p.setPen(QColor(0x3E, 0x55, 0x80));
         p.drawText(rect().adjusted(52, height() / 8, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                   QStringLiteral("Gestion du temps de présence et des pointages"));
+                   u"Gestion du temps de présence et des pointages"_s);
     }
 };
 
@@ -72,8 +74,8 @@ QIcon icon(QStyle::StandardPixmap which)
 
 TF_PRINCIPAL::TF_PRINCIPAL(TData1& data1, QWidget* parent) : QMainWindow(parent), m_data(data1)
 {
-    setObjectName(QStringLiteral("F_PRINCIPAL"));
-    setWindowTitle(QStringLiteral("KOVA ZEVIZEDEZ"));
+    setObjectName(u"F_PRINCIPAL"_s);
+    setWindowTitle(u"KOVA ZEVIZEDEZ"_s);
     resize(1280, 700); // fits a 1366 x 768 screen when not maximised
 
     auto* central = new QWidget(this);
@@ -89,11 +91,11 @@ TF_PRINCIPAL::TF_PRINCIPAL(TData1& data1, QWidget* parent) : QMainWindow(parent)
     layout->addWidget(m_archiveBanner);
 
     m_pages = new QTabWidget(central);
-    m_pages->setObjectName(QStringLiteral("cxPageControl2"));
+    m_pages->setObjectName(u"cxPageControl2"_s);
     m_pages->setTabsClosable(true);
     m_pages->setUsesScrollButtons(true);
-    m_pages->setStyleSheet(QStringLiteral("QTabBar::tab { height: 33px; width: 180px; }"));
-    m_pages->addTab(new HomePage(m_pages), QStringLiteral("  ACCUEIL  "));
+    m_pages->setStyleSheet(u"QTabBar::tab { height: 33px; width: 180px; }"_s);
+    m_pages->addTab(new HomePage(m_pages), u"  ACCUEIL  "_s);
     m_pages->tabBar()->setTabButton(0, QTabBar::RightSide, nullptr);
     m_pages->tabBar()->setTabButton(0, QTabBar::LeftSide, nullptr);
     connect(m_pages, &QTabWidget::tabCloseRequested, this, [this](int index) {
@@ -114,64 +116,64 @@ TF_PRINCIPAL::TF_PRINCIPAL(TData1& data1, QWidget* parent) : QMainWindow(parent)
 void TF_PRINCIPAL::buildRibbon()
 {
     Ribbon* r = m_ribbon;
-    r->addRibbonTab(QStringLiteral("Fichier"));
-    r->addGroup(QStringLiteral("Quiter_Changer"));
-    QToolButton* quit = r->addCommand(QStringLiteral("B_Quitter"), QStringLiteral("Quitter"),
+    r->addRibbonTab(u"Fichier"_s);
+    r->addGroup(u"Quiter_Changer"_s);
+    QToolButton* quit = r->addCommand(u"B_Quitter"_s, u"Quitter"_s,
                                       icon(QStyle::SP_DialogCloseButton), true);
-    QToolButton* change = r->addCommand(QStringLiteral("B_Changer_Utulisateur"), QStringLiteral("Changer Utilisateur"),
+    QToolButton* change = r->addCommand(u"B_Changer_Utulisateur"_s, u"Changer Utilisateur"_s,
                                         icon(QStyle::SP_BrowserReload), true);
-    r->addGroup(QStringLiteral("Utilisateur"));
-    r->addCommand(QStringLiteral("B_Utilisateur"), QStringLiteral("Utilisateur"), icon(QStyle::SP_DirHomeIcon), false);
-    r->addGroup(QStringLiteral("Societe"));
-    r->addCommand(QStringLiteral("B_IDENTITE"), QStringLiteral("Société"), icon(QStyle::SP_FileDialogInfoView), false);
+    r->addGroup(u"Utilisateur"_s);
+    r->addCommand(u"B_Utilisateur"_s, u"Utilisateur"_s, icon(QStyle::SP_DirHomeIcon), false);
+    r->addGroup(u"Societe"_s);
+    r->addCommand(u"B_IDENTITE"_s, u"Société"_s, icon(QStyle::SP_FileDialogInfoView), false);
 
-    r->addRibbonTab(QStringLiteral("Organisation"));
-    r->addGroup(QStringLiteral("Paramètres"));
-    r->addCommand(QStringLiteral("B_TIMING"), QStringLiteral("Timing"), icon(QStyle::SP_FileDialogDetailedView), true);
-    r->addCommand(QStringLiteral("B_TYPE_TIMING"), QStringLiteral("Type Timing"), icon(QStyle::SP_FileDialogListView),
+    r->addRibbonTab(u"Organisation"_s);
+    r->addGroup(u"Paramètres"_s);
+    r->addCommand(u"B_TIMING"_s, u"Timing"_s, icon(QStyle::SP_FileDialogDetailedView), true);
+    r->addCommand(u"B_TYPE_TIMING"_s, u"Type Timing"_s, icon(QStyle::SP_FileDialogListView),
                   true);
-    r->addCommand(QStringLiteral("B_JOURS_FERIES"), QStringLiteral("Jours Féries"), icon(QStyle::SP_DialogYesButton),
+    r->addCommand(u"B_JOURS_FERIES"_s, u"Jours Féries"_s, icon(QStyle::SP_DialogYesButton),
                   true);
-    r->addCommand(QStringLiteral("B_GRID_Chargement_Excel"), QStringLiteral("Configuration Excel"),
+    r->addCommand(u"B_GRID_Chargement_Excel"_s, u"Configuration Excel"_s,
                   icon(QStyle::SP_FileDialogContentsView), true);
-    r->addCommand(QStringLiteral("B_POINTEUS"), QStringLiteral("POINTEUS"), QIcon(QStringLiteral(":/icons/pointeus.png")),
+    r->addCommand(u"B_POINTEUS"_s, u"POINTEUS"_s, QIcon(u":/icons/pointeus.png"_s),
                   true);
 
-    r->addRibbonTab(QStringLiteral("Operation"));
-    r->addGroup(QStringLiteral("Personnel et pointages"));
-    r->addCommand(QStringLiteral("B_Effectif"), QStringLiteral("Effectif"), icon(QStyle::SP_DirIcon), false);
-    r->addCommand(QStringLiteral("B_Pointage"), QStringLiteral("Pointage"), QIcon(QStringLiteral(":/icons/pointage.png")),
+    r->addRibbonTab(u"Operation"_s);
+    r->addGroup(u"Personnel et pointages"_s);
+    r->addCommand(u"B_Effectif"_s, u"Effectif"_s, icon(QStyle::SP_DirIcon), false);
+    r->addCommand(u"B_Pointage"_s, u"Pointage"_s, QIcon(u":/icons/pointage.png"_s),
                   false);
 
-    r->addRibbonTab(QStringLiteral("Archive"));
-    r->addGroup(QStringLiteral("Sauv & Resto"));
-    QToolButton* save = r->addCommand(QStringLiteral("B_Sauvgarger_Base"), QStringLiteral("Sauvegarde"),
+    r->addRibbonTab(u"Archive"_s);
+    r->addGroup(u"Sauv & Resto"_s);
+    QToolButton* save = r->addCommand(u"B_Sauvgarger_Base"_s, u"Sauvegarde"_s,
                                       icon(QStyle::SP_DialogSaveButton), false);
-    r->addCommand(QStringLiteral("B_Restore_base"), QStringLiteral("Restauration"), icon(QStyle::SP_DialogOpenButton),
+    r->addCommand(u"B_Restore_base"_s, u"Restauration"_s, icon(QStyle::SP_DialogOpenButton),
                   false);
-    r->addCommand(QStringLiteral("B_Restore_base_Principal"), QStringLiteral("Restore base Principal"),
+    r->addCommand(u"B_Restore_base_Principal"_s, u"Restore base Principal"_s,
                   icon(QStyle::SP_DialogOpenButton), false, false);
-    r->addCommand(QStringLiteral("B_Repare_Base"), QStringLiteral("Repare Base"), icon(QStyle::SP_DialogResetButton),
+    r->addCommand(u"B_Repare_Base"_s, u"Repare Base"_s, icon(QStyle::SP_DialogResetButton),
                   false, false);
 
-    r->addRibbonTab(QStringLiteral("A Propos "));
-    r->addGroup(QStringLiteral("A Propos"));
-    r->addCommand(QStringLiteral("B_Telecharger_Mise_a_Jour"), QStringLiteral("Mise a Jour"),
+    r->addRibbonTab(u"A Propos "_s);
+    r->addGroup(u"A Propos"_s);
+    r->addCommand(u"B_Telecharger_Mise_a_Jour"_s, u"Mise a Jour"_s,
                   icon(QStyle::SP_ArrowDown), true);
-    r->addCommand(QStringLiteral("B_a_propos"), QStringLiteral("A Propos"), icon(QStyle::SP_MessageBoxInformation),
+    r->addCommand(u"B_a_propos"_s, u"A Propos"_s, icon(QStyle::SP_MessageBoxInformation),
                   true);
 
-    r->addRibbonTab(QStringLiteral("Administrateur"));
+    r->addRibbonTab(u"Administrateur"_s);
     r->setTabVisible(r->count() - 1, false);
 
     // Placed in no group: reachable only through its object name.
     auto* tasks = new QToolButton(this);
-    tasks->setObjectName(QStringLiteral("Taches"));
-    tasks->setText(QStringLiteral("Taches"));
+    tasks->setObjectName(u"Taches"_s);
+    tasks->setText(u"Taches"_s);
     tasks->hide();
     connect(tasks, &QToolButton::clicked, this, [this] {
         if (openCommand)
-            openCommand(QStringLiteral("Taches"));
+            openCommand(u"Taches"_s);
     });
 
     connect(quit, &QToolButton::clicked, this, &TF_PRINCIPAL::B_QuitterClick);
@@ -191,7 +193,7 @@ void TF_PRINCIPAL::buildRibbon()
 void TF_PRINCIPAL::buildStatusBar()
 {
     auto* panel = new QWidget(this);
-    panel->setObjectName(QStringLiteral("Panel2"));
+    panel->setObjectName(u"Panel2"_s);
     auto* row = new QHBoxLayout(panel);
     row->setContentsMargins(6, 2, 6, 2);
     auto field = [&](const QString& name, const QString& caption, int width) {
@@ -201,23 +203,23 @@ void TF_PRINCIPAL::buildStatusBar()
         edit->setReadOnly(true);
         edit->setFocusPolicy(Qt::NoFocus);
         edit->setMinimumWidth(width);
-        edit->setStyleSheet(QStringLiteral("background: #ecefff; border: 1px solid #b9ceff;"));
+        edit->setStyleSheet(u"background: #ecefff; border: 1px solid #b9ceff;"_s);
         row->addWidget(label);
         row->addWidget(edit);
         return edit;
     };
-    m_server = field(QStringLiteral("Serveur"), QStringLiteral("Serveur :"), 110);
-    m_database = field(QStringLiteral("Database"), QStringLiteral("Database :"), 320);
-    m_user = field(QStringLiteral("Utilisateur"), QStringLiteral("Utilisateur :"), 120);
+    m_server = field(u"Serveur"_s, u"Serveur :"_s, 110);
+    m_database = field(u"Database"_s, u"Database :"_s, 320);
+    m_user = field(u"Utilisateur"_s, u"Utilisateur :"_s, 120);
     row->addStretch();
-    auto* share = new QPushButton(QStringLiteral("Partager"), panel);
-    share->setObjectName(QStringLiteral("Partager_Dossier"));
+    auto* share = new QPushButton(u"Partager"_s, panel);
+    share->setObjectName(u"Partager_Dossier"_s);
     share->hide();
     connect(share, &QPushButton::clicked, this, &TF_PRINCIPAL::Partager_DossierClick);
     row->addWidget(share);
-    row->addWidget(new QLabel(QStringLiteral(" Version :  "), panel));
+    row->addWidget(new QLabel(u" Version :  "_s, panel));
     m_version = new QLabel(panel);
-    m_version->setObjectName(QStringLiteral("version"));
+    m_version->setObjectName(u"version"_s);
     row->addWidget(m_version);
     statusBar()->addWidget(panel, 1);
     statusBar()->setSizeGripEnabled(false);
@@ -262,14 +264,14 @@ QWidget* TF_PRINCIPAL::Form_To_cxpagecontrol(const QString& caption, const std::
 void TF_PRINCIPAL::Tache_Open()
 {
     DataSet& users = m_data.UTILISATEUR();
-    const QString user = users.value(QStringLiteral("UTILISATEUR")).toString();
-    setWindowTitle(m_data.databaseName() + QStringLiteral("  ") + m_data.Server_kova() + QStringLiteral("  ") + user);
+    const QString user = users.value(u"UTILISATEUR"_s).toString();
+    setWindowTitle(m_data.databaseName() + u"  "_s + m_data.Server_kova() + u"  "_s + user);
     m_user->setText(user);
 
     DataSet& rights = m_data.UTILISATEUR_TACHE();
     QSet<QString> named;
     for (int i = 0; i < rights.rowCount(); ++i)
-        named.insert(rights.record(i).value(QStringLiteral("TACHE")).toString());
+        named.insert(rights.record(i).value(u"TACHE"_s).toString());
     // Back to the designed state first, so nothing of a previous user's rights stays.
     for (const Ribbon::Command& c : m_ribbon->commands()) {
         if (named.contains(c.button->objectName()) || c.button->isEnabled() != c.designedEnabled)
@@ -279,8 +281,8 @@ void TF_PRINCIPAL::Tache_Open()
     m_data.setPOINTAGE_POINTEUS(false);
     m_data.setEFFECTIF_REMPLACER(false);
     for (int i = 0; i < rights.rowCount(); ++i) {
-        const QString task = rights.record(i).value(QStringLiteral("TACHE")).toString();
-        const bool granted = rights.record(i).value(QStringLiteral("VALIDE")).toInt() == 1;
+        const QString task = rights.record(i).value(u"TACHE"_s).toString();
+        const bool granted = rights.record(i).value(u"VALIDE"_s).toInt() == 1;
         for (const Ribbon::Command& c : m_ribbon->commands()) {
             if (c.button->objectName() == task)
                 c.button->setEnabled(granted);
@@ -293,10 +295,10 @@ void TF_PRINCIPAL::Tache_Open()
             m_data.setEFFECTIF_REMPLACER(granted);
     }
     if (m_data.Server_kova() != LocalServer)
-        m_ribbon->command(QStringLiteral("B_Repare_Base"))->setEnabled(false);
+        m_ribbon->command(u"B_Repare_Base"_s)->setEnabled(false);
     if (isArchiveMode()) {
-        m_ribbon->command(QStringLiteral("B_Sauvgarger_Base"))->setEnabled(false);
-        m_ribbon->command(QStringLiteral("B_Restore_base"))->setEnabled(false);
+        m_ribbon->command(u"B_Sauvgarger_Base"_s)->setEnabled(false);
+        m_ribbon->command(u"B_Restore_base"_s)->setEnabled(false);
     }
 }
 
@@ -346,7 +348,7 @@ bool TF_PRINCIPAL::refuseWhileJobRuns()
     if (!m_jobs || !m_jobs->isBusy())
         return false;
     m_data.prompt().message(
-        QStringLiteral("« %1 » est en cours : attendez sa fin ou annulez-le.").arg(m_jobs->currentTitle()),
+        u"« %1 » est en cours : attendez sa fin ou annulez-le."_s.arg(m_jobs->currentTitle()),
         Prompt::Kind::Warning);
     return true;
 }
@@ -378,7 +380,7 @@ void TF_PRINCIPAL::backup(bool forced)
 {
     DatabaseBackup backup(m_data);
     if (m_data.dialect() == Dialect::SqlServer)
-        backup.Sauvgarger_Base_MSSQL(m_data.IDENTITE().value(QStringLiteral("ARCHIVE_DIRECTORY")).toString()
+        backup.Sauvgarger_Base_MSSQL(m_data.IDENTITE().value(u"ARCHIVE_DIRECTORY"_s).toString()
                                      + m_data.databaseName() + u'\\');
     else if (forced)
         backup.Sauvgarger_Base_FB_Force();
@@ -400,22 +402,22 @@ void TF_PRINCIPAL::Partager_DossierClick()
     const QStringList principals = m_data.settings().sharingPrincipals;
     if (principals.isEmpty() || !m_data.platform().needsWindowsPrerequisites())
         return; // shared by the system's own file server where there is no "net share"
-    QString script = QStringLiteral("@echo off\r\nfor %%I in (.) do set DOSSIER=%%~nxI\r\n");
+    QString script = u"@echo off\r\nfor %%I in (.) do set DOSSIER=%%~nxI\r\n"_s;
     for (const QString& principal : principals) {
         QString quoted = principal;
         quoted.remove(u'"');
-        script += QStringLiteral("net share \"%DOSSIER%\"=\"%cd%\" /GRANT:\"%1\",FULL\r\n"
-                                 "icacls \"%cd%\" /grant \"%1\":(OI)(CI)F /T\r\n")
+        script += u"net share \"%DOSSIER%\"=\"%cd%\" /GRANT:\"%1\",FULL\r\n"
+                                 "icacls \"%cd%\" /grant \"%1\":(OI)(CI)F /T\r\n"_s
                       .arg(quoted);
     }
-    script += QStringLiteral("del /f \"%cd%\\Auto_Partage.bat\"\r\n");
-    const QString path = m_data.folder().path() + QStringLiteral("Auto_Partage.bat");
+    script += u"del /f \"%cd%\\Auto_Partage.bat\"\r\n"_s;
+    const QString path = m_data.folder().path() + u"Auto_Partage.bat"_s;
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return;
     file.write(script.toLocal8Bit());
     file.close();
-    m_data.platform().startDetached(QStringLiteral("cmd.exe"), {QStringLiteral("/C"), path});
+    m_data.platform().startDetached(u"cmd.exe"_s, {u"/C"_s, path});
 }
 
 void TF_PRINCIPAL::showEvent(QShowEvent* event)
@@ -423,7 +425,7 @@ void TF_PRINCIPAL::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     QString desc, version;
     m_data.ReadVerInfo(QCoreApplication::applicationFilePath(), desc, version);
-    m_version->setText(version + QStringLiteral(" De ") + desc + QStringLiteral("  "));
+    m_version->setText(version + u" De "_s + desc + u"  "_s);
     edit_observation_P = false;
     if (m_shown++ == 0) {
         m_pages->setCurrentIndex(0);
@@ -439,8 +441,8 @@ void TF_PRINCIPAL::closeEvent(QCloseEvent* event)
         // after "Quitter").
         event->ignore();
         m_closeAfterJob = true;
-        if (!m_data.prompt().confirm(QStringLiteral("« %1 » est en cours.\nAttendre sa fin avant de quitter ?\n"
-                                                    "(Non : l'annuler, puis quitter)")
+        if (!m_data.prompt().confirm(u"« %1 » est en cours.\nAttendre sa fin avant de quitter ?\n"
+                                                    "(Non : l'annuler, puis quitter)"_s
                                          .arg(m_jobs->currentTitle())))
             m_jobs->requestCancel();
         return;

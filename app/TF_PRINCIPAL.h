@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ArchiveBanner.h"
-#include "TF_Confirmer.h"
+#include "app/ArchiveBanner.h"
+#include "app/TF_Confirmer.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,36 +1,38 @@
 // KOVA_ZEVIZEDEZ: prepares the machine, opens the database through the connection
 // dialog and shows the main window.
-#include "AdminPassword.h"
-#include "ArchiveMode.h"
-#include "ConnectionStore.h"
-#include "CoreDumps.h"
-#include "DatabaseAdmin.h"
-#include "FolderSetup.h"
-#include "JobRunner.h"
-#include "LoadingIndicator.h"
-#include "PosixPlatform.h"
-#include "QtFrench.h"
-#include "QtPrompt.h"
-#include "SqlServerExecutor.h"
-#include "SsrpBrowser.h"
-#include "TData_Creation_Messages.h"
-#include "StartupSequence.h"
-#include "TData1.h"
-#include "TF_Connecter.h"
-#include "DeviceScreens.h"
-#include "SchedulesWindows.h"
-#include "TF_EFFECTIF.h"
-#include "TF_GRID_Chargement_Excel.h"
-#include "AttendanceTab.h"
-#include "TF_IDENTITE.h"
-#include "TF_PRINCIPAL.h"
-#include "TF_Telecharger_Mise_a_Jour.h"
-#include "UsersWindows.h"
+#include "app/users/AdminPassword.h"
+#include "app/ArchiveMode.h"
+#include "data/ConnectionStore.h"
+#include "platform/CoreDumps.h"
+#include "admin/screens/DatabaseAdmin.h"
+#include "admin/FolderSetup.h"
+#include "ui/jobs/JobRunner.h"
+#include "ui/LoadingIndicator.h"
+#include "platform/PosixPlatform.h"
+#include "ui/QtFrench.h"
+#include "ui/QtPrompt.h"
+#include "admin/SqlServerExecutor.h"
+#include "data/connect/SsrpBrowser.h"
+#include "admin/TData_Creation_Messages.h"
+#include "app/StartupSequence.h"
+#include "data/TData1.h"
+#include "data/connect/TF_Connecter.h"
+#include "devices/screens/DeviceScreens.h"
+#include "schedules/SchedulesWindows.h"
+#include "staff/TF_EFFECTIF.h"
+#include "staff/TF_GRID_Chargement_Excel.h"
+#include "app/AttendanceTab.h"
+#include "company/TF_IDENTITE.h"
+#include "app/TF_PRINCIPAL.h"
+#include "company/update/TF_Telecharger_Mise_a_Jour.h"
+#include "app/users/UsersWindows.h"
 
 #include <QApplication>
 #include <QDebug>
 #include <QLabel>
 #include <QStyleFactory>
+
+using namespace Qt::StringLiterals;
 
 using namespace kova;
 
@@ -40,9 +42,9 @@ int main(int argc, char* argv[])
     QString coreDumps;
     const bool coreDumpsOff = disableCoreDumps(&coreDumps);
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("KOVA_ZEVIZEDEZ"));
-    QApplication::setApplicationDisplayName(QStringLiteral("KOVA ZEVIZEDEZ"));
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setApplicationName(u"KOVA_ZEVIZEDEZ"_s);
+    QApplication::setApplicationDisplayName(u"KOVA ZEVIZEDEZ"_s);
+    QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
     // Qt's own dialogs and buttons in French; without the translations they stay English.
     QString missingTranslations;
     if (!installQtFrenchTexts(app, &missingTranslations))
@@ -50,7 +52,7 @@ int main(int argc, char* argv[])
     QtPrompt prompt;
     if (!coreDumpsOff) {
         // A crash would write the settings' passwords to disk.
-        prompt.error(QStringLiteral("Les vidages mémoire n'ont pas pu être désactivés : le logiciel ne démarre pas."),
+        prompt.error(u"Les vidages mémoire n'ont pas pu être désactivés : le logiciel ne démarre pas."_s,
                      coreDumps);
         return 1;
     }
@@ -76,7 +78,7 @@ int main(int argc, char* argv[])
     data.setJobHost(&jobs);
     window.setJobRunner(&jobs);
     window.Partager_DossierClick();
-    data.setServer_kova(QStringLiteral("127.0.0.1"));
+    data.setServer_kova(u"127.0.0.1"_s);
 
     FolderSetup setup(data);
     ConnectionStore store;
@@ -107,8 +109,8 @@ int main(int argc, char* argv[])
     TF_Telecharger_Mise_a_Jour updates(data, &window);
     QObject::connect(&updates, &TF_Telecharger_Mise_a_Jour::applicationVersionChanged, &window,
                      [&window](const QString& version) {
-                         if (auto* label = window.findChild<QLabel*>(QStringLiteral("version")))
-                             label->setText(QStringLiteral("  ") + version + QStringLiteral("  "));
+                         if (auto* label = window.findChild<QLabel*>(u"version"_s))
+                             label->setText(u"  "_s + version + u"  "_s);
                      });
 
     window.changeUser = [&] { return appel_user(data, adminPassword, &window); };
@@ -119,17 +121,17 @@ int main(int argc, char* argv[])
         } else if (command == u"Taches") {
             showTasksWindow(data, &window);
         } else if (command == u"B_Effectif") {
-            window.Form_To_cxpagecontrol(QStringLiteral("EFFECTIF"), [&] {
+            window.Form_To_cxpagecontrol(u"EFFECTIF"_s, [&] {
                 auto* staff = static_cast<TF_EFFECTIF*>(createStaffScreen(data, &window));
                 staff->showDeviceStatus = [&] { showDeviceStatus(data, &window); };
                 return staff;
             });
         } else if (command == u"B_Pointage") {
-            window.Form_To_cxpagecontrol(QStringLiteral("POINTAGFE"), [&] { return createAttendanceScreen(data, &window); });
+            window.Form_To_cxpagecontrol(u"POINTAGFE"_s, [&] { return createAttendanceScreen(data, &window); });
         } else if (command == u"B_TIMING") {
-            window.Form_To_cxpagecontrol(QStringLiteral("TIMING"), [&] { return createTimingScreen(data, &window); });
+            window.Form_To_cxpagecontrol(u"TIMING"_s, [&] { return createTimingScreen(data, &window); });
         } else if (command == u"B_TYPE_TIMING") {
-            window.Form_To_cxpagecontrol(QStringLiteral("TYPE TIMING"),
+            window.Form_To_cxpagecontrol(u"TYPE TIMING"_s,
                                          [&] { return createTypeTimingScreen(data, &window); });
         } else if (command == u"B_JOURS_FERIES") {
             showHolidaysWindow(data, &window);

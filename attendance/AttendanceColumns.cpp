@@ -1,4 +1,4 @@
-#include "AttendanceColumns.h"
+#include "attendance/AttendanceColumns.h"
 
 #include <QLocale>
 

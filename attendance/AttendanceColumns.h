@@ -1,10 +1,10 @@
 #pragma once
 
-#include "DailyView.h"
-#include "MonthlyResult.h"
-#include "PunchStore.h"
-#include "ScheduleStrip.h"
-#include "Sql.h"
+#include "attendance/DailyView.h"
+#include "attendance/MonthlyResult.h"
+#include "attendance/PunchStore.h"
+#include "attendance/ScheduleStrip.h"
+#include "data/Sql.h"
 
 #include <QAbstractTableModel>
 #include <QList>

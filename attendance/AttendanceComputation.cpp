@@ -1,11 +1,13 @@
-#include "AttendanceComputation.h"
+#include "attendance/AttendanceComputation.h"
 
-#include "DailyComputation.h"
-#include "MonthlyResult.h"
-#include "PunchStore.h"
-#include "RangeReach.h"
+#include "attendance/DailyComputation.h"
+#include "attendance/MonthlyResult.h"
+#include "attendance/PunchStore.h"
+#include "attendance/RangeReach.h"
 
 #include <QSqlError>
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
@@ -17,7 +19,7 @@ public:
     {
         if (m_running) {
             if (error)
-                *error = {QStringLiteral("Un calcul est déjà en cours."), {}, QString::fromLatin1(function)};
+                *error = {u"Un calcul est déjà en cours."_s, {}, QString::fromLatin1(function)};
             return;
         }
         m_running = m_owner = true;
@@ -43,7 +45,7 @@ bool begin(Transaction& transaction, const QSqlDatabase& db, DbError* error, con
     if (transaction.isActive())
         return true;
     if (error)
-        *error = {db.lastError().text(), QStringLiteral("BEGIN"), QString::fromLatin1(function)};
+        *error = {db.lastError().text(), u"BEGIN"_s, QString::fromLatin1(function)};
     return false;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AttendanceSql.h"
-#include "WorkLock.h"
+#include "attendance/AttendanceSql.h"
+#include "data/WorkLock.h"
 
 #include <QStringList>
 

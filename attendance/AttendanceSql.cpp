@@ -1,13 +1,15 @@
-#include "AttendanceSql.h"
+#include "attendance/AttendanceSql.h"
 
-#include "DailyComputation.h"
-#include "DailyView.h"
-#include "MonthlyResult.h"
-#include "PunchHistory.h"
-#include "PunchStore.h"
-#include "RangeReach.h"
+#include "attendance/DailyComputation.h"
+#include "attendance/DailyView.h"
+#include "attendance/MonthlyResult.h"
+#include "attendance/PunchHistory.h"
+#include "attendance/PunchStore.h"
+#include "attendance/RangeReach.h"
 
 #include <QStringList>
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
@@ -16,8 +18,8 @@ QString dayColumnList(const QString& prefix, const QString& tablePrefix)
     const QString t = tablePrefix.isEmpty() ? QString() : tablePrefix + QLatin1Char('.');
     QStringList names;
     for (int n = 1; n <= 31; ++n)
-        names << t + prefix + QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
-    return names.join(QStringLiteral(", "));
+        names << t + prefix + u"%1"_s.arg(n, 2, 10, QLatin1Char('0'));
+    return names.join(u", "_s);
 }
 
 QList<NamedSql> attendanceSqlTexts()

@@ -1,6 +1,8 @@
-#include "DailyComputation.h"
+#include "attendance/DailyComputation.h"
 
 #include <QSqlQuery>
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
@@ -276,9 +278,9 @@ int DailyComputation::run(const QStringList& schedules, DbError* error, const Pr
 
 QList<NamedSql> DailyComputation::sqlTexts()
 {
-    return {NamedSql::of(QStringLiteral("TIMING"), SchedulesSql),
-            NamedSql::of(QStringLiteral("DEL_POINTAGE_P"), DeleteDailySql),
-            NamedSql::of(QStringLiteral("TRANSFERT"), TransferSql)};
+    return {NamedSql::of(u"TIMING"_s, SchedulesSql),
+            NamedSql::of(u"DEL_POINTAGE_P"_s, DeleteDailySql),
+            NamedSql::of(u"TRANSFERT"_s, TransferSql)};
 }
 
 } // namespace kova

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AttendanceSql.h"
+#include "attendance/AttendanceSql.h"
 
 #include <QStringList>
 

@@ -1,12 +1,14 @@
-#include "DailyView.h"
+#include "attendance/DailyView.h"
 
-#include "DayAnomalies.h"
+#include "attendance/DayAnomalies.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTime>
 
 #include <cstdlib>
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
@@ -141,7 +143,7 @@ QString timeOfDayText(qint64 ms)
     ms %= MsPerDay;
     if (ms < 0)
         ms += MsPerDay;
-    return QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)).toString(QStringLiteral("HH:mm:ss"));
+    return QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)).toString(u"HH:mm:ss"_s);
 }
 
 void calculateDailyFields(DailyRow& row)
@@ -157,10 +159,10 @@ void calculateDailyFields(DailyRow& row)
 NamedSql DailyView::readSql(const SqlFilter& filter)
 {
     auto narrowed = [&filter](Dialect dialect) {
-        return filter.appliedTo(DailyViewSql.forDialect(dialect), dialect, QStringLiteral("P"),
+        return filter.appliedTo(DailyViewSql.forDialect(dialect), dialect, u"P"_s,
                                 SqlFilter::Clause::And);
     };
-    return {QStringLiteral("POINTAGE_P"), narrowed(Dialect::Firebird), narrowed(Dialect::SqlServer)};
+    return {u"POINTAGE_P"_s, narrowed(Dialect::Firebird), narrowed(Dialect::SqlServer)};
 }
 
 bool DailyView::forEach(const std::function<void(const DailyRow&)>& visit, DbError* error,
@@ -175,7 +177,7 @@ bool DailyView::forEach(const std::function<void(const DailyRow&)>& visit, DbErr
         visit(readRow(q));
     if (q.lastError().isValid()) {
         if (error)
-            *error = {q.lastError().text(), q.lastQuery(), QStringLiteral("DailyView::forEach")};
+            *error = {q.lastError().text(), q.lastQuery(), u"DailyView::forEach"_s};
         return false;
     }
     return true;
@@ -192,7 +194,7 @@ std::optional<QList<DailyRow>> DailyView::read(DbError* error, const SqlFilter& 
 
 QList<NamedSql> DailyView::sqlTexts()
 {
-    return {NamedSql::of(QStringLiteral("POINTAGE_P"), DailyViewSql)};
+    return {NamedSql::of(u"POINTAGE_P"_s, DailyViewSql)};
 }
 
 } // namespace kova

@@ -1,4 +1,4 @@
-#include "DayAnomalies.h"
+#include "attendance/DayAnomalies.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DailyView.h"
-#include "DayExplainer.h"
+#include "attendance/DailyView.h"
+#include "attendance/DayExplainer.h"
 
 #include <QList>
 #include <QString>

@@ -1,9 +1,11 @@
-#include "DayExplainer.h"
+#include "attendance/DayExplainer.h"
 
-#include "MonthlyRules.h"
+#include "attendance/MonthlyRules.h"
 
 #include <algorithm>
 #include <cstdlib>
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
@@ -93,7 +95,7 @@ void fillViewColumns(const ExplainData& data, DayExplanation& e)
     DailyRow& row = e.row;
     row.matricule = e.matricule;
     row.nomTiming = s.name;
-    row.mois = e.jour.toString(QStringLiteral("yyyy-MM"));
+    row.mois = e.jour.toString(u"yyyy-MM"_s);
     row.jour = e.jour;
     row.debut = midnight(e.jour).addMSecs(e.start.retainedMs);
     row.fin = midnight(e.jour).addMSecs(e.end.retainedMs);
@@ -109,18 +111,18 @@ void fillViewColumns(const ExplainData& data, DayExplanation& e)
 
     const QString number = QString::number(weekdayNumber(e.jour, data.dialect));
     row.weekend = (QLatin1Char(',') + s.weekday1 + QLatin1Char(',')).contains(QLatin1Char(',') + number + QLatin1Char(','))
-                      ? QStringLiteral("W")
+                      ? u"W"_s
                       : QString();
     row.travailMs = asTimeOfDay(std::llabs(row.dureeMs - row.retardMs));
     e.rateIsComplete = std::llabs(row.dureeMs - row.retardMs) == row.dureeMs;
     row.prixH = e.rateIsComplete ? s.prixHC : s.prixH;
     const auto holiday = data.holidays.constFind(row.debut.date());
     row.fetes = holiday != data.holidays.cend() && holiday->has_value() ? **holiday : QString();
-    row.f = holiday != data.holidays.cend() && holiday->has_value() ? QStringLiteral("F") : QString();
-    row.conge = isLeaveDay(data.leaveByStaff.value(e.matricule), e.jour) ? QStringLiteral("C") : QString();
-    row.etat = row.retardMs == 0 ? QStringLiteral("P")
-               : row.retardMs == row.dureeMs ? QStringLiteral("A")
-                                              : QStringLiteral("R");
+    row.f = holiday != data.holidays.cend() && holiday->has_value() ? u"F"_s : QString();
+    row.conge = isLeaveDay(data.leaveByStaff.value(e.matricule), e.jour) ? u"C"_s : QString();
+    row.etat = row.retardMs == 0 ? u"P"_s
+               : row.retardMs == row.dureeMs ? u"A"_s
+                                              : u"R"_s;
     calculateDailyFields(row);
 
     MonthlyBuilder month;

@@ -1,5 +1,5 @@
 // Every stored daily row of a month beside its explanation.
-#include "DayExplainer.h"
+#include "attendance/DayExplainer.h"
 
 #include <QSet>
 #include <QSqlQuery>
@@ -7,6 +7,8 @@
 #include <cmath>
 #include <map>
 #include <tuple>
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
@@ -16,7 +18,7 @@ using RowKey = std::tuple<QString, QString, QDate>; // staff number, schedule, d
 
 QString dateTimeText(const QDateTime& t)
 {
-    return t.isValid() ? t.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss.zzz")) : QStringLiteral("vide");
+    return t.isValid() ? t.toString(u"dd/MM/yyyy HH:mm:ss.zzz"_s) : u"vide"_s;
 }
 
 QString hms(qint64 ms)
@@ -30,7 +32,7 @@ QString differences(const DailyRow& stored, const DailyRow& explained)
     QStringList out;
     auto compare = [&out](const char* column, const QString& a, const QString& b) {
         if (a != b)
-            out << QStringLiteral("%1 stocké %2, expliqué %3").arg(QLatin1String(column), a, b);
+            out << u"%1 stocké %2, expliqué %3"_s.arg(QLatin1String(column), a, b);
     };
     compare("DEBUT", dateTimeText(stored.debut), dateTimeText(explained.debut));
     compare("FIN", dateTimeText(stored.fin), dateTimeText(explained.fin));
@@ -42,16 +44,16 @@ QString differences(const DailyRow& stored, const DailyRow& explained)
     compare("CONGE", stored.conge, explained.conge);
     compare("MOIS", stored.mois, explained.mois);
     if (std::abs(stored.somme - explained.somme) >= 0.005)
-        out << QStringLiteral("SOMME stocké %1, expliqué %2")
+        out << u"SOMME stocké %1, expliqué %2"_s
                    .arg(QString::number(stored.somme, 'f', 2), QString::number(explained.somme, 'f', 2));
-    return out.join(QStringLiteral("; "));
+    return out.join(u"; "_s);
 }
 
 // The span of days holding punches, for a check over every month.
 bool punchSpan(const DbRef& db, QDate* first, QDate* last, DbError* error)
 {
     QSqlQuery q(db.db);
-    if (!execSql(q, QStringLiteral("SELECT MIN(TEMPS), MAX(TEMPS) FROM POINTAGE"), {}, error, "checkDailyRows"))
+    if (!execSql(q, u"SELECT MIN(TEMPS), MAX(TEMPS) FROM POINTAGE"_s, {}, error, "checkDailyRows"))
         return false;
     if (q.next() && !q.value(0).isNull()) {
         *first = fromDbDateTime(q.value(0)).date();
@@ -70,11 +72,11 @@ std::optional<ExplainCheck> checkDailyRows(const DbRef& db, const QString& month
         if (!punchSpan(db, &first, &last, error))
             return std::nullopt;
     } else {
-        first = QDate::fromString(month + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
+        first = QDate::fromString(month + u"-01"_s, u"yyyy-MM-dd"_s);
         if (!first.isValid()) {
             if (error)
-                *error = {QStringLiteral("mois invalide : « %1 » (attendu AAAA-MM)").arg(month), {},
-                          QStringLiteral("checkDailyRows")};
+                *error = {u"mois invalide : « %1 » (attendu AAAA-MM)"_s.arg(month), {},
+                          u"checkDailyRows"_s};
             return std::nullopt;
         }
         last = first.addMonths(1).addDays(-1);
@@ -86,7 +88,7 @@ std::optional<ExplainCheck> checkDailyRows(const DbRef& db, const QString& month
     DailyView view(db);
     SqlFilter ofMonth;
     if (!month.isEmpty())
-        ofMonth.add(QStringLiteral("MOIS"), {month});
+        ofMonth.add(u"MOIS"_s, {month});
     const bool read = view.forEach(
         [&stored](const DailyRow& r) { stored.emplace(RowKey{r.matricule, r.nomTiming, r.jour}, r); }, error,
         ofMonth);
@@ -126,7 +128,7 @@ std::optional<ExplainCheck> checkDailyRows(const DbRef& db, const QString& month
         ++check.rowsChecked;
         const auto other = explained.find(key);
         if (other == explained.end()) {
-            disagree(key, QStringLiteral("ligne stockée que l'explication ne donne pas"));
+            disagree(key, u"ligne stockée que l'explication ne donne pas"_s);
             continue;
         }
         const QString diff = differences(row, other->second);
@@ -135,7 +137,7 @@ std::optional<ExplainCheck> checkDailyRows(const DbRef& db, const QString& month
     }
     for (const auto& [key, row] : explained)
         if (!stored.count(key))
-            disagree(key, QStringLiteral("ligne expliquée absente des lignes stockées (début %1)")
+            disagree(key, u"ligne expliquée absente des lignes stockées (début %1)"_s
                               .arg(dateTimeText(row.debut)));
     return check;
 }

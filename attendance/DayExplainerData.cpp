@@ -1,8 +1,10 @@
-#include "DayExplainer.h"
+#include "attendance/DayExplainer.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTime>
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
@@ -11,18 +13,15 @@ namespace {
 const QDateTime ReferenceDay(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
 
 // Plain reads, the same text on both kinds.
-const QString SchedulesText = QStringLiteral(
-    "SELECT NOM_TIMING, DEBUT_C, FIN_C, DUREE, MIN_DEBUT, MAX_DEBUT, MIN_FIN, MAX_FIN, "
+const QString SchedulesText = u"SELECT NOM_TIMING, DEBUT_C, FIN_C, DUREE, MIN_DEBUT, MAX_DEBUT, MIN_FIN, MAX_FIN, "
     "DEBUT_BREAK_TIME_C, FIN_BREAK_TIME_C, DUREE_BREAK_TIME, PRIX_H, PRIX_H_C, PRIX_H_B, "
-    "WEEKDAY1, JOURS_FERIES_INCLU FROM TIMING");
-const QString StaffText = QStringLiteral(
-    "SELECT MATRICULE, NOM, PRENOM, TYPE_TIMING1, ETABLISSEMENT, DEPARTEMENT, N_POINTEUS, BLOQUE "
-    "FROM EFFECTIF");
-const QString LinesText = QStringLiteral("SELECT TYPE_TIMING1, NOM_TIMING, DEBUT, FIN FROM TYPE_TIMING_LIG");
-const QString HolidaysText = QStringLiteral("SELECT DATES, FETES FROM JOURS_FERIES");
-const QString LeaveText = QStringLiteral("SELECT MATRICULE, DEBUT, FIN FROM EFFECTIF_VACANCES");
-const QString PunchesText = QStringLiteral(
-    "SELECT MATRICULE, TEMPS, POINTAGE1 FROM POINTAGE WHERE TEMPS >= ? AND TEMPS <= ?");
+    "WEEKDAY1, JOURS_FERIES_INCLU FROM TIMING"_s;
+const QString StaffText = u"SELECT MATRICULE, NOM, PRENOM, TYPE_TIMING1, ETABLISSEMENT, DEPARTEMENT, N_POINTEUS, BLOQUE "
+    "FROM EFFECTIF"_s;
+const QString LinesText = u"SELECT TYPE_TIMING1, NOM_TIMING, DEBUT, FIN FROM TYPE_TIMING_LIG"_s;
+const QString HolidaysText = u"SELECT DATES, FETES FROM JOURS_FERIES"_s;
+const QString LeaveText = u"SELECT MATRICULE, DEBUT, FIN FROM EFFECTIF_VACANCES"_s;
+const QString PunchesText = u"SELECT MATRICULE, TEMPS, POINTAGE1 FROM POINTAGE WHERE TEMPS >= ? AND TEMPS <= ?"_s;
 
 std::optional<qint64> offsetOf(const QVariant& v)
 {
@@ -56,8 +55,8 @@ bool readAll(const DbRef& db, QString text, QVariantList values, const QString& 
              const QString& matricule, const std::function<void(const QSqlQuery&)>& read, DbError* error)
 {
     if (!matriculeColumn.isEmpty() && !matricule.isEmpty()) {
-        text += text.contains(QStringLiteral(" WHERE ")) ? QStringLiteral(" AND ") : QStringLiteral(" WHERE ");
-        text += matriculeColumn + QStringLiteral(" = ?");
+        text += text.contains(u" WHERE "_s) ? u" AND "_s : u" WHERE "_s;
+        text += matriculeColumn + u" = ?"_s;
         values << matricule;
     }
     QSqlQuery q(db.db);
@@ -68,7 +67,7 @@ bool readAll(const DbRef& db, QString text, QVariantList values, const QString& 
         read(q);
     if (q.lastError().isValid()) {
         if (error)
-            *error = {q.lastError().text(), text, QStringLiteral("loadExplainData")};
+            *error = {q.lastError().text(), text, u"loadExplainData"_s};
         return false;
     }
     return true;
@@ -119,7 +118,7 @@ std::optional<ExplainData> loadExplainData(const DbRef& db, const QDate& first, 
                     data.schedules.append(s);
                 },
                 error) &&
-        readAll(db, StaffText, {}, QStringLiteral("MATRICULE"), matricule,
+        readAll(db, StaffText, {}, u"MATRICULE"_s, matricule,
                 [&data](const QSqlQuery& q) {
                     ExplainStaff s;
                     s.matricule = q.value(0).toString();
@@ -129,8 +128,8 @@ std::optional<ExplainData> loadExplainData(const DbRef& db, const QDate& first, 
                     s.etablissement = q.value(4).toString();
                     s.departement = q.value(5).toString();
                     s.nPointeus = q.value(6).toString();
-                    s.bloque = !q.value(7).isNull() && q.value(7).toInt() == 0 ? QStringLiteral("ACTIVE")
-                                                                             : QStringLiteral("BLOQUE");
+                    s.bloque = !q.value(7).isNull() && q.value(7).toInt() == 0 ? u"ACTIVE"_s
+                                                                             : u"BLOQUE"_s;
                     data.staff.insert(s.matricule, s);
                 },
                 error) &&
@@ -148,7 +147,7 @@ std::optional<ExplainData> loadExplainData(const DbRef& db, const QDate& first, 
                                                                   : std::optional<QString>(q.value(1).toString()));
                 },
                 error) &&
-        readAll(db, LeaveText, {}, QStringLiteral("MATRICULE"), matricule,
+        readAll(db, LeaveText, {}, u"MATRICULE"_s, matricule,
                 [&data](const QSqlQuery& q) {
                     data.leaveByStaff[q.value(0).toString()].append(
                         {q.value(1).isNull() ? QDate() : q.value(1).toDate(),
@@ -158,7 +157,7 @@ std::optional<ExplainData> loadExplainData(const DbRef& db, const QDate& first, 
         readAll(db, PunchesText,
                 {toDbDateTime(first.addDays(-1).startOfDay(Qt::UTC)),
                  toDbDateTime(last.addDays(2).startOfDay(Qt::UTC))},
-                QStringLiteral("MATRICULE"), matricule,
+                u"MATRICULE"_s, matricule,
                 [&data](const QSqlQuery& q) {
                     data.punchesByStaff[q.value(0).toString()].append(
                         {fromDbDateTime(q.value(1)), q.value(2).toString()});

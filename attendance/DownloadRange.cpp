@@ -1,6 +1,6 @@
-#include "DownloadRange.h"
+#include "attendance/DownloadRange.h"
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,7 +1,9 @@
-#include "MonthlyResult.h"
+#include "attendance/MonthlyResult.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
@@ -15,10 +17,10 @@ const SqlText CountDailySql{"SELECT COUNT(*) AS N FROM POINTAGE_P"};
 QString resultColumns(const QString& table = {})
 {
     const QString t = table.isEmpty() ? QString() : table + QLatin1Char('.');
-    return QStringLiteral("%1MATRICULE, %1MOIS, %1NOM_TIMING, %2, %1P, %1R, %1A, %1T_M, %1W, %1C, %1F, "
-                          "%1PRIX_H, %1T_H, %1PAYE, %1JOURS_FERIES_INCLU, %3, %1RETARD, %4")
-        .arg(t, dayColumnList(QStringLiteral("J_"), table), dayColumnList(QStringLiteral("R_"), table),
-             dayColumnList(QStringLiteral("Prix_H_J_"), table));
+    return u"%1MATRICULE, %1MOIS, %1NOM_TIMING, %2, %1P, %1R, %1A, %1T_M, %1W, %1C, %1F, "
+                          "%1PRIX_H, %1T_H, %1PAYE, %1JOURS_FERIES_INCLU, %3, %1RETARD, %4"_s
+        .arg(t, dayColumnList(u"J_"_s, table), dayColumnList(u"R_"_s, table),
+             dayColumnList(u"Prix_H_J_"_s, table));
 }
 
 constexpr int ResultColumnCount = 3 + 31 + 7 + 4 + 31 + 1 + 31;
@@ -27,8 +29,8 @@ QString insertSql()
 {
     QStringList marks;
     for (int i = 0; i < ResultColumnCount; ++i)
-        marks << QStringLiteral("?");
-    return QStringLiteral("INSERT INTO RESULT (%1) VALUES (%2)").arg(resultColumns(), marks.join(u", "));
+        marks << u"?"_s;
+    return u"INSERT INTO RESULT (%1) VALUES (%2)"_s.arg(resultColumns(), marks.join(u", "));
 }
 
 // RESULT_SQL: the monthly rows of staff members with their name, place, state, device
@@ -36,7 +38,7 @@ QString insertSql()
 NamedSql resultSql()
 {
     const QString inner =
-        QStringLiteral("SELECT %1,\n"
+        u"SELECT %1,\n"
                        "  %2 AS NOM_PRENOM,\n"
                        "  E.ETABLISSEMENT,\n"
                        "  E.DEPARTEMENT,\n"
@@ -45,21 +47,21 @@ NamedSql resultSql()
                        "  T.WEEKDAY1\n"
                        "FROM RESULT A\n"
                        "JOIN EFFECTIF E ON E.MATRICULE = A.MATRICULE\n"
-                       "LEFT JOIN TIMING T ON T.NOM_TIMING = A.NOM_TIMING");
+                       "LEFT JOIN TIMING T ON T.NOM_TIMING = A.NOM_TIMING"_s;
     const QString outer =
-        QStringLiteral("SELECT X.* FROM (\n%1) X\nORDER BY X.MOIS, X.MATRICULE, X.NOM_TIMING");
-    const QString columns = resultColumns(QStringLiteral("A"));
+        u"SELECT X.* FROM (\n%1) X\nORDER BY X.MOIS, X.MATRICULE, X.NOM_TIMING"_s;
+    const QString columns = resultColumns(u"A"_s);
     return {
-        QStringLiteral("RESULT_SQL"),
-        outer.arg(inner.arg(columns, QStringLiteral("COALESCE(E.NOM, '') || ' ' || COALESCE(E.PRENOM, '')"),
-                            QStringLiteral("VARCHAR(6)"))),
-        outer.arg(inner.arg(columns, QStringLiteral("COALESCE(E.NOM, '') + ' ' + COALESCE(E.PRENOM, '')"),
-                            QStringLiteral("nvarchar(6)")))};
+        u"RESULT_SQL"_s,
+        outer.arg(inner.arg(columns, u"COALESCE(E.NOM, '') || ' ' || COALESCE(E.PRENOM, '')"_s,
+                            u"VARCHAR(6)"_s)),
+        outer.arg(inner.arg(columns, u"COALESCE(E.NOM, '') + ' ' + COALESCE(E.PRENOM, '')"_s,
+                            u"nvarchar(6)"_s))};
 }
 
 NamedSql insertNamedSql()
 {
-    return {QStringLiteral("RESULT_INSERT"), insertSql(), insertSql()};
+    return {u"RESULT_INSERT"_s, insertSql(), insertSql()};
 }
 
 QVariant textOrNull(const QString& text)
@@ -128,7 +130,7 @@ bool MonthlyResult::write(const QList<MonthlyRow>& rows, DbError* error, const P
     QSqlQuery q(m_db.db);
     auto fail = [&] {
         if (error)
-            *error = {q.lastError().text(), sql, QStringLiteral("MonthlyResult::write")};
+            *error = {q.lastError().text(), sql, u"MonthlyResult::write"_s};
         return false;
     };
     if (!q.prepare(sql))
@@ -198,7 +200,7 @@ NamedSql MonthlyResult::readSql(const SqlFilter& filter)
     if (filter.isEmpty())
         return sql;
     auto narrowed = [&filter](const QString& text, Dialect dialect) {
-        return filter.appliedTo(text, dialect, QStringLiteral("X"), SqlFilter::Clause::Where);
+        return filter.appliedTo(text, dialect, u"X"_s, SqlFilter::Clause::Where);
     };
     return {sql.name, narrowed(sql.firebird, Dialect::Firebird), narrowed(sql.sqlServer, Dialect::SqlServer)};
 }
@@ -229,8 +231,8 @@ std::optional<QList<MonthlyResultRow>> MonthlyResult::read(DbError* error, const
 
 QList<NamedSql> MonthlyResult::sqlTexts()
 {
-    return {NamedSql::of(QStringLiteral("Del_RESULT"), DeleteResultSql),
-            NamedSql::of(QStringLiteral("POINTAGE_P_COUNT"), CountDailySql), insertNamedSql(), resultSql()};
+    return {NamedSql::of(u"Del_RESULT"_s, DeleteResultSql),
+            NamedSql::of(u"POINTAGE_P_COUNT"_s, CountDailySql), insertNamedSql(), resultSql()};
 }
 
 } // namespace kova

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MonthlyRules.h"
+#include "attendance/MonthlyRules.h"
 
 #include <optional>
 #include <utility>

@@ -1,6 +1,8 @@
-#include "MonthlyRules.h"
+#include "attendance/MonthlyRules.h"
 
 #include <cmath>
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
@@ -35,7 +37,7 @@ QString hoursText(double hours)
 {
     const qint64 ms = std::llround(hours * MsPerHour);
     const qint64 totalSeconds = std::llabs(ms) / 1000;
-    const QString sign = ms < 0 ? QStringLiteral("-") : QString();
+    const QString sign = ms < 0 ? u"-"_s : QString();
     return sign + twoDigits(totalSeconds / 3600) + QLatin1Char(':') + twoDigits(totalSeconds / 60 % 60) +
            QLatin1Char(':') + twoDigits(totalSeconds % 60);
 }
@@ -44,7 +46,7 @@ QString lateHoursText(const std::optional<double>& hours)
 {
     if (!hours)
         return {};
-    return QStringLiteral(".R ") + hoursText(*hours) + QLatin1Char('.');
+    return u".R "_s + hoursText(*hours) + QLatin1Char('.');
 }
 
 MonthlyDisplay monthlyDisplay(const MonthlyRow& row)
@@ -77,27 +79,27 @@ void MonthlyBuilder::add(const DailyRow& daily)
 
     // First rule that applies: leave, holiday off, weekend, then the day's state.
     if (daily.conge == u"C") {
-        row.dayCodes[n] = row.stateCodes[n] = QStringLiteral("C");
+        row.dayCodes[n] = row.stateCodes[n] = u"C"_s;
         ++row.C;
     } else if (daily.f == u"F" && daily.joursFeriesInclu == 1) {
-        row.dayCodes[n] = row.stateCodes[n] = QStringLiteral("F");
+        row.dayCodes[n] = row.stateCodes[n] = u"F"_s;
         ++row.F;
     } else if (daily.weekend == u"W") {
-        row.dayCodes[n] = row.stateCodes[n] = QStringLiteral("W");
+        row.dayCodes[n] = row.stateCodes[n] = u"W"_s;
         ++row.W;
     } else if (daily.etat == u"P") {
-        row.dayCodes[n] = QStringLiteral("T ") + codeTime(daily.tHMs);
-        row.stateCodes[n] = QStringLiteral("P");
+        row.dayCodes[n] = u"T "_s + codeTime(daily.tHMs);
+        row.stateCodes[n] = u"P"_s;
         ++row.P;
         ++row.T_M;
     } else if (daily.etat == u"R") {
-        row.dayCodes[n] = QStringLiteral("T ") + codeTime(daily.tHMs);
-        row.stateCodes[n] = QStringLiteral("R ") + codeTime(daily.retardMs);
+        row.dayCodes[n] = u"T "_s + codeTime(daily.tHMs);
+        row.stateCodes[n] = u"R "_s + codeTime(daily.retardMs);
         ++row.R;
         ++row.T_M;
         row.RETARD = row.RETARD.value_or(0) + static_cast<double>(daily.retardMs) / MsPerHour;
     } else if (daily.etat == u"A") {
-        row.dayCodes[n] = row.stateCodes[n] = QStringLiteral("A");
+        row.dayCodes[n] = row.stateCodes[n] = u"A"_s;
         ++row.A;
         ++row.T_M;
     }

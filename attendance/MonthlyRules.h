@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DailyView.h"
+#include "attendance/DailyView.h"
 
 #include <QHash>
 #include <QList>

@@ -1,9 +1,11 @@
-#include "PunchBatch.h"
+#include "attendance/PunchBatch.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <memory>
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
@@ -27,8 +29,8 @@ bool isKeyViolation(const QSqlError& error)
 
 QString punchText(const Punch& punch)
 {
-    return QStringLiteral("%1 %2").arg(punch.matricule,
-                                       punch.moment.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+    return u"%1 %2"_s.arg(punch.matricule,
+                                       punch.moment.toString(u"dd/MM/yyyy HH:mm:ss"_s));
 }
 
 } // namespace
@@ -50,22 +52,22 @@ QString PunchBatch::text(Dialect dialect, int rows, const QString& state)
     const QString letter = stateLiteral(state);
     QString sql;
     if (dialect == Dialect::SqlServer) {
-        sql = QStringLiteral("INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES ");
+        sql = u"INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES "_s;
         for (int i = 0; i < rows; ++i)
-            sql += QStringLiteral("%1(?, ?, '%2')").arg(i == 0 ? QString() : QStringLiteral(", "), letter);
+            sql += u"%1(?, ?, '%2')"_s.arg(i == 0 ? QString() : u", "_s, letter);
         return sql;
     }
-    sql = QStringLiteral("EXECUTE BLOCK (");
+    sql = u"EXECUTE BLOCK ("_s;
     for (int i = 0; i < rows; ++i)
-        sql += QStringLiteral("%1M%2 VARCHAR(20) = ?, T%2 TIMESTAMP = ?")
-                   .arg(i == 0 ? QString() : QStringLiteral(", "))
+        sql += u"%1M%2 VARCHAR(20) = ?, T%2 TIMESTAMP = ?"_s
+                   .arg(i == 0 ? QString() : u", "_s)
                    .arg(i);
-    sql += QStringLiteral(") AS BEGIN");
+    sql += u") AS BEGIN"_s;
     for (int i = 0; i < rows; ++i)
-        sql += QStringLiteral(" INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES (:M%1, :T%1, '%2');")
+        sql += u" INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES (:M%1, :T%1, '%2');"_s
                    .arg(i)
                    .arg(letter);
-    return sql + QStringLiteral(" END");
+    return sql + u" END"_s;
 }
 
 QString PunchBatch::oneRowText(const QString& state)
@@ -77,7 +79,7 @@ QList<NamedSql> PunchBatch::sqlTexts()
 {
     QList<NamedSql> texts;
     for (int rows : {1, 3, defaultRows(Dialect::Firebird), defaultRows(Dialect::SqlServer)})
-        texts << NamedSql{QStringLiteral("PunchBatch_%1").arg(rows), text(Dialect::Firebird, rows),
+        texts << NamedSql{u"PunchBatch_%1"_s.arg(rows), text(Dialect::Firebird, rows),
                           text(Dialect::SqlServer, rows)};
     return texts;
 }
@@ -100,7 +102,7 @@ bool PunchBatch::insert(const QList<Punch>& punches, QHash<qsizetype, QString>* 
             if (!query->prepare(text(m_db.dialect, rows, m_state))) {
                 if (error)
                     *error = {query->lastError().text(), text(m_db.dialect, rows, m_state).left(200),
-                              QStringLiteral("PunchBatch::insert")};
+                              u"PunchBatch::insert"_s};
                 return false;
             }
         }
@@ -113,7 +115,7 @@ bool PunchBatch::insert(const QList<Punch>& punches, QHash<qsizetype, QString>* 
             if (!isKeyViolation(query->lastError())) {
                 if (error)
                     *error = {query->lastError().text(), text(m_db.dialect, rows, m_state).left(200),
-                              QStringLiteral("PunchBatch::insert")};
+                              u"PunchBatch::insert"_s};
                 return false;
             }
             if (!insertOneByOne(punches, done, rows, refused, error))
@@ -134,7 +136,7 @@ bool PunchBatch::insertOneByOne(const QList<Punch>& punches, qsizetype from, qsi
     if (!one.prepare(oneRow)) {
         if (error)
             *error = {one.lastError().text(), oneRow,
-                      QStringLiteral("PunchBatch::insertOneByOne")};
+                      u"PunchBatch::insertOneByOne"_s};
         return false;
     }
     for (qsizetype i = from; i < from + count; ++i) {
@@ -144,11 +146,11 @@ bool PunchBatch::insertOneByOne(const QList<Punch>& punches, qsizetype from, qsi
             continue;
         if (!isKeyViolation(one.lastError())) {
             if (error)
-                *error = {one.lastError().text(), oneRow, QStringLiteral("PunchBatch::insertOneByOne")};
+                *error = {one.lastError().text(), oneRow, u"PunchBatch::insertOneByOne"_s};
             return false;
         }
         refused->insert(i,
-                        QStringLiteral("Pointage %1 non enregistré, déjà présent dans la table. Détail : %2")
+                        u"Pointage %1 non enregistré, déjà présent dans la table. Détail : %2"_s
                             .arg(punchText(punches.at(i)), one.lastError().text()));
     }
     return true;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AttendanceSql.h"
-#include "Punch.h"
+#include "attendance/AttendanceSql.h"
+#include "devices/Punch.h"
 
 #include <QHash>
 #include <QSqlQuery>

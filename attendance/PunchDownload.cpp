@@ -1,7 +1,7 @@
-#include "PunchDownload.h"
+#include "attendance/PunchDownload.h"
 
-#include "PunchIntake.h"
-#include "U_ZkTeco.h"
+#include "attendance/PunchIntake.h"
+#include "devices/U_ZkTeco.h"
 
 #include <utility>
 
@@ -15,8 +15,8 @@ constexpr int IssuesShownPerClock = 10;
 
 QString label(const ClockOutcome& clock)
 {
-    return clock.address.isEmpty() ? QStringLiteral("Pointeuse %1").arg(clock.number)
-                                   : QStringLiteral("Pointeuse %1 (%2)").arg(clock.number, clock.address);
+    return clock.address.isEmpty() ? u"Pointeuse %1"_s.arg(clock.number)
+                                   : u"Pointeuse %1 (%2)"_s.arg(clock.number, clock.address);
 }
 
 QString addressOf(const DeviceRow& row)
@@ -24,7 +24,7 @@ QString addressOf(const DeviceRow& row)
     const QString ip = row.ip.trimmed();
     if (ip.isEmpty() || row.port.isNull())
         return ip;
-    return QStringLiteral("%1:%2").arg(ip, row.port.toString());
+    return u"%1:%2"_s.arg(ip, row.port.toString());
 }
 
 // Reads one register row's clock into `clock`; returns its punches of the range.
@@ -37,13 +37,13 @@ QList<Punch> readClock(U_ZkTeco& devices, const DeviceRow& row, const DownloadRe
     clock.reason = U_ZkTeco::zkRefusal(row.protocole);
     if (!clock.reason.isEmpty())
         return {};
-    progress.setStep(label(clock) + QStringLiteral(" : lecture du journal"));
+    progress.setStep(label(clock) + u" : lecture du journal"_s);
     const PunchSpan range = PunchSpan::withReach({request.first, request.last});
     ClockLog log = devices.ReadClockLog(
         row, [&range](const QDateTime& moment) { return range.contains(moment); },
         [&progress](qint64 received, qint64 total) { progress.setCount(received, total); });
     if (!log.result.skipped.isEmpty()) {
-        clock.reason = QStringLiteral("ligne du registre incomplète (%1)").arg(log.result.skipped);
+        clock.reason = u"ligne du registre incomplète (%1)"_s.arg(log.result.skipped);
         return {};
     }
     clock.tried = true;
@@ -69,8 +69,8 @@ QList<Punch> readClock(U_ZkTeco& devices, const DeviceRow& row, const DownloadRe
         punches.append(std::move(punch));
     }
     progress.setStep(label(clock) +
-                     (log.delivered ? QStringLiteral(" : %1 enregistrement(s) reçu(s)").arg(log.recordsRead)
-                                    : QStringLiteral(" : non lue (%1)").arg(clock.reason)));
+                     (log.delivered ? u" : %1 enregistrement(s) reçu(s)"_s.arg(log.recordsRead)
+                                    : u" : non lue (%1)"_s.arg(clock.reason)));
     return punches;
 }
 
@@ -79,18 +79,17 @@ QString keptBecause(const QList<ClockOutcome>& clocks, const QList<bool>& passes
     QStringList missing;
     for (qsizetype c = 0; c < clocks.size(); ++c)
         if (passesZk[c] && !clocks[c].delivered)
-            missing << QStringLiteral("%1 (%2)").arg(clocks[c].number, clocks[c].reason);
+            missing << u"%1 (%2)"_s.arg(clocks[c].number, clocks[c].reason);
     if (missing.size() == 1)
-        return QStringLiteral("Pointages précédents conservés : la pointeuse %1 n'a pas livré son journal ; "
-                              "les pointages lus ont été ajoutés sans rien supprimer.")
+        return u"Pointages précédents conservés : la pointeuse %1 n'a pas livré son journal ; "
+                              "les pointages lus ont été ajoutés sans rien supprimer."_s
             .arg(missing.first());
     if (!missing.isEmpty())
-        return QStringLiteral(
-                   "Pointages précédents conservés : les pointeuses %1 n'ont pas livré leur journal ; "
-                   "les pointages lus ont été ajoutés sans rien supprimer.")
-            .arg(missing.join(QStringLiteral(", ")));
+        return u"Pointages précédents conservés : les pointeuses %1 n'ont pas livré leur journal ; "
+                   "les pointages lus ont été ajoutés sans rien supprimer."_s
+            .arg(missing.join(u", "_s));
     if (!anyDelivered)
-        return QStringLiteral("Pointages précédents conservés : aucune pointeuse n'a livré son journal.");
+        return u"Pointages précédents conservés : aucune pointeuse n'a livré son journal."_s;
     return {};
 }
 
@@ -182,47 +181,46 @@ QStringList DownloadReport::summaryLines() const
     for (const ClockOutcome& clock : clocks) {
         QString line = label(clock);
         if (clock.delivered)
-            line += QStringLiteral(
-                        " : lue, %1 enregistrement(s) reçu(s), %2 pointage(s) ajouté(s), %3 doublon(s) "
-                        "ignoré(s), %4 rejeté(s)")
+            line += u" : lue, %1 enregistrement(s) reçu(s), %2 pointage(s) ajouté(s), %3 doublon(s) "
+                        "ignoré(s), %4 rejeté(s)"_s
                         .arg(clock.recordsRead)
                         .arg(clock.added)
                         .arg(clock.duplicates)
                         .arg(clock.rejected);
         else
-            line += QStringLiteral(" : non lue (%1)").arg(clock.reason);
+            line += u" : non lue (%1)"_s.arg(clock.reason);
         if (clock.badFrames > 0 || clock.delivered)
-            line += QStringLiteral(", %1 trame(s) erronée(s)").arg(clock.badFrames);
+            line += u", %1 trame(s) erronée(s)"_s.arg(clock.badFrames);
         if (!clock.release.isEmpty())
-            line += QStringLiteral(", ") + clock.release;
+            line += u", "_s + clock.release;
         lines << line;
         for (qsizetype i = 0; i < clock.issues.size() && i < IssuesShownPerClock; ++i)
-            lines << QStringLiteral("  - ") + clock.issues[i];
+            lines << u"  - "_s + clock.issues[i];
         if (clock.issues.size() > IssuesShownPerClock)
-            lines << QStringLiteral("  - … et %1 autre(s)").arg(clock.issues.size() - IssuesShownPerClock);
+            lines << u"  - … et %1 autre(s)"_s.arg(clock.issues.size() - IssuesShownPerClock);
     }
     if (!lockMessage.isEmpty() && clocks.isEmpty())
-        lines << QStringLiteral("Téléchargement non fait : %1").arg(lockMessage);
+        lines << u"Téléchargement non fait : %1"_s.arg(lockMessage);
     if (cancelled && !stored)
-        lines << QStringLiteral("Téléchargement annulé : aucun pointage n'a été enregistré.");
+        lines << u"Téléchargement annulé : aucun pointage n'a été enregistré."_s;
     if (!error.isEmpty())
         lines << error;
     if (stored) {
-        lines << QStringLiteral("Pointages ajoutés : %1").arg(added());
+        lines << u"Pointages ajoutés : %1"_s.arg(added());
         if (previousReplaced)
-            lines << QStringLiteral("Pointages précédents remplacés : %1 supprimé(s).").arg(previousDeleted);
+            lines << u"Pointages précédents remplacés : %1 supprimé(s)."_s.arg(previousDeleted);
         else if (!keptReason.isEmpty())
             lines << keptReason;
     }
     if (filled)
-        lines << QStringLiteral("Pointages de remplissage : %1").arg(placeholders);
+        lines << u"Pointages de remplissage : %1"_s.arg(placeholders);
     else if (!fillError.isEmpty())
-        lines << QStringLiteral("Remplissage non fait : %1").arg(fillError);
+        lines << u"Remplissage non fait : %1"_s.arg(fillError);
     if (computed) {
-        lines << QStringLiteral("Lignes journalières : %1").arg(counts.dailyRows);
-        lines << QStringLiteral("Lignes mensuelles : %1").arg(counts.monthlyRows);
+        lines << u"Lignes journalières : %1"_s.arg(counts.dailyRows);
+        lines << u"Lignes mensuelles : %1"_s.arg(counts.monthlyRows);
     } else if (!computeError.isEmpty()) {
-        lines << QStringLiteral("Calcul non fait : %1").arg(computeError);
+        lines << u"Calcul non fait : %1"_s.arg(computeError);
     }
     return lines;
 }
@@ -250,13 +248,13 @@ DownloadReport runPunchDownload(const DbRef& db, const DownloadRequest& request,
         return report;
     }
 
-    progress.setStep(QStringLiteral("Lecture du registre des pointeuses"));
+    progress.setStep(u"Lecture du registre des pointeuses"_s);
     U_ZkTeco devices(db, request.device);
     DbError error;
     const std::optional<QList<DeviceRow>> rows = devices.deviceRows(&error);
     if (!rows) {
         report.error =
-            QStringLiteral("Le registre des pointeuses n'a pas pu être lu. Détail : %1").arg(error.text);
+            u"Le registre des pointeuses n'a pas pu être lu. Détail : %1"_s.arg(error.text);
         return report;
     }
     QList<QList<Punch>> read;

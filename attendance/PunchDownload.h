@@ -1,9 +1,9 @@
 #pragma once
 
-#include "AttendanceComputation.h"
-#include "JobProgress.h"
-#include "TimeClockDevice.h"
-#include "WorkLock.h"
+#include "attendance/AttendanceComputation.h"
+#include "data/JobProgress.h"
+#include "devices/TimeClockDevice.h"
+#include "data/WorkLock.h"
 
 #include <QDate>
 #include <QList>

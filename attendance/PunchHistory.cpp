@@ -1,6 +1,6 @@
-#include "PunchHistory.h"
+#include "attendance/PunchHistory.h"
 
-#include "PunchStore.h"
+#include "attendance/PunchStore.h"
 
 #include <QSqlQuery>
 #include <QSysInfo>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AttendanceColumns.h"
-#include "AttendanceSql.h"
-#include "WorkLock.h"
+#include "attendance/AttendanceColumns.h"
+#include "attendance/AttendanceSql.h"
+#include "data/WorkLock.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,11 +1,11 @@
-#include "PunchImport.h"
+#include "attendance/PunchImport.h"
 
-#include "CellValues.h"
-#include "ColumnMapping.h"
-#include "DataRows.h"
-#include "PunchBatch.h"
-#include "PunchIntake.h"
-#include "RangeReach.h"
+#include "sheets/import/CellValues.h"
+#include "sheets/import/ColumnMapping.h"
+#include "sheets/import/DataRows.h"
+#include "attendance/PunchBatch.h"
+#include "attendance/PunchIntake.h"
+#include "attendance/RangeReach.h"
 
 #include <QDir>
 
@@ -22,17 +22,17 @@ using sheets::ColumnMapping;
 
 QString momentText(const QDateTime& moment)
 {
-    return moment.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    return moment.toString(u"dd/MM/yyyy HH:mm:ss"_s);
 }
 
 QString notStored(const DbError& error)
 {
     if (error.isDiskFull())
-        return QStringLiteral("%1 : les pointages n'ont pas pu être enregistrés ; la base est restée comme "
-                              "avant. Libérez de la place sur ce disque puis recommencez. Détail : %2")
+        return u"%1 : les pointages n'ont pas pu être enregistrés ; la base est restée comme "
+                              "avant. Libérez de la place sur ce disque puis recommencez. Détail : %2"_s
             .arg(error.diskFullMessage(), error.text);
-    return QStringLiteral("Les pointages n'ont pas pu être enregistrés ; la base est restée comme avant. "
-                          "Détail : %1")
+    return u"Les pointages n'ont pas pu être enregistrés ; la base est restée comme avant. "
+                          "Détail : %1"_s
         .arg(error.text);
 }
 
@@ -47,25 +47,25 @@ bool PunchImport::read(const DbRef& db, JobProgress& progress)
 {
     m_punches.clear();
     PunchImportReport& r = m_report;
-    progress.setStep(QStringLiteral("Lecture de la correspondance des colonnes"));
+    progress.setStep(u"Lecture de la correspondance des colonnes"_s);
     DbError dbError;
     const std::optional<ColumnMapping> mapping =
         sheets::readColumnMapping(db, ColumnMapping::Table::Punches, &dbError);
     if (!mapping) {
-        r.error = QStringLiteral("La correspondance des colonnes n'a pas pu être lue. Détail : %1")
+        r.error = u"La correspondance des colonnes n'a pas pu être lue. Détail : %1"_s
                       .arg(dbError.text);
         return false;
     }
     if (!mapping->hasRow()) {
         r.error =
             FileErrorHeading + u'\n' +
-            QStringLiteral("Aucune correspondance des colonnes n'est enregistrée (« Configuration Excel »).");
+            u"Aucune correspondance des colonnes n'est enregistrée (« Configuration Excel »)."_s;
         return false;
     }
-    const int matriculeColumn = mapping->column(QStringLiteral("MATRICULE"));
-    const int momentColumn = mapping->column(QStringLiteral("DATE_TEMPS"));
-    const int dateColumn = mapping->column(QStringLiteral("DATE1"));
-    const int timeColumn = mapping->column(QStringLiteral("TIME1"));
+    const int matriculeColumn = mapping->column(u"MATRICULE"_s);
+    const int momentColumn = mapping->column(u"DATE_TEMPS"_s);
+    const int dateColumn = mapping->column(u"DATE1"_s);
+    const int timeColumn = mapping->column(u"TIME1"_s);
 
     sheets::DataRows sheet(r.path, matriculeColumn);
     QString error;
@@ -73,7 +73,7 @@ bool PunchImport::read(const DbRef& db, JobProgress& progress)
         r.error = FileErrorHeading + u'\n' + error;
         return false;
     }
-    progress.setStep(QStringLiteral("Lecture du fichier"));
+    progress.setStep(u"Lecture du fichier"_s);
     auto stop = [&](int row, int column, const QString& why) {
         r.error = FileErrorHeading + u'\n' + sheet.problem(row, column, why);
         m_punches.clear();
@@ -105,8 +105,8 @@ bool PunchImport::read(const DbRef& db, JobProgress& progress)
         } else {
             if (dateColumn == sheets::AbsentColumn)
                 return stop(line.number, momentColumn,
-                            QStringLiteral("la date et l'heure manquent, et aucune colonne « Date » n'est "
-                                           "configurée"));
+                            u"la date et l'heure manquent, et aucune colonne « Date » n'est "
+                                           "configurée"_s);
             const std::optional<QDate> date = sheets::cellDate(line.cell(dateColumn), system1904, &why);
             if (!date)
                 return stop(line.number, dateColumn, why);
@@ -116,19 +116,19 @@ bool PunchImport::read(const DbRef& db, JobProgress& progress)
             punch.moment = QDateTime(*date, QTime(0, 0), Qt::UTC).addMSecs(*time);
         }
         if (m_range && !keptByRange(*m_range, punch.moment)) {
-            r.skipped.append({punch.row, QStringLiteral("pointage %1 %2 hors de la période")
+            r.skipped.append({punch.row, u"pointage %1 %2 hors de la période"_s
                                              .arg(punch.matricule, momentText(punch.moment))});
             continue;
         }
         if (punch.matricule.size() > MatriculeWidth) {
             r.skipped.append(
                 {punch.row,
-                 QStringLiteral("matricule « %1… » de plus de 20 caractères").arg(punch.matricule.left(20))});
+                 u"matricule « %1… » de plus de 20 caractères"_s.arg(punch.matricule.left(20))});
             continue;
         }
         if (const std::optional<qsizetype> first = seen.take({punch.matricule, punch.moment}, punch.row)) {
             r.skipped.append(
-                {punch.row, QStringLiteral("pointage %1 %2 en double (déjà à la ligne %3 du fichier)")
+                {punch.row, u"pointage %1 %2 en double (déjà à la ligne %3 du fichier)"_s
                                 .arg(punch.matricule, momentText(punch.moment))
                                 .arg(*first)});
             continue;
@@ -239,22 +239,22 @@ void PunchImport::fillAndCompute(const DbRef& db, const WorkHolder& holder, JobP
 
 QStringList PunchImportReport::summaryLines(int listed) const
 {
-    QStringList out = lines(QStringLiteral("Pointages enregistrés"), listed);
+    QStringList out = lines(u"Pointages enregistrés"_s, listed);
     if (!stored)
         return out;
     if (replaced)
-        out << QStringLiteral("Pointages précédents remplacés : %1 supprimé(s).").arg(previousDeleted);
+        out << u"Pointages précédents remplacés : %1 supprimé(s)."_s.arg(previousDeleted);
     if (filled)
-        out << QStringLiteral("Pointages de remplissage : %1").arg(counts.placeholders);
+        out << u"Pointages de remplissage : %1"_s.arg(counts.placeholders);
     else if (!fillError.isEmpty())
-        out << QStringLiteral("Remplissage non fait : %1").arg(fillError);
+        out << u"Remplissage non fait : %1"_s.arg(fillError);
     if (computed) {
-        out << QStringLiteral("Lignes journalières : %1").arg(counts.dailyRows);
-        out << QStringLiteral("Lignes mensuelles : %1").arg(counts.monthlyRows);
+        out << u"Lignes journalières : %1"_s.arg(counts.dailyRows);
+        out << u"Lignes mensuelles : %1"_s.arg(counts.monthlyRows);
     } else if (!computeError.isEmpty()) {
-        out << QStringLiteral("Calcul non fait : %1").arg(computeError);
+        out << u"Calcul non fait : %1"_s.arg(computeError);
     } else if (!fillError.isEmpty()) {
-        out << QStringLiteral("Calcul non fait : le remplissage a échoué avant lui.");
+        out << u"Calcul non fait : le remplissage a échoué avant lui."_s;
     }
     return out;
 }
@@ -263,9 +263,9 @@ QList<NamedSql> PunchImport::sqlTexts()
 {
     QList<NamedSql> texts = punchIntakeSqlTexts();
     for (int rows : {1, PunchBatch::defaultRows(Dialect::SqlServer)})
-        texts << NamedSql{QStringLiteral("PunchImport_batch_%1").arg(rows),
-                          PunchBatch::text(Dialect::Firebird, rows, QStringLiteral("O")),
-                          PunchBatch::text(Dialect::SqlServer, rows, QStringLiteral("O"))};
+        texts << NamedSql{u"PunchImport_batch_%1"_s.arg(rows),
+                          PunchBatch::text(Dialect::Firebird, rows, u"O"_s),
+                          PunchBatch::text(Dialect::SqlServer, rows, u"O"_s)};
     return texts;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "AttendanceComputation.h"
-#include "DownloadRange.h"
-#include "ImportReport.h"
-#include "JobProgress.h"
+#include "attendance/AttendanceComputation.h"
+#include "attendance/DownloadRange.h"
+#include "sheets/import/ImportReport.h"
+#include "data/JobProgress.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,8 +1,8 @@
-#include "PunchIntake.h"
+#include "attendance/PunchIntake.h"
 
-#include "PunchBatch.h"
-#include "PunchStore.h"
-#include "RangeReach.h"
+#include "attendance/PunchBatch.h"
+#include "attendance/PunchStore.h"
+#include "attendance/RangeReach.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -4,11 +4,11 @@
 // download from the clocks, the spreadsheet import): the table's key, the duplicate
 // test, the store in one transaction, then the placeholder fill and the computation.
 
-#include "AttendanceComputation.h"
-#include "DownloadRange.h"
-#include "JobProgress.h"
-#include "PunchHistory.h"
-#include "Punch.h"
+#include "attendance/AttendanceComputation.h"
+#include "attendance/DownloadRange.h"
+#include "data/JobProgress.h"
+#include "attendance/PunchHistory.h"
+#include "devices/Punch.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,8 +1,10 @@
-#include "PunchStore.h"
+#include "attendance/PunchStore.h"
 
-#include "RangeReach.h"
+#include "attendance/RangeReach.h"
 
 #include <QSqlQuery>
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
@@ -183,7 +185,7 @@ bool PunchStore::addPunch(const QString& matricule, const QDateTime& temps, DbEr
 {
     if (matricule.trimmed().isEmpty() || !temps.isValid()) {
         if (error)
-            *error = {QStringLiteral("numéro ou temps vide"), {}, QStringLiteral("PunchStore::addPunch")};
+            *error = {u"numéro ou temps vide"_s, {}, u"PunchStore::addPunch"_s};
         return false;
     }
     QSqlQuery q(m_db.db);
@@ -270,17 +272,17 @@ int PunchStore::fillPlaceholders(DbError* error, const Progress& progress)
 
 QList<NamedSql> PunchStore::sqlTexts()
 {
-    return {NamedSql::of(QStringLiteral("POINTAGE_ALL"), PunchListSql),
-            NamedSql::of(QStringLiteral("POINTAGE_P_Lig"), DayPunchesSql),
-            NamedSql::of(QStringLiteral("MIN_MAX_POINTAGE"), MinMaxSql),
-            NamedSql::of(QStringLiteral("POINTAGE_ADD_R"), AddPunchSql),
-            NamedSql::of(QStringLiteral("POINTAGE_N_TO_R"), PlaceholderToPunchSql),
-            NamedSql::of(QStringLiteral("POINTAGE_Modifier"), HasPunchSql),
-            NamedSql::of(QStringLiteral("POINTAGE_DELETE"), DeletePunchSql),
-            NamedSql::of(QStringLiteral("Del_POINTAGE"), DeleteAllSql),
-            NamedSql::of(QStringLiteral("DEL_Pointage_N"), DeletePlaceholdersSql),
-            NamedSql::of(QStringLiteral("MOIS"), MonthsSql),
-            NamedSql::of(QStringLiteral("FILL"), FillSql)};
+    return {NamedSql::of(u"POINTAGE_ALL"_s, PunchListSql),
+            NamedSql::of(u"POINTAGE_P_Lig"_s, DayPunchesSql),
+            NamedSql::of(u"MIN_MAX_POINTAGE"_s, MinMaxSql),
+            NamedSql::of(u"POINTAGE_ADD_R"_s, AddPunchSql),
+            NamedSql::of(u"POINTAGE_N_TO_R"_s, PlaceholderToPunchSql),
+            NamedSql::of(u"POINTAGE_Modifier"_s, HasPunchSql),
+            NamedSql::of(u"POINTAGE_DELETE"_s, DeletePunchSql),
+            NamedSql::of(u"Del_POINTAGE"_s, DeleteAllSql),
+            NamedSql::of(u"DEL_Pointage_N"_s, DeletePlaceholdersSql),
+            NamedSql::of(u"MOIS"_s, MonthsSql),
+            NamedSql::of(u"FILL"_s, FillSql)};
 }
 
 } // namespace kova

@@ -1,4 +1,4 @@
-#include "RangeReach.h"
+#include "attendance/RangeReach.h"
 
 #include <QSet>
 #include <QSqlError>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AttendanceSql.h"
-#include "DownloadRange.h"
-#include "Punch.h"
+#include "attendance/AttendanceSql.h"
+#include "attendance/DownloadRange.h"
+#include "devices/Punch.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -11,6 +11,8 @@
 #include <optional>
 
 namespace kova {
+
+using namespace Qt::StringLiterals;
 
 // How far a range of days reaches past its last day. The daily step pairs the punches of
 // a day with the nearest ones up to the midnight that ends the next day (a night window
@@ -25,7 +27,7 @@ bool keptByRange(const DayRange& range, const QDateTime& moment);
 // whose punches (placeholders aside) all carry it is a reach day: it gets placeholders
 // (those the last night is paired with) but no daily row of its own, until a download
 // or an import of that day turns its punches into ordinary ones.
-inline const QString ReachState = QStringLiteral("S");
+inline const QString ReachState = u"S"_s;
 
 // Before a download or an import of `range` stores its punches: the reach punches that
 // lie within its own days take the state letter of that source ("" for a clock).

@@ -1,4 +1,4 @@
-#include "ScheduleStrip.h"
+#include "attendance/ScheduleStrip.h"
 
 #include <QSqlQuery>
 

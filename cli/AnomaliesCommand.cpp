@@ -1,7 +1,7 @@
-#include "AnomaliesCommand.h"
+#include "cli/AnomaliesCommand.h"
 
-#include "BatchSupport.h"
-#include "DayAnomalies.h"
+#include "cli/BatchSupport.h"
+#include "attendance/DayAnomalies.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,11 +1,11 @@
-#include "ArchivesCommand.h"
+#include "cli/ArchivesCommand.h"
 
-#include "ArchiveList.h"
-#include "ArchiveName.h"
-#include "BatchSupport.h"
-#include "DatabaseBackup.h"
-#include "FolderSetup.h"
-#include "WorkFolder.h"
+#include "admin/ArchiveList.h"
+#include "admin/ArchiveName.h"
+#include "cli/BatchSupport.h"
+#include "admin/DatabaseBackup.h"
+#include "admin/FolderSetup.h"
+#include "admin/WorkFolder.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "AuditCommand.h"
+#include "cli/AuditCommand.h"
 
-#include "BatchSupport.h"
-#include "PunchHistory.h"
+#include "cli/BatchSupport.h"
+#include "attendance/PunchHistory.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,21 +1,23 @@
-#include "BatchCommands.h"
+#include "cli/BatchCommands.h"
 
-#include "AnomaliesCommand.h"
-#include "ArchiveName.h"
-#include "ArchivesCommand.h"
-#include "AuditCommand.h"
-#include "BatchSupport.h"
-#include "ClocksCommand.h"
-#include "ComputeCommand.h"
-#include "DatabaseBackup.h"
-#include "DownloadCommand.h"
-#include "ExplainCommand.h"
-#include "FolderSetup.h"
-#include "ReportCommand.h"
-#include "ScanCommand.h"
-#include "SheetCommands.h"
-#include "UpdateCommand.h"
-#include "WorkFolder.h"
+#include "cli/AnomaliesCommand.h"
+#include "admin/ArchiveName.h"
+#include "cli/ArchivesCommand.h"
+#include "cli/AuditCommand.h"
+#include "cli/BatchSupport.h"
+#include "cli/ClocksCommand.h"
+#include "cli/ComputeCommand.h"
+#include "admin/DatabaseBackup.h"
+#include "cli/DownloadCommand.h"
+#include "cli/ExplainCommand.h"
+#include "admin/FolderSetup.h"
+#include "cli/ReportCommand.h"
+#include "cli/ScanCommand.h"
+#include "cli/SheetCommands.h"
+#include "cli/UpdateCommand.h"
+#include "admin/WorkFolder.h"
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
@@ -80,24 +82,24 @@ int backup(const QStringList& args)
 {
     QString error;
     CommandSyntax syntax =
-        CommandSyntax::onFolder({{QStringLiteral("--name"), OptionKind::Text, QStringLiteral("TEXTE")}});
-    syntax.required << QStringLiteral("--name");
+        CommandSyntax::onFolder({{u"--name"_s, OptionKind::Text, u"TEXTE"_s}});
+    syntax.required << u"--name"_s;
     const auto options = parseOptions(args, syntax, &error);
     if (!options)
         return usageError(error);
     // A name that cannot be a file name in ARCHIVE is a wrong input, refused before any work.
-    const QString problem = archiveNameProblem(options->value(QStringLiteral("--name")));
+    const QString problem = archiveNameProblem(options->value(u"--name"_s));
     if (!problem.isEmpty())
         return usageError(problem);
     auto context = makeContext(*options, &error);
     if (!context || !connectDatabase(*context, &error))
         return fail(error);
     DatabaseBackup backup(*context->data);
-    const BackupOutcome outcome = backup.backupFirebird(options->value(QStringLiteral("--name")));
+    const BackupOutcome outcome = backup.backupFirebird(options->value(u"--name"_s));
     for (const QString& path : backup.removedLeftovers)
         out() << leftoverLine(path) << Qt::endl;
     if (!outcome.ok)
-        return fail(outcome.message.isEmpty() ? QStringLiteral("sauvegarde interrompue") : outcome.message);
+        return fail(outcome.message.isEmpty() ? u"sauvegarde interrompue"_s : outcome.message);
     out() << "Archive : " << outcome.file << Qt::endl;
     return 0;
 }

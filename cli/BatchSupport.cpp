@@ -1,6 +1,8 @@
-#include "BatchSupport.h"
+#include "cli/BatchSupport.h"
 
 #include <QFileInfo>
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
@@ -39,10 +41,10 @@ bool runBatchJob(BatchContext& context, const QString& title, const JobWork& wor
 
 std::unique_ptr<BatchContext> makeContext(const BatchOptions& options, QString* error)
 {
-    const QString folderOption = options.value(QStringLiteral("--folder"));
-    const QString databaseOption = options.value(QStringLiteral("--database"));
+    const QString folderOption = options.value(u"--folder"_s);
+    const QString databaseOption = options.value(u"--database"_s);
     const auto settings =
-        Settings::load(options.has(QStringLiteral("--settings")) ? options.value(QStringLiteral("--settings"))
+        Settings::load(options.has(u"--settings"_s) ? options.value(u"--settings"_s)
                                                                  : Settings::defaultPath(),
                        error);
     if (!settings)
@@ -69,7 +71,7 @@ bool connectDatabase(BatchContext& context, QString* error)
     DbError dbError;
     if (!context.data->connectFirebird(context.server, context.database, &dbError)) {
         *error =
-            QStringLiteral("Erreur de connection a la base : %1 (%2)").arg(context.database, dbError.text);
+            u"Erreur de connection a la base : %1 (%2)"_s.arg(context.database, dbError.text);
         return false;
     }
     out() << "Connexion : " << context.server << ':' << context.database << Qt::endl;

@@ -1,16 +1,18 @@
 #pragma once
 
-#include "BatchOptions.h"
-#include "ConsolePrompt.h"
-#include "PosixPlatform.h"
-#include "Settings.h"
-#include "TData1.h"
+#include "cli/BatchOptions.h"
+#include "cli/ConsolePrompt.h"
+#include "platform/PosixPlatform.h"
+#include "data/Settings.h"
+#include "data/TData1.h"
 
 #include <QTextStream>
 
 #include <memory>
 
 namespace kova {
+
+using namespace Qt::StringLiterals;
 
 // What every subcommand shares: the settings, the data module without windows, the
 // database named by --folder or --database, and its output.
@@ -20,7 +22,7 @@ struct BatchContext
     PosixPlatform platform;
     ConsolePrompt prompt;
     std::unique_ptr<TData1> data;
-    QString server = QStringLiteral("127.0.0.1");
+    QString server = u"127.0.0.1"_s;
     QString database;
 };
 

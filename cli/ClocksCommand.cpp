@@ -1,8 +1,8 @@
-#include "ClocksCommand.h"
+#include "cli/ClocksCommand.h"
 
-#include "BatchSupport.h"
-#include "ClockCheck.h"
-#include "DeviceSettings.h"
+#include "cli/BatchSupport.h"
+#include "devices/ClockCheck.h"
+#include "devices/DeviceSettings.h"
 
 using namespace Qt::StringLiterals;
 

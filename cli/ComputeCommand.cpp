@@ -1,7 +1,9 @@
-#include "ComputeCommand.h"
+#include "cli/ComputeCommand.h"
 
-#include "AttendanceComputation.h"
-#include "BatchSupport.h"
+#include "attendance/AttendanceComputation.h"
+#include "cli/BatchSupport.h"
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
@@ -20,23 +22,23 @@ int fillAndCompute(BatchContext& context, bool fill, int wait)
                 message = error.text;
             } else {
                 code = 1;
-                message = QStringLiteral("%1 interrompu : %2").arg(what, error.text);
+                message = u"%1 interrompu : %2"_s.arg(what, error.text);
             }
         };
         ComputeCounts counts;
         DbError error;
         if (fill) {
             if (!computation.refillPlaceholders(&counts.placeholders, &error, progress.counter()))
-                return refused(error, QStringLiteral("remplissage"));
+                return refused(error, u"remplissage"_s);
             out() << "Pointages de remplissage : " << counts.placeholders << Qt::endl;
         }
         if (!computation.compute(&counts, &error, progress.counter()))
-            return refused(error, QStringLiteral("calcul"));
+            return refused(error, u"calcul"_s);
         out() << "Lignes journalières : " << counts.dailyRows << Qt::endl;
         out() << "Lignes mensuelles : " << counts.monthlyRows << Qt::endl;
     };
     QString error;
-    if (!runBatchJob(context, QStringLiteral("Calcul des présences"), work, &error))
+    if (!runBatchJob(context, u"Calcul des présences"_s, work, &error))
         return fail(error);
     return code == 0 ? 0 : failWith(code, message);
 }
@@ -48,16 +50,16 @@ int runCompute(const QStringList& arguments)
     QString error;
     const auto options =
         parseOptions(arguments,
-                     CommandSyntax::onDatabase({{QStringLiteral("--wait"), OptionKind::Seconds},
-                                                {QStringLiteral("--fill"), OptionKind::Switch}}),
+                     CommandSyntax::onDatabase({{u"--wait"_s, OptionKind::Seconds},
+                                                {u"--fill"_s, OptionKind::Switch}}),
                      &error);
     if (!options)
         return usageError(error);
     auto context = makeContext(*options, &error);
     if (!context || !connectDatabase(*context, &error))
         return fail(error);
-    return fillAndCompute(*context, options->has(QStringLiteral("--fill")),
-                          options->seconds(QStringLiteral("--wait")));
+    return fillAndCompute(*context, options->has(u"--fill"_s),
+                          options->seconds(u"--wait"_s));
 }
 
 } // namespace kova

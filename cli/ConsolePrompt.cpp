@@ -1,4 +1,4 @@
-#include "ConsolePrompt.h"
+#include "cli/ConsolePrompt.h"
 
 #include <QTextStream>
 

@@ -1,8 +1,10 @@
-#include "DownloadCommand.h"
+#include "cli/DownloadCommand.h"
 
-#include "BatchSupport.h"
-#include "DeviceSettings.h"
-#include "PunchDownload.h"
+#include "cli/BatchSupport.h"
+#include "devices/DeviceSettings.h"
+#include "attendance/PunchDownload.h"
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
@@ -23,10 +25,10 @@ int conclude(const DownloadReport& report)
         QStringList missing;
         for (const ClockOutcome& clock : report.clocks)
             if (!clock.delivered)
-                missing << QStringLiteral("%1 (%2)").arg(clock.number, clock.reason);
+                missing << u"%1 (%2)"_s.arg(clock.number, clock.reason);
         return failWith(
             ExitClocksNotRead,
-            QStringLiteral("pointeuse(s) non lue(s) : %1").arg(missing.join(QStringLiteral(", "))));
+            u"pointeuse(s) non lue(s) : %1"_s.arg(missing.join(u", "_s)));
     }
     return 0;
 }
@@ -36,13 +38,13 @@ int conclude(const DownloadReport& report)
 int runDownload(const QStringList& arguments)
 {
     QString error;
-    CommandSyntax syntax = CommandSyntax::onDatabase({{QStringLiteral("--from"), OptionKind::Date},
-                                                      {QStringLiteral("--to"), OptionKind::Date},
-                                                      {QStringLiteral("--wait"), OptionKind::Seconds},
-                                                      {QStringLiteral("--keep"), OptionKind::Switch}});
-    syntax.required << QStringLiteral("--from") << QStringLiteral("--to");
-    syntax.ordered << CommandSyntax::Order{QStringLiteral("--from"), QStringLiteral("--to"),
-                                           QStringLiteral("aucun jour à télécharger")};
+    CommandSyntax syntax = CommandSyntax::onDatabase({{u"--from"_s, OptionKind::Date},
+                                                      {u"--to"_s, OptionKind::Date},
+                                                      {u"--wait"_s, OptionKind::Seconds},
+                                                      {u"--keep"_s, OptionKind::Switch}});
+    syntax.required << u"--from"_s << u"--to"_s;
+    syntax.ordered << CommandSyntax::Order{u"--from"_s, u"--to"_s,
+                                           u"aucun jour à télécharger"_s};
     const auto options = parseOptions(arguments, syntax, &error);
     if (!options)
         return usageError(error);
@@ -54,16 +56,16 @@ int runDownload(const QStringList& arguments)
         return fail(error);
 
     DownloadRequest request;
-    request.first = options->date(QStringLiteral("--from"));
-    request.last = options->date(QStringLiteral("--to"));
+    request.first = options->date(u"--from"_s);
+    request.last = options->date(u"--to"_s);
     // "Supprimer les Pointages Précedent ?" answered Yes, unless --keep.
-    request.replacePrevious = !options->has(QStringLiteral("--keep"));
+    request.replacePrevious = !options->has(u"--keep"_s);
     request.device = *deviceOptions;
     request.holder = batchHolder();
-    request.lockWaitSeconds = options->seconds(QStringLiteral("--wait"));
+    request.lockWaitSeconds = options->seconds(u"--wait"_s);
     DownloadReport report;
     if (!runBatchJob(
-            *context, QStringLiteral("Téléchargement des pointages"),
+            *context, u"Téléchargement des pointages"_s,
             [&](const DbRef& db, JobProgress& progress) { report = runPunchDownload(db, request, progress); },
             &error))
         return fail(error);

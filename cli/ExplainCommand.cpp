@@ -1,9 +1,11 @@
-#include "ExplainCommand.h"
+#include "cli/ExplainCommand.h"
 
-#include "BatchSupport.h"
-#include "DayExplainer.h"
+#include "cli/BatchSupport.h"
+#include "attendance/DayExplainer.h"
 
 #include <QElapsedTimer>
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
@@ -17,13 +19,13 @@ int explainOneDay(BatchContext& context, const QString& matricule, const QDate& 
     DbError dbError;
     QString error;
     const bool ran = context.data->runJob(
-        QStringLiteral("Explication d'une journée"),
+        u"Explication d'une journée"_s,
         [&](const DbRef& db, JobProgress&) { data = loadExplainData(db, day, day, matricule, &dbError); },
         &error);
     if (!ran)
         return fail(error);
     if (!data)
-        return fail(QStringLiteral("lecture impossible : %1").arg(dbError.text));
+        return fail(u"lecture impossible : %1"_s.arg(dbError.text));
     QStringList schedules = schedule.isEmpty() ? schedulesOfStaff(*data, matricule) : QStringList{schedule};
     if (schedules.isEmpty())
         schedules << QString(); // explains why the staff member has no row at all
@@ -45,23 +47,23 @@ int checkMonth(BatchContext& context, const QString& month)
     QElapsedTimer timer;
     timer.start();
     const bool ran = context.data->runJob(
-        QStringLiteral("Vérification des lignes journalières"),
+        u"Vérification des lignes journalières"_s,
         [&](const DbRef& db, JobProgress&) { check = checkDailyRows(db, month, &dbError); }, &error);
     if (!ran)
         return fail(error);
     if (!check)
-        return fail(QStringLiteral("vérification impossible : %1").arg(dbError.text));
+        return fail(u"vérification impossible : %1"_s.arg(dbError.text));
     for (const ExplainDisagreement& d : std::as_const(check->disagreements))
         out() << "Désaccord : " << d.matricule << " « " << d.schedule << " » "
-              << d.jour.toString(QStringLiteral("dd/MM/yyyy")) << " : " << d.what << Qt::endl;
-    out() << "Mois : " << (month.isEmpty() ? QStringLiteral("tous") : month) << Qt::endl;
+              << d.jour.toString(u"dd/MM/yyyy"_s) << " : " << d.what << Qt::endl;
+    out() << "Mois : " << (month.isEmpty() ? u"tous"_s : month) << Qt::endl;
     out() << "Lignes journalières vérifiées : " << check->rowsChecked << Qt::endl;
     out() << "Journées expliquées : " << check->daysExplained << Qt::endl;
     out() << "Désaccords : " << check->disagreements.size() << Qt::endl;
     out() << "Durée : " << QString::number(timer.elapsed() / 1000.0, 'f', 2) << " s" << Qt::endl;
     if (!check->disagreements.isEmpty())
         return failWith(ExitDisagreement,
-                        QStringLiteral("%1 ligne(s) journalière(s) ne suivent pas leur explication")
+                        u"%1 ligne(s) journalière(s) ne suivent pas leur explication"_s
                             .arg(check->disagreements.size()));
     return 0;
 }
@@ -73,35 +75,35 @@ int runExplain(const QStringList& arguments)
     QString error;
     const auto options =
         parseOptions(arguments,
-                     CommandSyntax::onDatabase({{QStringLiteral("--matricule")},
-                                                {QStringLiteral("--date"), OptionKind::Date},
-                                                {QStringLiteral("--schedule")},
-                                                {QStringLiteral("--month"), OptionKind::Month},
-                                                {QStringLiteral("--check"), OptionKind::Switch}}),
+                     CommandSyntax::onDatabase({{u"--matricule"_s},
+                                                {u"--date"_s, OptionKind::Date},
+                                                {u"--schedule"_s},
+                                                {u"--month"_s, OptionKind::Month},
+                                                {u"--check"_s, OptionKind::Switch}}),
                      &error);
     if (!options)
         return usageError(error);
-    const bool check = options->has(QStringLiteral("--check"));
-    const QString month = options->value(QStringLiteral("--month"));
-    const QString matricule = options->value(QStringLiteral("--matricule")).trimmed();
-    const QDate day = options->date(QStringLiteral("--date"));
+    const bool check = options->has(u"--check"_s);
+    const QString month = options->value(u"--month"_s);
+    const QString matricule = options->value(u"--matricule"_s).trimmed();
+    const QDate day = options->date(u"--date"_s);
     if (check) {
-        if (options->has(QStringLiteral("--matricule")) || options->has(QStringLiteral("--date")) ||
-            options->has(QStringLiteral("--schedule")))
-            return usageError(QStringLiteral("--check se donne avec --month seul"));
+        if (options->has(u"--matricule"_s) || options->has(u"--date"_s) ||
+            options->has(u"--schedule"_s))
+            return usageError(u"--check se donne avec --month seul"_s);
     } else {
         if (matricule.isEmpty())
-            return usageError(QStringLiteral("--matricule est obligatoire (ou --check)"));
+            return usageError(u"--matricule est obligatoire (ou --check)"_s);
         if (!day.isValid())
-            return usageError(QStringLiteral("--date est obligatoire (ou --check)"));
-        if (options->has(QStringLiteral("--month")))
-            return usageError(QStringLiteral("--month se donne avec --check"));
+            return usageError(u"--date est obligatoire (ou --check)"_s);
+        if (options->has(u"--month"_s))
+            return usageError(u"--month se donne avec --check"_s);
     }
     auto context = makeContext(*options, &error);
     if (!context || !connectDatabase(*context, &error))
         return fail(error);
     return check ? checkMonth(*context, month)
-                 : explainOneDay(*context, matricule, day, options->value(QStringLiteral("--schedule")));
+                 : explainOneDay(*context, matricule, day, options->value(u"--schedule"_s));
 }
 
 } // namespace kova

@@ -1,11 +1,13 @@
-#include "ReportCommand.h"
+#include "cli/ReportCommand.h"
 
-#include "BatchSupport.h"
-#include "ReportJob.h"
-#include "ReportPainter.h"
-#include "XlsxExport.h"
+#include "cli/BatchSupport.h"
+#include "reports/render/ReportJob.h"
+#include "reports/render/ReportPainter.h"
+#include "reports/core/XlsxExport.h"
 
 #include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
@@ -29,17 +31,17 @@ std::optional<reports::ReportRequest> requestOf(ReportKind kind, const BatchOpti
 {
     reports::ReportRequest request;
     request.kind = kind;
-    const QString month = options.value(QStringLiteral("--month"));
+    const QString month = options.value(u"--month"_s);
     if (kind == ReportKind::PunchStatus) {
-        request.matricule = options.value(QStringLiteral("--matricule"));
+        request.matricule = options.value(u"--matricule"_s);
         request.mois = month;
         if (request.matricule.isEmpty() || request.mois.isEmpty()) {
-            *error = QStringLiteral("l'état des pointages demande --matricule et --month");
+            *error = u"l'état des pointages demande --matricule et --month"_s;
             return std::nullopt;
         }
-        if (options.has(QStringLiteral("--etablissement")) || options.has(QStringLiteral("--departement"))) {
+        if (options.has(u"--etablissement"_s) || options.has(u"--departement"_s)) {
             *error =
-                QStringLiteral("--etablissement et --departement ne s'appliquent pas à l'état des pointages");
+                u"--etablissement et --departement ne s'appliquent pas à l'état des pointages"_s;
             return std::nullopt;
         }
         return request;
@@ -66,21 +68,21 @@ int runReport(const QStringList& arguments)
     const std::optional<ReportKind> kind = kindOf(arguments.value(0));
     if (!kind)
         return usageError(
-            QStringLiteral("état inconnu : « %1 » (presence, pay ou punches)").arg(arguments.value(0)));
+            u"état inconnu : « %1 » (presence, pay ou punches)"_s.arg(arguments.value(0)));
     QString error;
-    const QString file = QStringLiteral("FICHIER");
-    CommandSyntax syntax = CommandSyntax::onDatabase({{QStringLiteral("--month"), OptionKind::Month},
-                                                      {QStringLiteral("--matricule")},
-                                                      {QStringLiteral("--etablissement")},
-                                                      {QStringLiteral("--departement")},
-                                                      {QStringLiteral("--pdf"), OptionKind::Text, file},
-                                                      {QStringLiteral("--xlsx"), OptionKind::Text, file}});
-    syntax.exactlyOne << QStringList{QStringLiteral("--pdf"), QStringLiteral("--xlsx")};
+    const QString file = u"FICHIER"_s;
+    CommandSyntax syntax = CommandSyntax::onDatabase({{u"--month"_s, OptionKind::Month},
+                                                      {u"--matricule"_s},
+                                                      {u"--etablissement"_s},
+                                                      {u"--departement"_s},
+                                                      {u"--pdf"_s, OptionKind::Text, file},
+                                                      {u"--xlsx"_s, OptionKind::Text, file}});
+    syntax.exactlyOne << QStringList{u"--pdf"_s, u"--xlsx"_s};
     const auto options = parseOptions(arguments.mid(1), syntax, &error);
     if (!options)
         return usageError(error);
-    const QString pdf = options->value(QStringLiteral("--pdf"));
-    const QString xlsx = options->value(QStringLiteral("--xlsx"));
+    const QString pdf = options->value(u"--pdf"_s);
+    const QString xlsx = options->value(u"--xlsx"_s);
     auto request = requestOf(*kind, *options, &error);
     if (!request)
         return usageError(error);

@@ -1,8 +1,8 @@
-#include "ScanCommand.h"
+#include "cli/ScanCommand.h"
 
-#include "BatchSupport.h"
-#include "DeviceScan.h"
-#include "DeviceSettings.h"
+#include "cli/BatchSupport.h"
+#include "devices/DeviceScan.h"
+#include "devices/DeviceSettings.h"
 
 using namespace Qt::StringLiterals;
 

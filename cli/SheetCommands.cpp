@@ -1,15 +1,17 @@
-#include "SheetCommands.h"
+#include "cli/SheetCommands.h"
 
-#include "AttendanceColumns.h"
-#include "BatchSupport.h"
-#include "GridXlsx.h"
-#include "ListModel.h"
-#include "ListStore.h"
-#include "PunchImport.h"
-#include "StaffImport.h"
-#include "StaffSql.h"
+#include "attendance/AttendanceColumns.h"
+#include "cli/BatchSupport.h"
+#include "sheets/write/GridXlsx.h"
+#include "ui/list/ListModel.h"
+#include "ui/list/ListStore.h"
+#include "attendance/PunchImport.h"
+#include "staff/StaffImport.h"
+#include "staff/StaffSql.h"
 
 #include <QDir>
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
@@ -27,11 +29,11 @@ std::optional<SheetArguments> parse(const QStringList& arguments, const QList<Op
 {
     const QString file = arguments.value(0);
     if (file.isEmpty() || file.startsWith(u"--")) {
-        *code = usageError(QStringLiteral("indiquez le fichier juste après la commande"));
+        *code = usageError(u"indiquez le fichier juste après la commande"_s);
         return std::nullopt;
     }
     if (!suffix.isEmpty() && !file.endsWith(suffix, Qt::CaseInsensitive)) {
-        *code = usageError(QStringLiteral("le fichier doit se terminer par %1 : %2").arg(suffix, file));
+        *code = usageError(u"le fichier doit se terminer par %1 : %2"_s.arg(suffix, file));
         return std::nullopt;
     }
     QString error;
@@ -49,17 +51,17 @@ template <typename Import> int runImport(const QStringList& arguments, const QSt
     int code = 0;
     const auto args = parse(
         arguments,
-        {{QStringLiteral("--wait"), OptionKind::Seconds}, {QStringLiteral("--replace"), OptionKind::Switch}},
+        {{u"--wait"_s, OptionKind::Seconds}, {u"--replace"_s, OptionKind::Switch}},
         &code);
     if (!args)
         return code;
     QString error;
-    const int wait = args->options.seconds(QStringLiteral("--wait"));
+    const int wait = args->options.seconds(u"--wait"_s);
     auto context = makeContext(args->options, &error);
     if (!context || !connectDatabase(*context, &error))
         return fail(error);
     Import import(QDir::current().absoluteFilePath(args->file));
-    const bool replace = args->options.has(QStringLiteral("--replace"));
+    const bool replace = args->options.has(u"--replace"_s);
     if (!runBatchJob(
             *context, title,
             [&](const DbRef& db, JobProgress& progress) {
@@ -134,21 +136,21 @@ std::optional<ExportGrid> gridOf(const QString& kind, const DbRef& db, DbError* 
 
 int runImportStaff(const QStringList& arguments)
 {
-    return runImport<staff::StaffImport>(arguments, QStringLiteral("Import de l'effectif"));
+    return runImport<staff::StaffImport>(arguments, u"Import de l'effectif"_s);
 }
 
 int runImportPunches(const QStringList& arguments)
 {
-    return runImport<PunchImport>(arguments, QStringLiteral("Import des pointages"));
+    return runImport<PunchImport>(arguments, u"Import des pointages"_s);
 }
 
 int runExport(const QStringList& arguments)
 {
     const QString kind = arguments.value(0);
     if (kind != u"staff" && kind != u"daily" && kind != u"monthly")
-        return usageError(QStringLiteral("grille inconnue : « %1 » (staff, daily ou monthly)").arg(kind));
+        return usageError(u"grille inconnue : « %1 » (staff, daily ou monthly)"_s.arg(kind));
     int code = 0;
-    const auto args = parse(arguments.mid(1), {}, &code, QStringLiteral(".xlsx"));
+    const auto args = parse(arguments.mid(1), {}, &code, u".xlsx"_s);
     if (!args)
         return code;
     QString error;
@@ -159,16 +161,16 @@ int runExport(const QStringList& arguments)
     bool written = false;
     int rows = 0;
     if (!runBatchJob(
-            *context, QStringLiteral("Transfert vers Excel"),
+            *context, u"Transfert vers Excel"_s,
             [&](const DbRef& db, JobProgress& progress) {
-                progress.setStep(QStringLiteral("Lecture de la grille"));
+                progress.setStep(u"Lecture de la grille"_s);
                 DbError dbError;
                 std::optional<ExportGrid> grid = gridOf(kind, db, &dbError);
                 if (!grid) {
-                    error = QStringLiteral("La grille n'a pas pu être lue. Détail : %1").arg(dbError.text);
+                    error = u"La grille n'a pas pu être lue. Détail : %1"_s.arg(dbError.text);
                     return;
                 }
-                progress.setStep(QStringLiteral("Écriture de « %1 »").arg(QDir::toNativeSeparators(file)));
+                progress.setStep(u"Écriture de « %1 »"_s.arg(QDir::toNativeSeparators(file)));
                 sheets::GridSheet sheet;
                 sheet.model = grid->model.get();
                 sheet.columns = grid->columns;

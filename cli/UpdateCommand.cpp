@@ -1,8 +1,8 @@
-#include "UpdateCommand.h"
+#include "cli/UpdateCommand.h"
 
-#include "BatchSupport.h"
-#include "JobProgress.h"
-#include "UpdateInstaller.h"
+#include "cli/BatchSupport.h"
+#include "data/JobProgress.h"
+#include "company/update/UpdateInstaller.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,7 +1,7 @@
 // kova-batch: the program's work without windows.
-#include "BatchCommands.h"
-#include "CoreDumps.h"
-#include "ReportCommand.h"
+#include "cli/BatchCommands.h"
+#include "platform/CoreDumps.h"
+#include "cli/ReportCommand.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -9,6 +9,8 @@
 #include <QTextStream>
 
 #include <memory>
+
+using namespace Qt::StringLiterals;
 
 int main(int argc, char* argv[])
 {
@@ -36,6 +38,6 @@ int main(int argc, char* argv[])
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
-    QCoreApplication::setApplicationName(QStringLiteral("kova-batch"));
+    QCoreApplication::setApplicationName(u"kova-batch"_s);
     return kova::runBatch(QCoreApplication::arguments().mid(1));
 }

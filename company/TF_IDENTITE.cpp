@@ -1,9 +1,9 @@
-#include "TF_IDENTITE.h"
+#include "company/TF_IDENTITE.h"
 
-#include "CompanyRecord.h"
-#include "DecimalValidator.h"
-#include "Prompt.h"
-#include "TData1.h"
+#include "company/CompanyRecord.h"
+#include "ui/DecimalValidator.h"
+#include "platform/Prompt.h"
+#include "data/TData1.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -20,38 +20,40 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+using namespace Qt::StringLiterals;
+
 namespace kova {
 
 TF_IDENTITE::TF_IDENTITE(TData1& data1, QWidget* parent) : QDialog(parent), m_data(data1)
 {
-    setObjectName(QStringLiteral("F_IDENTITE"));
-    setWindowTitle(QStringLiteral("IDENTITE"));
+    setObjectName(u"F_IDENTITE"_s);
+    setWindowTitle(u"IDENTITE"_s);
     setModal(true);
 
-    auto* company = new QGroupBox(QStringLiteral(" Entreprise : "), this);
+    auto* company = new QGroupBox(u" Entreprise : "_s, this);
     auto* companyForm = new QFormLayout;
-    companyForm->addRow(QStringLiteral("Dénomination :"), addField(QStringLiteral("ENTREPRISE")));
-    QLineEdit* arabic = addField(QStringLiteral("ENTREPRISE_AR"));
+    companyForm->addRow(u"Dénomination :"_s, addField(u"ENTREPRISE"_s));
+    QLineEdit* arabic = addField(u"ENTREPRISE_AR"_s);
     arabic->setLayoutDirection(Qt::RightToLeft);
     arabic->setAlignment(Qt::AlignRight);
-    auto* arabicLabel = new QLabel(QStringLiteral(" : المؤسسة"), this);
+    auto* arabicLabel = new QLabel(u" : المؤسسة"_s, this);
     arabicLabel->setLayoutDirection(Qt::RightToLeft);
     companyForm->addRow(arabicLabel, arabic);
-    companyForm->addRow(QStringLiteral("Activité :"), addField(QStringLiteral("ACTIVITE")));
-    companyForm->addRow(QStringLiteral("Adresse :"), addField(QStringLiteral("ADRESSE")));
+    companyForm->addRow(u"Activité :"_s, addField(u"ACTIVITE"_s));
+    companyForm->addRow(u"Adresse :"_s, addField(u"ADRESSE"_s));
 
     m_logo = new QLabel(this);
-    m_logo->setObjectName(QStringLiteral("LOGO"));
+    m_logo->setObjectName(u"LOGO"_s);
     m_logo->setFixedSize(150, 110);
     m_logo->setFrameShape(QFrame::StyledPanel);
     m_logo->setAlignment(Qt::AlignCenter);
-    auto* chooseLogo = new QPushButton(QStringLiteral("Logo..."), this);
-    chooseLogo->setObjectName(QStringLiteral("B_Logo"));
-    auto* clearLogo = new QPushButton(QStringLiteral("Effacer"), this);
-    clearLogo->setObjectName(QStringLiteral("B_Effacer_Logo"));
+    auto* chooseLogo = new QPushButton(u"Logo..."_s, this);
+    chooseLogo->setObjectName(u"B_Logo"_s);
+    auto* clearLogo = new QPushButton(u"Effacer"_s, this);
+    clearLogo->setObjectName(u"B_Effacer_Logo"_s);
     connect(chooseLogo, &QPushButton::clicked, this, [this] {
-        const QString file = m_data.prompt().openFileName(QStringLiteral("Logo"),
-                                                          QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp)"));
+        const QString file = m_data.prompt().openFileName(u"Logo"_s,
+                                                          u"Images (*.png *.jpg *.jpeg *.bmp)"_s);
         QFile image(file);
         if (file.isEmpty() || !image.open(QIODevice::ReadOnly))
             return;
@@ -74,7 +76,7 @@ TF_IDENTITE::TF_IDENTITE(TData1& data1, QWidget* parent) : QDialog(parent), m_da
     companyRow->addLayout(companyForm, 1);
     companyRow->addLayout(logoColumn);
 
-    auto* contact = new QGroupBox(QStringLiteral(" Contact : "), this);
+    auto* contact = new QGroupBox(u" Contact : "_s, this);
     auto* contactForm = new QFormLayout(contact);
     const std::pair<const char*, const char*> contacts[] = {
         {"Tél 1 :", "TEL1"},       {"Tél 2 :", "TEL2"}, {"Mobile 1 :", "MOBILE1"},   {"Mobile 2 :", "MOBILE2"},
@@ -82,28 +84,28 @@ TF_IDENTITE::TF_IDENTITE(TData1& data1, QWidget* parent) : QDialog(parent), m_da
     for (const auto& [label, column] : contacts)
         contactForm->addRow(QString::fromUtf8(label), addField(QString::fromLatin1(column)));
 
-    auto* fiscal = new QGroupBox(QStringLiteral(" Info Fiscal : "), this);
+    auto* fiscal = new QGroupBox(u" Info Fiscal : "_s, this);
     auto* fiscalForm = new QFormLayout(fiscal);
     const std::pair<const char*, const char*> numbers[] = {
         {"RC :", "N_RC"}, {"NIF :", "NIF"}, {"NIS :", "NIS"}, {"AI :", "ARTICLE_A_IMPOSITION"}};
     for (const auto& [label, column] : numbers)
         fiscalForm->addRow(QString::fromUtf8(label), addField(QString::fromLatin1(column)));
 
-    auto* account = new QGroupBox(QStringLiteral(" Compte : "), this);
+    auto* account = new QGroupBox(u" Compte : "_s, this);
     auto* accountForm = new QFormLayout(account);
-    accountForm->addRow(QStringLiteral("Compte :"), addField(QStringLiteral("COMPTE")));
-    accountForm->addRow(QStringLiteral("N° :"), addField(QStringLiteral("N_COMPTE")));
-    QLineEdit* capital = addField(QStringLiteral("CAPITAL"));
+    accountForm->addRow(u"Compte :"_s, addField(u"COMPTE"_s));
+    accountForm->addRow(u"N° :"_s, addField(u"N_COMPTE"_s));
+    QLineEdit* capital = addField(u"CAPITAL"_s);
     capital->setValidator(new DecimalValidator(0, 1e15, 2, capital));
-    accountForm->addRow(QStringLiteral("Capital :"), capital);
+    accountForm->addRow(u"Capital :"_s, capital);
 
     auto* archive = new QFormLayout;
-    archive->addRow(QStringLiteral("ARCHIVE DIRECTORY"), addField(QStringLiteral("ARCHIVE_DIRECTORY")));
+    archive->addRow(u"ARCHIVE DIRECTORY"_s, addField(u"ARCHIVE_DIRECTORY"_s));
 
-    m_ok = new QPushButton(QStringLiteral("OK"), this);
-    m_ok->setObjectName(QStringLiteral("B_Save_IDENTITE"));
-    auto* cancel = new QPushButton(QStringLiteral("Annuler"), this);
-    cancel->setObjectName(QStringLiteral("B_Cancel_IDENTITE"));
+    m_ok = new QPushButton(u"OK"_s, this);
+    m_ok->setObjectName(u"B_Save_IDENTITE"_s);
+    auto* cancel = new QPushButton(u"Annuler"_s, this);
+    cancel->setObjectName(u"B_Cancel_IDENTITE"_s);
     m_ok->setAutoDefault(false);
     cancel->setAutoDefault(false);
     connect(m_ok, &QPushButton::clicked, this, &TF_IDENTITE::B_Save_IDENTITEClick);
@@ -149,8 +151,8 @@ void TF_IDENTITE::load()
         else
             it.value()->setText(it.key() == u"CAPITAL" ? QString::number(value.toDouble(), 'f', 2) : value.toString());
     }
-    m_loadedName = identity.value(QStringLiteral("ENTREPRISE")).toString();
-    m_logoBytes = identity.value(QStringLiteral("LOGO")).toByteArray();
+    m_loadedName = identity.value(u"ENTREPRISE"_s).toString();
+    m_logoBytes = identity.value(u"LOGO"_s).toByteArray();
     showLogo();
     setEditing(false);
 }
@@ -161,7 +163,7 @@ void TF_IDENTITE::showLogo()
     if (!m_logoBytes.isEmpty() && picture.loadFromData(m_logoBytes))
         m_logo->setPixmap(picture.scaled(m_logo->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     else
-        m_logo->setText(QStringLiteral("Logo"));
+        m_logo->setText(u"Logo"_s);
 }
 
 void TF_IDENTITE::setEditing(bool on)
@@ -181,7 +183,7 @@ void TF_IDENTITE::B_Save_IDENTITEClick()
         else
             values.insert(it.key(), text);
     }
-    values.insert(QStringLiteral("LOGO"),
+    values.insert(u"LOGO"_s,
                   m_logoBytes.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(m_logoBytes));
     DbError error;
     if (!company::save(m_data, m_loadedName, values, &error)) {
@@ -209,8 +211,8 @@ void TF_IDENTITE::keyPressEvent(QKeyEvent* event)
 
 TF_A_propos::TF_A_propos(TData1& data1, QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("F_A_propos"));
-    setWindowTitle(QStringLiteral("A Propos"));
+    setObjectName(u"F_A_propos"_s);
+    setWindowTitle(u"A Propos"_s);
     setModal(true);
     const Settings& s = data1.settings();
     const QString program = QCoreApplication::applicationFilePath();
@@ -223,39 +225,39 @@ TF_A_propos::TF_A_propos(TData1& data1, QWidget* parent) : QDialog(parent)
                         : QApplication::windowIcon().pixmap(64, 64));
     icon->setAlignment(Qt::AlignCenter);
     auto* name = new QLabel(company::programName(program), this);
-    name->setObjectName(QStringLiteral("Nom_Programme"));
+    name->setObjectName(u"Nom_Programme"_s);
     name->setAlignment(Qt::AlignCenter);
-    name->setStyleSheet(QStringLiteral("font: bold 22px Arial; color: #1f3c78;"));
-    auto* versionLabel = new QLabel(QStringLiteral("Version : ") + version, this);
-    versionLabel->setObjectName(QStringLiteral("Version"));
+    name->setStyleSheet(u"font: bold 22px Arial; color: #1f3c78;"_s);
+    auto* versionLabel = new QLabel(u"Version : "_s + version, this);
+    versionLabel->setObjectName(u"Version"_s);
     versionLabel->setAlignment(Qt::AlignCenter);
 
     // The company using the program: its logo (when it has one) and its name, from the
     // data module's company record.
-    auto* licensee = new QGroupBox(QStringLiteral(" Société : "), this);
-    licensee->setObjectName(QStringLiteral("Societe"));
+    auto* licensee = new QGroupBox(u" Société : "_s, this);
+    licensee->setObjectName(u"Societe"_s);
     auto* licenseeLayout = new QVBoxLayout(licensee);
     auto* logo = new QLabel(licensee);
-    logo->setObjectName(QStringLiteral("LOGO"));
+    logo->setObjectName(u"LOGO"_s);
     logo->setAlignment(Qt::AlignCenter);
-    const QImage picture = QImage::fromData(data1.IDENTITE().value(QStringLiteral("LOGO")).toByteArray());
+    const QImage picture = QImage::fromData(data1.IDENTITE().value(u"LOGO"_s).toByteArray());
     if (!picture.isNull())
         logo->setPixmap(
             QPixmap::fromImage(picture.scaled(QSize(180, 90), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     logo->setVisible(!picture.isNull());
-    auto* companyName = new QLabel(data1.IDENTITE().value(QStringLiteral("ENTREPRISE")).toString(), licensee);
-    companyName->setObjectName(QStringLiteral("ENTREPRISE"));
+    auto* companyName = new QLabel(data1.IDENTITE().value(u"ENTREPRISE"_s).toString(), licensee);
+    companyName->setObjectName(u"ENTREPRISE"_s);
     companyName->setAlignment(Qt::AlignCenter);
-    companyName->setStyleSheet(QStringLiteral("font: bold 14px Arial;"));
+    companyName->setStyleSheet(u"font: bold 14px Arial;"_s);
     licenseeLayout->addWidget(logo);
     licenseeLayout->addWidget(companyName);
 
     // The maker's details: only those the settings file sets, the group only with one.
-    auto* info = new QGroupBox(QStringLiteral(" Info : "), this);
-    info->setObjectName(QStringLiteral("Info"));
+    auto* info = new QGroupBox(u" Info : "_s, this);
+    info->setObjectName(u"Info"_s);
     auto* form = new QFormLayout(info);
     auto link = [this](const QString& target, const QString& text) {
-        auto* label = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>").arg(target.toHtmlEscaped(), text.toHtmlEscaped()),
+        auto* label = new QLabel(u"<a href=\"%1\">%2</a>"_s.arg(target.toHtmlEscaped(), text.toHtmlEscaped()),
                                  this);
         label->setOpenExternalLinks(true);
         label->setTextFormat(Qt::RichText);
@@ -265,16 +267,16 @@ TF_A_propos::TF_A_propos(TData1& data1, QWidget* parent) : QDialog(parent)
     const QString email = s.makerEmail.trimmed();
     const QString phone = s.makerPhone.trimmed();
     if (!website.isEmpty())
-        form->addRow(QStringLiteral("Site web : "), link(website, website));
+        form->addRow(u"Site web : "_s, link(website, website));
     if (!email.isEmpty())
-        form->addRow(QStringLiteral("Email : "), link(QStringLiteral("mailto:") + email, email));
+        form->addRow(u"Email : "_s, link(u"mailto:"_s + email, email));
     if (!phone.isEmpty())
-        form->addRow(QStringLiteral("Contact : "), new QLabel(phone, this));
+        form->addRow(u"Contact : "_s, new QLabel(phone, this));
     info->setVisible(form->rowCount() > 0);
     auto* closing = new QLabel(s.makerClosingLine.isEmpty() ? s.makerName : s.makerClosingLine + u'\n' + s.makerName,
                                this);
     closing->setAlignment(Qt::AlignCenter);
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    auto* ok = new QPushButton(u"OK"_s, this);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* layout = new QVBoxLayout(this);

@@ -1,8 +1,10 @@
-#include "ConnectionStore.h"
+#include "data/ConnectionStore.h"
 
 #include <QFile>
 
 #include <sqlcipher/sqlite3.h>
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
@@ -23,7 +25,7 @@ const char* const Schema[] = {
 
 QString sqliteMessage(sqlite3* db)
 {
-    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("mémoire insuffisante");
+    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : u"mémoire insuffisante"_s;
 }
 
 bool applyKey(sqlite3* db, const QString& password)
@@ -74,7 +76,7 @@ bool ConnectionStore::createInitial(const QString& path, const QString& password
     }
     ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
     if (!ok && error)
-        *error = QStringLiteral("Impossible de créer le fichier de connexion %1 : %2").arg(path, sqliteMessage(db));
+        *error = u"Impossible de créer le fichier de connexion %1 : %2"_s.arg(path, sqliteMessage(db));
     sqlite3_close(db);
     if (!ok)
         QFile::remove(path);
@@ -86,12 +88,12 @@ bool ConnectionStore::open(const QString& path, const QString& password, QString
     close();
     auto fail = [&](const QString& why) {
         if (error)
-            *error = QStringLiteral("Le fichier de connexion %1 ne peut pas être ouvert : %2").arg(path, why);
+            *error = u"Le fichier de connexion %1 ne peut pas être ouvert : %2"_s.arg(path, why);
         close();
         return false;
     };
     if (!QFile::exists(path))
-        return fail(QStringLiteral("fichier introuvable."));
+        return fail(u"fichier introuvable."_s);
     const QByteArray file = QFile::encodeName(path);
     if (sqlite3_open_v2(file.constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         return fail(sqliteMessage(m_db));
@@ -102,10 +104,10 @@ bool ConnectionStore::open(const QString& path, const QString& password, QString
     const QStringList tables =
         column("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", {}, &why);
     if (!why.isEmpty())
-        return fail(QStringLiteral("mot de passe incorrect ou fichier endommagé."));
+        return fail(u"mot de passe incorrect ou fichier endommagé."_s);
     for (const char* t : {"BASE1", "BASE_DONNEE", "LAN"}) {
         if (!tables.contains(QString::fromLatin1(t)))
-            return fail(QStringLiteral("ce n'est pas un fichier de connexion (table %1 absente).")
+            return fail(u"ce n'est pas un fichier de connexion (table %1 absente)."_s
                             .arg(QString::fromLatin1(t)));
     }
     m_path = path;

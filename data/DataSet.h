@@ -5,7 +5,7 @@
 #include <QSqlRecord>
 #include <QVariantList>
 
-#include "Sql.h"
+#include "data/Sql.h"
 
 namespace kova {
 

@@ -1,6 +1,6 @@
-#include "DbWatchdog.h"
+#include "data/DbWatchdog.h"
 
-#include "FirebirdHandle.h"
+#include "data/FirebirdHandle.h"
 
 #include <QElapsedTimer>
 #include <QSqlDriver>
@@ -10,6 +10,8 @@
 #include <ibase.h>
 
 #include <optional>
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
@@ -102,8 +104,8 @@ bool DbWatchdog::fired() const
 
 QString DbWatchdog::message() const
 {
-    return QStringLiteral("Le serveur de base de données %1 ne répond plus depuis %2 s : travail annulé, rien n'a "
-                          "été enregistré.")
+    return u"Le serveur de base de données %1 ne répond plus depuis %2 s : travail annulé, rien n'a "
+                          "été enregistré."_s
         .arg(m_server)
         .arg(m_seconds);
 }
@@ -163,7 +165,7 @@ void DbWatchdog::abortIfServerLost(const QSqlDatabase& db)
 
 QString DbWatchdog::serverLabel(const QSqlDatabase& db)
 {
-    const QString host = db.hostName().isEmpty() ? QStringLiteral("localhost") : db.hostName();
+    const QString host = db.hostName().isEmpty() ? u"localhost"_s : db.hostName();
     return host + u':' + QString::number(db.port() > 0 ? db.port() : 3050);
 }
 
@@ -177,7 +179,7 @@ bool DbWatchdog::serverAnswers(const QSqlDatabase& db, int seconds, QString* err
     if (attachAnswers(targetOf(db), seconds))
         return true;
     if (error)
-        *error = QStringLiteral("Le serveur de base de données %1 ne répond pas depuis %2 s : connexion impossible.")
+        *error = u"Le serveur de base de données %1 ne répond pas depuis %2 s : connexion impossible."_s
                      .arg(serverLabel(db))
                      .arg(seconds);
     return false;

@@ -1,9 +1,11 @@
-#include "JobHost.h"
+#include "data/JobHost.h"
 
-#include "DbWatchdog.h"
-#include "WorkerConnection.h"
+#include "data/DbWatchdog.h"
+#include "data/WorkerConnection.h"
 
 #include <exception>
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
@@ -18,7 +20,7 @@ bool runJobBody(const JobOptions& options, const JobWork& work, JobProgress& pro
         DbError dbError;
         if (!connection.open(&dbError, options.statementTimeoutSeconds)) {
             if (error)
-                *error = QStringLiteral("Connexion à la base impossible pour « %1 » : %2").arg(options.title, dbError.text);
+                *error = u"Connexion à la base impossible pour « %1 » : %2"_s.arg(options.title, dbError.text);
             return false;
         }
         DbWatchdog watchdog(connection.ref().db, options.statementTimeoutSeconds);
@@ -31,10 +33,10 @@ bool runJobBody(const JobOptions& options, const JobWork& work, JobProgress& pro
         return true;
     } catch (const std::exception& e) {
         if (error)
-            *error = QStringLiteral("« %1 » interrompu : %2").arg(options.title, QString::fromLocal8Bit(e.what()));
+            *error = u"« %1 » interrompu : %2"_s.arg(options.title, QString::fromLocal8Bit(e.what()));
     } catch (...) {
         if (error)
-            *error = QStringLiteral("« %1 » interrompu par une erreur inconnue.").arg(options.title);
+            *error = u"« %1 » interrompu par une erreur inconnue."_s.arg(options.title);
     }
     return false;
 }
@@ -43,7 +45,7 @@ bool InlineJobHost::run(const JobOptions& options, const JobWork& work, QString*
 {
     if (m_busy) {
         if (error)
-            *error = QStringLiteral("Un autre travail est en cours.");
+            *error = u"Un autre travail est en cours."_s;
         return false;
     }
     m_busy = true;

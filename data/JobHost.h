@@ -1,7 +1,7 @@
 #pragma once
 
-#include "JobProgress.h"
-#include "Sql.h"
+#include "data/JobProgress.h"
+#include "data/Sql.h"
 
 #include <QString>
 

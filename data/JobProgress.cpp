@@ -1,6 +1,8 @@
-#include "JobProgress.h"
+#include "data/JobProgress.h"
 
-#include "DbWatchdog.h"
+#include "data/DbWatchdog.h"
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
@@ -44,7 +46,7 @@ std::function<void(int, int)> JobProgress::counter()
 
 QString jobCancelledText()
 {
-    return QStringLiteral("Travail annulé par l'utilisateur.");
+    return u"Travail annulé par l'utilisateur."_s;
 }
 
 } // namespace kova

@@ -1,4 +1,4 @@
-#include "NightBreaks.h"
+#include "data/NightBreaks.h"
 
 #include <QSqlQuery>
 

@@ -1,16 +1,18 @@
-#include "Passwords.h"
+#include "data/Passwords.h"
 
-#include "TData1.h"
+#include "data/TData1.h"
 
 #include <QSqlQuery>
 
 #include <sodium.h>
 
+using namespace Qt::StringLiterals;
+
 namespace kova::passwords {
 
 namespace {
 
-const QString Prefix = QStringLiteral("$K1$");
+const QString Prefix = u"$K1$"_s;
 constexpr int SaltBytes = crypto_pwhash_SALTBYTES; // 16 -> 22 characters
 constexpr int HashBytes = 18;                      // 24 characters
 constexpr auto B64 = QByteArray::Base64Encoding | QByteArray::OmitTrailingEquals;
@@ -69,11 +71,11 @@ bool verify(const QString& stored, const QString& typed)
 QString newPasswordProblem(const QString& password, const QString& confirmation)
 {
     if (password.isEmpty())
-        return QStringLiteral("Saisissez le nouveau mot de passe.");
+        return u"Saisissez le nouveau mot de passe."_s;
     if (password.toUcs4().size() < MinimumLength)
-        return QStringLiteral("Le mot de passe doit compter au moins %1 caractères.").arg(MinimumLength);
+        return u"Le mot de passe doit compter au moins %1 caractères."_s.arg(MinimumLength);
     if (password != confirmation)
-        return QStringLiteral("Les deux saisies ne sont pas identiques.");
+        return u"Les deux saisies ne sont pas identiques."_s;
     return {};
 }
 
@@ -84,7 +86,7 @@ namespace kova {
 bool checkUserPassword(TData1& data, const QString& user, const QString& typed, DbError* error)
 {
     QSqlQuery query(data.C1());
-    if (!execSql(query, QStringLiteral("SELECT PASS FROM UTILISATEUR WHERE UTILISATEUR = ?"), {user}, error,
+    if (!execSql(query, u"SELECT PASS FROM UTILISATEUR WHERE UTILISATEUR = ?"_s, {user}, error,
                  "checkUserPassword")
         || !query.next())
         return false;
@@ -95,7 +97,7 @@ bool checkUserPassword(TData1& data, const QString& user, const QString& typed, 
     if (!hashed.isEmpty()) {
         // The login stands even if this rewrite fails; it is tried again at the next login.
         QSqlQuery update(data.C1());
-        execSql(update, QStringLiteral("UPDATE UTILISATEUR SET PASS = ? WHERE UTILISATEUR = ?"), {hashed, user},
+        execSql(update, u"UPDATE UTILISATEUR SET PASS = ? WHERE UTILISATEUR = ?"_s, {hashed, user},
                 error, "checkUserPassword");
     }
     return true;
@@ -104,7 +106,7 @@ bool checkUserPassword(TData1& data, const QString& user, const QString& typed, 
 bool hasEmptyPassword(TData1& data, const QString& user, DbError* error)
 {
     QSqlQuery query(data.C1());
-    if (!execSql(query, QStringLiteral("SELECT PASS FROM UTILISATEUR WHERE UTILISATEUR = ?"), {user}, error,
+    if (!execSql(query, u"SELECT PASS FROM UTILISATEUR WHERE UTILISATEUR = ?"_s, {user}, error,
                  "hasEmptyPassword")
         || !query.next())
         return false;
@@ -114,11 +116,11 @@ bool hasEmptyPassword(TData1& data, const QString& user, DbError* error)
 bool setUserPassword(TData1& data, const QString& user, const QString& plain, DbError* error)
 {
     const QString hashed = passwords::hash(plain);
-    const QString statement = QStringLiteral("UPDATE UTILISATEUR SET PASS = ? WHERE UTILISATEUR = ?");
+    const QString statement = u"UPDATE UTILISATEUR SET PASS = ? WHERE UTILISATEUR = ?"_s;
     if (hashed.isEmpty()) {
         if (error)
-            *error = {QStringLiteral("Le mot de passe n'a pas pu être chiffré."), statement,
-                      QStringLiteral("setUserPassword")};
+            *error = {u"Le mot de passe n'a pas pu être chiffré."_s, statement,
+                      u"setUserPassword"_s};
         return false;
     }
     Transaction transaction(data.C1());
@@ -127,8 +129,8 @@ bool setUserPassword(TData1& data, const QString& user, const QString& plain, Db
         return false;
     if (update.numRowsAffected() != 1) {
         if (error)
-            *error = {QStringLiteral("L'utilisateur « %1 » n'existe plus.").arg(user), statement,
-                      QStringLiteral("setUserPassword")};
+            *error = {u"L'utilisateur « %1 » n'existe plus."_s.arg(user), statement,
+                      u"setUserPassword"_s};
         return false;
     }
     return transaction.commit(error);

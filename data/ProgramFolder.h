@@ -5,6 +5,8 @@
 
 namespace kova {
 
+using namespace Qt::StringLiterals;
+
 // The program folder and the names the program keeps in it.
 class ProgramFolder
 {
@@ -12,12 +14,12 @@ public:
     explicit ProgramFolder(const QString& path) : m_path(QDir(path).absolutePath() + u'/') {}
 
     const QString& path() const { return m_path; } // with a trailing separator
-    QString docFolder() const { return m_path + QStringLiteral("KOVA_DOC"); }
-    QString storeFile() const { return docFolder() + QStringLiteral("/Connection.Kova"); }
-    QString archiveFolder() const { return m_path + QStringLiteral("ARCHIVE/"); }
-    QString updatesFolder() const { return m_path + QStringLiteral("Updates"); }
-    QString emptyDatabaseZip() const { return archiveFolder() + QStringLiteral("VIDE.zip"); }
-    QString databaseFile() const { return m_path + QStringLiteral("KOVA_ZEVIZEDEZ.FDB"); }
+    QString docFolder() const { return m_path + u"KOVA_DOC"_s; }
+    QString storeFile() const { return docFolder() + u"/Connection.Kova"_s; }
+    QString archiveFolder() const { return m_path + u"ARCHIVE/"_s; }
+    QString updatesFolder() const { return m_path + u"Updates"_s; }
+    QString emptyDatabaseZip() const { return archiveFolder() + u"VIDE.zip"_s; }
+    QString databaseFile() const { return m_path + u"KOVA_ZEVIZEDEZ.FDB"_s; }
 
 private:
     QString m_path;

@@ -1,4 +1,4 @@
-#include "PunchHistoryTable.h"
+#include "data/PunchHistoryTable.h"
 
 #include <QSqlQuery>
 

@@ -1,9 +1,11 @@
-#include "Settings.h"
+#include "data/Settings.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QStandardPaths>
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
@@ -38,21 +40,21 @@ QString Settings::defaultPath()
     const QString fromEnv = qEnvironmentVariable("KOVA_SETTINGS");
     if (!fromEnv.isEmpty())
         return fromEnv;
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/kova/kova.conf");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u"/kova/kova.conf"_s;
 }
 
 std::optional<Settings> Settings::load(const QString& path, QString* error)
 {
     auto fail = [&](const QString& why) {
         if (error)
-            *error = QStringLiteral("Fichier de paramètres %1 : %2").arg(path, why);
+            *error = u"Fichier de paramètres %1 : %2"_s.arg(path, why);
         return std::nullopt;
     };
     QFile file(path);
     if (!QFileInfo::exists(path))
-        return fail(QStringLiteral("introuvable. Lancez la commande d'installation, qui le crée depuis son modèle."));
+        return fail(u"introuvable. Lancez la commande d'installation, qui le crée depuis son modèle."_s);
     if (!file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("illisible (%1).").arg(file.errorString()));
+        return fail(u"illisible (%1)."_s.arg(file.errorString()));
     const Values values = parse(file.readAll());
 
     QStringList missing;
@@ -87,7 +89,7 @@ std::optional<Settings> Settings::load(const QString& path, QString* error)
     s.updateCaFile = optional("updates.ca_file");
     s.updateProductTitle = optional("updates.product_title");
     if (s.updateProductTitle.isEmpty())
-        s.updateProductTitle = QStringLiteral("KOVA ZEVIZEDEZ");
+        s.updateProductTitle = u"KOVA ZEVIZEDEZ"_s;
     s.makerName = required("maker.name");
     s.makerWebsite = optional("maker.website");
     s.makerEmail = optional("maker.email");
@@ -97,16 +99,16 @@ std::optional<Settings> Settings::load(const QString& path, QString* error)
     s.deviceEncoding = optional("devices.encoding");
 
     if (!missing.isEmpty())
-        return fail(QStringLiteral("incomplet, il manque : %1.").arg(missing.join(QStringLiteral(", "))));
+        return fail(u"incomplet, il manque : %1."_s.arg(missing.join(u", "_s)));
     bool ok = false;
     if (const QString timeout = optional("database.statement_timeout"); !timeout.isEmpty()) {
         s.statementTimeoutSeconds = timeout.toInt(&ok);
         if (!ok || s.statementTimeoutSeconds <= 0)
-            return fail(QStringLiteral("database.statement_timeout n'est pas un nombre de secondes."));
+            return fail(u"database.statement_timeout n'est pas un nombre de secondes."_s);
     }
     s.remotePort = port.toInt(&ok);
     if (!ok || s.remotePort <= 0 || s.remotePort > 65535)
-        return fail(QStringLiteral("remote.port n'est pas un numéro de port."));
+        return fail(u"remote.port n'est pas un numéro de port."_s);
     return s;
 }
 

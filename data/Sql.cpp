@@ -1,6 +1,6 @@
-#include "Sql.h"
+#include "data/Sql.h"
 
-#include "DbWatchdog.h"
+#include "data/DbWatchdog.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,6 +9,8 @@
 #include <QSqlError>
 #include <QStorageInfo>
 #include <QTimeZone>
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
@@ -45,11 +47,11 @@ QString DbError::diskFullMessage() const
     if (!isDiskFull())
         return {};
     // Firebird: I/O error during "write" operation for file "/path/KOVA.FDB"
-    static const QRegularExpression File(QStringLiteral("for file \"([^\"]+)\""));
+    static const QRegularExpression File(u"for file \"([^\"]+)\""_s);
     const QRegularExpressionMatch m = File.match(text);
-    return m.hasMatch() ? QStringLiteral("Le disque de la base de données est plein (%1)")
+    return m.hasMatch() ? u"Le disque de la base de données est plein (%1)"_s
                               .arg(QDir::toNativeSeparators(m.captured(1)))
-                        : QStringLiteral("Le disque de la base de données est plein (%1)").arg(text.simplified());
+                        : u"Le disque de la base de données est plein (%1)"_s.arg(text.simplified());
 }
 
 QString fileWriteFailure(const QString& path, const QString& systemText, const QString& otherwise)
@@ -61,7 +63,7 @@ QString fileWriteFailure(const QString& path, const QString& systemText, const Q
     const bool noRoom = volume.isValid() && volume.isReady() && volume.bytesAvailable() < NearlyFull;
     if (!DbError::isDiskFullText(systemText) && !noRoom)
         return otherwise;
-    return QStringLiteral("Le disque du dossier %1 est plein : %2 n'a pas pu être écrit")
+    return u"Le disque du dossier %1 est plein : %2 n'a pas pu être écrit"_s
         .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath()),
              QDir::toNativeSeparators(QFileInfo(path).fileName()));
 }
@@ -69,15 +71,15 @@ QString fileWriteFailure(const QString& path, const QString& systemText, const Q
 QString odbcValue(const QString& value)
 {
     QString v = value;
-    v.replace(u'}', QStringLiteral("}}"));
+    v.replace(u'}', u"}}"_s);
     return u'{' + v + u'}';
 }
 
 QString sqlServerConnectionString(const QString& server, const QString& database, const QString& user,
                                   const QString& password)
 {
-    return QStringLiteral("DRIVER={FreeTDS};SERVER=%1;PORT=1433;DATABASE=%2;UID=%3;PWD=%4;"
-                          "TDS_Version=7.4;ClientCharset=UTF-8")
+    return u"DRIVER={FreeTDS};SERVER=%1;PORT=1433;DATABASE=%2;UID=%3;PWD=%4;"
+                          "TDS_Version=7.4;ClientCharset=UTF-8"_s
         .arg(odbcValue(server), odbcValue(database), odbcValue(user), odbcValue(password));
 }
 
@@ -89,26 +91,26 @@ SqlFilter& SqlFilter::add(const QString& column, const QStringList& values, bool
 
 QString SqlFilter::condition(Dialect dialect, const QString& alias) const
 {
-    const QString mark = dialect == Dialect::SqlServer ? QStringLiteral("CAST(? AS nvarchar(320))")
-                                                       : QStringLiteral("CAST(? AS VARCHAR(320))");
+    const QString mark = dialect == Dialect::SqlServer ? u"CAST(? AS nvarchar(320))"_s
+                                                       : u"CAST(? AS VARCHAR(320))"_s;
     QStringList parts;
     for (const Condition& c : m_conditions) {
         const QString name = alias + u'.' + c.column;
-        const QString column = c.nullAsEmpty ? QStringLiteral("COALESCE(%1, '')").arg(name) : name;
+        const QString column = c.nullAsEmpty ? u"COALESCE(%1, '')"_s.arg(name) : name;
         if (c.values.isEmpty()) {
-            parts << QStringLiteral("1 = 0");
+            parts << u"1 = 0"_s;
             continue;
         }
         if (c.values.size() == 1) {
-            parts << QStringLiteral("%1 = %2").arg(column, mark);
+            parts << u"%1 = %2"_s.arg(column, mark);
             continue;
         }
         QStringList marks;
         for (qsizetype i = 0; i < c.values.size(); ++i)
             marks << mark;
-        parts << QStringLiteral("%1 IN (%2)").arg(column, marks.join(QStringLiteral(", ")));
+        parts << u"%1 IN (%2)"_s.arg(column, marks.join(u", "_s));
     }
-    return parts.join(QStringLiteral(" AND "));
+    return parts.join(u" AND "_s);
 }
 
 QVariantList SqlFilter::values() const
@@ -125,9 +127,9 @@ QString SqlFilter::appliedTo(QString sql, Dialect dialect, const QString& alias,
     if (isEmpty())
         return sql;
     const QString text = condition(dialect, alias);
-    const qsizetype order = sql.lastIndexOf(QStringLiteral("\nORDER BY"));
+    const qsizetype order = sql.lastIndexOf(u"\nORDER BY"_s);
     const QString joined =
-        clause == Clause::Where ? QStringLiteral("\nWHERE ") + text : QStringLiteral("\n  AND (%1)").arg(text);
+        clause == Clause::Where ? u"\nWHERE "_s + text : u"\n  AND (%1)"_s.arg(text);
     return sql.insert(order < 0 ? sql.size() : order, joined);
 }
 
@@ -139,7 +141,7 @@ QString namingFullDisk(const QString& driverText)
     const QString full = DbError{driverText, {}, {}}.diskFullMessage();
     if (full.isEmpty() || full.contains(driverText.simplified()))
         return full.isEmpty() ? driverText : full;
-    return full + QStringLiteral(" : ") + driverText;
+    return full + u" : "_s + driverText;
 }
 
 } // namespace
@@ -152,8 +154,8 @@ bool execSql(QSqlQuery& query, const QString& sql, const QVariantList& values, D
         QString text = query.lastError().text().trimmed();
         if (text.isEmpty())
             text = query.driver() == nullptr || !query.driver()->isOpen()
-                       ? QStringLiteral("la connexion à la base n'est pas ouverte")
-                       : QStringLiteral("la base a refusé la requête sans donner de raison");
+                       ? u"la connexion à la base n'est pas ouverte"_s
+                       : u"la base a refusé la requête sans donner de raison"_s;
         if (error)
             *error = {namingFullDisk(text), sql, QString::fromLatin1(function)};
         return false;
@@ -189,8 +191,8 @@ bool Transaction::commit(DbError* error)
     if (m_db.commit())
         return true;
     if (error)
-        *error = {namingFullDisk(m_db.lastError().text()), QStringLiteral("COMMIT"),
-                  QStringLiteral("Transaction::commit")};
+        *error = {namingFullDisk(m_db.lastError().text()), u"COMMIT"_s,
+                  u"Transaction::commit"_s};
     m_db.rollback();
     return false;
 }

@@ -9,11 +9,13 @@
 
 namespace kova {
 
+using namespace Qt::StringLiterals;
+
 enum class Dialect { Firebird, SqlServer };
 
 // Provider names of the shared connection, as the rest of the program tests them.
-inline const QString ProviderFirebird = QStringLiteral("InterBase");
-inline const QString ProviderSqlServer = QStringLiteral("SQL Server");
+inline const QString ProviderFirebird = u"InterBase"_s;
+inline const QString ProviderSqlServer = u"SQL Server"_s;
 
 // "SQL Server" means SQL Server; any other provider is Firebird.
 inline Dialect dialectOfProvider(const QString& providerName)
@@ -44,7 +46,7 @@ struct DbError
     QString function; // for tests and logs; never shown to the user
     bool isSet() const { return !text.isEmpty(); }
     // What the user reads behind the message: the driver's text and the statement.
-    QString detail() const { return statement.isEmpty() ? text : text + QStringLiteral("\n\n") + statement; }
+    QString detail() const { return statement.isEmpty() ? text : text + u"\n\n"_s + statement; }
     // The server could not write the database because its disk is full.
     bool isDiskFull() const { return isDiskFullText(text); }
     // "Le disque de la base de données est plein (<file>)"; empty when it is not that.

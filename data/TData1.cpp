@@ -1,15 +1,17 @@
-#include "TData1.h"
+#include "data/TData1.h"
 
-#include "DbWatchdog.h"
-#include "NightBreaks.h"
-#include "Platform.h"
-#include "Prompt.h"
-#include "PunchHistoryTable.h"
-#include "WorkLock.h"
+#include "data/DbWatchdog.h"
+#include "data/NightBreaks.h"
+#include "platform/Platform.h"
+#include "platform/Prompt.h"
+#include "data/PunchHistoryTable.h"
+#include "data/WorkLock.h"
 
 #include <QAtomicInt>
 #include <QSqlError>
 #include <QSqlQuery>
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
@@ -22,12 +24,12 @@ QAtomicInt connectionCounter;
 TData1::TData1(const Settings& settings, Platform& platform, Prompt& prompt, const ProgramFolder& folder,
                QObject* parent)
     : QObject(parent), m_settings(settings), m_platform(platform), m_prompt(prompt), m_folder(folder),
-      m_connectionName(QStringLiteral("C1_%1").arg(connectionCounter.fetchAndAddRelaxed(1)))
+      m_connectionName(u"C1_%1"_s.arg(connectionCounter.fetchAndAddRelaxed(1)))
 {
-    setObjectName(QStringLiteral("Data1"));
+    setObjectName(u"Data1"_s);
     connect(&m_utilisateur, &DataSet::afterScroll, this, [this] {
         reloadRights();
-        emit currentUserChanged(m_utilisateur.value(QStringLiteral("UTILISATEUR")).toString());
+        emit currentUserChanged(m_utilisateur.value(u"UTILISATEUR"_s).toString());
     });
 }
 
@@ -75,7 +77,7 @@ bool TData1::open(const QString& driver, const QString& provider, const QString&
         db.setDatabaseName(
             sqlServerConnectionString(server, base, m_settings.sqlServerUser, m_settings.sqlServerPassword));
         // The driver's own bounds on a server that does not answer.
-        db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1")
+        db.setConnectOptions(u"SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1"_s
                                  .arg(m_settings.statementTimeoutSeconds));
     } else {
         // "host/port", as Firebird writes a server on another port.
@@ -85,24 +87,24 @@ bool TData1::open(const QString& driver, const QString& provider, const QString&
         db.setDatabaseName(base);
         db.setUserName(m_settings.firebirdUser);
         db.setPassword(m_settings.firebirdPassword);
-        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+        db.setConnectOptions(u"ISC_DPB_LC_CTYPE=UTF8"_s);
         QString silent;
         if (!DbWatchdog::serverAnswers(db, m_settings.statementTimeoutSeconds, &silent)) {
             if (error)
-                *error = {silent, base, QStringLiteral("TData1::open")};
+                *error = {silent, base, u"TData1::open"_s};
             return false;
         }
     }
     if (!db.open()) {
         if (error)
-            *error = {db.lastError().text(), base, QStringLiteral("TData1::open")};
+            *error = {db.lastError().text(), base, u"TData1::open"_s};
         return false;
     }
     DbWatchdog watchdog(db, m_settings.statementTimeoutSeconds);
     C1AfterConnect();
     if (watchdog.fired()) {
         if (error)
-            *error = {watchdog.message(), base, QStringLiteral("TData1::open")};
+            *error = {watchdog.message(), base, u"TData1::open"_s};
         closeConnection();
         return false;
     }
@@ -111,12 +113,12 @@ bool TData1::open(const QString& driver, const QString& provider, const QString&
 
 bool TData1::connectFirebird(const QString& server, const QString& base, DbError* error)
 {
-    return open(QStringLiteral("QIBASE"), ProviderFirebird, server, base, error);
+    return open(u"QIBASE"_s, ProviderFirebird, server, base, error);
 }
 
 bool TData1::connectSqlServer(const QString& server, const QString& base, DbError* error)
 {
-    return open(QStringLiteral("QODBC"), ProviderSqlServer, server, base, error);
+    return open(u"QODBC"_s, ProviderSqlServer, server, base, error);
 }
 
 bool TData1::Params_Connection_FB(const QString& Server1, const QString& Base1)
@@ -124,7 +126,7 @@ bool TData1::Params_Connection_FB(const QString& Server1, const QString& Base1)
     DbError error;
     if (connectFirebird(Server1, Base1, &error))
         return true;
-    m_prompt.error(QStringLiteral("Erreur de connection a la base : ") + Base1, error.text);
+    m_prompt.error(u"Erreur de connection a la base : "_s + Base1, error.text);
     Killer_PID();
     return false;
 }
@@ -134,7 +136,7 @@ bool TData1::Params_Connection_MSSQL(const QString& Server1, const QString& Base
     DbError error;
     if (connectSqlServer(Server1, Base1, &error))
         return true;
-    m_prompt.error(QStringLiteral("Erreur de connection a la base : ") + Base1, error.text);
+    m_prompt.error(u"Erreur de connection a la base : "_s + Base1, error.text);
     Killer_PID();
     return false;
 }
@@ -148,48 +150,48 @@ void TData1::C1AfterConnect()
         return q.exec(sql);
     };
     // Each block stops at its first error (usually: the column exists already).
-    if (run(mssql ? QStringLiteral("Alter TABLE TIMING  ADD PRIX_H_C float")
-                  : QStringLiteral("Alter TABLE TIMING  ADD PRIX_H_C DOUBLE PRECISION")))
-        run(QStringLiteral("Update TIMING  SET PRIX_H_C=PRIX_H"));
-    if (run(mssql ? QStringLiteral("Alter TABLE TIMING  ADD PRIX_H_B float")
-                  : QStringLiteral("Alter TABLE TIMING  ADD PRIX_H_B DOUBLE PRECISION")))
-        run(QStringLiteral("Update TIMING  SET PRIX_H_B=0"));
+    if (run(mssql ? u"Alter TABLE TIMING  ADD PRIX_H_C float"_s
+                  : u"Alter TABLE TIMING  ADD PRIX_H_C DOUBLE PRECISION"_s))
+        run(u"Update TIMING  SET PRIX_H_C=PRIX_H"_s);
+    if (run(mssql ? u"Alter TABLE TIMING  ADD PRIX_H_B float"_s
+                  : u"Alter TABLE TIMING  ADD PRIX_H_B DOUBLE PRECISION"_s))
+        run(u"Update TIMING  SET PRIX_H_B=0"_s);
     for (int n = 1; n <= 31; ++n) {
-        const QString sql = mssql ? QStringLiteral("ALTER TABLE RESULT ADD Prix_H_J_%1 float;")
-                                  : QStringLiteral("ALTER TABLE RESULT ADD Prix_H_J_%1 DOUBLE PRECISION;");
+        const QString sql = mssql ? u"ALTER TABLE RESULT ADD Prix_H_J_%1 float;"_s
+                                  : u"ALTER TABLE RESULT ADD Prix_H_J_%1 DOUBLE PRECISION;"_s;
         if (!run(sql.arg(n, 2, 10, QLatin1Char('0'))))
             break;
     }
     // A named right added since the first databases: every user gets its row, granted to
     // "admin" only; a database that has the task keeps its rows as they are.
-    if (run(QStringLiteral("INSERT INTO TACHE (TACHE, BUTTON_AR) VALUES ('EFFECTIF_REMPLACER', '')")))
-        run(QStringLiteral("INSERT INTO UTILISATEUR_TACHE (UTILISATEUR, TACHE, VALIDE) SELECT UTILISATEUR,"
+    if (run(u"INSERT INTO TACHE (TACHE, BUTTON_AR) VALUES ('EFFECTIF_REMPLACER', '')"_s))
+        run(u"INSERT INTO UTILISATEUR_TACHE (UTILISATEUR, TACHE, VALIDE) SELECT UTILISATEUR,"
                            " 'EFFECTIF_REMPLACER', CASE WHEN UTILISATEUR = 'admin' THEN 1 ELSE 0 END"
-                           " FROM UTILISATEUR"));
+                           " FROM UTILISATEUR"_s);
     WorkLock::ensureTable(this->db());
     placeNightBreaks(this->db());
     PunchHistoryTable::ensure(this->db());
-    m_identite.open(db, QStringLiteral("SELECT A.* FROM IDENTITE A"));
-    m_utilisateur.open(db, QStringLiteral("SELECT A.* FROM UTILISATEUR A ORDER BY A.UTILISATEUR"));
+    m_identite.open(db, u"SELECT A.* FROM IDENTITE A"_s);
+    m_utilisateur.open(db, u"SELECT A.* FROM UTILISATEUR A ORDER BY A.UTILISATEUR"_s);
     m_utilisateur.first();
 }
 
 void TData1::reloadRights()
 {
-    const QVariant user = m_utilisateur.value(QStringLiteral("UTILISATEUR"));
+    const QVariant user = m_utilisateur.value(u"UTILISATEUR"_s);
     if (user.isNull() || !isConnected()) {
         m_utilisateurTache.close();
         return;
     }
     m_utilisateurTache.open(C1(),
-                            QStringLiteral("SELECT A.* FROM UTILISATEUR_TACHE A WHERE A.UTILISATEUR = ?"
-                                           " ORDER BY A.UTILISATEUR, A.TACHE"),
+                            u"SELECT A.* FROM UTILISATEUR_TACHE A WHERE A.UTILISATEUR = ?"
+                                           " ORDER BY A.UTILISATEUR, A.TACHE"_s,
                             {user});
 }
 
 bool TData1::openPOINTEUS(DbError* error)
 {
-    return m_pointeus.open(C1(), QStringLiteral("SELECT A.* FROM POINTEUS A"), {}, error);
+    return m_pointeus.open(C1(), u"SELECT A.* FROM POINTEUS A"_s, {}, error);
 }
 
 void TData1::ReadVerInfo(const QString& fn, QString& Desc, QString& result, const QString& ky, int lv) const
@@ -198,7 +200,7 @@ void TData1::ReadVerInfo(const QString& fn, QString& Desc, QString& result, cons
     result = info.productVersion.isEmpty() ? info.fileVersion : info.productVersion;
     if (lv > 0 && !result.isEmpty())
         result = result.split(u'.').mid(0, lv).join(u'.');
-    Desc = info.strings.value(ky.isEmpty() ? QStringLiteral("MAJ") : ky);
+    Desc = info.strings.value(ky.isEmpty() ? u"MAJ"_s : ky);
 }
 
 bool TData1::runJob(const QString& title, const JobWork& work, QString* error, bool cancellable) const

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "DataSet.h"
-#include "JobHost.h"
-#include "ProgramFolder.h"
-#include "Settings.h"
-#include "Sql.h"
+#include "data/DataSet.h"
+#include "data/JobHost.h"
+#include "data/ProgramFolder.h"
+#include "data/Settings.h"
+#include "data/Sql.h"
 
 #include <QObject>
 #include <QSqlDatabase>
@@ -12,6 +12,8 @@
 #include <optional>
 
 namespace kova {
+
+using namespace Qt::StringLiterals;
 
 class Platform;
 class Prompt;
@@ -103,12 +105,12 @@ private:
     JobHost* m_jobs = nullptr;
     mutable InlineJobHost m_inlineJobs;
 
-    DataSet m_utilisateur{QStringLiteral("UTILISATEUR")};
-    DataSet m_utilisateurTache{QStringLiteral("UTILISATEUR_TACHE")};
-    DataSet m_identite{QStringLiteral("IDENTITE")};
-    DataSet m_pointeus{QStringLiteral("POINTEUS")};
+    DataSet m_utilisateur{u"UTILISATEUR"_s};
+    DataSet m_utilisateurTache{u"UTILISATEUR_TACHE"_s};
+    DataSet m_identite{u"IDENTITE"_s};
+    DataSet m_pointeus{u"POINTEUS"_s};
 
-    QString m_serverKova = QStringLiteral("127.0.0.1");
+    QString m_serverKova = u"127.0.0.1"_s;
     bool m_effectifPointeus = false;
     bool m_pointagePointeus = false;
     bool m_effectifRemplacer = false;

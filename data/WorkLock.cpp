@@ -1,7 +1,7 @@
-#include "WorkLock.h"
+#include "data/WorkLock.h"
 
-#include "FirebirdHandle.h"
-#include "JobProgress.h"
+#include "data/FirebirdHandle.h"
+#include "data/JobProgress.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+
+using namespace Qt::StringLiterals;
 
 // How the lock works on Firebird. Qt's QIBASE starts every transaction with Firebird's
 // default parameters (WAIT), so a row locked by another workstation would block its
@@ -52,12 +54,12 @@ QHash<QString, Held>& registry()
 
 QString kindKey(WorkKind kind)
 {
-    return kind == WorkKind::Punches ? QStringLiteral("POINTAGES") : QStringLiteral("CALCUL");
+    return kind == WorkKind::Punches ? u"POINTAGES"_s : u"CALCUL"_s;
 }
 
 QString variableName(WorkKind kind)
 {
-    return QStringLiteral("KOVA_VERROU_") + kindKey(kind);
+    return u"KOVA_VERROU_"_s + kindKey(kind);
 }
 
 // Two texts: FROM RDB$DATABASE vs no FROM, VARCHAR vs nvarchar.
@@ -106,7 +108,7 @@ QString statusText(const ISC_STATUS* status)
     const ISC_STATUS* p = status;
     while (fb_interpret(buffer, sizeof buffer, &p) > 0)
         parts << QString::fromUtf8(buffer);
-    return parts.join(QStringLiteral(" - "));
+    return parts.join(u" - "_s);
 }
 
 bool isConflict(const ISC_STATUS* status)
@@ -156,7 +158,7 @@ private:
 
 QString failedText(const QString& driverText)
 {
-    return QStringLiteral("Le verrou de travail n'a pas pu être posé sur la base. Détail : %1")
+    return u"Le verrou de travail n'a pas pu être posé sur la base. Détail : %1"_s
         .arg(driverText);
 }
 
@@ -164,7 +166,7 @@ QString failedText(const QString& driverText)
 
 WorkHolder batchHolder()
 {
-    return {QStringLiteral("kova-batch"), QSysInfo::machineHostName()};
+    return {u"kova-batch"_s, QSysInfo::machineHostName()};
 }
 
 WorkLock::WorkLock(DbRef db, WorkKind kind, WorkHolder me)
@@ -184,20 +186,20 @@ WorkLock::~WorkLock()
 
 QString WorkLock::workName(WorkKind kind)
 {
-    return kind == WorkKind::Punches ? QStringLiteral("Le chargement des pointages")
-                                     : QStringLiteral("Le calcul des présences");
+    return kind == WorkKind::Punches ? u"Le chargement des pointages"_s
+                                     : u"Le calcul des présences"_s;
 }
 
 QString WorkLock::heldMessage(WorkKind kind, const WorkHolder& holder, const QDateTime& since)
 {
     if (holder.user.isEmpty() && holder.workstation.isEmpty())
-        return QStringLiteral("%1 est en cours sur un autre poste.").arg(workName(kind));
-    QString text = QStringLiteral("%1 est en cours sur le poste « %2 », lancé par « %3 »")
+        return u"%1 est en cours sur un autre poste."_s.arg(workName(kind));
+    QString text = u"%1 est en cours sur le poste « %2 », lancé par « %3 »"_s
                        .arg(workName(kind), holder.workstation, holder.user);
     if (since.isValid())
-        text += QStringLiteral(" le %1 à %2")
-                    .arg(since.toString(QStringLiteral("dd/MM/yyyy")),
-                         since.toString(QStringLiteral("HH:mm:ss")));
+        text += u" le %1 à %2"_s
+                    .arg(since.toString(u"dd/MM/yyyy"_s),
+                         since.toString(u"HH:mm:ss"_s));
     return text + u'.';
 }
 
@@ -254,7 +256,7 @@ WorkLock::Outcome WorkLock::acquire(JobProgress* progress, int waitSeconds)
         case Attempt::Taken:
             m_held = true;
             if (!shown.isEmpty() && progress)
-                progress->setStep(QStringLiteral("%1 : verrou obtenu.").arg(workName(m_kind)));
+                progress->setStep(u"%1 : verrou obtenu."_s.arg(workName(m_kind)));
             return Outcome::Acquired;
         case Attempt::Error:
             return Outcome::Failed;
@@ -269,7 +271,7 @@ WorkLock::Outcome WorkLock::acquire(JobProgress* progress, int waitSeconds)
         if (!waitForever && waited.elapsed() >= qint64(std::max(waitSeconds, 0)) * 1000)
             return Outcome::Busy;
         if (progress) {
-            const QString step = m_message + QStringLiteral(" En attente de la fin de ce travail…");
+            const QString step = m_message + u" En attente de la fin de ce travail…"_s;
             if (step != shown)
                 progress->setStep(step);
             shown = step;
@@ -308,7 +310,7 @@ WorkLock::Attempt WorkLock::tryLock()
 
     std::optional<isc_db_handle> handle = firebirdAttachment(m_db.db);
     if (!handle) {
-        m_message = failedText(QStringLiteral("connexion Firebird fermée ou inconnue"));
+        m_message = failedText(u"connexion Firebird fermée ou inconnue"_s);
         return Attempt::Error;
     }
     ISC_STATUS_ARRAY status;
@@ -388,11 +390,11 @@ void WorkLock::release()
 
 QList<std::pair<QString, QString>> WorkLock::sqlServerTexts()
 {
-    return {{QStringLiteral("WorkLock_create"), CreateTableSql.forDialect(Dialect::SqlServer)},
-            {QStringLiteral("WorkLock_row"), EnsureRowSql.forDialect(Dialect::SqlServer)},
-            {QStringLiteral("WorkLock_lock"), QString::fromLatin1(SqlServerLockSql)},
-            {QStringLiteral("WorkLock_holder"), QString::fromLatin1(SqlServerHolderSql)},
-            {QStringLiteral("WorkLock_release"), QString::fromLatin1(SqlServerReleaseSql)}};
+    return {{u"WorkLock_create"_s, CreateTableSql.forDialect(Dialect::SqlServer)},
+            {u"WorkLock_row"_s, EnsureRowSql.forDialect(Dialect::SqlServer)},
+            {u"WorkLock_lock"_s, QString::fromLatin1(SqlServerLockSql)},
+            {u"WorkLock_holder"_s, QString::fromLatin1(SqlServerHolderSql)},
+            {u"WorkLock_release"_s, QString::fromLatin1(SqlServerReleaseSql)}};
 }
 
 } // namespace kova

@@ -1,9 +1,11 @@
-#include "WorkerConnection.h"
+#include "data/WorkerConnection.h"
 
-#include "DbWatchdog.h"
+#include "data/DbWatchdog.h"
 
 #include <QAtomicInt>
 #include <QSqlError>
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
@@ -12,7 +14,7 @@ QAtomicInt workerCounter;
 }
 
 WorkerConnection::WorkerConnection(const QString& sourceConnection, Dialect dialect)
-    : m_name(QStringLiteral("job_%1").arg(workerCounter.fetchAndAddRelaxed(1))), m_dialect(dialect)
+    : m_name(u"job_%1"_s.arg(workerCounter.fetchAndAddRelaxed(1))), m_dialect(dialect)
 {
     // The overload taking a name is the one meant for another thread.
     QSqlDatabase::cloneDatabase(sourceConnection, m_name);
@@ -34,13 +36,13 @@ bool WorkerConnection::open(DbError* error, int timeoutSeconds)
     QString silent;
     if (db.isValid() && !DbWatchdog::serverAnswers(db, timeoutSeconds, &silent)) {
         if (error)
-            *error = {silent, db.databaseName(), QStringLiteral("WorkerConnection::open")};
+            *error = {silent, db.databaseName(), u"WorkerConnection::open"_s};
         return false;
     }
     if (db.isValid() && db.open())
         return true;
     if (error)
-        *error = {db.lastError().text(), db.databaseName(), QStringLiteral("WorkerConnection::open")};
+        *error = {db.lastError().text(), db.databaseName(), u"WorkerConnection::open"_s};
     return false;
 }
 

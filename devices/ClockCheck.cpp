@@ -1,4 +1,4 @@
-#include "ClockCheck.h"
+#include "devices/ClockCheck.h"
 
 using namespace Qt::StringLiterals;
 

@@ -4,8 +4,8 @@
 // kova-batch clocks: one clock after the other, each with its time, what it holds and,
 // when it did not answer, why.
 
-#include "JobProgress.h"
-#include "U_ZkTeco.h"
+#include "data/JobProgress.h"
+#include "devices/U_ZkTeco.h"
 
 #include <QList>
 #include <QString>

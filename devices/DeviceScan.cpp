@@ -1,6 +1,6 @@
-#include "DeviceScan.h"
+#include "devices/DeviceScan.h"
 
-#include "U_ZkTeco.h"
+#include "devices/U_ZkTeco.h"
 
 #include <QHash>
 #include <QSqlQuery>

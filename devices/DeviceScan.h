@@ -3,9 +3,9 @@
 // The search of an address range for time clocks, and the probe of one address. No
 // window and no message here: the scan runs as a job and returns what it found.
 
-#include "JobProgress.h"
-#include "Sql.h"
-#include "TimeClockDevice.h"
+#include "data/JobProgress.h"
+#include "data/Sql.h"
+#include "devices/TimeClockDevice.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "DeviceSettings.h"
+#include "devices/DeviceSettings.h"
 
-#include "Settings.h"
+#include "data/Settings.h"
 
 using namespace Qt::StringLiterals;
 

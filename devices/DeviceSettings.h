@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TimeClockDevice.h"
+#include "devices/TimeClockDevice.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "TimeClockDevice.h"
+#include "devices/TimeClockDevice.h"
 
 #include <QHash>
 

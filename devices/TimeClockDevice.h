@@ -4,8 +4,8 @@
 // answered or its time-out has passed; a failure leaves a DeviceError that names the
 // device, and nothing is thrown.
 
-#include "ZkConnection.h"
-#include "ZkRecords.h"
+#include "devices/ZkConnection.h"
+#include "devices/ZkRecords.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,6 +1,6 @@
 // Starting a session with a clock, and giving the clock back after an operation that
 // stopped its keypad, over a fresh connection when the first one broke.
-#include "TimeClockDevice.h"
+#include "devices/TimeClockDevice.h"
 
 #include <QDeadlineTimer>
 

@@ -1,4 +1,4 @@
-#include "U_ZkTeco.h"
+#include "devices/U_ZkTeco.h"
 
 #include <QSet>
 #include <QSqlError>
@@ -108,13 +108,13 @@ DeviceResult U_ZkTeco::frame(const QString& number, const std::function<void(Tim
     QSqlQuery q(m_db.db);
     q.setForwardOnly(true);
     DbError dbError;
-    if (!execSql(q, QString::fromLatin1(RegisterSql) + QStringLiteral(" WHERE N_POINTEUS = ?"), {number}, &dbError,
+    if (!execSql(q, QString::fromLatin1(RegisterSql) + u" WHERE N_POINTEUS = ?"_s, {number}, &dbError,
                  "U_ZkTeco::frame")) {
         result.error = dbError.text;
         return result;
     }
     if (!q.next()) {
-        result.skipped = QStringLiteral("pointeuse inconnue");
+        result.skipped = u"pointeuse inconnue"_s;
         return result;
     }
     const DeviceRow row = deviceRow(q);
@@ -135,7 +135,7 @@ DeviceResult U_ZkTeco::frameRow(const DeviceRow& row,
     if (!result.skipped.isEmpty())
         return result;
     if (ip.isEmpty() || !portOk || row.port.isNull()) {
-        result.skipped = ip.isEmpty() ? QStringLiteral("IP vide") : QStringLiteral("PORT vide");
+        result.skipped = ip.isEmpty() ? u"IP vide"_s : u"PORT vide"_s;
         return result;
     }
     TimeClockDevice device(m_options);
@@ -163,7 +163,7 @@ DeviceResult U_ZkTeco::LoadStaffFromDevice(const QString& number)
         QSqlQuery staff(db);
         staff.setForwardOnly(true);
         DbError error;
-        if (!execSql(staff, QStringLiteral("SELECT MATRICULE FROM EFFECTIF"), {}, &error, "LoadStaffFromDevice")) {
+        if (!execSql(staff, u"SELECT MATRICULE FROM EFFECTIF"_s, {}, &error, "LoadStaffFromDevice")) {
             result.error = error.text;
             return;
         }
@@ -173,9 +173,8 @@ DeviceResult U_ZkTeco::LoadStaffFromDevice(const QString& number)
 
         Transaction transaction(db);
         QSqlQuery insert(db);
-        if (!insert.prepare(QStringLiteral(
-                "INSERT INTO EFFECTIF (MATRICULE, NOM, PRENOM, DEPARTEMENT, ETABLISSEMENT, N_POINTEUS, TYPE_TIMING1,"
-                " BLOQUE) VALUES (?, ?, '', '', '', ?, 'Matin_Soire', 0)"))) {
+        if (!insert.prepare(u"INSERT INTO EFFECTIF (MATRICULE, NOM, PRENOM, DEPARTEMENT, ETABLISSEMENT, N_POINTEUS, TYPE_TIMING1,"
+                " BLOQUE) VALUES (?, ?, '', '', '', ?, 'Matin_Soire', 0)"_s)) {
             result.error = insert.lastError().text();
             return;
         }
@@ -187,7 +186,7 @@ DeviceResult U_ZkTeco::LoadStaffFromDevice(const QString& number)
             insert.bindValue(1, user.name);
             insert.bindValue(2, number);
             if (!insert.exec()) {
-                result.issues << QStringLiteral("Matricule %1 non ajouté : %2").arg(user.userId, insert.lastError().text());
+                result.issues << u"Matricule %1 non ajouté : %2"_s.arg(user.userId, insert.lastError().text());
                 continue;
             }
             known.insert(user.userId);
@@ -206,7 +205,7 @@ DeviceResult U_ZkTeco::WriteStaffToDevice(const QString& number)
         QSqlQuery staff(m_db.db);
         staff.setForwardOnly(true);
         DbError error;
-        if (!execSql(staff, QStringLiteral("SELECT MATRICULE, NOM, PRENOM FROM EFFECTIF ORDER BY MATRICULE"), {}, &error,
+        if (!execSql(staff, u"SELECT MATRICULE, NOM, PRENOM FROM EFFECTIF ORDER BY MATRICULE"_s, {}, &error,
                      "WriteStaffToDevice")) {
             result.error = error.text;
             return;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Punch.h"
-#include "Sql.h"
-#include "TimeClockDevice.h"
+#include "devices/Punch.h"
+#include "data/Sql.h"
+#include "devices/TimeClockDevice.h"
 
 #include <QVariant>
 
@@ -12,6 +12,8 @@
 #include <functional>
 
 namespace kova {
+
+using namespace Qt::StringLiterals;
 
 // A row of the device register.
 struct DeviceRow
@@ -96,7 +98,7 @@ public:
     static bool passesZkTest(const QString& protocole) { return zkRefusal(protocole).isEmpty(); }
     // The PROTOCOLE (and MODELE) the address scan writes for a clock it finds, and a
     // clock added by hand starts with.
-    static QString zkProtocole() { return QStringLiteral("ZkTeco"); }
+    static QString zkProtocole() { return u"ZkTeco"_s; }
 
     // Adds the device's users that the staff register lacks.
     DeviceResult LoadStaffFromDevice(const QString& number);

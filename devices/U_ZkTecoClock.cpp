@@ -1,5 +1,5 @@
 // The clock routines of U_ZkTeco: status check and setting the time.
-#include "U_ZkTeco.h"
+#include "devices/U_ZkTeco.h"
 
 namespace kova {
 

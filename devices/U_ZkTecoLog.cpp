@@ -1,5 +1,5 @@
 // Reading one clock's log for the download, without storing anything.
-#include "U_ZkTeco.h"
+#include "devices/U_ZkTeco.h"
 
 namespace kova {
 

@@ -1,4 +1,4 @@
-#include "ZkCodec.h"
+#include "devices/ZkCodec.h"
 
 #include <QDate>
 #include <QTime>

@@ -1,4 +1,4 @@
-#include "ZkConnection.h"
+#include "devices/ZkConnection.h"
 
 #include <QDeadlineTimer>
 

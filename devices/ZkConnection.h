@@ -3,7 +3,7 @@
 // Blocking request/reply exchange with one device over TCP: every wait is bounded by a
 // deadline, replies are matched by their reply id, and whole tables are read in chunks.
 
-#include "ZkCodec.h"
+#include "devices/ZkCodec.h"
 
 #include <QDeadlineTimer>
 #include <QTcpSocket>

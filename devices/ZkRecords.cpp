@@ -1,4 +1,4 @@
-#include "ZkRecords.h"
+#include "devices/ZkRecords.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>

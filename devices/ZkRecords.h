@@ -3,7 +3,7 @@
 // Record layouts of the attendance log and of the user table, and the table that
 // carries them (a u32 byte count followed by fixed-size records).
 
-#include "ZkCodec.h"
+#include "devices/ZkCodec.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "CoreDumps.h"
+#include "platform/CoreDumps.h"
 
 #include <cerrno>
 #include <cstring>
@@ -6,6 +6,8 @@
 #include <sys/resource.h>
 #if defined(__linux__)
 #include <sys/prctl.h>
+
+using namespace Qt::StringLiterals;
 #endif
 
 namespace kova {
@@ -15,7 +17,7 @@ namespace {
 bool failed(const char* step, QString* error)
 {
     if (error)
-        *error = QStringLiteral("%1 : %2").arg(QString::fromLatin1(step), QString::fromLocal8Bit(std::strerror(errno)));
+        *error = u"%1 : %2"_s.arg(QString::fromLatin1(step), QString::fromLocal8Bit(std::strerror(errno)));
     return false;
 }
 

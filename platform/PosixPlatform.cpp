@@ -1,6 +1,6 @@
-#include "PosixPlatform.h"
+#include "platform/PosixPlatform.h"
 
-#include "VersionBlock.h"
+#include "platform/VersionBlock.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -13,6 +13,8 @@
 #include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
@@ -28,14 +30,14 @@ QString settingsGroup(RegistryRoot root, const QString& key)
         path.remove(0, 1);
     while (path.endsWith(u'/'))
         path.chop(1);
-    const QString hive = root == RegistryRoot::LocalMachine ? QStringLiteral("HKEY_LOCAL_MACHINE")
-                                                            : QStringLiteral("HKEY_CURRENT_USER");
+    const QString hive = root == RegistryRoot::LocalMachine ? u"HKEY_LOCAL_MACHINE"_s
+                                                            : u"HKEY_CURRENT_USER"_s;
     return path.isEmpty() ? hive : hive + u'/' + path;
 }
 
 QString valueName(const QString& value)
 {
-    return value.isEmpty() ? QStringLiteral("(Default)") : value;
+    return value.isEmpty() ? u"(Default)"_s : value;
 }
 
 void keepTail(QByteArray& buffer, const QByteArray& more)
@@ -71,17 +73,17 @@ QString defaultLockFolder()
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && isPrivateFolder(runtime))
-        return runtime + QStringLiteral("/kova");
+        return runtime + u"/kova"_s;
     QString state = qEnvironmentVariable("XDG_STATE_HOME");
     if (state.isEmpty() || !QDir::isAbsolutePath(state))
-        state = QDir::homePath() + QStringLiteral("/.local/state");
-    return state + QStringLiteral("/kova/locks");
+        state = QDir::homePath() + u"/.local/state"_s;
+    return state + u"/kova/locks"_s;
 }
 
 ProcessResult notAbsolute(const QString& program)
 {
     ProcessResult result;
-    result.error = QStringLiteral("%1 : le programme doit être désigné par son chemin complet").arg(program);
+    result.error = u"%1 : le programme doit être désigné par son chemin complet"_s.arg(program);
     return result;
 }
 
@@ -93,15 +95,15 @@ PosixPlatform::PosixPlatform(Options options) : m_options(std::move(options))
 {
     if (m_options.registryFile.isEmpty())
         m_options.registryFile = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-                                 + QStringLiteral("/kova/registry.ini");
+                                 + u"/kova/registry.ini"_s;
     if (m_options.desktopFolder.isEmpty())
         m_options.desktopFolder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     if (m_options.lockFolder.isEmpty())
         m_options.lockFolder = defaultLockFolder();
     // The packaged place only: a "7z" found through PATH could be anyone's program.
     if (m_options.sevenZipFolder.isEmpty()
-        && (QFileInfo::exists(QStringLiteral("/usr/bin/7z")) || QFileInfo::exists(QStringLiteral("/usr/bin/7zz"))))
-        m_options.sevenZipFolder = QStringLiteral("/usr/bin/");
+        && (QFileInfo::exists(u"/usr/bin/7z"_s) || QFileInfo::exists(u"/usr/bin/7zz"_s)))
+        m_options.sevenZipFolder = u"/usr/bin/"_s;
     if (m_options.programFolder.isEmpty())
         m_options.programFolder = QCoreApplication::applicationDirPath();
 }
@@ -128,7 +130,7 @@ bool PosixPlatform::createNamedMutex(const QString& name)
                                .toHex()
                                .left(16);
     auto lock = std::make_unique<QLockFile>(folder + u'/' + safe + u'-' + QString::fromLatin1(key)
-                                            + QStringLiteral(".lock"));
+                                            + u".lock"_s);
     lock->setStaleLockTime(0); // a lock left by a dead process is taken over
     if (!lock->tryLock(0))
         return false;
@@ -227,7 +229,7 @@ bool PosixPlatform::startDetached(const QString& program, const QStringList& arg
 
 bool PosixPlatform::openDocument(const QString& path)
 {
-    const QString opener = QStringLiteral("/usr/bin/xdg-open");
+    const QString opener = u"/usr/bin/xdg-open"_s;
     if (!QFileInfo(path).isFile() || !QFileInfo(opener).isExecutable())
         return false;
     return startDetached(opener, {QFileInfo(path).absoluteFilePath()});
@@ -243,8 +245,8 @@ bool PosixPlatform::isProgramInstalled(const QString&)
 bool PosixPlatform::isNativeClientInstalled()
 {
     // The SQL Server client here is FreeTDS's ODBC driver.
-    return QFileInfo::exists(QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so"))
-           || QFileInfo::exists(QStringLiteral("/usr/lib/aarch64-linux-gnu/odbc/libtdsodbc.so"));
+    return QFileInfo::exists(u"/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so"_s)
+           || QFileInfo::exists(u"/usr/lib/aarch64-linux-gnu/odbc/libtdsodbc.so"_s);
 }
 
 QString PosixPlatform::findComObjectPath(const QString& classId)
@@ -252,7 +254,7 @@ QString PosixPlatform::findComObjectPath(const QString& classId)
     if (classId == QStringView(SevenZipClassId))
         return m_options.sevenZipFolder;
     const auto path = readRegistry(RegistryRoot::LocalMachine,
-                                   QStringLiteral("\\SOFTWARE\\Classes\\CLSID\\%1\\InProcServer32").arg(classId), {});
+                                   u"\\SOFTWARE\\Classes\\CLSID\\%1\\InProcServer32"_s.arg(classId), {});
     if (!path || path->trimmed().isEmpty())
         return {};
     return QFileInfo(*path).absolutePath() + u'/';
@@ -281,7 +283,7 @@ bool PosixPlatform::setHidden(const QString& path, bool hidden)
 
 bool PosixPlatform::isFirebirdServerInstalled()
 {
-    return QFileInfo::exists(QStringLiteral("/usr/sbin/firebird"));
+    return QFileInfo::exists(u"/usr/sbin/firebird"_s);
 }
 
 bool PosixPlatform::createDesktopShortcut(const QString& name, const QString& oldName, const QString& target,
@@ -291,13 +293,13 @@ bool PosixPlatform::createDesktopShortcut(const QString& name, const QString& ol
     const QDir desktop(m_options.desktopFolder);
     if (!desktop.exists() && !QDir().mkpath(desktop.absolutePath()))
         return false;
-    QFile::remove(desktop.filePath(oldName + QStringLiteral(".desktop")));
-    QFile file(desktop.filePath(name + QStringLiteral(".desktop")));
+    QFile::remove(desktop.filePath(oldName + u".desktop"_s));
+    QFile file(desktop.filePath(name + u".desktop"_s));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    auto quoted = [](QString path) { return u'"' + path.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\"")) + u'"'; };
-    const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nComment=%2\nExec=%3\nPath=%4\n"
-                                        "Icon=%2\nTerminal=false\n")
+    auto quoted = [](QString path) { return u'"' + path.replace(u'\\', u"\\\\"_s).replace(u'"', u"\\\""_s) + u'"'; };
+    const QString text = u"[Desktop Entry]\nType=Application\nName=%1\nComment=%2\nExec=%3\nPath=%4\n"
+                                        "Icon=%2\nTerminal=false\n"_s
                              .arg(name, target, quoted(target), workingFolder);
     file.write(text.toUtf8());
     file.close();
@@ -339,11 +341,11 @@ bool PosixPlatform::restartProgram(const QString& program, const QStringList& ar
 QStringList PosixPlatform::runningProcesses()
 {
     QStringList names;
-    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    const QStringList pids = QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& pid : pids) {
         bool number = false;
         pid.toInt(&number);
-        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+        QFile comm(u"/proc/%1/comm"_s.arg(pid));
         if (number && comm.open(QIODevice::ReadOnly))
             names << QString::fromLocal8Bit(comm.readAll()).trimmed();
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 #include <QLockFile>
 
@@ -8,6 +8,8 @@
 #include <vector>
 
 namespace kova {
+
+using namespace Qt::StringLiterals;
 
 // The platform layer on Linux: the real equivalent where there is one (lock files in a
 // private folder of the user for the named mutex, QProcess, a file-backed key store for
@@ -24,11 +26,11 @@ public:
         // and where other users may write.
         QString lockFolder;
         QString sevenZipFolder;  // default: /usr/bin/ when 7z or 7zz is there
-        QString firebirdRoot = QStringLiteral("/usr/bin/");
+        QString firebirdRoot = u"/usr/bin/"_s;
         QString desktopFolder;   // default: the user's desktop folder
         QString programFolder;   // default: the folder of the running program file
         // Where other machines' shares are mounted, as <shareRoot>/<server>/<share>.
-        QString shareRoot = QStringLiteral("/mnt/kova");
+        QString shareRoot = u"/mnt/kova"_s;
     };
 
     PosixPlatform();

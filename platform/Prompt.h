@@ -9,6 +9,8 @@
 
 namespace kova {
 
+using namespace Qt::StringLiterals;
+
 // Every message box, question and text or file question goes through this service.
 // The program uses the Qt one; tests script the answers and read what was shown.
 class Prompt
@@ -24,7 +26,7 @@ public:
     // item that did not go as planned, or per device). Shown as one message by default.
     virtual void summary(const QString& heading, const QStringList& lines, Kind kind = Kind::Information)
     {
-        message(lines.isEmpty() ? heading : heading + QStringLiteral("\n\n") + lines.join(u'\n'), kind);
+        message(lines.isEmpty() ? heading : heading + u"\n\n"_s + lines.join(u'\n'), kind);
     }
     // Yes/No question; true on Yes.
     virtual bool confirm(const QString& text) = 0;

@@ -1,6 +1,8 @@
-#include "RecordingPlatform.h"
+#include "platform/RecordingPlatform.h"
 
-#include "VersionBlock.h"
+#include "platform/VersionBlock.h"
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
@@ -12,13 +14,13 @@ QString registryPath(RegistryRoot root, const QString& key)
         k.remove(0, 1);
     while (k.endsWith(u'\\'))
         k.chop(1);
-    return (root == RegistryRoot::LocalMachine ? QStringLiteral("HKLM\\") : QStringLiteral("HKCU\\")) + k;
+    return (root == RegistryRoot::LocalMachine ? u"HKLM\\"_s : u"HKCU\\"_s) + k;
 }
 } // namespace
 
 bool RecordingPlatform::createNamedMutex(const QString& name)
 {
-    log << QStringLiteral("mutex ") + name;
+    log << u"mutex "_s + name;
     if (m_mutexes.contains(name))
         return false;
     m_mutexes << name;
@@ -37,7 +39,7 @@ bool RecordingPlatform::writeRegistry(RegistryRoot root, const QString& key, con
                                       const QString& data)
 {
     const QString path = registryPath(root, key) + u'\\' + value;
-    log << QStringLiteral("regwrite ") + path + u'=' + data;
+    log << u"regwrite "_s + path + u'=' + data;
     if (!registryWritable)
         return false;
     m_registry.insert(path, data);
@@ -72,7 +74,7 @@ QStringList RecordingPlatform::registrySubKeys(RegistryRoot root, const QString&
 ProcessResult RecordingPlatform::runAndWait(const QString& program, const QStringList& arguments,
                                             const QProcessEnvironment&, const QByteArray& input)
 {
-    log << (QStringList{QStringLiteral("run"), program.trimmed()} + arguments).join(u' ');
+    log << (QStringList{u"run"_s, program.trimmed()} + arguments).join(u' ');
     inputs << input;
     if (runner)
         return runner(program.trimmed(), arguments);
@@ -84,31 +86,31 @@ ProcessResult RecordingPlatform::runAndWait(const QString& program, const QStrin
 
 bool RecordingPlatform::startDetached(const QString& program, const QStringList& arguments)
 {
-    log << (QStringList{QStringLiteral("start"), program.trimmed()} + arguments).join(u' ');
+    log << (QStringList{u"start"_s, program.trimmed()} + arguments).join(u' ');
     return true;
 }
 
 bool RecordingPlatform::openDocument(const QString& path)
 {
-    log << QStringLiteral("open ") + path;
+    log << u"open "_s + path;
     return true;
 }
 
 bool RecordingPlatform::createDesktopShortcut(const QString& name, const QString& oldName, const QString& target,
                                               const QString& workingFolder)
 {
-    log << QStringLiteral("shortcut %1 (replaces %2) -> %3 in %4").arg(name, oldName, target, workingFolder);
+    log << u"shortcut %1 (replaces %2) -> %3 in %4"_s.arg(name, oldName, target, workingFolder);
     return true;
 }
 
 void RecordingPlatform::killProcess()
 {
-    log << QStringLiteral("kill");
+    log << u"kill"_s;
 }
 
 bool RecordingPlatform::setHidden(const QString& path, bool hidden)
 {
-    log << (hidden ? QStringLiteral("hide ") : QStringLiteral("show ")) + path;
+    log << (hidden ? u"hide "_s : u"show "_s) + path;
     return true;
 }
 
@@ -122,18 +124,18 @@ VersionInfo RecordingPlatform::readVersionInfo(const QString& programFile)
 
 QString RecordingPlatform::networkFolder(const QString& server, const QString& share)
 {
-    log << QStringLiteral("share %1 %2").arg(server, share);
+    log << u"share %1 %2"_s.arg(server, share);
     if (server.isEmpty() || share.isEmpty())
         return {};
     if (!shareRoot.isEmpty())
         return shareRoot + u'/' + server + u'/' + share;
-    return QStringLiteral("\\\\%1\\%2").arg(server, share);
+    return u"\\\\%1\\%2"_s.arg(server, share);
 }
 
 bool RecordingPlatform::restartProgram(const QString& program, const QStringList& arguments,
                                        const QString& workingFolder)
 {
-    log << (QStringList{QStringLiteral("restart"), program} + arguments).join(u' ') + QStringLiteral(" in ")
+    log << (QStringList{u"restart"_s, program} + arguments).join(u' ') + u" in "_s
                + workingFolder;
     return true;
 }

@@ -1,12 +1,14 @@
 #pragma once
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 #include <QHash>
 
 #include <functional>
 
 namespace kova {
+
+using namespace Qt::StringLiterals;
 
 // Answers as a Windows machine would and records every request, so that tests can
 // check the order, the tests and the command lines of each step. Nothing is run.
@@ -25,8 +27,8 @@ public:
     QHash<QString, QString> comPaths;
     QHash<QString, VersionInfo> versions;
     bool firebirdServerInstalled = true;
-    QString firebirdRootFolder = QStringLiteral("C:\\Program Files (x86)\\Firebird\\");
-    QString programFolderPath = QStringLiteral("C:\\KOVA_ZEVIZEDEZ");
+    QString firebirdRootFolder = u"C:\\Program Files (x86)\\Firebird\\"_s;
+    QString programFolderPath = u"C:\\KOVA_ZEVIZEDEZ"_s;
     // What each run received on its standard input, in the order of the runs.
     QList<QByteArray> inputs;
     // Where networkFolder() points: <shareRoot>/<server>/<share> when set, else the
@@ -60,18 +62,18 @@ public:
     QStringList runningProcesses() override { return processes; }
     bool needsWindowsPrerequisites() const override { return true; }
     bool isFirebirdServerInstalled() override { return firebirdServerInstalled; }
-    void restartSystem() override { log << QStringLiteral("restart"); }
+    void restartSystem() override { log << u"restart"_s; }
     bool createDesktopShortcut(const QString& name, const QString& oldName, const QString& target,
                                const QString& workingFolder) override;
     QString firebirdRoot() override { return firebirdRootFolder; }
-    QString executableSuffix() const override { return QStringLiteral(".exe"); }
+    QString executableSuffix() const override { return u".exe"_s; }
     QString programFolder() const override { return programFolderPath; }
     // Logged as "share <server> <share>" and "restart <program> <args...> in <folder>".
     QString networkFolder(const QString& server, const QString& share) override;
     bool hasInternetConnection() override { return internetConnected; }
     bool restartProgram(const QString& program, const QStringList& arguments, const QString& workingFolder) override;
 
-    int killCount() const { return static_cast<int>(log.count(QStringLiteral("kill"))); }
+    int killCount() const { return static_cast<int>(log.count(u"kill"_s)); }
 
 private:
     QStringList m_mutexes;

@@ -1,8 +1,10 @@
 #pragma once
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 namespace kova {
+
+using namespace Qt::StringLiterals;
 
 // The system locale the program's formats rely on: Arabic (Algeria), "00001401", in the
 // default value of the registry's Nls\Locale key.
@@ -14,8 +16,8 @@ enum class SystemLocaleOutcome {
     Changed,      // written; it applies after a restart of the machine
 };
 
-inline const QString SystemLocaleKey = QStringLiteral("\\SYSTEM\\CurrentControlSet\\Control\\Nls\\Locale");
-inline const QString ArabicAlgeriaLocale = QStringLiteral("00001401");
+inline const QString SystemLocaleKey = u"\\SYSTEM\\CurrentControlSet\\Control\\Nls\\Locale"_s;
+inline const QString ArabicAlgeriaLocale = u"00001401"_s;
 
 // Reads the system locale and sets Arabic (Algeria) when it is another one.
 SystemLocaleOutcome setArabicAlgeriaLocale(Platform& platform);

@@ -1,4 +1,4 @@
-#include "ScheduleCells.h"
+#include "schedules/ScheduleCells.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -1,4 +1,6 @@
-#include "ScheduleRules.h"
+#include "schedules/ScheduleRules.h"
+
+using namespace Qt::StringLiterals;
 
 namespace kova::schedules {
 
@@ -74,7 +76,7 @@ QString weekdayDisplay(const QString& weekday1, Dialect dialect)
     QString text;
     for (const WeekendDay& day : days) {
         if (day.select1)
-            text += QStringLiteral(" , ") + day.jour;
+            text += u" , "_s + day.jour;
     }
     return text.mid(3);
 }

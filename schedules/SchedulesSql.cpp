@@ -1,6 +1,6 @@
-#include "SchedulesSql.h"
+#include "schedules/SchedulesSql.h"
 
-#include "ScheduleRules.h"
+#include "schedules/ScheduleRules.h"
 
 #include <QSqlQuery>
 #include <QTime>

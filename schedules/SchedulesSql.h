@@ -1,15 +1,17 @@
 #pragma once
 
-#include "ListDefinition.h"
+#include "ui/list/ListDefinition.h"
 
 #include <QStringList>
+
+using namespace Qt::StringLiterals;
 
 namespace kova::schedules {
 
 // Built-in rows that the screens protect.
-inline const QString Matin = QStringLiteral("Matin");
-inline const QString Soire = QStringLiteral("Soire");
-inline const QString MatinSoire = QStringLiteral("Matin_Soire");
+inline const QString Matin = u"Matin"_s;
+inline const QString Soire = u"Soire"_s;
+inline const QString MatinSoire = u"Matin_Soire"_s;
 
 bool isBuiltInTiming(const QString& name);
 

@@ -1,8 +1,8 @@
-#include "SchedulesWindows.h"
+#include "schedules/SchedulesWindows.h"
 
-#include "TF_JOURS_FERIES.h"
-#include "TF_TIMING.h"
-#include "TF_TYPE_TIMING.h"
+#include "schedules/TF_JOURS_FERIES.h"
+#include "schedules/TF_TIMING.h"
+#include "schedules/TF_TYPE_TIMING.h"
 
 namespace kova {
 

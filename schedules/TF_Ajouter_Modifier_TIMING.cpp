@@ -1,10 +1,10 @@
-#include "TF_Ajouter_Modifier_TIMING.h"
+#include "schedules/TF_Ajouter_Modifier_TIMING.h"
 
-#include "CheckDelegate.h"
-#include "DecimalValidator.h"
-#include "GridLook.h"
-#include "GridStyles.h"
-#include "ScheduleCells.h"
+#include "ui/list/CheckDelegate.h"
+#include "ui/DecimalValidator.h"
+#include "ui/list/GridLook.h"
+#include "ui/GridStyles.h"
+#include "schedules/ScheduleCells.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

@@ -1,8 +1,8 @@
-#include "TF_Ajouter_Modifier_TYPE_TIMING.h"
+#include "schedules/TF_Ajouter_Modifier_TYPE_TIMING.h"
 
-#include "DateField.h"
-#include "ScheduleCells.h"
-#include "SchedulesSql.h"
+#include "ui/DateField.h"
+#include "schedules/ScheduleCells.h"
+#include "schedules/SchedulesSql.h"
 
 #include <QComboBox>
 #include <QLineEdit>

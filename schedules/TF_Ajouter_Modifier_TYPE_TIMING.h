@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ListEditor.h"
-#include "Sql.h"
+#include "ui/list/ListEditor.h"
+#include "data/Sql.h"
 
 class QComboBox;
 

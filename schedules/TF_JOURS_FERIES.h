@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ListEditor.h"
+#include "ui/list/ListEditor.h"
 
 #include <QDialog>
 

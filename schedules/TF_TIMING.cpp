@@ -1,11 +1,11 @@
-#include "TF_TIMING.h"
+#include "schedules/TF_TIMING.h"
 
-#include "GridLook.h"
-#include "ListScreen.h"
-#include "ScheduleCells.h"
-#include "SchedulesSql.h"
-#include "TData1.h"
-#include "TF_Ajouter_Modifier_TIMING.h"
+#include "ui/list/GridLook.h"
+#include "ui/list/ListScreen.h"
+#include "schedules/ScheduleCells.h"
+#include "schedules/SchedulesSql.h"
+#include "data/TData1.h"
+#include "schedules/TF_Ajouter_Modifier_TIMING.h"
 
 #include <QHeaderView>
 #include <QTableView>

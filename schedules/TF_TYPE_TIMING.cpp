@@ -1,10 +1,10 @@
-#include "TF_TYPE_TIMING.h"
+#include "schedules/TF_TYPE_TIMING.h"
 
-#include "GridLook.h"
-#include "ListScreen.h"
-#include "SchedulesSql.h"
-#include "TData1.h"
-#include "TF_Ajouter_Modifier_TYPE_TIMING.h"
+#include "ui/list/GridLook.h"
+#include "ui/list/ListScreen.h"
+#include "schedules/SchedulesSql.h"
+#include "data/TData1.h"
+#include "schedules/TF_Ajouter_Modifier_TYPE_TIMING.h"
 
 #include <QHeaderView>
 #include <QSplitter>

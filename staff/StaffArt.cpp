@@ -1,4 +1,4 @@
-#include "StaffArt.h"
+#include "staff/StaffArt.h"
 
 #include <QPainter>
 #include <QPainterPath>

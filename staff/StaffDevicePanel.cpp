@@ -1,10 +1,10 @@
-#include "StaffDevicePanel.h"
+#include "staff/StaffDevicePanel.h"
 
-#include "DeviceSettings.h"
-#include "ListScreen.h"
-#include "Prompt.h"
-#include "StaffArt.h"
-#include "TData1.h"
+#include "devices/DeviceSettings.h"
+#include "ui/list/ListScreen.h"
+#include "platform/Prompt.h"
+#include "staff/StaffArt.h"
+#include "data/TData1.h"
 
 #include <QHBoxLayout>
 #include <QSqlRecord>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TimeClockDevice.h"
-#include "U_ZkTeco.h"
+#include "devices/TimeClockDevice.h"
+#include "devices/U_ZkTeco.h"
 
 #include <QWidget>
 

@@ -1,10 +1,10 @@
-#include "StaffImport.h"
+#include "staff/StaffImport.h"
 
-#include "CellValues.h"
-#include "ColumnMapping.h"
-#include "DataRows.h"
-#include "SheetMessages.h"
-#include "StaffSql.h"
+#include "sheets/import/CellValues.h"
+#include "sheets/import/ColumnMapping.h"
+#include "sheets/import/DataRows.h"
+#include "sheets/read/SheetMessages.h"
+#include "staff/StaffSql.h"
 
 #include <QDir>
 #include <QHash>
@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <memory>
+
+using namespace Qt::StringLiterals;
 
 namespace kova::staff {
 
@@ -56,11 +58,10 @@ QString notStored(const QString& detail)
 {
     const DbError error{detail, {}, {}};
     if (error.isDiskFull())
-        return QStringLiteral("%1 : l'effectif n'a pas pu être enregistré ; la base est restée comme avant. "
-                              "Libérez de la place sur ce disque puis recommencez. Détail : %2")
+        return u"%1 : l'effectif n'a pas pu être enregistré ; la base est restée comme avant. "
+                              "Libérez de la place sur ce disque puis recommencez. Détail : %2"_s
             .arg(error.diskFullMessage(), detail);
-    return QStringLiteral(
-               "L'effectif n'a pas pu être enregistré ; la base est restée comme avant. Détail : %1")
+    return u"L'effectif n'a pas pu être enregistré ; la base est restée comme avant. Détail : %1"_s
         .arg(detail);
 }
 
@@ -77,31 +78,30 @@ QVariant textValue(const QString& text)
 
 QString insertText(Dialect dialect, int rows)
 {
-    const QString columns = QStringLiteral(
-        "INSERT INTO EFFECTIF (MATRICULE, NOM, PRENOM, ETABLISSEMENT, DEPARTEMENT, N_POINTEUS, FONCTION1,"
-        " TYPE_TIMING1, BLOQUE) VALUES ");
+    const QString columns = u"INSERT INTO EFFECTIF (MATRICULE, NOM, PRENOM, ETABLISSEMENT, DEPARTEMENT, N_POINTEUS, FONCTION1,"
+        " TYPE_TIMING1, BLOQUE) VALUES "_s;
     const QString type = DefaultScheduleType;
     if (dialect == Dialect::SqlServer) {
         QString sql = columns;
         for (int i = 0; i < rows; ++i)
-            sql += QStringLiteral("%1(?, ?, ?, ?, ?, ?, ?, N'%2', 0)")
-                       .arg(i == 0 ? QString() : QStringLiteral(", "), type);
+            sql += u"%1(?, ?, ?, ?, ?, ?, ?, N'%2', 0)"_s
+                       .arg(i == 0 ? QString() : u", "_s, type);
         return sql;
     }
-    QString sql = QStringLiteral("EXECUTE BLOCK (");
+    QString sql = u"EXECUTE BLOCK ("_s;
     for (int i = 0; i < rows; ++i)
-        sql += QStringLiteral("%1M%2 VARCHAR(20) = ?, N%2 VARCHAR(150) = ?, P%2 VARCHAR(150) = ?,"
+        sql += u"%1M%2 VARCHAR(20) = ?, N%2 VARCHAR(150) = ?, P%2 VARCHAR(150) = ?,"
                               " E%2 VARCHAR(150) = ?, D%2 VARCHAR(150) = ?, K%2 VARCHAR(20) = ?,"
-                              " F%2 VARCHAR(150) = ?")
-                   .arg(i == 0 ? QString() : QStringLiteral(", "))
+                              " F%2 VARCHAR(150) = ?"_s
+                   .arg(i == 0 ? QString() : u", "_s)
                    .arg(i);
-    sql += QStringLiteral(") AS BEGIN");
+    sql += u") AS BEGIN"_s;
     for (int i = 0; i < rows; ++i)
-        sql += QStringLiteral(" %1(:M%2, :N%2, :P%2, :E%2, :D%2, :K%2, :F%2, '%3', 0);")
+        sql += u" %1(:M%2, :N%2, :P%2, :E%2, :D%2, :K%2, :F%2, '%3', 0);"_s
                    .arg(columns)
                    .arg(i)
                    .arg(type);
-    return sql + QStringLiteral(" END");
+    return sql + u" END"_s;
 }
 
 void bindRow(QSqlQuery& query, int slot, const StaffImportRow& row)
@@ -124,11 +124,11 @@ QString ReplacedRows::text() const
     auto count = [](qint64 n, const QString& one, const QString& many) {
         return sheets::grouped(n) + u' ' + (n > 1 ? many : one);
     };
-    return QStringLiteral("%1, %2, %3 et %4 seront supprimés")
-        .arg(count(staff, QStringLiteral("employé"), QStringLiteral("employés")),
-             count(punches, QStringLiteral("pointage"), QStringLiteral("pointages")),
-             count(daily, QStringLiteral("ligne journalière"), QStringLiteral("lignes journalières")),
-             count(results, QStringLiteral("résultat mensuel"), QStringLiteral("résultats mensuels")));
+    return u"%1, %2, %3 et %4 seront supprimés"_s
+        .arg(count(staff, u"employé"_s, u"employés"_s),
+             count(punches, u"pointage"_s, u"pointages"_s),
+             count(daily, u"ligne journalière"_s, u"lignes journalières"_s),
+             count(results, u"résultat mensuel"_s, u"résultats mensuels"_s));
 }
 
 std::optional<ReplacedRows> StaffImport::countReplaced(const DbRef& db, DbError* error)
@@ -136,7 +136,7 @@ std::optional<ReplacedRows> StaffImport::countReplaced(const DbRef& db, DbError*
     qint64 counts[4] = {0, 0, 0, 0};
     QSqlQuery query(db.db);
     for (int t = 0; t < 4; ++t) {
-        if (!execSql(query, QStringLiteral("SELECT COUNT(*) FROM ") + QString::fromLatin1(EmptiedTables[t]), {},
+        if (!execSql(query, u"SELECT COUNT(*) FROM "_s + QString::fromLatin1(EmptiedTables[t]), {},
                      error, "StaffImport::countReplaced") ||
             !query.next())
             return std::nullopt;
@@ -176,28 +176,28 @@ bool StaffImport::read(const DbRef& db, JobProgress& progress)
 {
     m_rows.clear();
     StaffImportReport& r = m_report;
-    progress.setStep(QStringLiteral("Lecture de la correspondance des colonnes"));
+    progress.setStep(u"Lecture de la correspondance des colonnes"_s);
     DbError dbError;
     const std::optional<sheets::ColumnMapping> mapping =
         sheets::readColumnMapping(db, sheets::ColumnMapping::Table::Staff, &dbError);
     if (!mapping) {
-        r.error = QStringLiteral("La correspondance des colonnes n'a pas pu être lue. Détail : %1")
+        r.error = u"La correspondance des colonnes n'a pas pu être lue. Détail : %1"_s
                       .arg(dbError.text);
         return false;
     }
     if (!mapping->hasRow()) {
         r.error =
             FileErrorHeading + u'\n' +
-            QStringLiteral("Aucune correspondance des colonnes n'est enregistrée (« Configuration Excel »).");
+            u"Aucune correspondance des colonnes n'est enregistrée (« Configuration Excel »)."_s;
         return false;
     }
-    sheets::DataRows sheet(r.path, mapping->column(QStringLiteral("MATRICULE")));
+    sheets::DataRows sheet(r.path, mapping->column(u"MATRICULE"_s));
     QString error;
     if (!sheet.open(&error)) {
         r.error = FileErrorHeading + u'\n' + error;
         return false;
     }
-    progress.setStep(QStringLiteral("Lecture du fichier"));
+    progress.setStep(u"Lecture du fichier"_s);
     QHash<QString, int> firstRowOf;
     sheets::Row line;
     while (sheet.next(line)) {
@@ -217,7 +217,7 @@ bool StaffImport::read(const DbRef& db, JobProgress& progress)
                 line.cell(mapping->column(QString::fromLatin1(field.column))), sheet.uses1904Dates());
             row.*field.member = text;
             if (text.size() > field.maxLength && tooLong.isEmpty())
-                tooLong = QStringLiteral("%1 de plus de %2 caractères (%3)")
+                tooLong = u"%1 de plus de %2 caractères (%3)"_s
                               .arg(QString::fromLatin1(field.column))
                               .arg(field.maxLength)
                               .arg(text.size());
@@ -226,13 +226,13 @@ bool StaffImport::read(const DbRef& db, JobProgress& progress)
         row.prenom = upperAsciiLetters(row.prenom);
         if (!tooLong.isEmpty()) {
             r.skipped.append(
-                {row.row, QStringLiteral("matricule « %1 » : %2").arg(row.matricule.left(40), tooLong)});
+                {row.row, u"matricule « %1 » : %2"_s.arg(row.matricule.left(40), tooLong)});
             continue;
         }
         const QString key = keyOf(row.matricule, db.dialect);
         if (const auto seen = firstRowOf.constFind(key); seen != firstRowOf.constEnd()) {
             r.skipped.append(
-                {row.row, QStringLiteral("matricule « %1 » déjà présent à la ligne %2 du fichier")
+                {row.row, u"matricule « %1 » déjà présent à la ligne %2 du fichier"_s
                               .arg(row.matricule)
                               .arg(*seen)});
             continue;
@@ -281,11 +281,11 @@ bool StaffImport::store(const DbRef& db, bool replace, const WorkHolder& holder,
         r.error = notStored(error.text);
         return false;
     };
-    progress.setStep(QStringLiteral("Enregistrement de l'effectif"));
+    progress.setStep(u"Enregistrement de l'effectif"_s);
     Transaction transaction(db.db);
     if (!transaction.isActive())
         return fail(
-            {db.db.lastError().text(), QStringLiteral("BEGIN"), QStringLiteral("StaffImport::store")});
+            {db.db.lastError().text(), u"BEGIN"_s, u"StaffImport::store"_s});
     QSqlQuery query(db.db);
     DbError error;
     QList<int> chosen;
@@ -294,13 +294,13 @@ bool StaffImport::store(const DbRef& db, bool replace, const WorkHolder& holder,
     if (replace) {
         for (int t = 0; t < 4; ++t) {
             const QString table = QString::fromLatin1(EmptiedTables[t]);
-            if (!execSql(query, QStringLiteral("SELECT COUNT(*) FROM ") + table, {}, &error,
+            if (!execSql(query, u"SELECT COUNT(*) FROM "_s + table, {}, &error,
                          "StaffImport::store") ||
                 !query.next())
                 return fail(error);
             deleted[t] = query.value(0).toInt();
             query.finish();
-            if (!execSql(query, QStringLiteral("DELETE FROM ") + table, {}, &error, "StaffImport::store"))
+            if (!execSql(query, u"DELETE FROM "_s + table, {}, &error, "StaffImport::store"))
                 return fail(error);
         }
         for (int i = 0; i < m_rows.size(); ++i)
@@ -316,7 +316,7 @@ bool StaffImport::store(const DbRef& db, bool replace, const WorkHolder& holder,
         for (int i = 0; i < m_rows.size(); ++i) {
             if (held.contains(keyOf(m_rows.at(i).matricule, db.dialect)))
                 skipped.append(
-                    {m_rows.at(i).row, QStringLiteral("matricule « %1 » déjà présent dans l'effectif")
+                    {m_rows.at(i).row, u"matricule « %1 » déjà présent dans l'effectif"_s
                                            .arg(m_rows.at(i).matricule)});
             else
                 chosen << i;
@@ -408,12 +408,11 @@ int StaffImport::insertOneByOne(const DbRef& db, const QList<int>& batch, const 
         if (isKeyViolation(one.lastError())) {
             r.skipped.append(
                 {row.row,
-                 QStringLiteral("matricule « %1 » déjà présent dans l'effectif").arg(row.matricule)});
+                 u"matricule « %1 » déjà présent dans l'effectif"_s.arg(row.matricule)});
             continue;
         }
         r.error = FileErrorHeading + u'\n' +
-                  QStringLiteral(
-                      "Fichier « %1 », ligne %2 : la base a refusé la ligne (matricule « %3 »). Détail : %4")
+                  u"Fichier « %1 », ligne %2 : la base a refusé la ligne (matricule « %3 »). Détail : %4"_s
                       .arg(QDir::toNativeSeparators(r.path))
                       .arg(row.row)
                       .arg(row.matricule, one.lastError().text());
@@ -424,11 +423,11 @@ int StaffImport::insertOneByOne(const DbRef& db, const QList<int>& batch, const 
 
 QStringList StaffImportReport::summaryLines(int listed) const
 {
-    QStringList out = lines(QStringLiteral("Effectif enregistré"), listed);
+    QStringList out = lines(u"Effectif enregistré"_s, listed);
     if (stored && replaced)
         out.insert(
-            1, QStringLiteral("Données précédentes supprimées : %1 employé(s), %2 pointage(s), %3 ligne(s)"
-                              " journalière(s), %4 résultat(s) du mois.")
+            1, u"Données précédentes supprimées : %1 employé(s), %2 pointage(s), %3 ligne(s)"
+                              " journalière(s), %4 résultat(s) du mois."_s
                    .arg(deletedStaff)
                    .arg(deletedPunches)
                    .arg(deletedDaily)
@@ -439,15 +438,15 @@ QStringList StaffImportReport::summaryLines(int listed) const
 QList<std::pair<QString, QString>> StaffImport::sqlServerTexts()
 {
     QList<std::pair<QString, QString>> texts{
-        {QStringLiteral("StaffImport_existing"), ExistingSql.forDialect(Dialect::SqlServer)}};
+        {u"StaffImport_existing"_s, ExistingSql.forDialect(Dialect::SqlServer)}};
     for (int rows : {1, 3, rowsPerBatch(Dialect::SqlServer)})
         texts.append(
-            {QStringLiteral("StaffImport_insert_%1").arg(rows), insertText(Dialect::SqlServer, rows)});
+            {u"StaffImport_insert_%1"_s.arg(rows), insertText(Dialect::SqlServer, rows)});
     for (const char* table : EmptiedTables) {
-        texts.append({QStringLiteral("StaffImport_count_%1").arg(QString::fromLatin1(table)),
-                      QStringLiteral("SELECT COUNT(*) FROM ") + QString::fromLatin1(table)});
-        texts.append({QStringLiteral("StaffImport_delete_%1").arg(QString::fromLatin1(table)),
-                      QStringLiteral("DELETE FROM ") + QString::fromLatin1(table)});
+        texts.append({u"StaffImport_count_%1"_s.arg(QString::fromLatin1(table)),
+                      u"SELECT COUNT(*) FROM "_s + QString::fromLatin1(table)});
+        texts.append({u"StaffImport_delete_%1"_s.arg(QString::fromLatin1(table)),
+                      u"DELETE FROM "_s + QString::fromLatin1(table)});
     }
     return texts;
 }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ImportReport.h"
-#include "JobProgress.h"
-#include "Sql.h"
-#include "WorkLock.h"
+#include "sheets/import/ImportReport.h"
+#include "data/JobProgress.h"
+#include "data/Sql.h"
+#include "data/WorkLock.h"
 
 #include <QList>
 #include <QString>

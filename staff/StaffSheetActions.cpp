@@ -1,12 +1,12 @@
-#include "StaffSheetActions.h"
+#include "staff/StaffSheetActions.h"
 
-#include "JobProgress.h"
-#include "ListModel.h"
-#include "ListScreen.h"
-#include "SheetImportFlow.h"
-#include "StaffImport.h"
-#include "TF_EFFECTIF.h"
-#include "TF_T_EXEL.h"
+#include "data/JobProgress.h"
+#include "ui/list/ListModel.h"
+#include "ui/list/ListScreen.h"
+#include "ui/SheetImportFlow.h"
+#include "staff/StaffImport.h"
+#include "staff/TF_EFFECTIF.h"
+#include "ui/TF_T_EXEL.h"
 
 #include <QTableView>
 

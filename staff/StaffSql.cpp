@@ -1,4 +1,4 @@
-#include "StaffSql.h"
+#include "staff/StaffSql.h"
 
 #include <QSqlQuery>
 

@@ -1,10 +1,12 @@
 #pragma once
 
-#include "ListDefinition.h"
-#include "Sql.h"
+#include "ui/list/ListDefinition.h"
+#include "data/Sql.h"
 
 #include <QSqlDatabase>
 #include <QStringList>
+
+using namespace Qt::StringLiterals;
 
 namespace kova::staff {
 
@@ -24,6 +26,6 @@ QStringList deviceNumberList(const QSqlDatabase& db, Dialect dialect, DbError* e
 QStringList scheduleTypes(const QSqlDatabase& db, Dialect dialect, DbError* error = nullptr);
 
 // The schedule type every new staff member receives.
-inline const QString DefaultScheduleType = QStringLiteral("Matin_Soire");
+inline const QString DefaultScheduleType = u"Matin_Soire"_s;
 
 } // namespace kova::staff

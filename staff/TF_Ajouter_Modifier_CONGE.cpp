@@ -1,6 +1,6 @@
-#include "TF_Ajouter_Modifier_CONGE.h"
+#include "staff/TF_Ajouter_Modifier_CONGE.h"
 
-#include "DateField.h"
+#include "ui/DateField.h"
 
 #include <QLineEdit>
 

@@ -1,7 +1,7 @@
-#include "TF_Ajouter_Modifier_EFFECTIF.h"
+#include "staff/TF_Ajouter_Modifier_EFFECTIF.h"
 
-#include "StaffSql.h"
-#include "TData1.h"
+#include "staff/StaffSql.h"
+#include "data/TData1.h"
 
 #include <QCheckBox>
 #include <QComboBox>

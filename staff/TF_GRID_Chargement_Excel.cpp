@@ -1,8 +1,8 @@
-#include "TF_GRID_Chargement_Excel.h"
+#include "staff/TF_GRID_Chargement_Excel.h"
 
-#include "GridLook.h"
-#include "Prompt.h"
-#include "TData1.h"
+#include "ui/list/GridLook.h"
+#include "platform/Prompt.h"
+#include "data/TData1.h"
 
 #include <QFormLayout>
 #include <QFrame>

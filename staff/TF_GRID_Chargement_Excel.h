@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ColumnMapping.h"
+#include "sheets/import/ColumnMapping.h"
 
 #include <QDialog>
 #include <QList>

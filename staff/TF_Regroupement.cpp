@@ -1,8 +1,8 @@
-#include "TF_Regroupement.h"
+#include "staff/TF_Regroupement.h"
 
-#include "GridLook.h"
-#include "StaffSql.h"
-#include "TData1.h"
+#include "ui/list/GridLook.h"
+#include "staff/StaffSql.h"
+#include "data/TData1.h"
 
 #include <QComboBox>
 #include <QFrame>

@@ -1,11 +1,13 @@
-#include "GridStyles.h"
+#include "ui/GridStyles.h"
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
 namespace {
 QFont arial(int pixels, bool bold = false)
 {
-    QFont font(QStringLiteral("Arial"));
+    QFont font(u"Arial"_s);
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixels);
     font.setBold(bold);

@@ -1,4 +1,4 @@
-#include "LoadingIndicator.h"
+#include "ui/LoadingIndicator.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -7,6 +7,8 @@
 #include <QTimer>
 
 #include <cmath>
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
@@ -22,7 +24,7 @@ constexpr int Dots = 12;
 TfrmLoading::TfrmLoading()
     : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint), m_timer(new QTimer(this))
 {
-    setObjectName(QStringLiteral("frmLoading"));
+    setObjectName(u"frmLoading"_s);
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFixedSize(263, 123);

@@ -1,9 +1,11 @@
-#include "QtFrench.h"
+#include "ui/QtFrench.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
@@ -11,12 +13,12 @@ bool installQtFrenchTexts(QCoreApplication& app, QString* error)
 {
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     auto* translator = new QTranslator(&app);
-    if (!translator->load(QLocale(QLocale::French, QLocale::France), QStringLiteral("qtbase"),
-                          QStringLiteral("_"), folder)) {
+    if (!translator->load(QLocale(QLocale::French, QLocale::France), u"qtbase"_s,
+                          u"_"_s, folder)) {
         delete translator;
         if (error)
             *error =
-                QStringLiteral("traductions françaises de Qt introuvables (%1/qtbase_fr.qm)").arg(folder);
+                u"traductions françaises de Qt introuvables (%1/qtbase_fr.qm)"_s.arg(folder);
         return false;
     }
     return QCoreApplication::installTranslator(translator);

@@ -1,12 +1,14 @@
-#include "QtPrompt.h"
+#include "ui/QtPrompt.h"
 
-#include "JobSummary.h"
+#include "ui/jobs/JobSummary.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
@@ -49,9 +51,9 @@ void QtPrompt::summary(const QString& heading, const QStringList& lines, Kind ki
 
 bool QtPrompt::confirm(const QString& text)
 {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirmation"), text, QMessageBox::NoButton, dialogParent());
-    QPushButton* yes = box.addButton(QStringLiteral("Oui"), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(QStringLiteral("Non"), QMessageBox::NoRole);
+    QMessageBox box(QMessageBox::Question, u"Confirmation"_s, text, QMessageBox::NoButton, dialogParent());
+    QPushButton* yes = box.addButton(u"Oui"_s, QMessageBox::YesRole);
+    QPushButton* no = box.addButton(u"Non"_s, QMessageBox::NoRole);
     box.setDefaultButton(no);
     box.exec();
     return box.clickedButton() == yes;
@@ -59,10 +61,10 @@ bool QtPrompt::confirm(const QString& text)
 
 Prompt::Choice QtPrompt::choose(const QString& text)
 {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirmation"), text, QMessageBox::NoButton, dialogParent());
-    QPushButton* yes = box.addButton(QStringLiteral("Oui"), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(QStringLiteral("Non"), QMessageBox::NoRole);
-    QPushButton* cancel = box.addButton(QStringLiteral("Annuler"), QMessageBox::RejectRole);
+    QMessageBox box(QMessageBox::Question, u"Confirmation"_s, text, QMessageBox::NoButton, dialogParent());
+    QPushButton* yes = box.addButton(u"Oui"_s, QMessageBox::YesRole);
+    QPushButton* no = box.addButton(u"Non"_s, QMessageBox::NoRole);
+    QPushButton* cancel = box.addButton(u"Annuler"_s, QMessageBox::RejectRole);
     box.setDefaultButton(cancel);
     box.setEscapeButton(cancel);
     box.exec();
@@ -105,8 +107,8 @@ QString QtPrompt::saveFileNameProposing(const QString& title, const QString& fil
 bool QtPrompt::confirmTitled(const QString& title, const QString& text)
 {
     QMessageBox box(QMessageBox::Information, title, text, QMessageBox::NoButton, dialogParent());
-    QPushButton* yes = box.addButton(QStringLiteral("Oui"), QMessageBox::YesRole);
-    box.addButton(QStringLiteral("Non"), QMessageBox::NoRole);
+    QPushButton* yes = box.addButton(u"Oui"_s, QMessageBox::YesRole);
+    box.addButton(u"Non"_s, QMessageBox::NoRole);
     box.setDefaultButton(yes);
     box.exec();
     return box.clickedButton() == yes;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Prompt.h"
-#include "TData1.h"
-#include "WorkLock.h"
+#include "platform/Prompt.h"
+#include "data/TData1.h"
+#include "data/WorkLock.h"
 
 #include <QSysInfo>
 
@@ -10,6 +10,8 @@
 #include <optional>
 
 namespace kova {
+
+using namespace Qt::StringLiterals;
 
 // The two steps of a spreadsheet import as the screens run them, each as a job: the
 // file read and checked (nothing changes), then `question` about the previous rows, then
@@ -43,10 +45,10 @@ bool runSheetImport(TData1& data, Import& import, const QString& title,
     const auto& report = import.report();
     auto stopped = [&] {
         if (report.cancelled)
-            prompt.message(QStringLiteral("Import annulé : la base n'a pas été modifiée."),
+            prompt.message(u"Import annulé : la base n'a pas été modifiée."_s,
                            Prompt::Kind::Information);
         else if (!report.lockMessage.isEmpty())
-            prompt.message(QStringLiteral("Import non fait : %1").arg(report.lockMessage),
+            prompt.message(u"Import non fait : %1"_s.arg(report.lockMessage),
                            Prompt::Kind::Warning);
         else
             prompt.error(report.error);
@@ -57,7 +59,7 @@ bool runSheetImport(TData1& data, Import& import, const QString& title,
     if (!data.runJob(
             title, [&](const DbRef& db, JobProgress& progress) { done = import.read(db, progress); },
             &error)) {
-        prompt.error(QStringLiteral("« %1 » n'a pas pu être lancé.").arg(title), error);
+        prompt.error(u"« %1 » n'a pas pu être lancé."_s.arg(title), error);
         return false;
     }
     if (!done)
@@ -65,11 +67,11 @@ bool runSheetImport(TData1& data, Import& import, const QString& title,
 
     const std::optional<bool> answer = askReplace();
     if (!answer) {
-        prompt.message(QStringLiteral("Import annulé : la base n'a pas été modifiée."), Prompt::Kind::Information);
+        prompt.message(u"Import annulé : la base n'a pas été modifiée."_s, Prompt::Kind::Information);
         return false;
     }
     const bool replace = *answer;
-    const WorkHolder me{data.UTILISATEUR().value(QStringLiteral("UTILISATEUR")).toString(),
+    const WorkHolder me{data.UTILISATEUR().value(u"UTILISATEUR"_s).toString(),
                         QSysInfo::machineHostName()};
     if (!data.runJob(
             title,
@@ -77,12 +79,12 @@ bool runSheetImport(TData1& data, Import& import, const QString& title,
                 done = import.store(db, replace, me, -1, progress);
             },
             &error)) {
-        prompt.error(QStringLiteral("« %1 » n'a pas pu être lancé.").arg(title), error);
+        prompt.error(u"« %1 » n'a pas pu être lancé."_s.arg(title), error);
         return false;
     }
     if (!done)
         return stopped();
-    prompt.summary(report.incomplete.isEmpty() ? QStringLiteral("Import terminé.") : report.incomplete,
+    prompt.summary(report.incomplete.isEmpty() ? u"Import terminé."_s : report.incomplete,
                    report.summaryLines(),
                    report.incomplete.isEmpty() ? Prompt::Kind::Information : Prompt::Kind::Warning);
     return true;

@@ -1,16 +1,18 @@
-#include "TF_T_EXEL.h"
+#include "ui/TF_T_EXEL.h"
 
-#include "GridXlsx.h"
-#include "JobHost.h"
-#include "Platform.h"
-#include "Prompt.h"
-#include "Sql.h"
+#include "sheets/write/GridXlsx.h"
+#include "data/JobHost.h"
+#include "platform/Platform.h"
+#include "platform/Prompt.h"
+#include "data/Sql.h"
 
 #include <QAbstractProxyModel>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QTableView>
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
@@ -46,12 +48,12 @@ int sourceColumn(const QTableView* grid, int column)
 TF_T_EXEL::TF_T_EXEL(Prompt& prompt, Platform& platform, JobHost& jobs, QObject* parent)
     : QObject(parent), m_prompt(prompt), m_platform(platform), m_jobs(jobs)
 {
-    setObjectName(QStringLiteral("F_T_EXEL"));
+    setObjectName(u"F_T_EXEL"_s);
 }
 
 QString TF_T_EXEL::nothingToExport()
 {
-    return QStringLiteral("Rien à exporter : la grille est vide.");
+    return u"Rien à exporter : la grille est vide."_s;
 }
 
 bool TF_T_EXEL::tuk_ExportGridToXLSX(const QString& baseName, const QTableView* grid, int valueRole)
@@ -64,12 +66,12 @@ bool TF_T_EXEL::tuk_ExportGridToXLSX(const QString& baseName, const QTableView* 
         return false;
     }
     QString file =
-        m_prompt.saveFileNameProposing(QStringLiteral("Transfert vers Excel"),
-                                       QStringLiteral("*.xlsx (*.xlsx)"), baseName + QStringLiteral(".xlsx"));
+        m_prompt.saveFileNameProposing(u"Transfert vers Excel"_s,
+                                       u"*.xlsx (*.xlsx)"_s, baseName + u".xlsx"_s);
     if (file.isEmpty())
         return false;
     if (QFileInfo(file).suffix().compare(u"xlsx", Qt::CaseInsensitive) != 0)
-        file = QFileInfo(file).dir().filePath(QFileInfo(file).completeBaseName() + QStringLiteral(".xlsx"));
+        file = QFileInfo(file).dir().filePath(QFileInfo(file).completeBaseName() + u".xlsx"_s);
 
     sheets::GridSheet sheet;
     QList<int> rows;
@@ -88,13 +90,13 @@ bool TF_T_EXEL::tuk_ExportGridToXLSX(const QString& baseName, const QTableView* 
     bool written = false;
     QString error;
     JobOptions options;
-    options.title = QStringLiteral("Transfert vers Excel");
+    options.title = u"Transfert vers Excel"_s;
     options.cancellable = false;
     options.needsDatabase = false;
     const bool ran = m_jobs.run(
         options,
         [&](const DbRef&, JobProgress& progress) {
-            progress.setStep(QStringLiteral("Écriture de « %1 »").arg(QDir::toNativeSeparators(file)),
+            progress.setStep(u"Écriture de « %1 »"_s.arg(QDir::toNativeSeparators(file)),
                              rows.size());
             sheet.progress = [&progress](int done, int total) { progress.setCount(done, total); };
             written = sheets::writeGridXlsx(sheet, file, &error);
@@ -102,16 +104,16 @@ bool TF_T_EXEL::tuk_ExportGridToXLSX(const QString& baseName, const QTableView* 
         &error);
     if (!ran || !written) {
         m_prompt.error(fileWriteFailure(file, error,
-                                        QStringLiteral("Le fichier « %1 » n'a pas été écrit : %2")
+                                        u"Le fichier « %1 » n'a pas été écrit : %2"_s
                                             .arg(QDir::toNativeSeparators(file), error)));
         return false;
     }
     m_file = file;
-    if (m_prompt.confirmTitled(QStringLiteral("Confirmation"),
-                               QStringLiteral("Ouvrir le fichier « %1 » ?").arg(QDir::toNativeSeparators(file))) &&
+    if (m_prompt.confirmTitled(u"Confirmation"_s,
+                               u"Ouvrir le fichier « %1 » ?"_s.arg(QDir::toNativeSeparators(file))) &&
         !m_platform.openDocument(file))
         m_prompt.message(
-            QStringLiteral("Aucun programme n'a pu ouvrir « %1 ».").arg(QDir::toNativeSeparators(file)),
+            u"Aucun programme n'a pu ouvrir « %1 »."_s.arg(QDir::toNativeSeparators(file)),
             Prompt::Kind::Warning);
     return true;
 }

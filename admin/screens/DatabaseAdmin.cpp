@@ -1,17 +1,19 @@
-#include "DatabaseAdmin.h"
+#include "admin/screens/DatabaseAdmin.h"
 
-#include "TData1.h"
-#include "TData_Creation_Messages.h"
-#include "TF_CONFIG_SQL_SERVER.h"
-#include "TF_CREE_DATABASE.h"
-#include "TF_Connecter.h"
+#include "data/TData1.h"
+#include "admin/TData_Creation_Messages.h"
+#include "admin/screens/TF_CONFIG_SQL_SERVER.h"
+#include "admin/screens/TF_CREE_DATABASE.h"
+#include "data/connect/TF_Connecter.h"
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
 std::optional<QString> creeDatabase(TData_Creation_Messages& creation, TData1& data, QWidget* parent)
 {
     TF_CREE_DATABASE window(data.prompt(), parent);
-    window.setFolder(QStringLiteral("D:\\KOVA_ZEVIZEDEZ\\BASE\\"));
+    window.setFolder(u"D:\\KOVA_ZEVIZEDEZ\\BASE\\"_s);
     if (window.exec() != QDialog::Accepted)
         return std::nullopt;
     const QString name = TData_Creation_Messages::listName(window.name());

@@ -1,8 +1,8 @@
-#include "TF_CONFIG_SQL_SERVER.h"
+#include "admin/screens/TF_CONFIG_SQL_SERVER.h"
 
-#include "AdminLook.h"
-#include "Platform.h"
-#include "TData1.h"
+#include "admin/screens/AdminLook.h"
+#include "platform/Platform.h"
+#include "data/TData1.h"
 
 #include <QFormLayout>
 #include <QGridLayout>
@@ -13,6 +13,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+using namespace Qt::StringLiterals;
+
 namespace kova {
 
 TF_CONFIG_SQL_SERVER::TF_CONFIG_SQL_SERVER(TData1& data1, SqlServerExecutor& executor, QWidget* parent)
@@ -20,42 +22,42 @@ TF_CONFIG_SQL_SERVER::TF_CONFIG_SQL_SERVER(TData1& data1, SqlServerExecutor& exe
       m_configuration(data1.platform(), data1.prompt(), data1.settings(), executor),
       m_password(new QLineEdit(this)), m_system(new QLineEdit(this)), m_steps(new QWidget(this))
 {
-    setObjectName(QStringLiteral("F_CONFIG_SQL_SERVER"));
-    setWindowTitle(QStringLiteral("F_CONFIG_SQL_SERVER"));
+    setObjectName(u"F_CONFIG_SQL_SERVER"_s);
+    setWindowTitle(u"F_CONFIG_SQL_SERVER"_s);
     setMinimumWidth(470);
 
-    auto* title = new QLabel(QStringLiteral("Configuration de SQL Server"), this);
-    title->setStyleSheet(QStringLiteral("background: #1F3C78; color: white; font: bold 15px; padding: 8px;"));
+    auto* title = new QLabel(u"Configuration de SQL Server"_s, this);
+    title->setStyleSheet(u"background: #1F3C78; color: white; font: bold 15px; padding: 8px;"_s);
 
-    m_password->setObjectName(QStringLiteral("PASSWORD_SA"));
+    m_password->setObjectName(u"PASSWORD_SA"_s);
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setText(data1.settings().sqlServerAdminPassword);
-    m_system->setObjectName(QStringLiteral("TYPE_SYSTEM"));
+    m_system->setObjectName(u"TYPE_SYSTEM"_s);
     m_system->setReadOnly(true);
-    m_system->setStyleSheet(QStringLiteral("background: #ECEFFF;"));
+    m_system->setStyleSheet(u"background: #ECEFFF;"_s);
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Mot de passe [sa]:"), m_password);
-    form->addRow(QStringLiteral("Type de System :"), m_system);
+    form->addRow(u"Mot de passe [sa]:"_s, m_password);
+    form->addRow(u"Type de System :"_s, m_system);
 
-    auto* run = new QPushButton(QStringLiteral("Config MSSQL"), this);
-    run->setObjectName(QStringLiteral("Config_MSSQL"));
+    auto* run = new QPushButton(u"Config MSSQL"_s, this);
+    run->setObjectName(u"Config_MSSQL"_s);
     run->setMinimumHeight(34);
     QFont bold = run->font();
     bold.setBold(true);
     run->setFont(bold);
     auto* what =
-        new QLabel(QStringLiteral("Connexion « sa », mot de passe de « sa », login du programme, "
+        new QLabel(u"Connexion « sa », mot de passe de « sa », login du programme, "
                                   "logins SQL Server et login Windows (après confirmation nominative), "
                                   "ports %1 ouverts dans le pare-feu (qui reste actif), TCP/IP, "
-                                  "paramètres régionaux.")
-                       .arg(SqlServerConfiguration::portRules().join(QStringLiteral(", "))),
+                                  "paramètres régionaux."_s
+                       .arg(SqlServerConfiguration::portRules().join(u", "_s)),
                    this);
-    what->setObjectName(QStringLiteral("L_Etapes"));
+    what->setObjectName(u"L_Etapes"_s);
     what->setWordWrap(true);
-    what->setStyleSheet(QStringLiteral("color: #3E5580;"));
+    what->setStyleSheet(u"color: #3E5580;"_s);
 
     // The steps one by one, as in the chain; the panel stays hidden.
-    m_steps->setObjectName(QStringLiteral("Panel_Etapes"));
+    m_steps->setObjectName(u"Panel_Etapes"_s);
     auto* grid = new QGridLayout(m_steps);
     const std::pair<const char*, std::function<bool()>> steps[] = {
         {"connection", [this] { return m_configuration.connection(m_password->text()); }},
@@ -77,8 +79,8 @@ TF_CONFIG_SQL_SERVER::TF_CONFIG_SQL_SERVER(TData1& data1, SqlServerExecutor& exe
     }
     m_steps->hide();
 
-    auto* fermer = new QPushButton(QStringLiteral("Fermer"), this);
-    fermer->setObjectName(QStringLiteral("Fermer"));
+    auto* fermer = new QPushButton(u"Fermer"_s, this);
+    fermer->setObjectName(u"Fermer"_s);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(fermer);
@@ -105,7 +107,7 @@ TF_CONFIG_SQL_SERVER::TF_CONFIG_SQL_SERVER(TData1& data1, SqlServerExecutor& exe
 void TF_CONFIG_SQL_SERVER::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    m_system->setText(m_data.platform().isWindows64() ? QStringLiteral("64 bit") : QStringLiteral("32 bit"));
+    m_system->setText(m_data.platform().isWindows64() ? u"64 bit"_s : u"32 bit"_s);
 }
 
 void TF_CONFIG_SQL_SERVER::Config_MSSQLClick()

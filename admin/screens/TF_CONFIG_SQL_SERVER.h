@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SqlServerConfiguration.h"
+#include "admin/SqlServerConfiguration.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
-#include "TF_CREE_DATABASE.h"
+#include "admin/screens/TF_CREE_DATABASE.h"
 
-#include "AdminLook.h"
-#include "Prompt.h"
+#include "admin/screens/AdminLook.h"
+#include "platform/Prompt.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -12,47 +12,49 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using namespace Qt::StringLiterals;
+
 namespace kova {
 
 TF_CREE_DATABASE::TF_CREE_DATABASE(Prompt& prompt, QWidget* parent)
     : QDialog(parent), m_prompt(prompt), m_name(new QLineEdit(this)),
-      m_driveLabel(new QLabel(QStringLiteral("DRIVE :"), this)), m_folder(new QLineEdit(this)),
-      m_b1(new QPushButton(QStringLiteral("..."), this)),
-      m_create(new QCheckBox(QStringLiteral("CREE_NOUVELL_DATABASE"), this)), m_hint(new QLabel(this))
+      m_driveLabel(new QLabel(u"DRIVE :"_s, this)), m_folder(new QLineEdit(this)),
+      m_b1(new QPushButton(u"..."_s, this)),
+      m_create(new QCheckBox(u"CREE_NOUVELL_DATABASE"_s, this)), m_hint(new QLabel(this))
 {
-    setObjectName(QStringLiteral("F_CREE_DATABASE"));
-    setWindowTitle(QStringLiteral("F_CREE_DATABASE"));
+    setObjectName(u"F_CREE_DATABASE"_s);
+    setWindowTitle(u"F_CREE_DATABASE"_s);
     setMinimumWidth(460);
 
-    auto* title = new QLabel(QStringLiteral("Nouvelle base de données SQL Server"), this);
-    title->setStyleSheet(QStringLiteral("background: #1F3C78; color: white; font: bold 15px; padding: 8px;"));
+    auto* title = new QLabel(u"Nouvelle base de données SQL Server"_s, this);
+    title->setStyleSheet(u"background: #1F3C78; color: white; font: bold 15px; padding: 8px;"_s);
 
-    auto* nameLabel = new QLabel(QStringLiteral("DATA BASE"), this);
-    nameLabel->setStyleSheet(QStringLiteral("font-weight: bold; color: #17324D;"));
-    m_name->setObjectName(QStringLiteral("DATA_BASE"));
+    auto* nameLabel = new QLabel(u"DATA BASE"_s, this);
+    nameLabel->setStyleSheet(u"font-weight: bold; color: #17324D;"_s);
+    m_name->setObjectName(u"DATA_BASE"_s);
     m_name->setMaxLength(124);
-    m_name->setPlaceholderText(QStringLiteral("NOM DE LA BASE"));
-    m_name->setStyleSheet(QStringLiteral("font: bold 14px; padding: 4px;"));
+    m_name->setPlaceholderText(u"NOM DE LA BASE"_s);
+    m_name->setStyleSheet(u"font: bold 14px; padding: 4px;"_s);
     connect(m_name, &QLineEdit::textEdited, this, [this](const QString& text) {
         const int cursor = m_name->cursorPosition();
         m_name->setText(text.toUpper());
         m_name->setCursorPosition(cursor);
     });
 
-    m_driveLabel->setObjectName(QStringLiteral("L_DRIVE"));
-    m_folder->setObjectName(QStringLiteral("DIR_DATABASE"));
+    m_driveLabel->setObjectName(u"L_DRIVE"_s);
+    m_folder->setObjectName(u"DIR_DATABASE"_s);
     m_folder->setReadOnly(true);
-    m_folder->setStyleSheet(QStringLiteral("background: #ECEFFF;"));
-    m_b1->setObjectName(QStringLiteral("B1"));
-    m_b1->setToolTip(QStringLiteral("Choisire Votre Repertoire 1"));
+    m_folder->setStyleSheet(u"background: #ECEFFF;"_s);
+    m_b1->setObjectName(u"B1"_s);
+    m_b1->setToolTip(u"Choisire Votre Repertoire 1"_s);
     m_b1->setFixedWidth(36);
-    m_create->setObjectName(QStringLiteral("CREE_NOUVELL_DATABASE"));
-    m_hint->setObjectName(QStringLiteral("L_Aide"));
+    m_create->setObjectName(u"CREE_NOUVELL_DATABASE"_s);
+    m_hint->setObjectName(u"L_Aide"_s);
     m_hint->setWordWrap(true);
-    m_hint->setStyleSheet(QStringLiteral("color: #3E5580;"));
+    m_hint->setStyleSheet(u"color: #3E5580;"_s);
     m_hint->setText(
-        QStringLiteral("Coché : la base est créée sur le serveur SQL Server de ce poste, avec ses "
-                       "tables et ses lignes de départ. Sinon, le nom est seulement ajouté à la liste."));
+        u"Coché : la base est créée sur le serveur SQL Server de ce poste, avec ses "
+                       "tables et ses lignes de départ. Sinon, le nom est seulement ajouté à la liste."_s);
 
     auto* form = new QGridLayout;
     form->setHorizontalSpacing(8);
@@ -66,11 +68,11 @@ TF_CREE_DATABASE::TF_CREE_DATABASE(Prompt& prompt, QWidget* parent)
     form->addWidget(m_hint, 3, 1, 1, 2);
     form->setColumnStretch(1, 1);
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("OK"));
+    auto* ok = new QPushButton(u"OK"_s, this);
+    ok->setObjectName(u"OK"_s);
     ok->setAutoDefault(false);
-    auto* fermer = new QPushButton(QStringLiteral("Fermer"), this);
-    fermer->setObjectName(QStringLiteral("Fermer"));
+    auto* fermer = new QPushButton(u"Fermer"_s, this);
+    fermer->setObjectName(u"Fermer"_s);
     fermer->setAutoDefault(false);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -95,7 +97,7 @@ TF_CREE_DATABASE::TF_CREE_DATABASE(Prompt& prompt, QWidget* parent)
         field->installEventFilter(this);
 
     styleButtons(this);
-    m_b1->setStyleSheet(m_b1->styleSheet() + QStringLiteral("QPushButton { padding: 4px; }"));
+    m_b1->setStyleSheet(m_b1->styleSheet() + u"QPushButton { padding: 4px; }"_s);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(fermer, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_b1, &QPushButton::clicked, this, &TF_CREE_DATABASE::B1Click);
@@ -132,7 +134,7 @@ void TF_CREE_DATABASE::showAdvanced()
 
 void TF_CREE_DATABASE::B1Click()
 {
-    QString chosen = m_prompt.folderName(QStringLiteral("Choisire Votre Repertoire 1"));
+    QString chosen = m_prompt.folderName(u"Choisire Votre Repertoire 1"_s);
     if (chosen.isEmpty())
         return;
     if (!chosen.endsWith(u'\\') && !chosen.endsWith(u'/'))

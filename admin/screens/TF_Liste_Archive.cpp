@@ -1,7 +1,7 @@
-#include "TF_Liste_Archive.h"
+#include "admin/screens/TF_Liste_Archive.h"
 
-#include "AdminLook.h"
-#include "Prompt.h"
+#include "admin/screens/AdminLook.h"
+#include "platform/Prompt.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -11,6 +11,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+using namespace Qt::StringLiterals;
+
 namespace kova {
 
 TF_Liste_Archive::TF_Liste_Archive(Prompt& prompt, const QString& folder, const QString& pattern,
@@ -18,19 +20,19 @@ TF_Liste_Archive::TF_Liste_Archive(Prompt& prompt, const QString& folder, const 
     : QDialog(parent), m_prompt(prompt), m_folder(folder), m_pattern(pattern), m_grid(new QTableView(this)),
       m_footer(new QLabel(this)), m_problem(new QLabel(this))
 {
-    setObjectName(QStringLiteral("F_Liste_Archive"));
-    setWindowTitle(QStringLiteral("Listes Archive"));
+    setObjectName(u"F_Liste_Archive"_s);
+    setWindowTitle(u"Listes Archive"_s);
     resize(560, 420);
 
-    auto* title = new QLabel(QStringLiteral("Liste Archives"), this);
-    title->setObjectName(QStringLiteral("Titre"));
-    title->setStyleSheet(QStringLiteral("background: #1F3C78; color: white; font: bold 15px; padding: 8px;"));
+    auto* title = new QLabel(u"Liste Archives"_s, this);
+    title->setObjectName(u"Titre"_s);
+    title->setStyleSheet(u"background: #1F3C78; color: white; font: bold 15px; padding: 8px;"_s);
     auto* where = new QLabel(folder, this);
-    where->setObjectName(QStringLiteral("Dossier"));
-    where->setStyleSheet(QStringLiteral("color: #3E5580;"));
+    where->setObjectName(u"Dossier"_s);
+    where->setStyleSheet(u"color: #3E5580;"_s);
     where->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    m_grid->setObjectName(QStringLiteral("G_Archives"));
+    m_grid->setObjectName(u"G_Archives"_s);
     m_grid->setModel(&m_model);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -40,22 +42,22 @@ TF_Liste_Archive::TF_Liste_Archive(Prompt& prompt, const QString& folder, const 
     m_grid->horizontalHeader()->setStretchLastSection(true);
     m_grid->horizontalHeader()->setSectionsClickable(false);
     m_grid->setColumnWidth(ArchiveListModel::DateHeur, 150);
-    m_grid->setStyleSheet(QStringLiteral("QTableView { alternate-background-color: #ECEFFF; }"
+    m_grid->setStyleSheet(u"QTableView { alternate-background-color: #ECEFFF; }"
                                          "QHeaderView::section { background: #B9CEFF; color: #17324D;"
-                                         " font-weight: bold; border: none; padding: 6px; }"));
-    m_footer->setObjectName(QStringLiteral("Footer"));
+                                         " font-weight: bold; border: none; padding: 6px; }"_s);
+    m_footer->setObjectName(u"Footer"_s);
     m_footer->setStyleSheet(
-        QStringLiteral("background: #DCE6FF; color: #17324D; font-weight: bold; padding: 4px;"));
-    m_problem->setObjectName(QStringLiteral("L_Probleme"));
-    m_problem->setStyleSheet(QStringLiteral("color: #B01E1E;"));
+        u"background: #DCE6FF; color: #17324D; font-weight: bold; padding: 4px;"_s);
+    m_problem->setObjectName(u"L_Probleme"_s);
+    m_problem->setStyleSheet(u"color: #B01E1E;"_s);
     m_problem->setWordWrap(true);
     m_problem->hide();
 
-    auto* ouvrir = new QPushButton(QStringLiteral("Ouvrir"), this);
-    ouvrir->setObjectName(QStringLiteral("Ouvrir"));
+    auto* ouvrir = new QPushButton(u"Ouvrir"_s, this);
+    ouvrir->setObjectName(u"Ouvrir"_s);
     ouvrir->setDefault(true);
-    auto* annuler = new QPushButton(QStringLiteral("Annuler"), this);
-    annuler->setObjectName(QStringLiteral("Annuler"));
+    auto* annuler = new QPushButton(u"Annuler"_s, this);
+    annuler->setObjectName(u"Annuler"_s);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(ouvrir);
@@ -109,12 +111,12 @@ void TF_Liste_Archive::fill()
     if (!listed)
         problems << error;
     if (unreadable > 0)
-        problems << QStringLiteral("⚠ %1 entrée(s) marquée(s) ne portent pas un nom d'archive "
-                                   "(nom__aaaa-mm-jj__hh-mm) et ne peuvent pas être ouvertes.")
+        problems << u"⚠ %1 entrée(s) marquée(s) ne portent pas un nom d'archive "
+                                   "(nom__aaaa-mm-jj__hh-mm) et ne peuvent pas être ouvertes."_s
                         .arg(unreadable);
     if (outside > 0)
-        problems << QStringLiteral("⚠ %1 lien(s) marqué(s) mènent hors du dossier des archives et ne peuvent pas "
-                                   "être ouverts.")
+        problems << u"⚠ %1 lien(s) marqué(s) mènent hors du dossier des archives et ne peuvent pas "
+                                   "être ouverts."_s
                         .arg(outside);
     m_problem->setText(problems.join(u'\n'));
     m_problem->setVisible(!problems.isEmpty());

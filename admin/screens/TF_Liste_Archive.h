@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ArchiveList.h"
+#include "admin/ArchiveList.h"
 
 #include <QDialog>
 

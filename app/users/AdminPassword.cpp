@@ -1,7 +1,7 @@
-#include "AdminPassword.h"
+#include "app/users/AdminPassword.h"
 
-#include "Passwords.h"
-#include "UsersSql.h"
+#include "data/Passwords.h"
+#include "app/users/UsersSql.h"
 
 namespace kova {
 

@@ -1,4 +1,4 @@
-#include "RightsModel.h"
+#include "app/users/RightsModel.h"
 
 #include <QSqlQuery>
 

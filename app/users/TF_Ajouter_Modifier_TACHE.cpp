@@ -1,4 +1,4 @@
-#include "TF_Ajouter_Modifier_TACHE.h"
+#include "app/users/TF_Ajouter_Modifier_TACHE.h"
 
 #include <QLineEdit>
 

@@ -1,7 +1,7 @@
-#include "TF_Ajouter_Modifier_UTILISATEUR.h"
+#include "app/users/TF_Ajouter_Modifier_UTILISATEUR.h"
 
-#include "Passwords.h"
-#include "Prompt.h"
+#include "data/Passwords.h"
+#include "platform/Prompt.h"
 
 #include <QLineEdit>
 

@@ -1,6 +1,6 @@
-#include "TF_Nouveau_Mot_De_Passe.h"
+#include "app/users/TF_Nouveau_Mot_De_Passe.h"
 
-#include "Passwords.h"
+#include "data/Passwords.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

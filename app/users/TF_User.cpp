@@ -1,10 +1,10 @@
-#include "TF_User.h"
+#include "app/users/TF_User.h"
 
-#include "Passwords.h"
-#include "Platform.h"
-#include "TData1.h"
-#include "UsersArt.h"
-#include "UsersSql.h"
+#include "data/Passwords.h"
+#include "platform/Platform.h"
+#include "data/TData1.h"
+#include "app/users/UsersArt.h"
+#include "app/users/UsersSql.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "UsersArt.h"
+#include "app/users/UsersArt.h"
 
 #include <QPainter>
 #include <QPainterPath>

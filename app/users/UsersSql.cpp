@@ -1,4 +1,4 @@
-#include "UsersSql.h"
+#include "app/users/UsersSql.h"
 
 #include <QFileInfo>
 

@@ -1,11 +1,13 @@
 #pragma once
 
-#include "ListDefinition.h"
+#include "ui/list/ListDefinition.h"
 
 namespace kova {
 
+using namespace Qt::StringLiterals;
+
 // The user "admin": every right, never renamed nor deleted.
-inline const QString AdminUser = QStringLiteral("admin");
+inline const QString AdminUser = u"admin"_s;
 
 // The users list of the users and rights window (name, masked password).
 ListDefinition usersListDefinition();

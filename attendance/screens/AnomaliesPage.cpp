@@ -1,8 +1,8 @@
-#include "AnomaliesPage.h"
+#include "attendance/screens/AnomaliesPage.h"
 
-#include "AttendanceGrid.h"
-#include "DayAnomalies.h"
-#include "GridFooter.h"
+#include "attendance/screens/AttendanceGrid.h"
+#include "attendance/DayAnomalies.h"
+#include "ui/list/GridFooter.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AttendanceModels.h"
+#include "attendance/screens/AttendanceModels.h"
 
 #include <QWidget>
 

@@ -1,18 +1,18 @@
 // The commands of the attendance screen.
 
-#include "AttendanceGrid.h"
-#include "AttendanceScreen.h"
-#include "DateField.h"
-#include "DayExplanationPanel.h"
-#include "Prompt.h"
-#include "TData1.h"
-#include "TF_Ajouter_Modifier_Pointage.h"
-#include "AnomaliesPage.h"
-#include "DayAnomalies.h"
-#include "PunchDownload.h"
-#include "PunchHistory.h"
-#include "DownloadRange.h"
-#include "SheetImportFlow.h"
+#include "attendance/screens/AttendanceGrid.h"
+#include "attendance/screens/AttendanceScreen.h"
+#include "ui/DateField.h"
+#include "attendance/screens/DayExplanationPanel.h"
+#include "platform/Prompt.h"
+#include "data/TData1.h"
+#include "attendance/screens/TF_Ajouter_Modifier_Pointage.h"
+#include "attendance/screens/AnomaliesPage.h"
+#include "attendance/DayAnomalies.h"
+#include "attendance/PunchDownload.h"
+#include "attendance/PunchHistory.h"
+#include "attendance/DownloadRange.h"
+#include "ui/SheetImportFlow.h"
 
 #include <QSysInfo>
 #include <QLineEdit>

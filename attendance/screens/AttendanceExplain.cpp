@@ -1,9 +1,9 @@
 // "Pourquoi ?" on the daily grid: the explanation of the current daily row.
 
-#include "AttendanceGrid.h"
-#include "AttendanceScreen.h"
-#include "DayExplainer.h"
-#include "DayExplanationPanel.h"
+#include "attendance/screens/AttendanceGrid.h"
+#include "attendance/screens/AttendanceScreen.h"
+#include "attendance/DayExplainer.h"
+#include "attendance/screens/DayExplanationPanel.h"
 
 #include <QTableView>
 

@@ -1,11 +1,11 @@
-#include "AttendanceGrid.h"
+#include "attendance/screens/AttendanceGrid.h"
 
-#include "AttendanceModels.h"
-#include "GridFilterModel.h"
-#include "GridFilterWidgets.h"
-#include "GridFooter.h"
-#include "GridLook.h"
-#include "GridStyles.h"
+#include "attendance/screens/AttendanceModels.h"
+#include "ui/list/GridFilterModel.h"
+#include "ui/list/GridFilterWidgets.h"
+#include "ui/list/GridFooter.h"
+#include "ui/list/GridLook.h"
+#include "ui/GridStyles.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GridFilterModel.h"
+#include "ui/list/GridFilterModel.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "AttendanceModels.h"
+#include "attendance/screens/AttendanceModels.h"
 
 using namespace Qt::StringLiterals;
 

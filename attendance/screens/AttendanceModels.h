@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AttendanceColumns.h"
-#include "GridStyles.h"
+#include "attendance/AttendanceColumns.h"
+#include "ui/GridStyles.h"
 
 #include <functional>
 

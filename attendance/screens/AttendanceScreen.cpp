@@ -1,15 +1,15 @@
-#include "AttendanceScreen.h"
+#include "attendance/screens/AttendanceScreen.h"
 
-#include "AnomaliesPage.h"
-#include "AttendanceGrid.h"
-#include "DateField.h"
-#include "DayExplanationPanel.h"
-#include "DeviceSettings.h"
-#include "DownloadRange.h"
-#include "GridFooter.h"
-#include "GridLook.h"
-#include "GridStyles.h"
-#include "TData1.h"
+#include "attendance/screens/AnomaliesPage.h"
+#include "attendance/screens/AttendanceGrid.h"
+#include "ui/DateField.h"
+#include "attendance/screens/DayExplanationPanel.h"
+#include "devices/DeviceSettings.h"
+#include "attendance/DownloadRange.h"
+#include "ui/list/GridFooter.h"
+#include "ui/list/GridLook.h"
+#include "ui/GridStyles.h"
+#include "data/TData1.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

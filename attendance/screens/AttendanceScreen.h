@@ -1,10 +1,10 @@
 #pragma once
 
-#include "AttendanceComputation.h"
-#include "JobHost.h"
-#include "WorkLock.h"
-#include "AttendanceModels.h"
-#include "TimeClockDevice.h"
+#include "attendance/AttendanceComputation.h"
+#include "data/JobHost.h"
+#include "data/WorkLock.h"
+#include "attendance/screens/AttendanceModels.h"
+#include "devices/TimeClockDevice.h"
 
 #include <QWidget>
 

@@ -1,10 +1,10 @@
-#include "AttendanceSheets.h"
+#include "attendance/screens/AttendanceSheets.h"
 
-#include "AttendanceGrid.h"
-#include "AttendanceScreen.h"
-#include "PunchImport.h"
-#include "SheetImportFlow.h"
-#include "TF_T_EXEL.h"
+#include "attendance/screens/AttendanceGrid.h"
+#include "attendance/screens/AttendanceScreen.h"
+#include "attendance/PunchImport.h"
+#include "ui/SheetImportFlow.h"
+#include "ui/TF_T_EXEL.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,7 +1,7 @@
-#include "DayExplanationPanel.h"
+#include "attendance/screens/DayExplanationPanel.h"
 
-#include "AttendanceGrid.h"
-#include "GridLook.h"
+#include "attendance/screens/AttendanceGrid.h"
+#include "ui/list/GridLook.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

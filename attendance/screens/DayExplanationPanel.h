@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AttendanceModels.h"
-#include "DayExplainer.h"
+#include "attendance/screens/AttendanceModels.h"
+#include "attendance/DayExplainer.h"
 
 #include <QWidget>
 

@@ -1,8 +1,8 @@
-#include "TF_Ajouter_Modifier_Pointage.h"
+#include "attendance/screens/TF_Ajouter_Modifier_Pointage.h"
 
-#include "DateField.h"
-#include "GridLook.h"
-#include "PunchHistory.h"
+#include "ui/DateField.h"
+#include "ui/list/GridLook.h"
+#include "attendance/PunchHistory.h"
 
 #include <QDateTimeEdit>
 #include <QFormLayout>

@@ -1,13 +1,13 @@
-#include "TF_HISTORIQUE.h"
+#include "attendance/screens/TF_HISTORIQUE.h"
 
-#include "AttendanceGrid.h"
-#include "AttendanceScreen.h"
-#include "DateField.h"
-#include "GridFooter.h"
-#include "GridLook.h"
-#include "GridStyles.h"
-#include "Prompt.h"
-#include "TData1.h"
+#include "attendance/screens/AttendanceGrid.h"
+#include "attendance/screens/AttendanceScreen.h"
+#include "ui/DateField.h"
+#include "ui/list/GridFooter.h"
+#include "ui/list/GridLook.h"
+#include "ui/GridStyles.h"
+#include "platform/Prompt.h"
+#include "data/TData1.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AttendanceModels.h"
-#include "PunchHistory.h"
+#include "attendance/screens/AttendanceModels.h"
+#include "attendance/PunchHistory.h"
 
 #include <QDialog>
 

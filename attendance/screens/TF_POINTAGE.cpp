@@ -1,6 +1,6 @@
-#include "TF_POINTAGE.h"
+#include "attendance/screens/TF_POINTAGE.h"
 
-#include "TData1.h"
+#include "data/TData1.h"
 
 namespace kova {
 

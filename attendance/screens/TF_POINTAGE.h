@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AttendanceScreen.h"
+#include "attendance/screens/AttendanceScreen.h"
 
 namespace kova {
 

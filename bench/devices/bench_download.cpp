@@ -3,13 +3,13 @@
 // log, then its storing in batches), beside the time to insert the same rows with one
 // prepared statement per row in one transaction, measured in the same run.
 // Usage: bench_download [RECORDS=100000] [RANGE_DAYS=all]
-#include "PunchBatch.h"
-#include "PunchDownload.h"
-#include "RecordingPlatform.h"
-#include "ScriptedPrompt.h"
-#include "TData1.h"
-#include "TestDatabase.h"
-#include "ZkSimulatorThread.h"
+#include "attendance/PunchBatch.h"
+#include "attendance/PunchDownload.h"
+#include "platform/RecordingPlatform.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "data/TData1.h"
+#include "tests/support/TestDatabase.h"
+#include "tools/zk-simulator/ZkSimulatorThread.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

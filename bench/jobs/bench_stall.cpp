@@ -2,15 +2,15 @@
 // timer on the event loop notes the largest gap between its ticks during a download of
 // a 100,000-record log from the simulator and during a 1,000-staff month computation.
 // Usage: bench_stall [RECORDS=100000] [STAFF=1000]        goal: longest stall <= 100 ms
-#include "AttendanceComputation.h"
-#include "BenchCompany.h"
-#include "JobRunner.h"
-#include "PunchDownload.h"
-#include "RecordingPlatform.h"
-#include "ScriptedPrompt.h"
-#include "TData1.h"
-#include "TestDatabase.h"
-#include "ZkSimulatorThread.h"
+#include "attendance/AttendanceComputation.h"
+#include "bench/support/BenchCompany.h"
+#include "ui/jobs/JobRunner.h"
+#include "attendance/PunchDownload.h"
+#include "platform/RecordingPlatform.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "data/TData1.h"
+#include "tests/support/TestDatabase.h"
+#include "tools/zk-simulator/ZkSimulatorThread.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

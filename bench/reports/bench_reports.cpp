@@ -3,14 +3,14 @@
 // rows from the database in the same run. Goal: the whole report within twice the read.
 //
 //   bench_reports [--staff N] [--runs R] [--keep DIR]   default: 1000 staff, 3 runs
-#include "AttendanceComputation.h"
-#include "BenchCompany.h"
-#include "PosixPlatform.h"
-#include "ReportJob.h"
-#include "ReportPainter.h"
-#include "ScriptedPrompt.h"
-#include "TData1.h"
-#include "TestDatabase.h"
+#include "attendance/AttendanceComputation.h"
+#include "bench/support/BenchCompany.h"
+#include "platform/PosixPlatform.h"
+#include "reports/render/ReportJob.h"
+#include "reports/render/ReportPainter.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "data/TData1.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>

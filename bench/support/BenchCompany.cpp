@@ -1,4 +1,4 @@
-#include "BenchCompany.h"
+#include "bench/support/BenchCompany.h"
 
 #include <QRandomGenerator>
 #include <QSqlError>
@@ -18,7 +18,7 @@ QDateTime at(const QDate& day, int minutes)
 int makeCompany(const QSqlDatabase& db, int staff, int months, DbError* error)
 {
     auto fail = [error](const QString& step, const QString& text) {
-        *error = {text, step, QStringLiteral("makeCompany")};
+        *error = {text, step, u"makeCompany"_s};
         return -1;
     };
     QRandomGenerator random(20250601);

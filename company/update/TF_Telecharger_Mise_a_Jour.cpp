@@ -1,9 +1,9 @@
-#include "TF_Telecharger_Mise_a_Jour.h"
+#include "company/update/TF_Telecharger_Mise_a_Jour.h"
 
-#include "Platform.h"
-#include "Prompt.h"
-#include "TData1.h"
-#include "UpdateNotification.h"
+#include "platform/Platform.h"
+#include "platform/Prompt.h"
+#include "data/TData1.h"
+#include "company/update/UpdateNotification.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -15,13 +15,15 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+using namespace Qt::StringLiterals;
+
 namespace kova {
 
 namespace {
 
-const QString Black = QStringLiteral("#000000");
-const QString Green = QStringLiteral("#008a2e");
-const QString Red = QStringLiteral("#d01010");
+const QString Black = u"#000000"_s;
+const QString Green = u"#008a2e"_s;
+const QString Red = u"#d01010"_s;
 
 struct VersionField
 {
@@ -54,8 +56,8 @@ TF_Telecharger_Mise_a_Jour::TF_Telecharger_Mise_a_Jour(TData1& data1, Options op
     if (!m_options.quit)
         m_options.quit = [] { QCoreApplication::exit(0); };
 
-    setObjectName(QStringLiteral("F_Telecharger_Mise_a_Jour"));
-    setWindowTitle(QStringLiteral("Télécharger Mise a Jour"));
+    setObjectName(u"F_Telecharger_Mise_a_Jour"_s);
+    setWindowTitle(u"Télécharger Mise a Jour"_s);
     setWindowIcon(QApplication::style()->standardIcon(QStyle::SP_ArrowDown));
     setFixedWidth(500);
 
@@ -65,23 +67,23 @@ TF_Telecharger_Mise_a_Jour::TF_Telecharger_Mise_a_Jour(TData1& data1, Options op
     form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
     form->setHorizontalSpacing(12);
     form->setVerticalSpacing(8);
-    addField(form, QStringLiteral("Logiciel"), QStringLiteral("Logiciel :"));
+    addField(form, u"Logiciel"_s, u"Logiciel :"_s);
     for (const VersionField& f : VersionFields) {
         if (f.member == &UpdateVersions::apply)
-            addField(form, QStringLiteral("Site_Date"), QStringLiteral("Version Site Date :"));
+            addField(form, u"Site_Date"_s, u"Version Site Date :"_s);
         addField(form, QString::fromLatin1(f.name), QString::fromUtf8(f.caption));
     }
     layout->addLayout(form);
 
     m_siteStatus = new QLabel(this);
-    m_siteStatus->setObjectName(QStringLiteral("Etat_Site"));
+    m_siteStatus->setObjectName(u"Etat_Site"_s);
     m_siteStatus->setWordWrap(true);
     m_siteStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_siteStatus->hide();
     layout->addSpacing(6);
     layout->addWidget(m_siteStatus);
     m_status = new QLabel(this);
-    m_status->setObjectName(QStringLiteral("Etat"));
+    m_status->setObjectName(u"Etat"_s);
     m_status->setWordWrap(true);
     m_status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_status->setMinimumHeight(fontMetrics().lineSpacing() * 3);
@@ -89,7 +91,7 @@ TF_Telecharger_Mise_a_Jour::TF_Telecharger_Mise_a_Jour(TData1& data1, Options op
     layout->addWidget(m_status);
     layout->addStretch();
     m_progressBar = new QProgressBar(this);
-    m_progressBar->setObjectName(QStringLiteral("ProgressBar"));
+    m_progressBar->setObjectName(u"ProgressBar"_s);
     m_progressBar->setRange(0, 1000);
     m_progressBar->setValue(0);
     m_progressBar->setTextVisible(false);
@@ -97,7 +99,7 @@ TF_Telecharger_Mise_a_Jour::TF_Telecharger_Mise_a_Jour(TData1& data1, Options op
     layout->addWidget(m_progressBar);
 
     const UpdatePlaces places = UpdatePlaces::make(m_data.platform(), m_data.folder(), m_data.Server_kova());
-    m_fields.value(QStringLiteral("Logiciel"))->setText(places.programName);
+    m_fields.value(u"Logiciel"_s)->setText(places.programName);
     QString problem;
     std::optional<UpdateServer> server = UpdateServer::fromSettings(m_data.settings(), &problem);
     if (server)
@@ -141,7 +143,7 @@ QLineEdit* TF_Telecharger_Mise_a_Jour::addField(QFormLayout* form, const QString
     QFont bold = field->font();
     bold.setBold(true);
     field->setFont(bold);
-    field->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: #f4f6fb; }").arg(Black));
+    field->setStyleSheet(u"QLineEdit { color: %1; background: #f4f6fb; }"_s.arg(Black));
     auto* label = new QLabel(caption, this);
     label->setBuddy(field);
     form->addRow(label, field);
@@ -161,20 +163,20 @@ void TF_Telecharger_Mise_a_Jour::showVersions(const UpdateVersions& v)
         QString colour = compareVersions(version, v.apply) >= 0 ? Green : Red;
         if (v.apply.isEmpty())
             colour = Black;
-        field->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: #f4f6fb; }").arg(colour));
+        field->setStyleSheet(u"QLineEdit { color: %1; background: #f4f6fb; }"_s.arg(colour));
     }
-    m_fields.value(QStringLiteral("Site_Date"))->setText(v.siteDate);
+    m_fields.value(u"Site_Date"_s)->setText(v.siteDate);
     // An unverified server is a failure: the site may hold a newer version than shown.
     if (v.siteUnverified) {
-        m_siteStatus->setText(QStringLiteral("Le serveur de mises à jour n'a pas pu être vérifié : %1. "
-                                             "La version du site est inconnue.")
+        m_siteStatus->setText(u"Le serveur de mises à jour n'a pas pu être vérifié : %1. "
+                                             "La version du site est inconnue."_s
                                   .arg(v.siteProblem));
-        m_siteStatus->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(Red));
+        m_siteStatus->setStyleSheet(u"color: %1; font-weight: bold;"_s.arg(Red));
     } else {
         m_siteStatus->setText(v.siteProblem.isEmpty()
                                   ? QString()
-                                  : QStringLiteral("Version Site indisponible : %1.").arg(v.siteProblem));
-        m_siteStatus->setStyleSheet(QStringLiteral("color: #5a6478;"));
+                                  : u"Version Site indisponible : %1."_s.arg(v.siteProblem));
+        m_siteStatus->setStyleSheet(u"color: #5a6478;"_s);
     }
     m_siteStatus->setVisible(!v.siteProblem.isEmpty());
     adjustSize();
@@ -207,7 +209,7 @@ void TF_Telecharger_Mise_a_Jour::B_TelechargerClick()
 {
     if (m_updating)
         return;
-    if (m_data.prompt().confirm(QStringLiteral("Voulez-vous mettre à jour et redémarrer le logiciel ?")))
+    if (m_data.prompt().confirm(u"Voulez-vous mettre à jour et redémarrer le logiciel ?"_s))
         startUpdate();
 }
 
@@ -216,14 +218,14 @@ bool TF_Telecharger_Mise_a_Jour::startUpdate()
     if (m_updating)
         return false;
     if (m_data.jobs().isBusy()) {
-        setStatus(QStringLiteral("Mise à jour remise : un travail est en cours."), true);
+        setStatus(u"Mise à jour remise : un travail est en cours."_s, true);
         return false;
     }
     m_updating = true;
     // No pass meanwhile: it would delete the .bak of the program being replaced.
     m_checker->stop();
     m_notification->hide();
-    setStatus(QStringLiteral("Recherche de la version applicable…"), false);
+    setStatus(u"Recherche de la version applicable…"_s, false);
     m_progressBar->setRange(0, 0);
     if (isVisible() && !isModal())
         hide();
@@ -238,9 +240,9 @@ bool TF_Telecharger_Mise_a_Jour::startUpdate()
         const UpdateVersions fresh = m_gathering->gather(false);
         m_outcome = m_installer->install(fresh, *progress);
         if (m_outcome.version.isEmpty() && m_outcome.error.isEmpty())
-            m_outcome.notes << QStringLiteral("Aucune version plus récente que %1.").arg(fresh.application);
+            m_outcome.notes << u"Aucune version plus récente que %1."_s.arg(fresh.application);
     }));
-    m_updateThread->setObjectName(QStringLiteral("update"));
+    m_updateThread->setObjectName(u"update"_s);
     connect(m_updateThread.get(), &QThread::finished, this, &TF_Telecharger_Mise_a_Jour::finishUpdate,
             Qt::QueuedConnection);
     m_updateThread->start();
@@ -260,7 +262,7 @@ void TF_Telecharger_Mise_a_Jour::showProgress()
         m_progressBar->setRange(0, 0);
     }
     if (!s.step.isEmpty())
-        setStatus(s.step + QStringLiteral("…"), false);
+        setStatus(s.step + u"…"_s, false);
 }
 
 void TF_Telecharger_Mise_a_Jour::finishUpdate()
@@ -278,13 +280,13 @@ void TF_Telecharger_Mise_a_Jour::finishUpdate()
         const UpdatePlaces& p = m_gathering->places();
         if (m_data.platform().restartProgram(p.programFile, m_options.restartArguments,
                                              m_data.folder().path())) {
-            setStatus(QStringLiteral("Version %1 installée : redémarrage du logiciel.").arg(outcome.version),
+            setStatus(u"Version %1 installée : redémarrage du logiciel."_s.arg(outcome.version),
                       false);
             m_options.quit();
             return;
         }
-        setStatus(QStringLiteral("La version %1 est installée, mais le logiciel n'a pas pu être relancé : "
-                                 "fermez-le et relancez-le.")
+        setStatus(u"La version %1 est installée, mais le logiciel n'a pas pu être relancé : "
+                                 "fermez-le et relancez-le."_s
                       .arg(outcome.version),
                   true);
     } else if (!outcome.error.isEmpty()) {
@@ -305,8 +307,8 @@ void TF_Telecharger_Mise_a_Jour::finishUpdate()
 void TF_Telecharger_Mise_a_Jour::setStatus(const QString& text, bool failure)
 {
     m_status->setText(text);
-    m_status->setStyleSheet(failure ? QStringLiteral("color: %1; font-weight: bold;").arg(Red)
-                                    : QStringLiteral("color: #1f3c78;"));
+    m_status->setStyleSheet(failure ? u"color: %1; font-weight: bold;"_s.arg(Red)
+                                    : u"color: #1f3c78;"_s);
     adjustSize(); // the window grows with a long reason
 }
 

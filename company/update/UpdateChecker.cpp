@@ -1,6 +1,8 @@
-#include "UpdateChecker.h"
+#include "company/update/UpdateChecker.h"
 
 #include <QTimer>
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
@@ -8,7 +10,7 @@ UpdateChecker::UpdateChecker(Gather gather, int intervalMs, QObject* parent)
     : QObject(parent), m_gather(std::move(gather)), m_intervalMs(intervalMs)
 {
     qRegisterMetaType<kova::UpdateVersions>();
-    m_thread.setObjectName(QStringLiteral("update-check"));
+    m_thread.setObjectName(u"update-check"_s);
 }
 
 UpdateChecker::~UpdateChecker()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UpdateVersions.h"
+#include "company/update/UpdateVersions.h"
 
 #include <QObject>
 #include <QThread>

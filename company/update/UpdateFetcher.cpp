@@ -1,6 +1,6 @@
-#include "UpdateFetcher.h"
+#include "company/update/UpdateFetcher.h"
 
-#include "Settings.h"
+#include "data/Settings.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
@@ -10,6 +10,8 @@
 #include <QSslConfiguration>
 #include <QTimer>
 
+using namespace Qt::StringLiterals;
+
 namespace kova {
 
 namespace {
@@ -18,20 +20,20 @@ QString describe(const QSslError& error)
 {
     switch (error.error()) {
     case QSslError::HostNameMismatch:
-        return QStringLiteral("le certificat n'est pas celui de ce serveur (nom d'hôte différent)");
+        return u"le certificat n'est pas celui de ce serveur (nom d'hôte différent)"_s;
     case QSslError::SelfSignedCertificate:
     case QSslError::SelfSignedCertificateInChain:
     case QSslError::UnableToGetLocalIssuerCertificate:
     case QSslError::UnableToGetIssuerCertificate:
     case QSslError::UnableToVerifyFirstCertificate:
     case QSslError::CertificateUntrusted:
-        return QStringLiteral("le certificat vient d'une autorité non reconnue");
+        return u"le certificat vient d'une autorité non reconnue"_s;
     case QSslError::CertificateExpired:
-        return QStringLiteral("le certificat a expiré");
+        return u"le certificat a expiré"_s;
     case QSslError::CertificateNotYetValid:
-        return QStringLiteral("le certificat n'est pas encore valide");
+        return u"le certificat n'est pas encore valide"_s;
     case QSslError::CertificateRevoked:
-        return QStringLiteral("le certificat a été révoqué");
+        return u"le certificat a été révoqué"_s;
     default:
         return error.errorString();
     }
@@ -41,16 +43,16 @@ QString describe(QNetworkReply* reply)
 {
     switch (reply->error()) {
     case QNetworkReply::ConnectionRefusedError:
-        return QStringLiteral("connexion refusée");
+        return u"connexion refusée"_s;
     case QNetworkReply::HostNotFoundError:
-        return QStringLiteral("serveur introuvable");
+        return u"serveur introuvable"_s;
     case QNetworkReply::RemoteHostClosedError:
-        return QStringLiteral("connexion fermée par le serveur");
+        return u"connexion fermée par le serveur"_s;
     case QNetworkReply::TemporaryNetworkFailureError:
     case QNetworkReply::NetworkSessionFailedError:
-        return QStringLiteral("réseau indisponible");
+        return u"réseau indisponible"_s;
     case QNetworkReply::SslHandshakeFailedError:
-        return QStringLiteral("échec de la négociation TLS");
+        return u"échec de la négociation TLS"_s;
     default:
         return reply->errorString();
     }
@@ -64,8 +66,8 @@ std::optional<UpdateServer> UpdateServer::fromSettings(const Settings& settings,
     server.address = QUrl(settings.updateServer.trimmed(), QUrl::StrictMode);
     if (!server.address.isValid() || server.address.scheme() != u"https" || server.address.host().isEmpty() ||
         !server.address.userInfo().isEmpty()) {
-        *error = QStringLiteral("adresse du serveur de mises à jour invalide (updates.server) : une adresse "
-                                "https:// est exigée");
+        *error = u"adresse du serveur de mises à jour invalide (updates.server) : une adresse "
+                                "https:// est exigée"_s;
         return std::nullopt;
     }
     const QString caFile = settings.updateCaFile.trimmed();
@@ -73,7 +75,7 @@ std::optional<UpdateServer> UpdateServer::fromSettings(const Settings& settings,
         server.extraAuthorities =
             QSslCertificate::fromPath(caFile, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
         if (server.extraAuthorities.isEmpty()) {
-            *error = QStringLiteral("aucun certificat lisible dans %1 (updates.ca_file)").arg(caFile);
+            *error = u"aucun certificat lisible dans %1 (updates.ca_file)"_s.arg(caFile);
             return std::nullopt;
         }
     }
@@ -94,7 +96,7 @@ QUrl UpdateServer::fileUrl(const QString& path) const
 
 QString UpdateServer::displayName() const
 {
-    return address.port() > 0 ? QStringLiteral("%1:%2").arg(address.host()).arg(address.port())
+    return address.port() > 0 ? u"%1:%2"_s.arg(address.host()).arg(address.port())
                               : address.host();
 }
 
@@ -105,7 +107,7 @@ UpdateFetcher::Result UpdateFetcher::get(const QString& path, qint64 maxBytes, Q
     const QString name = QFileInfo(path).fileName();
     if (!QSslSocket::supportsSsl()) {
         result.error =
-            QStringLiteral("%1 : TLS indisponible sur ce poste (bibliothèque OpenSSL introuvable)").arg(name);
+            u"%1 : TLS indisponible sur ce poste (bibliothèque OpenSSL introuvable)"_s.arg(name);
         return result;
     }
 
@@ -120,7 +122,7 @@ UpdateFetcher::Result UpdateFetcher::get(const QString& path, qint64 maxBytes, Q
     // Redirects stay on the same server and scheme.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("KOVA_ZEVIZEDEZ"));
+    request.setHeader(QNetworkRequest::UserAgentHeader, u"KOVA_ZEVIZEDEZ"_s);
 
     QNetworkReply* reply = manager.get(request);
     QEventLoop loop;
@@ -138,7 +140,7 @@ UpdateFetcher::Result UpdateFetcher::get(const QString& path, qint64 maxBytes, Q
     };
     auto status = [&] { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(); };
     auto tooBig = [&](qint64 size) {
-        return QStringLiteral("%1 dépasse la taille permise (%2 octets pour %3 au plus)")
+        return u"%1 dépasse la taille permise (%2 octets pour %3 au plus)"_s
             .arg(name)
             .arg(size)
             .arg(maxBytes);
@@ -165,13 +167,13 @@ UpdateFetcher::Result UpdateFetcher::get(const QString& path, qint64 maxBytes, Q
             return stop(tooBig(result.bytes));
         if (sink) {
             if (sink->write(data) != data.size())
-                return stop(QStringLiteral("%1 : écriture impossible (%2)").arg(name, sink->errorString()));
+                return stop(u"%1 : écriture impossible (%2)"_s.arg(name, sink->errorString()));
         } else {
             result.body += data;
         }
         const qint64 total = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
         if (progress && !progress(result.bytes, total))
-            stop(QStringLiteral("%1 : téléchargement interrompu").arg(name));
+            stop(u"%1 : téléchargement interrompu"_s.arg(name));
     });
     QObject::connect(&silence, &QTimer::timeout, reply, [&] {
         timedOut = true;
@@ -181,7 +183,7 @@ UpdateFetcher::Result UpdateFetcher::get(const QString& path, qint64 maxBytes, Q
     silence.start();
     loop.exec();
     if (!reply->isFinished()) // the thread is being stopped
-        stop(QStringLiteral("%1 : téléchargement interrompu").arg(name));
+        stop(u"%1 : téléchargement interrompu"_s.arg(name));
 
     const QString server = m_server.displayName();
     const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
@@ -190,21 +192,21 @@ UpdateFetcher::Result UpdateFetcher::get(const QString& path, qint64 maxBytes, Q
     if (!stopReason.isEmpty())
         result.error = stopReason;
     else if (timedOut)
-        result.error = QStringLiteral("le serveur de mises à jour %1 ne répond pas (rien reçu en %2 s)")
+        result.error = u"le serveur de mises à jour %1 ne répond pas (rien reçu en %2 s)"_s
                            .arg(server)
                            .arg(m_server.timeoutMs / 1000.0);
     else if (!certificateProblems.isEmpty())
-        result.error = QStringLiteral("connexion refusée au serveur de mises à jour %1 : %2")
-                           .arg(server, certificateProblems.join(QStringLiteral(", ")));
+        result.error = u"connexion refusée au serveur de mises à jour %1 : %2"_s
+                           .arg(server, certificateProblems.join(u", "_s));
     else if (reply->error() != QNetworkReply::NoError && status() == 0)
         result.error =
-            QStringLiteral("serveur de mises à jour %1 injoignable : %2").arg(server, describe(reply));
+            u"serveur de mises à jour %1 injoignable : %2"_s.arg(server, describe(reply));
     else if (status() != 200)
         result.error =
-            QStringLiteral("le serveur de mises à jour a répondu %1 pour %2").arg(status()).arg(name);
+            u"le serveur de mises à jour a répondu %1 pour %2"_s.arg(status()).arg(name);
     else if (reply->error() != QNetworkReply::NoError || (announced > 0 && result.bytes != announced))
         result.error =
-            QStringLiteral("%1 reçu incomplet (%2 octets sur %3)").arg(name).arg(result.bytes).arg(announced);
+            u"%1 reçu incomplet (%2 octets sur %3)"_s.arg(name).arg(result.bytes).arg(announced);
     else
         result.ok = true;
     delete reply;

@@ -1,7 +1,7 @@
-#include "UpdateInstaller.h"
+#include "company/update/UpdateInstaller.h"
 
-#include "JobProgress.h"
-#include "UpdateSignature.h"
+#include "data/JobProgress.h"
+#include "company/update/UpdateSignature.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
@@ -30,16 +32,16 @@ QString renameOver(const QString& from, const QString& to)
 {
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
         return {};
-    return QStringLiteral("%1 ne peut pas remplacer %2 : %3").arg(from, to, systemError());
+    return u"%1 ne peut pas remplacer %2 : %3"_s.arg(from, to, systemError());
 }
 
 // Writes and syncs `data` to `path` + ".part", then renames it over `path`.
 QString writeWhole(const QString& path, const QByteArray& data)
 {
-    QFile file(path + QStringLiteral(".part"));
+    QFile file(path + u".part"_s);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size() ||
         !file.flush() || ::fsync(file.handle()) != 0) {
-        const QString why = QStringLiteral("écriture de %1 impossible : %2").arg(path, file.errorString());
+        const QString why = u"écriture de %1 impossible : %2"_s.arg(path, file.errorString());
         file.remove();
         return why;
     }
@@ -78,9 +80,9 @@ QString UpdateInstaller::checkCopy(const QString& file, const QString& signature
 {
     QFile sigFile(signatureFile);
     if (!sigFile.exists())
-        return QStringLiteral("sa signature %1 est absente").arg(QFileInfo(sigFile).fileName());
+        return u"sa signature %1 est absente"_s.arg(QFileInfo(sigFile).fileName());
     if (sigFile.size() > SignatureLimit || !sigFile.open(QIODevice::ReadOnly))
-        return QStringLiteral("sa signature %1 est illisible").arg(QFileInfo(sigFile).fileName());
+        return u"sa signature %1 est illisible"_s.arg(QFileInfo(sigFile).fileName());
     QString why;
     const auto signature = decodeSignature(sigFile.readAll(), &why);
     if (!signature)
@@ -96,7 +98,7 @@ QString UpdateInstaller::checkFile(const QString& file, const QByteArray& signat
         return why;
     const QString found = m_gathering.fileVersion(file);
     if (found != version)
-        return QStringLiteral("il porte la version « %1 » au lieu de %2").arg(found, version);
+        return u"il porte la version « %1 » au lieu de %2"_s.arg(found, version);
     return {};
 }
 
@@ -106,9 +108,9 @@ QString UpdateInstaller::copyBeside(const QString& from, const QString& to, JobP
     QFile in(from);
     QFile out(to);
     if (!in.open(QIODevice::ReadOnly))
-        return QStringLiteral("%1 illisible : %2").arg(from, in.errorString());
+        return u"%1 illisible : %2"_s.arg(from, in.errorString());
     if (!QDir().mkpath(QFileInfo(to).absolutePath()) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return QStringLiteral("%1 ne peut pas être écrit : %2").arg(to, out.errorString());
+        return u"%1 ne peut pas être écrit : %2"_s.arg(to, out.errorString());
     QByteArray block(BlockBytes, Qt::Uninitialized);
     for (;;) {
         if (progress.cancelRequested()) {
@@ -117,7 +119,7 @@ QString UpdateInstaller::copyBeside(const QString& from, const QString& to, JobP
         }
         const qint64 n = in.read(block.data(), block.size());
         if (n < 0 || (n > 0 && out.write(block.constData(), n) != n)) {
-            const QString why = QStringLiteral("copie vers %1 interrompue : %2")
+            const QString why = u"copie vers %1 interrompue : %2"_s
                                     .arg(to, n < 0 ? in.errorString() : out.errorString());
             out.remove();
             return why;
@@ -128,7 +130,7 @@ QString UpdateInstaller::copyBeside(const QString& from, const QString& to, JobP
         progress.setCount(done, progress.snapshot().total);
     }
     if (!out.flush() || ::fsync(out.handle()) != 0) {
-        const QString why = QStringLiteral("copie vers %1 interrompue : %2").arg(to, systemError());
+        const QString why = u"copie vers %1 interrompue : %2"_s.arg(to, systemError());
         out.remove();
         return why;
     }
@@ -144,9 +146,9 @@ QString UpdateInstaller::download(const Plan& plan, const QByteArray& key, JobPr
     }
     const UpdatePlaces& places = m_gathering.places();
     UpdateFetcher fetcher(*m_server);
-    progress.setStep(QStringLiteral("Téléchargement de la signature"));
+    progress.setStep(u"Téléchargement de la signature"_s);
     const UpdateFetcher::Result sig =
-        fetcher.get(places.siteProgramPath() + QStringLiteral(".sig"), SignatureLimit);
+        fetcher.get(places.siteProgramPath() + u".sig"_s, SignatureLimit);
     if (!sig.ok) {
         *unverified = sig.unverified;
         return sig.error;
@@ -156,13 +158,13 @@ QString UpdateInstaller::download(const Plan& plan, const QByteArray& key, JobPr
     if (!signature)
         return why;
 
-    progress.setStep(QStringLiteral("Téléchargement de la version %1").arg(plan.version));
+    progress.setStep(u"Téléchargement de la version %1"_s.arg(plan.version));
     if (!QDir().mkpath(QFileInfo(places.localCopy).absolutePath()))
-        return QStringLiteral("le dossier %1 ne peut pas être créé")
+        return u"le dossier %1 ne peut pas être créé"_s
             .arg(QFileInfo(places.localCopy).absolutePath());
-    QFile part(places.localCopy + QStringLiteral(".part"));
+    QFile part(places.localCopy + u".part"_s);
     if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return QStringLiteral("%1 ne peut pas être écrit : %2").arg(part.fileName(), part.errorString());
+        return u"%1 ne peut pas être écrit : %2"_s.arg(part.fileName(), part.errorString());
     const UpdateFetcher::Result body =
         fetcher.get(places.siteProgramPath(), m_maxBytes, &part, [&](qint64 got, qint64 total) {
             progress.setCount(got, total * plan.factor);
@@ -175,12 +177,12 @@ QString UpdateInstaller::download(const Plan& plan, const QByteArray& key, JobPr
         return body.error;
     }
     done = body.bytes;
-    progress.setStep(QStringLiteral("Vérification de la signature"), body.bytes * plan.factor);
+    progress.setStep(u"Vérification de la signature"_s, body.bytes * plan.factor);
     progress.setCount(done, body.bytes * plan.factor);
     why = checkFile(part.fileName(), *signature, plan.version, key);
     if (!why.isEmpty()) {
         part.remove();
-        return QStringLiteral("le fichier téléchargé est refusé et supprimé : %1").arg(why);
+        return u"le fichier téléchargé est refusé et supprimé : %1"_s.arg(why);
     }
     // The signature first: a reader of L sees the old pair, or the new file with its signature.
     why = writeWhole(signatureFileOf(places.localCopy), encodeSignature(*signature));
@@ -199,7 +201,7 @@ InstallOutcome UpdateInstaller::install(const UpdateVersions& v, JobProgress& pr
         return outcome;
     outcome.version = v.apply;
     auto refuse = [&](const QString& why) {
-        outcome.error = QStringLiteral("Mise à jour %1 refusée : %2. Le programme n'a pas été modifié.")
+        outcome.error = u"Mise à jour %1 refusée : %2. Le programme n'a pas été modifié."_s
                             .arg(v.apply, why);
         return outcome;
     };
@@ -208,12 +210,12 @@ InstallOutcome UpdateInstaller::install(const UpdateVersions& v, JobProgress& pr
     if (!key)
         return refuse(why);
     if (!QFileInfo(places.programFile).isFile())
-        return refuse(QStringLiteral("le programme %1 est introuvable").arg(places.programFile));
+        return refuse(u"le programme %1 est introuvable"_s.arg(places.programFile));
     // One replacement at a time, the program's or kova-batch's.
-    QLockFile lock(places.programFile + QStringLiteral(".update.lock"));
+    QLockFile lock(places.programFile + u".update.lock"_s);
     lock.setStaleLockTime(0);
     if (!lock.tryLock(0))
-        return refuse(QStringLiteral("une autre mise à jour est en cours sur ce poste"));
+        return refuse(u"une autre mise à jour est en cours sur ce poste"_s);
 
     Plan plan;
     plan.version = v.apply;
@@ -240,22 +242,22 @@ InstallOutcome UpdateInstaller::install(const UpdateVersions& v, JobProgress& pr
         if (!why.isEmpty())
             return refuse(why);
     } else {
-        progress.setStep(QStringLiteral("Vérification de la signature"));
+        progress.setStep(u"Vérification de la signature"_s);
         why = checkCopy(plan.source, signatureFileOf(plan.source), plan.version, *key);
         if (!why.isEmpty()) {
             // A copy of our own folder goes; the server's is left to the server.
             if (plan.source == places.localCopy) {
                 removeCopy(plan.source);
                 return refuse(
-                    QStringLiteral("la copie %1 est refusée et supprimée : %2").arg(plan.source, why));
+                    u"la copie %1 est refusée et supprimée : %2"_s.arg(plan.source, why));
             }
-            return refuse(QStringLiteral("la copie du serveur %1 est refusée : %2").arg(plan.source, why));
+            return refuse(u"la copie du serveur %1 est refusée : %2"_s.arg(plan.source, why));
         }
     }
     const qint64 size = QFileInfo(plan.source).size();
     const qint64 total = size * plan.factor;
 
-    progress.setStep(QStringLiteral("Copie de la version %1 à côté du programme").arg(plan.version), total);
+    progress.setStep(u"Copie de la version %1 à côté du programme"_s.arg(plan.version), total);
     progress.setCount(done, total);
     const QString fresh = places.newCopy();
     why = copyBeside(plan.source, fresh, progress, done);
@@ -264,19 +266,19 @@ InstallOutcome UpdateInstaller::install(const UpdateVersions& v, JobProgress& pr
     if (!QFile::setPermissions(fresh, QFileInfo(places.programFile).permissions() | QFile::ExeOwner |
                                           QFile::ReadOwner | QFile::WriteOwner)) {
         QFile::remove(fresh);
-        return refuse(QStringLiteral("%1 ne peut pas être rendu exécutable").arg(fresh));
+        return refuse(u"%1 ne peut pas être rendu exécutable"_s.arg(fresh));
     }
     // Checked again where it lies: what is renamed in is what was verified.
     why = checkCopy(fresh, signatureFileOf(plan.source), plan.version, *key);
     if (!why.isEmpty()) {
         QFile::remove(fresh);
-        return refuse(QStringLiteral("la copie écrite à côté du programme est refusée : %1").arg(why));
+        return refuse(u"la copie écrite à côté du programme est refusée : %1"_s.arg(why));
     }
 
     if (!plan.otherCopy.isEmpty()) {
-        progress.setStep(QStringLiteral("Copie pour les autres postes vers %1").arg(plan.otherCopy), total);
+        progress.setStep(u"Copie pour les autres postes vers %1"_s.arg(plan.otherCopy), total);
         progress.setCount(done, total);
-        const QString part = plan.otherCopy + QStringLiteral(".part");
+        const QString part = plan.otherCopy + u".part"_s;
         QFile sig(signatureFileOf(plan.source));
         QByteArray signature;
         if (sig.open(QIODevice::ReadOnly))
@@ -289,11 +291,11 @@ InstallOutcome UpdateInstaller::install(const UpdateVersions& v, JobProgress& pr
         if (!copyProblem.isEmpty()) {
             QFile::remove(part);
             outcome.notes
-                << QStringLiteral("Copie non laissée dans %1 : %2").arg(plan.otherCopy, copyProblem);
+                << u"Copie non laissée dans %1 : %2"_s.arg(plan.otherCopy, copyProblem);
         }
     }
 
-    progress.setStep(QStringLiteral("Remplacement du programme"), total);
+    progress.setStep(u"Remplacement du programme"_s, total);
     progress.setCount(total, total);
     // The previous program stays as P.bak; P itself is never missing.
     const QString previous = places.previousCopy();
@@ -302,7 +304,7 @@ InstallOutcome UpdateInstaller::install(const UpdateVersions& v, JobProgress& pr
             0 &&
         !QFile::copy(places.programFile, previous)) {
         QFile::remove(fresh);
-        return refuse(QStringLiteral("l'ancien programme ne peut pas être gardé en %1").arg(previous));
+        return refuse(u"l'ancien programme ne peut pas être gardé en %1"_s.arg(previous));
     }
     why = renameOver(fresh, places.programFile);
     if (!why.isEmpty()) {

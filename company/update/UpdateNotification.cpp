@@ -1,4 +1,4 @@
-#include "UpdateNotification.h"
+#include "company/update/UpdateNotification.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -10,20 +10,22 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+using namespace Qt::StringLiterals;
+
 namespace kova {
 
 UpdateNotification::UpdateNotification(const QString& title, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
-    setObjectName(QStringLiteral("Notification_Mise_a_Jour"));
+    setObjectName(u"Notification_Mise_a_Jour"_s);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_StyledBackground);
     setFixedSize(440, 110);
-    setStyleSheet(QStringLiteral("#Notification_Mise_a_Jour { background: qlineargradient(x1:0, y1:0, x2:0, "
+    setStyleSheet(u"#Notification_Mise_a_Jour { background: qlineargradient(x1:0, y1:0, x2:0, "
                                  "y2:1, stop:0 #f7f9ff, stop:1 #dfe8ff);"
                                  " border: 1px solid #7d95c8; border-radius: 6px; }"
                                  "QLabel#Titre { color: #1f3c78; font: bold 13px; }"
-                                 "QLabel#Texte { color: #222; font-size: 12px; }"));
+                                 "QLabel#Texte { color: #222; font-size: 12px; }"_s);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(14, 12, 14, 12);
@@ -33,16 +35,16 @@ UpdateNotification::UpdateNotification(const QString& title, QWidget* parent)
     layout->addWidget(icon);
     auto* column = new QVBoxLayout;
     auto* heading = new QLabel(title, this);
-    heading->setObjectName(QStringLiteral("Titre"));
+    heading->setObjectName(u"Titre"_s);
     m_text = new QLabel(this);
-    m_text->setObjectName(QStringLiteral("Texte"));
+    m_text->setObjectName(u"Texte"_s);
     m_text->setWordWrap(true);
     column->addWidget(heading);
     column->addWidget(m_text, 1);
     layout->addLayout(column, 1);
     m_download = new QPushButton(QApplication::style()->standardIcon(QStyle::SP_ArrowDown),
-                                 QStringLiteral("Télécharger"), this);
-    m_download->setObjectName(QStringLiteral("B_Telecharger"));
+                                 u"Télécharger"_s, this);
+    m_download->setObjectName(u"B_Telecharger"_s);
     m_download->setCursor(Qt::PointingHandCursor);
     layout->addWidget(m_download, 0, Qt::AlignBottom);
     connect(m_download, &QPushButton::clicked, this, &UpdateNotification::downloadRequested);
@@ -58,7 +60,7 @@ QString UpdateNotification::text() const
 
 void UpdateNotification::popup(const QString& version)
 {
-    m_text->setText(QStringLiteral("Il existe Un Mise a Jour Version : ") + version);
+    m_text->setText(u"Il existe Un Mise a Jour Version : "_s + version);
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     const QPoint end(area.right() - width() - 16, area.bottom() - height() - 16);

@@ -1,8 +1,10 @@
-#include "UpdateSignature.h"
+#include "company/update/UpdateSignature.h"
 
 #include <QFile>
 
 #include <sodium.h>
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
@@ -13,7 +15,7 @@ bool sodiumReady(QString* error)
     if (sodium_init() >= 0)
         return true;
     if (error)
-        *error = QStringLiteral("bibliothèque de signatures (libsodium) indisponible");
+        *error = u"bibliothèque de signatures (libsodium) indisponible"_s;
     return false;
 }
 
@@ -22,7 +24,7 @@ bool hashFile(const QString& path, crypto_sign_state* state, QString* error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("%1 illisible : %2").arg(path, file.errorString());
+        *error = u"%1 illisible : %2"_s.arg(path, file.errorString());
         return false;
     }
     crypto_sign_init(state);
@@ -30,7 +32,7 @@ bool hashFile(const QString& path, crypto_sign_state* state, QString* error)
     for (;;) {
         const qint64 n = file.read(block.data(), block.size());
         if (n < 0) {
-            *error = QStringLiteral("%1 illisible : %2").arg(path, file.errorString());
+            *error = u"%1 illisible : %2"_s.arg(path, file.errorString());
             return false;
         }
         if (n == 0)
@@ -44,7 +46,7 @@ bool hashFile(const QString& path, crypto_sign_state* state, QString* error)
 
 QString signatureFileOf(const QString& file)
 {
-    return file + QStringLiteral(".sig");
+    return file + u".sig"_s;
 }
 
 std::optional<SigningKeys> generateSigningKeys(QString* error)
@@ -64,7 +66,7 @@ std::optional<QByteArray> signFile(const QString& path, const QByteArray& secret
     if (!sodiumReady(error))
         return std::nullopt;
     if (secretKey.size() != SecretKeyBytes) {
-        *error = QStringLiteral("clé secrète invalide (%1 octets attendus)").arg(SecretKeyBytes);
+        *error = u"clé secrète invalide (%1 octets attendus)"_s.arg(SecretKeyBytes);
         return std::nullopt;
     }
     crypto_sign_state state;
@@ -82,15 +84,15 @@ QString checkFileSignature(const QString& path, const QByteArray& signature, con
     if (!sodiumReady(&error))
         return error;
     if (publicKey.size() != PublicKeyBytes)
-        return QStringLiteral("clé publique invalide");
+        return u"clé publique invalide"_s;
     if (signature.size() != SignatureBytes)
-        return QStringLiteral("signature invalide");
+        return u"signature invalide"_s;
     crypto_sign_state state;
     if (!hashFile(path, &state, &error))
         return error;
     if (crypto_sign_final_verify(&state, reinterpret_cast<const unsigned char*>(signature.constData()),
                                  reinterpret_cast<const unsigned char*>(publicKey.constData())) != 0)
-        return QStringLiteral("la signature ne correspond pas au fichier ou n'est pas celle de l'éditeur");
+        return u"la signature ne correspond pas au fichier ou n'est pas celle de l'éditeur"_s;
     return {};
 }
 
@@ -99,12 +101,11 @@ std::optional<QByteArray> decodePublicKey(const QString& base64, QString* error)
     const auto decoded =
         QByteArray::fromBase64Encoding(base64.trimmed().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (base64.trimmed().isEmpty()) {
-        *error = QStringLiteral("aucune clé publique de l'éditeur dans les paramètres (updates.public_key)");
+        *error = u"aucune clé publique de l'éditeur dans les paramètres (updates.public_key)"_s;
         return std::nullopt;
     }
     if (!decoded || decoded.decoded.size() != PublicKeyBytes) {
-        *error = QStringLiteral(
-            "la clé publique des paramètres (updates.public_key) n'est pas une clé Ed25519 en base64");
+        *error = u"la clé publique des paramètres (updates.public_key) n'est pas une clé Ed25519 en base64"_s;
         return std::nullopt;
     }
     return decoded.decoded;
@@ -115,7 +116,7 @@ std::optional<QByteArray> decodeSignature(const QByteArray& content, QString* er
     const auto decoded =
         QByteArray::fromBase64Encoding(content.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.size() != SignatureBytes) {
-        *error = QStringLiteral("le fichier de signature est illisible");
+        *error = u"le fichier de signature est illisible"_s;
         return std::nullopt;
     }
     return decoded.decoded;

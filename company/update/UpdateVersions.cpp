@@ -1,24 +1,26 @@
-#include "UpdateVersions.h"
+#include "company/update/UpdateVersions.h"
 
-#include "Platform.h"
-#include "ProgramFolder.h"
-#include "VersionList.h"
+#include "platform/Platform.h"
+#include "data/ProgramFolder.h"
+#include "company/update/VersionList.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
 namespace {
 constexpr qint64 VersionListLimit = 64 * 1024;
-const QString ShareName = QStringLiteral("KOVA_ZEVIZEDEZ");
+const QString ShareName = u"KOVA_ZEVIZEDEZ"_s;
 } // namespace
 
 QString UpdateVersions::siteFailure() const
 {
     if (!siteUnverified)
         return {};
-    return QStringLiteral("le serveur de mises à jour n'a pas pu être vérifié : %1").arg(siteProblem);
+    return u"le serveur de mises à jour n'a pas pu être vérifié : %1"_s.arg(siteProblem);
 }
 
 bool UpdatePlaces::isOtherMachine(const QString& server)
@@ -31,15 +33,15 @@ bool UpdatePlaces::isOtherMachine(const QString& server)
 UpdatePlaces UpdatePlaces::make(Platform& platform, const ProgramFolder& folder, const QString& server)
 {
     UpdatePlaces places;
-    places.programName = QStringLiteral("KOVA_ZEVIZEDEZ") + platform.executableSuffix();
+    places.programName = u"KOVA_ZEVIZEDEZ"_s + platform.executableSuffix();
     places.programFile = folder.path() + places.programName;
     places.localCopy = folder.updatesFolder() + u'/' + places.programName;
     // The server shares its program folder under the folder's name, assumed KOVA_ZEVIZEDEZ.
     const QString share =
         server.trimmed().isEmpty() ? QString() : platform.networkFolder(server.trimmed(), ShareName);
     if (!share.isEmpty()) {
-        const QChar separator = share.startsWith(QStringLiteral("\\\\")) ? u'\\' : u'/';
-        places.serverCopy = share + separator + QStringLiteral("Updates") + separator + places.programName;
+        const QChar separator = share.startsWith(u"\\\\"_s) ? u'\\' : u'/';
+        places.serverCopy = share + separator + u"Updates"_s + separator + places.programName;
     }
     places.serverIsOtherMachine = isOtherMachine(server);
     return places;
@@ -72,7 +74,7 @@ UpdateVersions VersionGathering::gather(bool removePreviousCopy) const
         v.siteProblem = m_serverProblem;
         v.siteUnverified = true;
     } else if (!m_platform.hasInternetConnection()) {
-        v.siteProblem = QStringLiteral("ce poste n'a pas de connexion à internet");
+        v.siteProblem = u"ce poste n'a pas de connexion à internet"_s;
         v.siteUnverified = true;
     } else {
         UpdateFetcher fetcher(*m_server);

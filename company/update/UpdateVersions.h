@@ -1,7 +1,7 @@
 #pragma once
 
-#include "UpdateFetcher.h"
-#include "VersionNumber.h"
+#include "company/update/UpdateFetcher.h"
+#include "company/update/VersionNumber.h"
 
 #include <QMetaType>
 #include <QString>
@@ -9,6 +9,8 @@
 #include <optional>
 
 namespace kova {
+
+using namespace Qt::StringLiterals;
 
 class Platform;
 class ProgramFolder;
@@ -25,11 +27,11 @@ struct UpdatePlaces
     // The server is another machine unless it is empty, ".", "127.0.0.1" or "localhost".
     static bool isOtherMachine(const QString& server);
     static UpdatePlaces make(Platform& platform, const ProgramFolder& folder, const QString& server);
-    QString previousCopy() const { return programFile + QStringLiteral(".bak"); }
-    QString newCopy() const { return programFile + QStringLiteral(".new"); }
+    QString previousCopy() const { return programFile + u".bak"_s; }
+    QString newCopy() const { return programFile + u".new"_s; }
     // The web paths of the version list, the program and its signature.
-    static QString versionListPath() { return QStringLiteral("/LOGICIEL/Version.txt"); }
-    QString siteProgramPath() const { return QStringLiteral("/LOGICIEL/") + programName; }
+    static QString versionListPath() { return u"/LOGICIEL/Version.txt"_s; }
+    QString siteProgramPath() const { return u"/LOGICIEL/"_s + programName; }
 };
 
 // The four versions and what follows from them.

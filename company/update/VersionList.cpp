@@ -1,14 +1,16 @@
-#include "VersionList.h"
+#include "company/update/VersionList.h"
 
-#include "VersionNumber.h"
+#include "company/update/VersionNumber.h"
 
 #include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
 std::optional<SiteEntry> findSiteEntry(const QByteArray& list, const QString& fileName, QString* error)
 {
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    static const QRegularExpression blanks(u"\\s+"_s);
     const QString text = QString::fromUtf8(list);
     for (const QString& entry : text.split(u';')) {
         const QStringList fields = entry.trimmed().split(blanks, Qt::SkipEmptyParts);
@@ -16,14 +18,13 @@ std::optional<SiteEntry> findSiteEntry(const QByteArray& list, const QString& fi
             continue;
         const QString version = normalizedVersion(fields.value(2));
         if (fields.size() < 3 || version.isEmpty()) {
-            *error = QStringLiteral(
-                         "l'entrée de %1 dans la liste des versions est incomplète ou illisible : « %2 »")
+            *error = u"l'entrée de %1 dans la liste des versions est incomplète ou illisible : « %2 »"_s
                          .arg(fileName, entry.trimmed().left(120));
             return std::nullopt;
         }
         return SiteEntry{fields[1], version};
     }
-    *error = QStringLiteral("la liste des versions du serveur ne contient pas %1").arg(fileName);
+    *error = u"la liste des versions du serveur ne contient pas %1"_s.arg(fileName);
     return std::nullopt;
 }
 

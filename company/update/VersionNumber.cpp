@@ -1,6 +1,8 @@
-#include "VersionNumber.h"
+#include "company/update/VersionNumber.h"
 
 #include <algorithm>
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
@@ -29,7 +31,7 @@ QString normalizedVersion(const QString& text)
     const auto numbers = parseVersion(text);
     if (!numbers)
         return {};
-    return QStringLiteral("%1.%2.%3.%4")
+    return u"%1.%2.%3.%4"_s
         .arg((*numbers)[0])
         .arg((*numbers)[1])
         .arg((*numbers)[2])

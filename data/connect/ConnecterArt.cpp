@@ -1,4 +1,4 @@
-#include "ConnecterArt.h"
+#include "data/connect/ConnecterArt.h"
 
 #include <QLinearGradient>
 #include <QPainter>

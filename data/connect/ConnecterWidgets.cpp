@@ -1,4 +1,4 @@
-#include "ConnecterWidgets.h"
+#include "data/connect/ConnecterWidgets.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -8,6 +8,8 @@
 #include <QTimer>
 
 #include <cmath>
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
@@ -72,7 +74,7 @@ void PlaceButton::paintEvent(QPaintEvent*)
     p.setFont(stateFont);
     p.setPen(on ? art::colour::Success : art::colour::Inactive);
     p.drawText(QRectF(0, 86, width(), 16), Qt::AlignCenter,
-               on ? QStringLiteral("Disponible") : QStringLiteral("Indisponible"));
+               on ? u"Disponible"_s : u"Indisponible"_s);
 }
 
 void ChevronComboBox::paintEvent(QPaintEvent* event)
@@ -131,13 +133,13 @@ void ActivityIndicator::paintEvent(QPaintEvent*)
 
 TitleBar::TitleBar(QWidget* parent) : QWidget(parent), m_caption(new QLabel(this)), m_layout(new QHBoxLayout(this))
 {
-    setObjectName(QStringLiteral("TitleBar"));
+    setObjectName(u"TitleBar"_s);
     setFixedHeight(40);
     m_layout->setContentsMargins(14, 0, 8, 0);
     m_layout->setSpacing(10);
     auto* sign = new QLabel(this);
     sign->setPixmap(art::picture(art::Picture::Clock, true, 22));
-    m_caption->setObjectName(QStringLiteral("L_Caption"));
+    m_caption->setObjectName(u"L_Caption"_s);
     m_layout->addWidget(sign);
     m_layout->addWidget(m_caption, 1);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ConnecterArt.h"
+#include "data/connect/ConnecterArt.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

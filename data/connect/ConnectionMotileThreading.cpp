@@ -1,4 +1,4 @@
-#include "ConnectionMotileThreading.h"
+#include "data/connect/ConnectionMotileThreading.h"
 
 namespace kova {
 

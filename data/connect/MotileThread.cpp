@@ -1,6 +1,8 @@
-#include "MotileThread.h"
+#include "data/connect/MotileThread.h"
 
 #include <QTcpSocket>
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
@@ -12,7 +14,7 @@ TMotileThread::TMotileThread(const QString& host, quint16 port, StatusFunc statu
     : m_host(host), m_lookup(std::move(lookup)), m_port(port), m_status(std::move(status))
 {
     ++liveProbes;
-    setObjectName(QStringLiteral("TMotileThread"));
+    setObjectName(u"TMotileThread"_s);
     connect(this, &QThread::finished, this, &QObject::deleteLater);
 }
 

@@ -1,10 +1,12 @@
-#include "RemoteAddressService.h"
+#include "data/connect/RemoteAddressService.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <atomic>
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
@@ -25,18 +27,18 @@ std::optional<RemoteSite> lookUpRemoteSite(const RemoteServiceLogin& service, co
                                            QString* error)
 {
     QMutexLocker lock(&lookupMutex);
-    const QString name = QStringLiteral("kova_remote_%1").arg(connectionCounter.fetch_add(1));
+    const QString name = u"kova_remote_%1"_s.arg(connectionCounter.fetch_add(1));
     std::optional<RemoteSite> found;
     QString why;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QMYSQL"_s, name);
         db.setHostName(service.host);
         db.setPort(service.port);
         db.setDatabaseName(service.database);
         db.setUserName(service.user);
         db.setPassword(service.password);
         db.setConnectOptions(
-            QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=3;MYSQL_OPT_READ_TIMEOUT=5;MYSQL_OPT_WRITE_TIMEOUT=5"));
+            u"MYSQL_OPT_CONNECT_TIMEOUT=3;MYSQL_OPT_READ_TIMEOUT=5;MYSQL_OPT_WRITE_TIMEOUT=5"_s);
         if (!db.open()) {
             why = db.lastError().text();
         } else {
@@ -51,10 +53,10 @@ std::optional<RemoteSite> lookUpRemoteSite(const RemoteServiceLogin& service, co
                 if (!query.exec())
                     why = query.lastError().text();
                 else if (query.next())
-                    found = RemoteSite{query.value(QStringLiteral("name")).toString(),
-                                       query.value(QStringLiteral("Logiciel")).toString(),
-                                       query.value(QStringLiteral("temp_entree")).toDateTime(),
-                                       query.value(QStringLiteral("ip")).toString().trimmed()};
+                    found = RemoteSite{query.value(u"name"_s).toString(),
+                                       query.value(u"Logiciel"_s).toString(),
+                                       query.value(u"temp_entree"_s).toDateTime(),
+                                       query.value(u"ip"_s).toString().trimmed()};
             }
             query.finish();
         }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MotileThread.h"
+#include "data/connect/MotileThread.h"
 
 #include <QDateTime>
 #include <QMutex>

@@ -1,4 +1,4 @@
-#include "SsrpBrowser.h"
+#include "data/connect/SsrpBrowser.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -7,6 +7,8 @@
 #include <QUdpSocket>
 
 #include <algorithm>
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
@@ -41,7 +43,7 @@ QList<SsrpInstance> SsrpBrowser::parseResponse(const QByteArray& datagram)
     // The records are "key;value;..." pairs, each record ending with ";;".
     const QString text = QString::fromLocal8Bit(datagram.mid(3, size));
     QList<SsrpInstance> instances;
-    for (const QString& record : text.split(QStringLiteral(";;"), Qt::SkipEmptyParts)) {
+    for (const QString& record : text.split(u";;"_s, Qt::SkipEmptyParts)) {
         const QStringList parts = record.split(u';');
         SsrpInstance instance;
         for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
@@ -100,7 +102,7 @@ QList<NetworkServer> SsrpBrowser::sqlServers()
                     return s.ip == ip && s.ordinateur.compare(instance.serverName, Qt::CaseInsensitive) == 0;
                 });
                 if (!known)
-                    servers << NetworkServer{QStringLiteral("MSSQL"), instance.serverName, ip,
+                    servers << NetworkServer{u"MSSQL"_s, instance.serverName, ip,
                                              hardwareAddress ? hardwareAddress(ip) : QString(), domain};
             }
         }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ServerBrowser.h"
+#include "data/connect/ServerBrowser.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -8,6 +8,8 @@
 #include <functional>
 
 namespace kova {
+
+using namespace Qt::StringLiterals;
 
 // One instance announced by a SQL Server Browser service.
 struct SsrpInstance
@@ -48,7 +50,7 @@ public:
     // The instances of one SVR_RESP datagram; empty when it is not one.
     static QList<SsrpInstance> parseResponse(const QByteArray& datagram);
     // The system's address-resolution table (Linux: /proc/net/arp).
-    static QString arpTableAddress(const QString& ip, const QString& table = QStringLiteral("/proc/net/arp"));
+    static QString arpTableAddress(const QString& ip, const QString& table = u"/proc/net/arp"_s);
 
 private:
     Options m_options;

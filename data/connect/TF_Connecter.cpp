@@ -1,13 +1,13 @@
-#include "TF_Connecter.h"
+#include "data/connect/TF_Connecter.h"
 
-#include "ConnectPorts.h"
-#include "ConnecterWidgets.h"
-#include "ConnectionStore.h"
-#include "Passwords.h"
-#include "Platform.h"
-#include "Prompt.h"
-#include "TData1.h"
-#include "TF_Liste_Serveur.h"
+#include "data/connect/ConnectPorts.h"
+#include "data/connect/ConnecterWidgets.h"
+#include "data/ConnectionStore.h"
+#include "data/Passwords.h"
+#include "platform/Platform.h"
+#include "platform/Prompt.h"
+#include "data/TData1.h"
+#include "data/connect/TF_Liste_Serveur.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ConnectionMotileThreading.h"
-#include "RemoteAddressService.h"
-#include "ServerBrowser.h"
+#include "data/connect/ConnectionMotileThreading.h"
+#include "data/connect/RemoteAddressService.h"
+#include "data/connect/ServerBrowser.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
 // The controls of the connection dialog and their look.
-#include "ConnecterWidgets.h"
-#include "TF_Connecter.h"
+#include "data/connect/ConnecterWidgets.h"
+#include "data/connect/TF_Connecter.h"
 
 #include <QComboBox>
 #include <QFrame>

@@ -1,6 +1,6 @@
-#include "TF_Liste_Serveur.h"
+#include "data/connect/TF_Liste_Serveur.h"
 
-#include "ConnecterArt.h"
+#include "data/connect/ConnecterArt.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

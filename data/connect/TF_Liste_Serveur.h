@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ServerBrowser.h"
+#include "data/connect/ServerBrowser.h"
 
 #include <QDialog>
 

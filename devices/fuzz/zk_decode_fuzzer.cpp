@@ -2,8 +2,8 @@
 // framing, packet headers, reply payloads, tables, records and packed time stamps.
 // Run: kova_zk_decode_fuzzer -max_total_time=600 CORPUS_DIR
 
-#include "ZkCodec.h"
-#include "ZkRecords.h"
+#include "devices/ZkCodec.h"
+#include "devices/ZkRecords.h"
 
 #include <cstddef>
 #include <cstdint>

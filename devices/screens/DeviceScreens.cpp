@@ -1,7 +1,7 @@
-#include "DeviceScreens.h"
+#include "devices/screens/DeviceScreens.h"
 
-#include "TF_POINTEUS.h"
-#include "TF_Zevizedez_Connecte.h"
+#include "devices/screens/TF_POINTEUS.h"
+#include "devices/screens/TF_Zevizedez_Connecte.h"
 
 namespace kova {
 

@@ -1,4 +1,4 @@
-#include "DeviceStatusModel.h"
+#include "devices/screens/DeviceStatusModel.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ClockCheck.h"
-#include "GridStyles.h"
+#include "devices/ClockCheck.h"
+#include "ui/GridStyles.h"
 
 #include <QAbstractTableModel>
 #include <QDateTime>

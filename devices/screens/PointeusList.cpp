@@ -1,6 +1,6 @@
-#include "PointeusList.h"
+#include "devices/screens/PointeusList.h"
 
-#include "U_ZkTeco.h"
+#include "devices/U_ZkTeco.h"
 
 #include <QHostAddress>
 #include <QIcon>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ListDefinition.h"
+#include "ui/list/ListDefinition.h"
 
 class QIcon;
 

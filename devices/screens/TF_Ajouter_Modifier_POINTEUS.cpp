@@ -1,4 +1,4 @@
-#include "TF_Ajouter_Modifier_POINTEUS.h"
+#include "devices/screens/TF_Ajouter_Modifier_POINTEUS.h"
 
 #include <QLineEdit>
 #include <QRegularExpressionValidator>

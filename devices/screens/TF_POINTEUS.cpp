@@ -1,15 +1,15 @@
-#include "TF_POINTEUS.h"
+#include "devices/screens/TF_POINTEUS.h"
 
-#include "DeviceScan.h"
-#include "DeviceSettings.h"
-#include "GridLook.h"
-#include "GridStyles.h"
-#include "ListScreen.h"
-#include "PointeusList.h"
-#include "Prompt.h"
-#include "TData1.h"
-#include "TF_Ajouter_Modifier_POINTEUS.h"
-#include "TF_Zevizedez_Connecte.h"
+#include "devices/DeviceScan.h"
+#include "devices/DeviceSettings.h"
+#include "ui/list/GridLook.h"
+#include "ui/GridStyles.h"
+#include "ui/list/ListScreen.h"
+#include "devices/screens/PointeusList.h"
+#include "platform/Prompt.h"
+#include "data/TData1.h"
+#include "devices/screens/TF_Ajouter_Modifier_POINTEUS.h"
+#include "devices/screens/TF_Zevizedez_Connecte.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

@@ -1,12 +1,12 @@
-#include "TF_Zevizedez_Connecte.h"
+#include "devices/screens/TF_Zevizedez_Connecte.h"
 
-#include "CheckDelegate.h"
-#include "DeviceSettings.h"
-#include "GridLook.h"
-#include "GridStyles.h"
-#include "PointeusList.h"
-#include "Prompt.h"
-#include "TData1.h"
+#include "ui/list/CheckDelegate.h"
+#include "devices/DeviceSettings.h"
+#include "ui/list/GridLook.h"
+#include "ui/GridStyles.h"
+#include "devices/screens/PointeusList.h"
+#include "platform/Prompt.h"
+#include "data/TData1.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DeviceStatusModel.h"
-#include "TimeClockDevice.h"
+#include "devices/screens/DeviceStatusModel.h"
+#include "devices/TimeClockDevice.h"
 
 #include <QDialog>
 #include <QList>

@@ -1,8 +1,10 @@
-#include "AttendanceReports.h"
+#include "reports/core/AttendanceReports.h"
 
-#include "ReportFrame.h"
+#include "reports/core/ReportFrame.h"
 
 #include <cmath>
+
+using namespace Qt::StringLiterals;
 
 namespace kova::reports {
 
@@ -15,12 +17,12 @@ constexpr double TotalHeight = 16;
 
 QString dayHeader(int day)
 {
-    return QStringLiteral("%1").arg(day, 2, 10, QLatin1Char('0'));
+    return u"%1"_s.arg(day, 2, 10, QLatin1Char('0'));
 }
 
 QString staffLabel(const QString& nomPrenom, const QString& matricule)
 {
-    return QStringLiteral("%1 (%2)").arg(nomPrenom.trimmed(), matricule);
+    return u"%1 (%2)"_s.arg(nomPrenom.trimmed(), matricule);
 }
 
 double contentWidth()
@@ -30,7 +32,7 @@ double contentWidth()
 
 QString dateTimeText(const QDateTime& value)
 {
-    return value.isValid() ? value.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : QString();
+    return value.isValid() ? value.toString(u"dd/MM/yyyy HH:mm:ss"_s) : QString();
 }
 
 // The monthly reports' outline: each staff member, then each of their rows.
@@ -40,7 +42,7 @@ void outlineOfMonthlyRows(ReportFrame& frame, const QList<MonthlyResultRow>& row
     for (const MonthlyResultRow& r : rows) {
         keys << r.result.matricule;
         staff << staffLabel(r.nomPrenom, r.result.matricule);
-        lines << QStringLiteral("%1 — %2").arg(r.result.mois, r.result.nomTiming);
+        lines << u"%1 — %2"_s.arg(r.result.mois, r.result.nomTiming);
     }
     frame.addOutline(keys, staff, lines);
 }
@@ -51,27 +53,27 @@ QString reportName(ReportKind kind)
 {
     switch (kind) {
     case ReportKind::Presence:
-        return QStringLiteral("R_RESULT");
+        return u"R_RESULT"_s;
     case ReportKind::Pay:
-        return QStringLiteral("R_PAYE");
+        return u"R_PAYE"_s;
     case ReportKind::PunchStatus:
         break;
     }
-    return QStringLiteral("R_ETAT_POINTAGE");
+    return u"R_ETAT_POINTAGE"_s;
 }
 
 QString reportTitle(ReportKind kind)
 {
     switch (kind) {
     case ReportKind::Presence:
-        return QStringLiteral("ETAT DE POINTAGE");
+        return u"ETAT DE POINTAGE"_s;
     case ReportKind::Pay:
-        return QStringLiteral("ETAT DE PAYE");
+        return u"ETAT DE PAYE"_s;
     case ReportKind::PunchStatus:
         break;
     }
     // Not "ETAT DE PAYE": this page lists punches and states, no pay.
-    return QStringLiteral("ETAT POINTAGE");
+    return u"ETAT POINTAGE"_s;
 }
 
 CellLook presenceDayLook(const QString& stateCode)
@@ -102,8 +104,8 @@ QString payAmountText(qint64 cents)
     QString whole = QString::number(magnitude / 100);
     for (qsizetype at = whole.size() - 3; at > 0; at -= 3)
         whole.insert(at, QLatin1Char(' '));
-    return QStringLiteral("%1%2.%3  ")
-        .arg(negative ? QStringLiteral("-") : QString(), whole)
+    return u"%1%2.%3  "_s
+        .arg(negative ? u"-"_s : QString(), whole)
         .arg(int(magnitude % 100), 2, 10, QLatin1Char('0'));
 }
 
@@ -113,25 +115,25 @@ QString commonValue(const QStringList& values)
         return {};
     for (const QString& v : values)
         if (v != values.first())
-            return QStringLiteral("(plusieurs)");
+            return u"(plusieurs)"_s;
     return values.first();
 }
 
 ReportDefinition presenceReport(const ReportHeading& heading, const QList<MonthlyResultRow>& rows)
 {
-    QList<ReportColumn> columns{{QStringLiteral("MOIS"), 38},
-                                {QStringLiteral("MATRICULE"), 46},
-                                {QStringLiteral("TIMING"), 42},
-                                {QStringLiteral("NOM & PRENOM"), 108, Qt::AlignLeft | Qt::AlignVCenter}};
+    QList<ReportColumn> columns{{u"MOIS"_s, 38},
+                                {u"MATRICULE"_s, 46},
+                                {u"TIMING"_s, 42},
+                                {u"NOM & PRENOM"_s, 108, Qt::AlignLeft | Qt::AlignVCenter}};
     for (int day = 1; day <= 31; ++day)
         columns.append({dayHeader(day), 15.4});
     for (const char* counter : {"F", "W", "C", "P", "A", "R"})
         columns.append({QString::fromLatin1(counter), 13});
-    columns.append({QStringLiteral("RT"), 17});
+    columns.append({u"RT"_s, 17});
     double used = 0;
     for (const ReportColumn& c : columns)
         used += c.width;
-    columns.append({QStringLiteral("T"), contentWidth() - used}); // what is left of the width
+    columns.append({u"T"_s, contentWidth() - used}); // what is left of the width
     ReportFrame frame(ReportKind::Presence, heading, columns, true);
     ReportDefinition& d = frame.definition();
 
@@ -166,9 +168,9 @@ ReportDefinition payReport(const ReportHeading& heading, const QList<MonthlyResu
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
     const QList<ReportColumn> columns{
-        {QStringLiteral("MOIS"), 70},     {QStringLiteral("MATRICULE"), 90},
-        {QStringLiteral("TIMING"), 100},  {QStringLiteral("NOM & PRENOM"), width - 500, left},
-        {QStringLiteral("TIME TR"), 100}, {QStringLiteral("SOME"), 140, right}};
+        {u"MOIS"_s, 70},     {u"MATRICULE"_s, 90},
+        {u"TIMING"_s, 100},  {u"NOM & PRENOM"_s, width - 500, left},
+        {u"TIME TR"_s, 100}, {u"SOME"_s, 140, right}};
     ReportFrame frame(ReportKind::Pay, heading, columns, false);
     ReportDefinition& d = frame.definition();
     const int text = frame.font(8);
@@ -189,7 +191,7 @@ ReportDefinition payReport(const ReportHeading& heading, const QList<MonthlyResu
     const int bold = frame.font(8, true);
     BandCell label;
     label.rect = QRectF(frame.columnLeft(4), 0, columns.at(4).width, TotalHeight);
-    label.text = QStringLiteral("T O T A L");
+    label.text = u"T O T A L"_s;
     label.style = {bold, colour::HeaderBlue, ReportColour::black(), Qt::AlignCenter, false, true};
     BandCell sum = label;
     sum.rect = QRectF(frame.columnLeft(5), 0, columns.at(5).width, TotalHeight);
@@ -202,7 +204,7 @@ ReportDefinition payReport(const ReportHeading& heading, const QList<MonthlyResu
                       {},
                       {},
                       {},
-                      {QStringLiteral("T O T A L"), colour::HeaderBlue},
+                      {u"T O T A L"_s, colour::HeaderBlue},
                       {double(total) / 100.0, colour::HeaderBlue}};
     d.table.summedColumns = {5};
     d.table.moneyColumns = {5};
@@ -214,15 +216,15 @@ ReportDefinition punchStatusReport(const ReportHeading& heading, const QList<Dai
 {
     const double width = contentWidth();
     const QList<ReportColumn> columns{
-        {QStringLiteral("MOIS"), 48},
-        {QStringLiteral("MATRICULE"), 60},
-        {QStringLiteral("TIMING"), 66},
-        {QStringLiteral("NOM & PRENOM"), width - 712, Qt::AlignLeft | Qt::AlignVCenter},
-        {QStringLiteral("JOUR"), 96},
-        {QStringLiteral("ETAT"), 36},
-        {QStringLiteral("DEBUT"), 98},
-        {QStringLiteral("FIN"), 98},
-        {QStringLiteral("ANOMALIE"), 210, Qt::AlignLeft | Qt::AlignVCenter}};
+        {u"MOIS"_s, 48},
+        {u"MATRICULE"_s, 60},
+        {u"TIMING"_s, 66},
+        {u"NOM & PRENOM"_s, width - 712, Qt::AlignLeft | Qt::AlignVCenter},
+        {u"JOUR"_s, 96},
+        {u"ETAT"_s, 36},
+        {u"DEBUT"_s, 98},
+        {u"FIN"_s, 98},
+        {u"ANOMALIE"_s, 210, Qt::AlignLeft | Qt::AlignVCenter}};
     ReportFrame frame(ReportKind::PunchStatus, heading, columns, false);
     ReportDefinition& d = frame.definition();
     const int text = frame.font(8);
@@ -238,13 +240,13 @@ ReportDefinition punchStatusReport(const ReportHeading& heading, const QList<Dai
                       {r.nomPrenom},
                       {day},
                       {r.etat},
-                      punched ? RowCell{dateTimeText(r.debut), r.debut} : RowCell{QStringLiteral("aucun pointage")},
+                      punched ? RowCell{dateTimeText(r.debut), r.debut} : RowCell{u"aucun pointage"_s},
                       punched ? RowCell{dateTimeText(r.fin), r.fin} : RowCell{QString()},
                       {r.anomalie, {}, anomaly}},
                      13, text);
         keys << r.matricule;
         staff << staffLabel(r.nomPrenom, r.matricule);
-        lines << QStringLiteral("%1 — %2").arg(r.jour.toString(QStringLiteral("dd/MM/yyyy")), r.nomTiming);
+        lines << u"%1 — %2"_s.arg(r.jour.toString(u"dd/MM/yyyy"_s), r.nomTiming);
     }
     d.table.dateTimeColumns = {6, 7};
     frame.addSignature(d.summary, 10);
@@ -257,8 +259,8 @@ QString punchStatusDayText(const QDate& day)
     static const char* const Names[] = {"lundi", "mardi", "mercredi", "jeudi", "vendredi", "samedi", "dimanche"};
     if (!day.isValid())
         return {};
-    return QStringLiteral("%1 %2").arg(QString::fromLatin1(Names[day.dayOfWeek() - 1]),
-                                       day.toString(QStringLiteral("dd/MM/yyyy")));
+    return u"%1 %2"_s.arg(QString::fromLatin1(Names[day.dayOfWeek() - 1]),
+                                       day.toString(u"dd/MM/yyyy"_s));
 }
 
 } // namespace kova::reports

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ReportDefinition.h"
-#include "ReportSources.h"
+#include "reports/core/ReportDefinition.h"
+#include "reports/core/ReportSources.h"
 
 namespace kova::reports {
 

@@ -1,7 +1,9 @@
-#include "PreparedReport.h"
+#include "reports/core/PreparedReport.h"
 
 #include <QDataStream>
 #include <QIODevice>
+
+using namespace Qt::StringLiterals;
 
 namespace kova::reports {
 
@@ -173,12 +175,12 @@ bool getImages(QDataStream& s, QList<QByteArray>& images)
 
 QString ReportColour::name() const
 {
-    return QStringLiteral("#%1").arg(m_rgb & 0xFFFFFFu, 6, 16, QLatin1Char('0'));
+    return u"#%1"_s.arg(m_rgb & 0xFFFFFFu, 6, 16, QLatin1Char('0'));
 }
 
 QString preparedReportFilter()
 {
-    return QStringLiteral("État préparé (*.kvetat)");
+    return u"État préparé (*.kvetat)"_s;
 }
 
 bool PreparedReport::save(QIODevice& device, QString* error) const
@@ -225,11 +227,11 @@ std::optional<PreparedReport> PreparedReport::load(QIODevice& device, QString* e
     s.setVersion(QDataStream::Qt_6_4);
     char magic[sizeof(Magic)] = {};
     if (s.readRawData(magic, int(sizeof(Magic))) != int(sizeof(Magic)) || qstrcmp(magic, Magic) != 0)
-        return bad(QStringLiteral("ce fichier n'est pas un état préparé"));
+        return bad(u"ce fichier n'est pas un état préparé"_s);
     qint32 version = 0;
     s >> version;
     if (version != Version)
-        return bad(QStringLiteral("version d'état préparé inconnue (%1)").arg(version));
+        return bad(u"version d'état préparé inconnue (%1)"_s.arg(version));
     PreparedReport r;
     s >> r.pageSize;
     QList<QString> titleLines, headers;
@@ -239,14 +241,14 @@ std::optional<PreparedReport> PreparedReport::load(QIODevice& device, QString* e
                     get(s, r.table.totals) && get(s, r.table.summedColumns) && get(s, r.table.moneyColumns) &&
                     get(s, r.table.dateTimeColumns) && get(s, r.rowCount);
     if (!ok)
-        return bad(QStringLiteral("état préparé illisible ou incomplet"));
+        return bad(u"état préparé illisible ou incomplet"_s);
     r.table.titleLines = titleLines;
     r.table.headers = headers;
     // Every index a cell holds must name something the file carries.
     for (const ReportPage& page : std::as_const(r.pages))
         for (const PlacedCell& cell : page.cells)
             if (cell.font < 0 || cell.font >= r.fonts.size() || cell.image >= r.images.size())
-                return bad(QStringLiteral("état préparé incohérent"));
+                return bad(u"état préparé incohérent"_s);
     return r;
 }
 

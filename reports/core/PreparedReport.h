@@ -11,6 +11,8 @@
 
 #include <optional>
 
+using namespace Qt::StringLiterals;
+
 class QIODevice;
 
 namespace kova::reports {
@@ -18,7 +20,7 @@ namespace kova::reports {
 // A font of a report: family, size in points, weight and slant.
 struct ReportFont
 {
-    QString family = QStringLiteral("Arial");
+    QString family = u"Arial"_s;
     double points = 8;
     bool bold = false;
     bool italic = false;

@@ -1,14 +1,15 @@
-#include "ReportFrame.h"
+#include "reports/core/ReportFrame.h"
 
 #include <QHash>
+
+using namespace Qt::StringLiterals;
 
 namespace kova::reports {
 
 namespace {
 
-const QString Legend = QStringLiteral(
-    "F  :  jour Feries          W : Weekend          C  : Congé          P  : Présent          R  : Retard"
-    "          A  : Absent          T  : Travail          RT  : Retard Time");
+const QString Legend = u"F  :  jour Feries          W : Weekend          C  : Congé          P  : Présent          R  : Retard"
+    "          A  : Absent          T  : Travail          RT  : Retard Time"_s;
 
 constexpr double TitleHeight = 62;
 constexpr double LegendTop = 62;
@@ -55,8 +56,8 @@ ReportFrame::ReportFrame(ReportKind kind, const ReportHeading& heading, QList<Re
         m_def.table.widths << qMax(4.0, c.width / 5.0);
     }
     m_def.table.titleLines = {heading.identity.entreprise, reportTitle(kind),
-                              QStringLiteral("ETABLISSEMENT :  ") + heading.etablissement +
-                                  QStringLiteral("    DEPARTEMENT :  ") + heading.departement};
+                              u"ETABLISSEMENT :  "_s + heading.etablissement +
+                                  u"    DEPARTEMENT :  "_s + heading.departement};
     if (!heading.filterText.isEmpty())
         m_def.table.titleLines << heading.filterText;
 }
@@ -79,9 +80,9 @@ void ReportFrame::buildTitle(ReportKind kind, const ReportHeading& heading, bool
     const Qt::Alignment centre = Qt::AlignHCenter | Qt::AlignVCenter;
     const double side = width / 2 - 190; // room left of the centred title
     band.cells << textCell({0, 0, side, 20}, heading.identity.entreprise, font(13, true), left)
-               << textCell({0, 24, side, 14}, QStringLiteral("ETABLISSEMENT :  ") + heading.etablissement,
+               << textCell({0, 24, side, 14}, u"ETABLISSEMENT :  "_s + heading.etablissement,
                            font(9), left)
-               << textCell({0, 39, side, 14}, QStringLiteral("DEPARTEMENT :  ") + heading.departement,
+               << textCell({0, 39, side, 14}, u"DEPARTEMENT :  "_s + heading.departement,
                            font(9), left)
                << textCell({width / 2 - 185, 2, 370, 26}, reportTitle(kind), font(17, true), centre)
                << textCell({width / 2 - 185, 32, 370, 14}, heading.filterText, font(9, false, true), centre);
@@ -113,7 +114,7 @@ void ReportFrame::buildFooter()
     Band& band = m_def.pageFooter;
     band.height = FooterHeight;
     band.cells << textCell({0, 3, m_def.contentWidth(), FooterHeight - 3},
-                           QStringLiteral("Page [PAGE#]/[TOTALPAGES#]"), font(8), Qt::AlignCenter);
+                           u"Page [PAGE#]/[TOTALPAGES#]"_s, font(8), Qt::AlignCenter);
 }
 
 Band& ReportFrame::addRow(const QList<RowCell>& cells, double height, int detailFont, const QList<int>& fonts)
@@ -143,7 +144,7 @@ Band& ReportFrame::addRow(const QList<RowCell>& cells, double height, int detail
 void ReportFrame::addSignature(Band& summary, double top)
 {
     const double width = m_def.contentWidth();
-    summary.cells << textCell({width - 230, top, 210, 16}, QStringLiteral("RESPONSABLE RH"), font(10, true),
+    summary.cells << textCell({width - 230, top, 210, 16}, u"RESPONSABLE RH"_s, font(10, true),
                               Qt::AlignCenter);
     summary.height = qMax(summary.height, top + 52);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AttendanceReports.h"
+#include "reports/core/AttendanceReports.h"
 
 namespace kova::reports {
 

@@ -1,6 +1,8 @@
-#include "ReportSources.h"
+#include "reports/core/ReportSources.h"
 
-#include "DataSet.h"
+#include "data/DataSet.h"
+
+using namespace Qt::StringLiterals;
 
 namespace kova::reports {
 
@@ -10,29 +12,29 @@ namespace {
 SqlFilter punchStatusFilter(const QString& matricule, const QString& mois)
 {
     SqlFilter filter;
-    filter.add(QStringLiteral("MATRICULE"), {matricule}).add(QStringLiteral("MOIS"), {mois});
+    filter.add(u"MATRICULE"_s, {matricule}).add(u"MOIS"_s, {mois});
     return filter;
 }
 
 QString emptyText(const QString& value)
 {
-    return value.isEmpty() ? QStringLiteral("(vide)") : value;
+    return value.isEmpty() ? u"(vide)"_s : value;
 }
 
 } // namespace
 
 ReportIdentity identityOf(const DataSet& IDENTITE)
 {
-    return {IDENTITE.value(QStringLiteral("ENTREPRISE")).toString(),
-            IDENTITE.value(QStringLiteral("LOGO")).toByteArray()};
+    return {IDENTITE.value(u"ENTREPRISE"_s).toString(),
+            IDENTITE.value(u"LOGO"_s).toByteArray()};
 }
 
 const QStringList& ResultFilter::columns()
 {
-    static const QStringList list{QStringLiteral("MOIS"),          QStringLiteral("MATRICULE"),
-                                  QStringLiteral("NOM_TIMING"),    QStringLiteral("NOM_PRENOM"),
-                                  QStringLiteral("ETABLISSEMENT"), QStringLiteral("DEPARTEMENT"),
-                                  QStringLiteral("BLOQUE"),        QStringLiteral("N_POINTEUS")};
+    static const QStringList list{u"MOIS"_s,          u"MATRICULE"_s,
+                                  u"NOM_TIMING"_s,    u"NOM_PRENOM"_s,
+                                  u"ETABLISSEMENT"_s, u"DEPARTEMENT"_s,
+                                  u"BLOQUE"_s,        u"N_POINTEUS"_s};
     return list;
 }
 
@@ -40,12 +42,12 @@ bool ResultFilter::add(const QString& column, const QStringList& values, QString
 {
     if (!columns().contains(column)) {
         if (error)
-            *error = QStringLiteral("colonne de filtre inconnue : %1").arg(column);
+            *error = u"colonne de filtre inconnue : %1"_s.arg(column);
         return false;
     }
     if (values.isEmpty()) {
         if (error)
-            *error = QStringLiteral("aucune valeur pour %1").arg(column);
+            *error = u"aucune valeur pour %1"_s.arg(column);
         return false;
     }
     m_conditions.append({column, values});
@@ -57,15 +59,15 @@ QString ResultFilter::text() const
     QStringList parts;
     for (const Condition& c : m_conditions) {
         if (c.values.size() == 1) {
-            parts << QStringLiteral("%1 = %2").arg(c.column, emptyText(c.values.first()));
+            parts << u"%1 = %2"_s.arg(c.column, emptyText(c.values.first()));
             continue;
         }
         QStringList shown;
         for (const QString& v : c.values)
             shown << emptyText(v);
-        parts << QStringLiteral("%1 dans (%2)").arg(c.column, shown.join(QStringLiteral(", ")));
+        parts << u"%1 dans (%2)"_s.arg(c.column, shown.join(u", "_s));
     }
-    return parts.join(QStringLiteral(" et "));
+    return parts.join(u" et "_s);
 }
 
 SqlFilter ResultFilter::sqlFilter() const
@@ -123,12 +125,12 @@ QList<NamedSql> reportSqlTexts()
     // The texts as they are sent: the monthly query with a two-column filter, and the
     // daily view narrowed to one staff member and month.
     ResultFilter filter;
-    filter.add(QStringLiteral("MOIS"), {QStringLiteral("2025-06")});
-    filter.add(QStringLiteral("ETABLISSEMENT"), {QStringLiteral("A"), QStringLiteral("B")});
+    filter.add(u"MOIS"_s, {u"2025-06"_s});
+    filter.add(u"ETABLISSEMENT"_s, {u"A"_s, u"B"_s});
     NamedSql result = MonthlyResult::readSql(filter.sqlFilter());
-    result.name = QStringLiteral("RESULT_SQL_FILTRE");
-    NamedSql status = DailyView::readSql(punchStatusFilter(QStringLiteral("E1"), QStringLiteral("2025-06")));
-    status.name = QStringLiteral("ETAT_POINTAGE");
+    result.name = u"RESULT_SQL_FILTRE"_s;
+    NamedSql status = DailyView::readSql(punchStatusFilter(u"E1"_s, u"2025-06"_s));
+    status.name = u"ETAT_POINTAGE"_s;
     return {result, status};
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AttendanceSql.h"
-#include "DailyView.h"
-#include "MonthlyResult.h"
+#include "attendance/AttendanceSql.h"
+#include "attendance/DailyView.h"
+#include "attendance/MonthlyResult.h"
 
 #include <QByteArray>
 #include <QStringList>

@@ -1,8 +1,10 @@
-#include "XlsxExport.h"
+#include "reports/core/XlsxExport.h"
 
-#include "XlsxFile.h"
+#include "sheets/write/XlsxFile.h"
 
 #include <QHash>
+
+using namespace Qt::StringLiterals;
 
 namespace kova::reports {
 
@@ -24,7 +26,7 @@ public:
 
     lxw_format* cell(Kind kind, const ReportColour& ground, bool turned, bool bold = false)
     {
-        const QString key = QStringLiteral("%1/%2/%3/%4")
+        const QString key = u"%1/%2/%3/%4"_s
                                 .arg(int(kind))
                                 .arg(ground.isValid() ? ground.rgb() : 0u)
                                 .arg(int(turned))

@@ -1,10 +1,12 @@
-#include "AttendanceReportActions.h"
+#include "reports/preview/AttendanceReportActions.h"
 
-#include "Prompt.h"
-#include "ReportPreview.h"
-#include "TData1.h"
+#include "platform/Prompt.h"
+#include "reports/preview/ReportPreview.h"
+#include "data/TData1.h"
 
 #include <QWidget>
+
+using namespace Qt::StringLiterals;
 
 namespace kova::reports {
 
@@ -55,7 +57,7 @@ ReportPreview* AttendanceReportActions::run(ReportRequest request)
         &error);
     Prompt& prompt = m_data.prompt();
     if (!ran) {
-        prompt.error(QStringLiteral("« %1 » n'a pas pu être lancé.").arg(title), error);
+        prompt.error(u"« %1 » n'a pas pu être lancé."_s.arg(title), error);
         return nullptr;
     }
     if (!outcome.report) {

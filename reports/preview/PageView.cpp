@@ -1,7 +1,9 @@
-#include "PageView.h"
+#include "reports/preview/PageView.h"
 
 #include <QMouseEvent>
 #include <QPainter>
+
+using namespace Qt::StringLiterals;
 
 namespace kova::reports {
 
@@ -15,7 +17,7 @@ const QColor Backdrop(0x80, 0x88, 0x96);
 
 PageView::PageView(QWidget* parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("Pages"));
+    setObjectName(u"Pages"_s);
     setMouseTracking(false);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ReportPainter.h"
+#include "reports/render/ReportPainter.h"
 
 #include <QHash>
 #include <QImage>

@@ -1,8 +1,10 @@
-#include "PreviewPlacement.h"
+#include "reports/preview/PreviewPlacement.h"
 
 #include <QRegularExpression>
 
 #include <algorithm>
+
+using namespace Qt::StringLiterals;
 
 namespace kova::reports {
 
@@ -13,7 +15,7 @@ constexpr QSize FrameAllowance{16, 40};
 
 QString monthsOf(const ReportTable& table)
 {
-    const qsizetype column = table.headers.indexOf(QStringLiteral("MOIS"));
+    const qsizetype column = table.headers.indexOf(u"MOIS"_s);
     if (column < 0)
         return {};
     QStringList months;
@@ -25,7 +27,7 @@ QString monthsOf(const ReportTable& table)
     if (months.isEmpty())
         return {};
     std::sort(months.begin(), months.end());
-    return months.size() == 1 ? months.first() : months.first() + QStringLiteral(" à ") + months.last();
+    return months.size() == 1 ? months.first() : months.first() + u" à "_s + months.last();
 }
 
 } // namespace
@@ -45,12 +47,12 @@ QString proposedFileName(const PreparedReport& report, const QString& suffix)
     QString name = report.title.trimmed();
     const QString months = monthsOf(report.table);
     if (!months.isEmpty())
-        name += (name.isEmpty() ? QString() : QStringLiteral(" ")) + months;
+        name += (name.isEmpty() ? QString() : u" "_s) + months;
     if (name.isEmpty())
         name = report.name;
     // Characters that no file system takes in a name.
-    static const QRegularExpression forbidden(QStringLiteral(R"([\\/:*?"<>|])"));
-    name.replace(forbidden, QStringLiteral("-"));
+    static const QRegularExpression forbidden(uR"([\\/:*?"<>|])"_s);
+    name.replace(forbidden, u"-"_s);
     return name + QLatin1Char('.') + suffix;
 }
 

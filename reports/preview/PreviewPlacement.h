@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PreparedReport.h"
+#include "reports/core/PreparedReport.h"
 
 #include <QRect>
 #include <QSize>

@@ -1,12 +1,12 @@
-#include "ReportPreview.h"
+#include "reports/preview/ReportPreview.h"
 
-#include "JobHost.h"
-#include "PageView.h"
-#include "PreviewPlacement.h"
-#include "Prompt.h"
-#include "ReportPainter.h"
-#include "ReportPrinting.h"
-#include "XlsxExport.h"
+#include "data/JobHost.h"
+#include "reports/preview/PageView.h"
+#include "reports/preview/PreviewPlacement.h"
+#include "platform/Prompt.h"
+#include "reports/render/ReportPainter.h"
+#include "reports/preview/ReportPrinting.h"
+#include "reports/core/XlsxExport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,6 +30,8 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
+using namespace Qt::StringLiterals;
+
 namespace kova::reports {
 
 namespace {
@@ -40,7 +42,7 @@ constexpr int FitPageItem = -2;
 
 QString zoomText(double zoom)
 {
-    return QStringLiteral("%1 %").arg(qRound(zoom * 100));
+    return u"%1 %"_s.arg(qRound(zoom * 100));
 }
 
 } // namespace
@@ -48,13 +50,13 @@ QString zoomText(double zoom)
 ReportPreview::ReportPreview(PreparedReport report, Prompt& prompt, JobHost* jobs, QWidget* parent)
     : QMainWindow(parent), m_prompt(prompt), m_jobs(jobs)
 {
-    setObjectName(QStringLiteral("F_Apercu"));
+    setObjectName(u"F_Apercu"_s);
     setAttribute(Qt::WA_DeleteOnClose);
     resize(PreviewPreferredSize);
 
     m_view = new PageView(this);
     m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("Defilement"));
+    m_scroll->setObjectName(u"Defilement"_s);
     m_scroll->setWidget(m_view);
     m_scroll->setWidgetResizable(true);
     m_scroll->setAlignment(Qt::AlignHCenter);
@@ -63,10 +65,10 @@ ReportPreview::ReportPreview(PreparedReport report, Prompt& prompt, JobHost* job
     m_scroll->viewport()->installEventFilter(this);
 
     m_outline = new QTreeWidget(this);
-    m_outline->setObjectName(QStringLiteral("Plan"));
+    m_outline->setObjectName(u"Plan"_s);
     m_outline->setHeaderHidden(true);
-    auto* dock = new QDockWidget(QStringLiteral("Plan"), this);
-    dock->setObjectName(QStringLiteral("Plan_Dock"));
+    auto* dock = new QDockWidget(u"Plan"_s, this);
+    dock->setObjectName(u"Plan_Dock"_s);
     dock->setWidget(m_outline);
     dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
     addDockWidget(Qt::LeftDockWidgetArea, dock);
@@ -96,8 +98,8 @@ ReportPreview::~ReportPreview() = default;
 void ReportPreview::buildActions()
 {
     QStyle* st = style();
-    QToolBar* bar = addToolBar(QStringLiteral("Aperçu"));
-    bar->setObjectName(QStringLiteral("Barre_Apercu"));
+    QToolBar* bar = addToolBar(u"Aperçu"_s);
+    bar->setObjectName(u"Barre_Apercu"_s);
     bar->setMovable(false);
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     auto action = [this, &bar](const QString& name, const QString& text, const QIcon& icon, auto slot,
@@ -111,36 +113,36 @@ void ReportPreview::buildActions()
         return a;
     };
     action(
-        QStringLiteral("B_Imprimer"), QStringLiteral("Imprimer"), st->standardIcon(QStyle::SP_DialogOkButton),
+        u"B_Imprimer"_s, u"Imprimer"_s, st->standardIcon(QStyle::SP_DialogOkButton),
         [this] { print(); }, QKeySequence::Print);
-    action(QStringLiteral("B_Mise_En_Page"), QStringLiteral("Mise en page"),
+    action(u"B_Mise_En_Page"_s, u"Mise en page"_s,
            st->standardIcon(QStyle::SP_FileDialogDetailedView), [this] { pageSetup(); });
     bar->addSeparator();
     action(
-        QStringLiteral("B_Ouvrir"), QStringLiteral("Ouvrir"), st->standardIcon(QStyle::SP_DialogOpenButton),
+        u"B_Ouvrir"_s, u"Ouvrir"_s, st->standardIcon(QStyle::SP_DialogOpenButton),
         [this] { openReport(); }, QKeySequence::Open);
     action(
-        QStringLiteral("B_Enregistrer"), QStringLiteral("Enregistrer"),
+        u"B_Enregistrer"_s, u"Enregistrer"_s,
         st->standardIcon(QStyle::SP_DialogSaveButton), [this] { saveReport(); }, QKeySequence::Save);
-    action(QStringLiteral("B_PDF"), QStringLiteral("PDF"), st->standardIcon(QStyle::SP_FileIcon),
+    action(u"B_PDF"_s, u"PDF"_s, st->standardIcon(QStyle::SP_FileIcon),
            [this] { exportPdf(); });
-    action(QStringLiteral("B_XLSX"), QStringLiteral("XLSX"), st->standardIcon(QStyle::SP_FileDialogListView),
+    action(u"B_XLSX"_s, u"XLSX"_s, st->standardIcon(QStyle::SP_FileDialogListView),
            [this] { exportXlsx(); });
     action(
-        QStringLiteral("B_Copier"), QStringLiteral("Copier"), st->standardIcon(QStyle::SP_FileLinkIcon),
+        u"B_Copier"_s, u"Copier"_s, st->standardIcon(QStyle::SP_FileLinkIcon),
         [this] { copySelection(); }, QKeySequence::Copy);
     // Zoom, pages and search on a second line.
     addToolBarBreak();
-    bar = addToolBar(QStringLiteral("Affichage"));
-    bar->setObjectName(QStringLiteral("Barre_Affichage"));
+    bar = addToolBar(u"Affichage"_s);
+    bar->setObjectName(u"Barre_Affichage"_s);
     bar->setMovable(false);
 
     m_zoomBox = new QComboBox(bar);
-    m_zoomBox->setObjectName(QStringLiteral("Zoom"));
+    m_zoomBox->setObjectName(u"Zoom"_s);
     for (double z : ZoomSteps)
         m_zoomBox->addItem(zoomText(z), z);
-    m_zoomBox->addItem(QStringLiteral("Largeur de page"), FitWidthItem);
-    m_zoomBox->addItem(QStringLiteral("Page entière"), FitPageItem);
+    m_zoomBox->addItem(u"Largeur de page"_s, FitWidthItem);
+    m_zoomBox->addItem(u"Page entière"_s, FitPageItem);
     m_zoomBox->setEditable(true);
     m_zoomBox->setInsertPolicy(QComboBox::NoInsert);
     m_zoomBox->setMinimumContentsLength(14);
@@ -163,20 +165,20 @@ void ReportPreview::buildActions()
             setZoom(value);
     });
     action(
-        QStringLiteral("B_Zoom_Moins"), QStringLiteral("-"), QIcon(), [this] { setZoom(zoom() / 1.25); },
+        u"B_Zoom_Moins"_s, u"-"_s, QIcon(), [this] { setZoom(zoom() / 1.25); },
         QKeySequence::ZoomOut);
     action(
-        QStringLiteral("B_Zoom_Plus"), QStringLiteral("+"), QIcon(), [this] { setZoom(zoom() * 1.25); },
+        u"B_Zoom_Plus"_s, u"+"_s, QIcon(), [this] { setZoom(zoom() * 1.25); },
         QKeySequence::ZoomIn);
     bar->addSeparator();
 
-    action(QStringLiteral("B_Premiere"), QString(), st->standardIcon(QStyle::SP_MediaSkipBackward),
+    action(u"B_Premiere"_s, QString(), st->standardIcon(QStyle::SP_MediaSkipBackward),
            [this] { goToPage(0); });
     action(
-        QStringLiteral("B_Precedente"), QString(), st->standardIcon(QStyle::SP_MediaSeekBackward),
+        u"B_Precedente"_s, QString(), st->standardIcon(QStyle::SP_MediaSeekBackward),
         [this] { goToPage(m_currentPage - 1); }, QKeySequence(Qt::Key_PageUp));
     m_pageBox = new QSpinBox(bar);
-    m_pageBox->setObjectName(QStringLiteral("Page"));
+    m_pageBox->setObjectName(u"Page"_s);
     m_pageBox->setKeyboardTracking(false);
     bar->addWidget(m_pageBox);
     m_pageCountLabel = new QLabel(bar);
@@ -186,15 +188,15 @@ void ReportPreview::buildActions()
             goToPage(page - 1);
     });
     action(
-        QStringLiteral("B_Suivante"), QString(), st->standardIcon(QStyle::SP_MediaSeekForward),
+        u"B_Suivante"_s, QString(), st->standardIcon(QStyle::SP_MediaSeekForward),
         [this] { goToPage(m_currentPage + 1); }, QKeySequence(Qt::Key_PageDown));
-    action(QStringLiteral("B_Derniere"), QString(), st->standardIcon(QStyle::SP_MediaSkipForward),
+    action(u"B_Derniere"_s, QString(), st->standardIcon(QStyle::SP_MediaSkipForward),
            [this] { goToPage(pageCount() - 1); });
     bar->addSeparator();
 
     m_findBox = new QLineEdit(bar);
-    m_findBox->setObjectName(QStringLiteral("Rechercher"));
-    m_findBox->setPlaceholderText(QStringLiteral("Rechercher"));
+    m_findBox->setObjectName(u"Rechercher"_s);
+    m_findBox->setPlaceholderText(u"Rechercher"_s);
     m_findBox->setClearButtonEnabled(true);
     m_findBox->setMinimumWidth(200);
     m_findBox->setMaximumWidth(280);
@@ -207,20 +209,20 @@ void ReportPreview::buildActions()
         m_findBox->setModified(false);
     });
     action(
-        QStringLiteral("B_Precedent_Trouve"), QString(), st->standardIcon(QStyle::SP_ArrowUp),
+        u"B_Precedent_Trouve"_s, QString(), st->standardIcon(QStyle::SP_ArrowUp),
         [this] { findPrevious(); }, QKeySequence::FindPrevious);
     action(
-        QStringLiteral("B_Suivant_Trouve"), QString(), st->standardIcon(QStyle::SP_ArrowDown),
+        u"B_Suivant_Trouve"_s, QString(), st->standardIcon(QStyle::SP_ArrowDown),
         [this] { findNext(); }, QKeySequence::FindNext);
     m_findLabel = new QLabel(bar);
-    m_findLabel->setObjectName(QStringLiteral("Trouves"));
+    m_findLabel->setObjectName(u"Trouves"_s);
     bar->addWidget(m_findLabel);
 }
 
 void ReportPreview::setReport(PreparedReport report)
 {
     m_report = std::move(report);
-    setWindowTitle(QStringLiteral("Aperçu - %1").arg(m_report.title));
+    setWindowTitle(u"Aperçu - %1"_s.arg(m_report.title));
     m_found.clear();
     m_findIndex = -1;
     m_findLabel->clear();
@@ -231,7 +233,7 @@ void ReportPreview::setReport(PreparedReport report)
     m_currentPage = 0;
     updatePageControls();
     statusBar()->showMessage(
-        QStringLiteral("%1 ligne(s), %2 page(s)").arg(m_report.rowCount).arg(pageCount()));
+        u"%1 ligne(s), %2 page(s)"_s.arg(m_report.rowCount).arg(pageCount()));
 }
 
 void ReportPreview::buildOutline()
@@ -246,7 +248,7 @@ void ReportPreview::buildOutline()
         item->setText(0, entry.text);
         item->setData(0, Qt::UserRole, entry.page);
         item->setData(0, Qt::UserRole + 1, entry.y);
-        item->setToolTip(0, QStringLiteral("Page %1").arg(entry.page + 1));
+        item->setToolTip(0, u"Page %1"_s.arg(entry.page + 1));
     }
 }
 
@@ -330,7 +332,7 @@ void ReportPreview::updatePageControls()
     const QSignalBlocker blocker(m_pageBox);
     m_pageBox->setRange(pageCount() > 0 ? 1 : 0, pageCount());
     m_pageBox->setValue(m_currentPage + 1);
-    m_pageCountLabel->setText(QStringLiteral(" / %1 ").arg(pageCount()));
+    m_pageCountLabel->setText(u" / %1 "_s.arg(pageCount()));
 }
 
 int ReportPreview::find(const QString& text)
@@ -386,8 +388,8 @@ void ReportPreview::showFind()
     }
     m_view->setMarks(marks);
     m_findLabel->setText(m_found.isEmpty()
-                             ? (m_findBox->text().isEmpty() ? QString() : QStringLiteral(" Introuvable"))
-                             : QStringLiteral(" %1 / %2").arg(m_findIndex + 1).arg(m_found.size()));
+                             ? (m_findBox->text().isEmpty() ? QString() : u" Introuvable"_s)
+                             : u" %1 / %2"_s.arg(m_findIndex + 1).arg(m_found.size()));
 }
 
 void ReportPreview::selectCells(int page, const QList<int>& cells)
@@ -436,7 +438,7 @@ void ReportPreview::copySelection()
     if (text.isEmpty())
         return;
     QApplication::clipboard()->setText(text);
-    statusBar()->showMessage(QStringLiteral("Texte copié"), 4000);
+    statusBar()->showMessage(u"Texte copié"_s, 4000);
 }
 
 void ReportPreview::showOnScreen()
@@ -493,10 +495,10 @@ bool ReportPreview::print()
         return false;
     QString error;
     if (!printReport(m_report, target, &error)) {
-        m_prompt.error(QStringLiteral("L'impression n'a pas abouti."), error);
+        m_prompt.error(u"L'impression n'a pas abouti."_s, error);
         return false;
     }
-    statusBar()->showMessage(QStringLiteral("Envoyé à l'imprimante"), 6000);
+    statusBar()->showMessage(u"Envoyé à l'imprimante"_s, 6000);
     return true;
 }
 
@@ -508,42 +510,42 @@ bool ReportPreview::pageSetup()
 bool ReportPreview::exportPdf()
 {
     PromptOwner owner(m_prompt, this);
-    const QString file = askFile(QStringLiteral("Enregistrer en PDF"), QStringLiteral("PDF (*.pdf)"),
-                                 QStringLiteral("pdf"), true);
+    const QString file = askFile(u"Enregistrer en PDF"_s, u"PDF (*.pdf)"_s,
+                                 u"pdf"_s, true);
     if (file.isEmpty())
         return false;
     QString error;
     const PreparedReport& report = m_report;
     if (!runFileJob(
-            QStringLiteral("Enregistrement du PDF"), [&](QString* e) { return writePdf(report, file, e); },
+            u"Enregistrement du PDF"_s, [&](QString* e) { return writePdf(report, file, e); },
             &error)) {
         bringToFront();
-        m_prompt.error(QStringLiteral("Le PDF n'a pas été enregistré."), error);
+        m_prompt.error(u"Le PDF n'a pas été enregistré."_s, error);
         return false;
     }
     bringToFront();
-    statusBar()->showMessage(QStringLiteral("PDF enregistré : %1").arg(file), 8000);
+    statusBar()->showMessage(u"PDF enregistré : %1"_s.arg(file), 8000);
     return true;
 }
 
 bool ReportPreview::exportXlsx()
 {
     PromptOwner owner(m_prompt, this);
-    const QString file = askFile(QStringLiteral("Exporter en XLSX"),
-                                 QStringLiteral("Classeur Excel (*.xlsx)"), QStringLiteral("xlsx"), true);
+    const QString file = askFile(u"Exporter en XLSX"_s,
+                                 u"Classeur Excel (*.xlsx)"_s, u"xlsx"_s, true);
     if (file.isEmpty())
         return false;
     QString error;
     const PreparedReport& report = m_report;
     if (!runFileJob(
-            QStringLiteral("Export XLSX"), [&](QString* e) { return reports::exportXlsx(report, file, e); },
+            u"Export XLSX"_s, [&](QString* e) { return reports::exportXlsx(report, file, e); },
             &error)) {
         bringToFront();
-        m_prompt.error(QStringLiteral("Le classeur n'a pas été enregistré."), error);
+        m_prompt.error(u"Le classeur n'a pas été enregistré."_s, error);
         return false;
     }
     bringToFront();
-    statusBar()->showMessage(QStringLiteral("Classeur enregistré : %1").arg(file), 8000);
+    statusBar()->showMessage(u"Classeur enregistré : %1"_s.arg(file), 8000);
     return true;
 }
 
@@ -551,17 +553,17 @@ bool ReportPreview::saveReport()
 {
     PromptOwner owner(m_prompt, this);
     const QString file =
-        askFile(QStringLiteral("Enregistrer l'état"), preparedReportFilter(), QStringLiteral("kvetat"), true);
+        askFile(u"Enregistrer l'état"_s, preparedReportFilter(), u"kvetat"_s, true);
     if (file.isEmpty())
         return false;
     QSaveFile target(file);
     QString error;
     if (!target.open(QIODevice::WriteOnly) || !m_report.save(target, &error) || !target.commit()) {
-        m_prompt.error(QStringLiteral("L'état n'a pas été enregistré."),
+        m_prompt.error(u"L'état n'a pas été enregistré."_s,
                        error.isEmpty() ? target.errorString() : error);
         return false;
     }
-    statusBar()->showMessage(QStringLiteral("État enregistré : %1").arg(file), 8000);
+    statusBar()->showMessage(u"État enregistré : %1"_s.arg(file), 8000);
     return true;
 }
 
@@ -569,7 +571,7 @@ bool ReportPreview::openReport()
 {
     PromptOwner owner(m_prompt, this);
     const QString file =
-        askFile(QStringLiteral("Ouvrir un état"), preparedReportFilter(), QStringLiteral("kvetat"), false);
+        askFile(u"Ouvrir un état"_s, preparedReportFilter(), u"kvetat"_s, false);
     if (file.isEmpty())
         return false;
     QFile source(file);
@@ -580,7 +582,7 @@ bool ReportPreview::openReport()
     else
         error = source.errorString();
     if (!loaded) {
-        m_prompt.error(QStringLiteral("L'état %1 n'a pas pu être ouvert.").arg(QFileInfo(file).fileName()),
+        m_prompt.error(u"L'état %1 n'a pas pu être ouvert."_s.arg(QFileInfo(file).fileName()),
                        error);
         return false;
     }

@@ -1,9 +1,11 @@
-#include "ReportPrinting.h"
+#include "reports/preview/ReportPrinting.h"
 
-#include "ReportPainter.h"
+#include "reports/render/ReportPainter.h"
 
 #include <QPainter>
 #include <QPrinter>
+
+using namespace Qt::StringLiterals;
 
 namespace kova::reports {
 
@@ -27,7 +29,7 @@ bool printReport(const PreparedReport& report, QPrinter& printer, QString* error
     };
     const int count = int(report.pages.size());
     if (count == 0)
-        return fail(QStringLiteral("l'état n'a aucune page"));
+        return fail(u"l'état n'a aucune page"_s);
     int first = 0;
     int last = count - 1;
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
@@ -36,12 +38,12 @@ bool printReport(const PreparedReport& report, QPrinter& printer, QString* error
     }
     QPainter painter;
     if (!painter.begin(&printer))
-        return fail(QStringLiteral("l'imprimante n'a pas accepté le travail"));
+        return fail(u"l'imprimante n'a pas accepté le travail"_s);
     ReportPainter pages(report);
     for (int p = first; p <= last; ++p) {
         if (p > first && !printer.newPage()) {
             painter.end();
-            return fail(QStringLiteral("l'imprimante a refusé la page %1").arg(p + 1));
+            return fail(u"l'imprimante a refusé la page %1"_s.arg(p + 1));
         }
         const QRectF paper = printer.fullPage() ? printer.pageLayout().fullRectPixels(printer.resolution())
                                                 : printer.pageLayout().paintRectPixels(printer.resolution());
@@ -54,7 +56,7 @@ bool printReport(const PreparedReport& report, QPrinter& printer, QString* error
         pages.paintPage(painter, p);
     }
     if (!painter.end())
-        return fail(QStringLiteral("l'impression n'a pas pu être terminée"));
+        return fail(u"l'impression n'a pas pu être terminée"_s);
     return true;
 }
 

@@ -1,4 +1,4 @@
-#include "PagePlan.h"
+#include "reports/render/PagePlan.h"
 
 #include <QHash>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TextShaper.h"
+#include "reports/render/TextShaper.h"
 
 #include <QColor>
 #include <QLineF>

@@ -1,4 +1,4 @@
-#include "PdfDocument.h"
+#include "reports/render/PdfDocument.h"
 
 #include <QIODevice>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "PdfFont.h"
+#include "reports/render/PdfFont.h"
 
-#include "PdfDocument.h"
+#include "reports/render/PdfDocument.h"
 
 #include <QSet>
 

@@ -1,12 +1,14 @@
-#include "PdfWriter.h"
+#include "reports/render/PdfWriter.h"
 
-#include "PagePlan.h"
+#include "reports/render/PagePlan.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QIODevice>
 #include <QImage>
 #include <QPainterPath>
+
+using namespace Qt::StringLiterals;
 
 namespace kova::reports {
 
@@ -100,10 +102,10 @@ bool PdfWriter::finish()
                                       QByteArray::number(m_pages.size()) + " >>");
     m_document.object(m_catalog, "<< /Type /Catalog /Pages " + QByteArray::number(m_pageTree) + " 0 R >>");
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    const QByteArray creator = pdf::textString(QStringLiteral("KOVA ZEVIZEDEZ"));
+    const QByteArray creator = pdf::textString(u"KOVA ZEVIZEDEZ"_s);
     m_document.object(m_info, "<< /Title " + pdf::textString(m_report.title) + " /Creator " + creator +
                                   " /Producer " + creator + " /CreationDate (D:" +
-                                  now.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() + "Z) >>");
+                                  now.toString(u"yyyyMMddHHmmss"_s).toLatin1() + "Z) >>");
     const QByteArray id =
         QCryptographicHash::hash(m_report.title.toUtf8() + now.toString(Qt::ISODateWithMs).toLatin1() +
                                      QByteArray::number(m_pages.size()),

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "PdfDocument.h"
-#include "PdfFont.h"
-#include "PreparedReport.h"
-#include "TextShaper.h"
+#include "reports/render/PdfDocument.h"
+#include "reports/render/PdfFont.h"
+#include "reports/core/PreparedReport.h"
+#include "reports/render/TextShaper.h"
 
 #include <QHash>
 

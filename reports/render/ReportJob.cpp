@@ -1,7 +1,9 @@
-#include "ReportJob.h"
+#include "reports/render/ReportJob.h"
 
-#include "JobProgress.h"
-#include "ReportLayout.h"
+#include "data/JobProgress.h"
+#include "reports/render/ReportLayout.h"
+
+using namespace Qt::StringLiterals;
 
 namespace kova::reports {
 
@@ -10,13 +12,13 @@ QString ReportOutcome::failureText(const ReportRequest& request) const
     if (cancelled)
         return jobCancelledText();
     if (error.isSet())
-        return QStringLiteral("L'état n'a pas pu être préparé : %1").arg(error.text);
+        return u"L'état n'a pas pu être préparé : %1"_s.arg(error.text);
     if (request.kind == ReportKind::PunchStatus)
-        return QStringLiteral("Rien à imprimer : aucune ligne journalière pour le matricule %1 au mois %2.")
+        return u"Rien à imprimer : aucune ligne journalière pour le matricule %1 au mois %2."_s
             .arg(request.matricule, request.mois);
     if (!request.filter.isEmpty())
-        return QStringLiteral("Rien à imprimer : aucune ligne mensuelle pour %1.").arg(request.filter.text());
-    return QStringLiteral("Rien à imprimer : aucune ligne mensuelle.");
+        return u"Rien à imprimer : aucune ligne mensuelle pour %1."_s.arg(request.filter.text());
+    return u"Rien à imprimer : aucune ligne mensuelle."_s;
 }
 
 std::optional<PreparedReport> layoutMonthly(ReportKind kind, const ReportRequest& request,
@@ -31,7 +33,7 @@ std::optional<PreparedReport> layoutMonthly(ReportKind kind, const ReportRequest
     heading.etablissement = commonValue(etablissements);
     heading.departement = commonValue(departements);
     if (progress)
-        progress->setStep(QStringLiteral("Mise en page de %1 ligne(s)").arg(rows.size()), rows.size());
+        progress->setStep(u"Mise en page de %1 ligne(s)"_s.arg(rows.size()), rows.size());
     const ReportDefinition def =
         kind == ReportKind::Pay ? payReport(heading, rows) : presenceReport(heading, rows);
     return layoutReport(def, progress);
@@ -41,7 +43,7 @@ ReportOutcome prepareReport(const DbRef& db, const ReportRequest& request, JobPr
 {
     ReportOutcome outcome;
     if (progress)
-        progress->setStep(QStringLiteral("Lecture des lignes de l'état"));
+        progress->setStep(u"Lecture des lignes de l'état"_s);
     std::optional<PreparedReport> report;
     if (request.kind == ReportKind::PunchStatus) {
         const auto rows = readPunchStatus(db, request.matricule, request.mois, &outcome.error);
@@ -61,7 +63,7 @@ ReportOutcome prepareReport(const DbRef& db, const ReportRequest& request, JobPr
             request.departement.isEmpty() ? commonValue(departements) : request.departement,
             {}};
         if (progress)
-            progress->setStep(QStringLiteral("Mise en page de %1 ligne(s)").arg(rows->size()), rows->size());
+            progress->setStep(u"Mise en page de %1 ligne(s)"_s.arg(rows->size()), rows->size());
         report = layoutReport(punchStatusReport(heading, *rows), progress);
     } else {
         const auto rows = readResultRows(db, request.filter, &outcome.error);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AttendanceReports.h"
-#include "PreparedReport.h"
+#include "reports/core/AttendanceReports.h"
+#include "reports/core/PreparedReport.h"
 
 #include <optional>
 

@@ -1,10 +1,12 @@
-#include "ReportLayout.h"
+#include "reports/render/ReportLayout.h"
 
-#include "JobProgress.h"
-#include "TextShaper.h"
+#include "data/JobProgress.h"
+#include "reports/render/TextShaper.h"
 
 #include <QBuffer>
 #include <QImageReader>
+
+using namespace Qt::StringLiterals;
 
 namespace kova::reports {
 
@@ -15,8 +17,8 @@ namespace {
 constexpr double MeasureDpi = 1200;
 constexpr double PointsPerDot = 72.0 / MeasureDpi;
 
-const QString PageToken = QStringLiteral("[PAGE#]");
-const QString TotalPagesToken = QStringLiteral("[TOTALPAGES#]");
+const QString PageToken = u"[PAGE#]"_s;
+const QString TotalPagesToken = u"[TOTALPAGES#]"_s;
 
 // The box a text is aligned in: the cell less its padding, in the cell's own frame
 // (turned cells: the frame turned with them, centred on the cell's centre).

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ReportDefinition.h"
+#include "reports/core/ReportDefinition.h"
 
 #include <QFontMetricsF>
 #include <QHash>

@@ -1,13 +1,15 @@
-#include "ReportPainter.h"
+#include "reports/render/ReportPainter.h"
 
-#include "JobProgress.h"
-#include "PagePlan.h"
-#include "PdfWriter.h"
-#include "Sql.h"
+#include "data/JobProgress.h"
+#include "reports/render/PagePlan.h"
+#include "reports/render/PdfWriter.h"
+#include "data/Sql.h"
 
 #include <QGlyphRun>
 #include <QPainter>
 #include <QSaveFile>
+
+using namespace Qt::StringLiterals;
 
 namespace kova::reports {
 
@@ -97,16 +99,16 @@ bool writePdf(const PreparedReport& report, QIODevice& device, QString* error, J
         return false;
     };
     if (report.pages.isEmpty())
-        return fail(QStringLiteral("l'état n'a aucune page"));
+        return fail(u"l'état n'a aucune page"_s);
     PdfWriter writer(report, device);
     if (!writer.begin())
-        return fail(QStringLiteral("le PDF n'a pas pu être commencé"));
+        return fail(u"le PDF n'a pas pu être commencé"_s);
     const qsizetype total = report.pages.size();
     if (progress)
-        progress->setStep(QStringLiteral("Écriture du PDF"), total);
+        progress->setStep(u"Écriture du PDF"_s, total);
     for (int p = 0; p < total; ++p) {
         if (!writer.writePage(p))
-            return fail(QStringLiteral("le PDF n'a pas pu recevoir la page %1").arg(p + 1));
+            return fail(u"le PDF n'a pas pu recevoir la page %1"_s.arg(p + 1));
         if (progress) {
             progress->setCount(p + 1, total);
             if (progress->cancelRequested())
@@ -114,7 +116,7 @@ bool writePdf(const PreparedReport& report, QIODevice& device, QString* error, J
         }
     }
     if (!writer.finish())
-        return fail(QStringLiteral("le PDF n'a pas pu être terminé"));
+        return fail(u"le PDF n'a pas pu être terminé"_s);
     return true;
 }
 
@@ -124,7 +126,7 @@ bool writePdf(const PreparedReport& report, const QString& file, QString* error,
     if (!target.open(QIODevice::WriteOnly)) {
         if (error)
             *error = fileWriteFailure(file, target.errorString(),
-                                      QStringLiteral("impossible d'écrire %1 : %2").arg(file, target.errorString()));
+                                      u"impossible d'écrire %1 : %2"_s.arg(file, target.errorString()));
         return false;
     }
     if (!writePdf(report, target, error, progress))
@@ -132,7 +134,7 @@ bool writePdf(const PreparedReport& report, const QString& file, QString* error,
     if (!target.commit()) {
         if (error)
             *error = fileWriteFailure(file, target.errorString(),
-                                      QStringLiteral("impossible d'écrire %1 : %2").arg(file, target.errorString()));
+                                      u"impossible d'écrire %1 : %2"_s.arg(file, target.errorString()));
         return false;
     }
     return true;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PreparedReport.h"
-#include "TextShaper.h"
+#include "reports/core/PreparedReport.h"
+#include "reports/render/TextShaper.h"
 
 #include <QHash>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "TextShaper.h"
+#include "reports/render/TextShaper.h"
 
 #include <QGlyphRun>
 #include <QSet>

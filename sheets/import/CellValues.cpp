@@ -1,8 +1,10 @@
-#include "CellValues.h"
+#include "sheets/import/CellValues.h"
 
 #include <QRegularExpression>
 
 #include <cmath>
+
+using namespace Qt::StringLiterals;
 
 namespace kova::sheets {
 
@@ -13,13 +15,13 @@ QString shown(const Cell& cell)
 {
     switch (cell.kind) {
     case Cell::Kind::Empty:
-        return QStringLiteral("la cellule est vide");
+        return u"la cellule est vide"_s;
     case Cell::Kind::Boolean:
-        return QStringLiteral("la cellule contient une valeur logique (%1)").arg(cell.asText());
+        return u"la cellule contient une valeur logique (%1)"_s.arg(cell.asText());
     case Cell::Kind::Error:
-        return QStringLiteral("la cellule contient l'erreur %1").arg(cell.text);
+        return u"la cellule contient l'erreur %1"_s.arg(cell.text);
     default:
-        return QStringLiteral("« %1 »").arg(cell.asText().left(60));
+        return u"« %1 »"_s.arg(cell.asText().left(60));
     }
 }
 
@@ -36,7 +38,7 @@ std::optional<qint64> timeFromParts(const QString& hours, const QString& minutes
     return ((h * 60LL + m) * 60 + s) * 1000 + ms;
 }
 
-const QString TimePattern = QStringLiteral("(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d{1,3}))?)?");
+const QString TimePattern = u"(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d{1,3}))?)?"_s;
 
 } // namespace
 
@@ -44,9 +46,9 @@ QString importText(const Cell& cell, bool system1904)
 {
     if (cell.kind == Cell::Kind::Number && cell.dateFormatted) {
         if (const auto moment = dateTimeFromSerial(cell.number, system1904)) {
-            const QString day = moment->date().toString(QStringLiteral("dd/MM/yyyy"));
+            const QString day = moment->date().toString(u"dd/MM/yyyy"_s);
             return moment->time() == QTime(0, 0) ? day
-                                                 : day + moment->time().toString(QStringLiteral(" hh:mm:ss"));
+                                                 : day + moment->time().toString(u" hh:mm:ss"_s);
         }
     }
     return cell.asText();
@@ -55,9 +57,9 @@ QString importText(const Cell& cell, bool system1904)
 std::optional<TextMoment> parseTextMoment(const QString& text)
 {
     static const QRegularExpression dayFirst(
-        QStringLiteral("^(\\d{1,2})([/.-])(\\d{1,2})\\2(\\d{4}|\\d{2})(?:(?:\\s+|T)%1)?$").arg(TimePattern));
+        u"^(\\d{1,2})([/.-])(\\d{1,2})\\2(\\d{4}|\\d{2})(?:(?:\\s+|T)%1)?$"_s.arg(TimePattern));
     static const QRegularExpression yearFirst(
-        QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:(?:\\s+|T)%1)?$").arg(TimePattern));
+        u"^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:(?:\\s+|T)%1)?$"_s.arg(TimePattern));
     const QString t = text.trimmed();
     int day = 0, month = 0, year = 0, timeAt = 0;
     QRegularExpressionMatch m = dayFirst.match(t);
@@ -92,7 +94,7 @@ std::optional<TextMoment> parseTextMoment(const QString& text)
 
 std::optional<qint64> parseTextTime(const QString& text)
 {
-    static const QRegularExpression alone(QStringLiteral("^%1$").arg(TimePattern));
+    static const QRegularExpression alone(u"^%1$"_s.arg(TimePattern));
     const QRegularExpressionMatch m = alone.match(text.trimmed());
     if (!m.hasMatch())
         return std::nullopt;
@@ -106,17 +108,17 @@ std::optional<QDateTime> cellInstant(const Cell& cell, bool system1904, QString*
         const auto moment = cell.number >= 1 ? dateTimeFromSerial(cell.number, system1904) : std::nullopt;
         if (moment)
             return moment;
-        *why = QStringLiteral("le nombre %1 n'est pas une date").arg(cell.asText());
+        *why = u"le nombre %1 n'est pas une date"_s.arg(cell.asText());
         return std::nullopt;
     }
     if (cell.kind == Cell::Kind::Text) {
         if (const auto moment = parseTextMoment(cell.text))
             return QDateTime(moment->date, QTime(0, 0), Qt::UTC).addMSecs(moment->timeMs.value_or(0));
         *why =
-            QStringLiteral("%1 n'est pas une date (jour/mois/année heure:minute:seconde)").arg(shown(cell));
+            u"%1 n'est pas une date (jour/mois/année heure:minute:seconde)"_s.arg(shown(cell));
         return std::nullopt;
     }
-    *why = shown(cell) + QStringLiteral(", une date y est attendue");
+    *why = shown(cell) + u", une date y est attendue"_s;
     return std::nullopt;
 }
 
@@ -127,16 +129,16 @@ std::optional<QDate> cellDate(const Cell& cell, bool system1904, QString* why)
             cell.number >= 1 ? dateTimeFromSerial(std::floor(cell.number), system1904) : std::nullopt;
         if (moment)
             return moment->date();
-        *why = QStringLiteral("le nombre %1 n'est pas une date").arg(cell.asText());
+        *why = u"le nombre %1 n'est pas une date"_s.arg(cell.asText());
         return std::nullopt;
     }
     if (cell.kind == Cell::Kind::Text) {
         if (const auto moment = parseTextMoment(cell.text))
             return moment->date;
-        *why = QStringLiteral("%1 n'est pas une date (jour/mois/année)").arg(shown(cell));
+        *why = u"%1 n'est pas une date (jour/mois/année)"_s.arg(shown(cell));
         return std::nullopt;
     }
-    *why = shown(cell) + QStringLiteral(", une date y est attendue");
+    *why = shown(cell) + u", une date y est attendue"_s;
     return std::nullopt;
 }
 
@@ -149,7 +151,7 @@ std::optional<qint64> cellTimeOfDay(const Cell& cell, bool, QString* why)
             // To the second, as serial dates are read.
             return std::llround(fraction * 86400.0) * 1000;
         }
-        *why = QStringLiteral("le nombre %1 n'est pas une heure").arg(cell.asText());
+        *why = u"le nombre %1 n'est pas une heure"_s.arg(cell.asText());
         return std::nullopt;
     }
     if (cell.kind == Cell::Kind::Text) {
@@ -157,10 +159,10 @@ std::optional<qint64> cellTimeOfDay(const Cell& cell, bool, QString* why)
             return time;
         if (const auto moment = parseTextMoment(cell.text); moment && moment->timeMs)
             return moment->timeMs;
-        *why = QStringLiteral("%1 n'est pas une heure (heure:minute:seconde)").arg(shown(cell));
+        *why = u"%1 n'est pas une heure (heure:minute:seconde)"_s.arg(shown(cell));
         return std::nullopt;
     }
-    *why = shown(cell) + QStringLiteral(", une heure y est attendue");
+    *why = shown(cell) + u", une heure y est attendue"_s;
     return std::nullopt;
 }
 

@@ -1,7 +1,9 @@
-#include "ColumnMapping.h"
+#include "sheets/import/ColumnMapping.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
+
+using namespace Qt::StringLiterals;
 
 namespace kova::sheets {
 
@@ -40,17 +42,17 @@ const TableSql& sqlOf(ColumnMapping::Table table)
 
 QString ColumnMapping::tableName(Table table)
 {
-    return table == Table::Staff ? QStringLiteral("GRID_EFFECTIF") : QStringLiteral("GRID_POINTAGE");
+    return table == Table::Staff ? u"GRID_EFFECTIF"_s : u"GRID_POINTAGE"_s;
 }
 
 const QStringList& ColumnMapping::fields(Table table)
 {
-    static const QStringList staff{QStringLiteral("MATRICULE"),   QStringLiteral("ETABLISSEMENT"),
-                                   QStringLiteral("DEPARTEMENT"), QStringLiteral("N_POINTEUS"),
-                                   QStringLiteral("NOM"),         QStringLiteral("PRENOM"),
-                                   QStringLiteral("FONCTION1")};
-    static const QStringList punches{QStringLiteral("MATRICULE"), QStringLiteral("DATE_TEMPS"),
-                                     QStringLiteral("DATE1"), QStringLiteral("TIME1")};
+    static const QStringList staff{u"MATRICULE"_s,   u"ETABLISSEMENT"_s,
+                                   u"DEPARTEMENT"_s, u"N_POINTEUS"_s,
+                                   u"NOM"_s,         u"PRENOM"_s,
+                                   u"FONCTION1"_s};
+    static const QStringList punches{u"MATRICULE"_s, u"DATE_TEMPS"_s,
+                                     u"DATE1"_s, u"TIME1"_s};
     return table == Table::Staff ? staff : punches;
 }
 
@@ -94,7 +96,7 @@ bool saveColumnMapping(const DbRef& db, ColumnMapping& mapping, DbError* error)
     Transaction transaction(db.db);
     if (!transaction.isActive()) {
         if (error)
-            *error = {db.db.lastError().text(), QStringLiteral("BEGIN"), QStringLiteral("saveColumnMapping")};
+            *error = {db.db.lastError().text(), u"BEGIN"_s, u"saveColumnMapping"_s};
         return false;
     }
     const TableSql& sql = sqlOf(mapping.table);
@@ -116,12 +118,12 @@ bool saveColumnMapping(const DbRef& db, ColumnMapping& mapping, DbError* error)
 
 QList<std::pair<QString, SqlText>> columnMappingSql()
 {
-    return {{QStringLiteral("GRID_EFFECTIF_select"), StaffSql.select},
-            {QStringLiteral("GRID_EFFECTIF_update"), StaffSql.update},
-            {QStringLiteral("GRID_EFFECTIF_insert"), StaffSql.insert},
-            {QStringLiteral("GRID_POINTAGE_select"), PunchSql.select},
-            {QStringLiteral("GRID_POINTAGE_update"), PunchSql.update},
-            {QStringLiteral("GRID_POINTAGE_insert"), PunchSql.insert}};
+    return {{u"GRID_EFFECTIF_select"_s, StaffSql.select},
+            {u"GRID_EFFECTIF_update"_s, StaffSql.update},
+            {u"GRID_EFFECTIF_insert"_s, StaffSql.insert},
+            {u"GRID_POINTAGE_select"_s, PunchSql.select},
+            {u"GRID_POINTAGE_update"_s, PunchSql.update},
+            {u"GRID_POINTAGE_insert"_s, PunchSql.insert}};
 }
 
 } // namespace kova::sheets

@@ -1,6 +1,8 @@
-#include "DataRows.h"
+#include "sheets/import/DataRows.h"
 
 #include <QDir>
+
+using namespace Qt::StringLiterals;
 
 namespace kova::sheets {
 
@@ -33,7 +35,7 @@ bool DataRows::next(Row& row)
 
 QString DataRows::problem(int row, int column, const QString& reason) const
 {
-    return QStringLiteral("Fichier « %1 », %2 : %3")
+    return u"Fichier « %1 », %2 : %3"_s
         .arg(QDir::toNativeSeparators(m_path), cellPlace(row, column), reason);
 }
 

@@ -1,15 +1,17 @@
 #pragma once
 
-#include "SheetReader.h"
+#include "sheets/read/SheetReader.h"
 
 #include <QString>
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace kova::sheets {
 
 // First line of the message of every refused spreadsheet import.
-inline const QString FileErrorHeading = QStringLiteral("ERREUR DE FICHIER.");
+inline const QString FileErrorHeading = u"ERREUR DE FICHIER."_s;
 
 // The data rows of an import sheet. Row 1 holds headings and is never data; the data are
 // rows 2, 3, ... up to the row before the first row, counting from row 1, whose key cell

@@ -1,33 +1,35 @@
-#include "ImportReport.h"
+#include "sheets/import/ImportReport.h"
 
 #include <QDir>
 
 #include <algorithm>
+
+using namespace Qt::StringLiterals;
 
 namespace kova::sheets {
 
 QStringList ImportReport::lines(const QString& storedLabel, int listed) const
 {
     QStringList out;
-    out << QStringLiteral("Fichier : %1").arg(QDir::toNativeSeparators(path));
+    out << u"Fichier : %1"_s.arg(QDir::toNativeSeparators(path));
     if (cancelled)
-        out << QStringLiteral("Import annulé : la base n'a pas été modifiée.");
+        out << u"Import annulé : la base n'a pas été modifiée."_s;
     if (!lockMessage.isEmpty())
-        out << QStringLiteral("Import non fait : %1").arg(lockMessage);
+        out << u"Import non fait : %1"_s.arg(lockMessage);
     if (!error.isEmpty())
-        out << error << QStringLiteral("La base n'a pas été modifiée.");
+        out << error << u"La base n'a pas été modifiée."_s;
     if (!checked)
         return out;
-    out << QStringLiteral("Lignes lues : %1").arg(rowsRead);
+    out << u"Lignes lues : %1"_s.arg(rowsRead);
     if (!stored)
         return out;
-    out << QStringLiteral("%1 : %2").arg(storedLabel).arg(rowsStored);
-    out << QStringLiteral("Lignes ignorées : %1").arg(skipped.size());
+    out << u"%1 : %2"_s.arg(storedLabel).arg(rowsStored);
+    out << u"Lignes ignorées : %1"_s.arg(skipped.size());
     const qsizetype shown = listed < 0 ? skipped.size() : std::min<qsizetype>(listed, skipped.size());
     for (qsizetype i = 0; i < shown; ++i)
-        out << QStringLiteral("  - ligne %1 : %2").arg(skipped.at(i).row).arg(skipped.at(i).reason);
+        out << u"  - ligne %1 : %2"_s.arg(skipped.at(i).row).arg(skipped.at(i).reason);
     if (shown < skipped.size())
-        out << QStringLiteral("  - … et %1 autre(s)").arg(skipped.size() - shown);
+        out << u"  - … et %1 autre(s)"_s.arg(skipped.size() - shown);
     return out;
 }
 

@@ -1,10 +1,12 @@
-#include "CsvReader.h"
+#include "sheets/read/CsvReader.h"
 
-#include "SheetMessages.h"
+#include "sheets/read/SheetMessages.h"
 
 #include <QFile>
 
 #include <array>
+
+using namespace Qt::StringLiterals;
 
 namespace kova::sheets {
 
@@ -218,7 +220,7 @@ bool CsvReader::nextRow(Row& row)
             if (!m_error.isEmpty())
                 return false;
             if (state == State::Quoted)
-                return fail(place() + QStringLiteral(" : guillemet ouvert qui n'est jamais fermé"));
+                return fail(place() + u" : guillemet ouvert qui n'est jamais fermé"_s);
             endField();
             break;
         }
@@ -226,9 +228,9 @@ bool CsvReader::nextRow(Row& row)
         if (c.unicode() == 0)
             return fail(place() +
                         (m_encoding == Encoding::Windows1252
-                             ? QStringLiteral(" : octet nul, ce n'est pas du texte")
-                             : QStringLiteral(" : caractère illisible, le fichier n'est pas entièrement en "
-                                              "UTF-8")));
+                             ? u" : octet nul, ce n'est pas du texte"_s
+                             : u" : caractère illisible, le fichier n'est pas entièrement en "
+                                              "UTF-8"_s));
         const bool lineEnd = c == u'\n' || c == u'\r';
         if (lineEnd && state != State::Quoted) {
             if (c == u'\r' && peek(&c) && c == u'\n')
@@ -269,18 +271,18 @@ bool CsvReader::nextRow(Row& row)
             break;
         }
         if (field.size() > kMaxCellChars)
-            return fail(QStringLiteral("%1 : cellule de plus de %2 caractères")
+            return fail(u"%1 : cellule de plus de %2 caractères"_s
                             .arg(place())
                             .arg(grouped(kMaxCellChars)));
         if (cells.size() >= kMaxColumns)
             return fail(
-                QStringLiteral("ligne %1 : plus de %2 colonnes").arg(m_record).arg(grouped(kMaxColumns)));
+                u"ligne %1 : plus de %2 colonnes"_s.arg(m_record).arg(grouped(kMaxColumns)));
         if (rowChars + field.size() > kMaxRowChars)
             return fail(
-                QStringLiteral("ligne %1 : plus de %2 caractères").arg(m_record).arg(grouped(kMaxRowChars)));
+                u"ligne %1 : plus de %2 caractères"_s.arg(m_record).arg(grouped(kMaxRowChars)));
     }
     if (m_record > kMaxRows)
-        return fail(QStringLiteral("plus de %1 lignes").arg(grouped(kMaxRows)));
+        return fail(u"plus de %1 lignes"_s.arg(grouped(kMaxRows)));
     row.number = m_record;
     row.cells = std::move(cells);
     return true;

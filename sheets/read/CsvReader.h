@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SheetReader.h"
+#include "sheets/read/SheetReader.h"
 
 #include <QIODevice>
 #include <QStringDecoder>

@@ -1,8 +1,10 @@
 // Cells, rows and serial dates, shared by the readers and by the XLS reading child.
-#include "SheetReader.h"
+#include "sheets/read/SheetReader.h"
 
 #include <charconv>
 #include <cmath>
+
+using namespace Qt::StringLiterals;
 
 namespace kova::sheets {
 
@@ -15,7 +17,7 @@ QString decimalText(double value)
     if (!std::isfinite(value))
         return QString::number(value);
     if (value == 0)
-        return QStringLiteral("0");
+        return u"0"_s;
     char buffer[32];
     const auto result =
         std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific, 14);
@@ -59,7 +61,7 @@ QString Cell::asText() const
     case Kind::Error:
         return text;
     case Kind::Boolean:
-        return number != 0 ? QStringLiteral("1") : QStringLiteral("0");
+        return number != 0 ? u"1"_s : u"0"_s;
     case Kind::Number:
         return decimalText(number);
     }
@@ -124,7 +126,7 @@ QString columnName(int column)
 
 QString cellPlace(int row, int column)
 {
-    return QStringLiteral("ligne %1, colonne %2").arg(row).arg(columnName(column));
+    return u"ligne %1, colonne %2"_s.arg(row).arg(columnName(column));
 }
 
 } // namespace kova::sheets

@@ -5,17 +5,19 @@
 #include <QDir>
 #include <QString>
 
+using namespace Qt::StringLiterals;
+
 namespace kova::sheets {
 
 inline QString fileLabel(const QString& path)
 {
-    return QStringLiteral("« %1 »").arg(QDir::toNativeSeparators(path));
+    return u"« %1 »"_s.arg(QDir::toNativeSeparators(path));
 }
 
 // "Le fichier « x » ne peut pas être lu : <reason>."
 inline QString unreadable(const QString& path, const QString& reason)
 {
-    return QStringLiteral("Le fichier %1 ne peut pas être lu : %2.").arg(fileLabel(path), reason);
+    return u"Le fichier %1 ne peut pas être lu : %2."_s.arg(fileLabel(path), reason);
 }
 
 // A count with its thousands apart: "1 000 000".
@@ -29,7 +31,7 @@ inline QString grouped(qint64 n)
 
 inline QString notASpreadsheet(const QString& path)
 {
-    return QStringLiteral("Le fichier %1 n'est ni un classeur Excel (XLSX, XLS) ni un fichier texte CSV.")
+    return u"Le fichier %1 n'est ni un classeur Excel (XLSX, XLS) ni un fichier texte CSV."_s
         .arg(fileLabel(path));
 }
 

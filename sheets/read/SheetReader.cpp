@@ -1,12 +1,14 @@
-#include "SheetReader.h"
+#include "sheets/read/SheetReader.h"
 
-#include "CsvReader.h"
-#include "SheetMessages.h"
-#include "XlsReader.h"
-#include "XlsxReader.h"
+#include "sheets/read/CsvReader.h"
+#include "sheets/read/SheetMessages.h"
+#include "sheets/read/XlsReader.h"
+#include "sheets/read/XlsxReader.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+using namespace Qt::StringLiterals;
 
 namespace kova::sheets {
 
@@ -23,16 +25,16 @@ std::unique_ptr<SheetReader> openSheet(const QString& path, QString* error)
 {
     QFile file(path);
     if (!QFileInfo(path).isFile()) {
-        *error = QStringLiteral("Le fichier %1 est introuvable.").arg(fileLabel(path));
+        *error = u"Le fichier %1 est introuvable."_s.arg(fileLabel(path));
         return nullptr;
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("Le fichier %1 ne peut pas être lu (%2).")
+        *error = u"Le fichier %1 ne peut pas être lu (%2)."_s
                      .arg(fileLabel(path), file.errorString());
         return nullptr;
     }
     if (file.size() == 0) {
-        *error = QStringLiteral("Le fichier %1 est vide.").arg(fileLabel(path));
+        *error = u"Le fichier %1 est vide."_s.arg(fileLabel(path));
         return nullptr;
     }
     const QByteArray head = file.peek(8);

@@ -1,8 +1,10 @@
-#include "XlsAnswer.h"
+#include "sheets/read/XlsAnswer.h"
 
 #include <QStringDecoder>
 
 #include <cstring>
+
+using namespace Qt::StringLiterals;
 
 namespace kova::sheets {
 
@@ -74,18 +76,18 @@ QString decodeRow(QByteArrayView payload, int previous, Row* row)
     row->number = int(in.unsignedValue(4));
     const int count = int(in.unsignedValue(2));
     if (in.failed())
-        return QStringLiteral("trame de ligne tronquée");
+        return u"trame de ligne tronquée"_s;
     if (row->number <= previous || row->number > kMaxRows)
-        return QStringLiteral("numéro de ligne %1 après la ligne %2").arg(row->number).arg(previous);
+        return u"numéro de ligne %1 après la ligne %2"_s.arg(row->number).arg(previous);
     if (count == 0)
-        return QStringLiteral("ligne %1 sans cellule").arg(row->number);
+        return u"ligne %1 sans cellule"_s.arg(row->number);
     int lastColumn = -1;
     qsizetype rowChars = 0;
     for (int i = 0; i < count; ++i) {
         const int column = int(in.unsignedValue(2));
         const char kind = char(in.unsignedValue(1));
         if (in.failed() || column <= lastColumn || column >= kMaxColumns)
-            return QStringLiteral("colonne %1 après la colonne %2, ligne %3")
+            return u"colonne %1 après la colonne %2, ligne %3"_s
                 .arg(column)
                 .arg(lastColumn)
                 .arg(row->number);
@@ -96,29 +98,29 @@ QString decodeRow(QByteArrayView payload, int previous, Row* row)
             std::memcpy(&cell.number, &bits, sizeof cell.number);
             const quint64 date = in.unsignedValue(1);
             if (date > 1)
-                return QStringLiteral("marque de date %1, ligne %2").arg(date).arg(row->number);
+                return u"marque de date %1, ligne %2"_s.arg(date).arg(row->number);
             cell.kind = Cell::Kind::Number;
             cell.dateFormatted = date == 1;
         } else if (kind == 'T') {
             const quint64 size = in.unsignedValue(4);
             if (size == 0 || size > quint64(in.left()))
-                return QStringLiteral("longueur de texte %1, ligne %2").arg(size).arg(row->number);
+                return u"longueur de texte %1, ligne %2"_s.arg(size).arg(row->number);
             if (!utf8(in.bytes(qsizetype(size)), &cell.text))
-                return QStringLiteral("texte qui n'est pas de l'UTF-8, ligne %1").arg(row->number);
+                return u"texte qui n'est pas de l'UTF-8, ligne %1"_s.arg(row->number);
             rowChars += cell.text.size();
             if (cell.text.size() > kMaxCellChars || rowChars > kMaxRowChars)
-                return QStringLiteral("texte trop long, ligne %1").arg(row->number);
+                return u"texte trop long, ligne %1"_s.arg(row->number);
             cell.kind = Cell::Kind::Text;
         } else {
-            return QStringLiteral("genre de cellule %1, ligne %2").arg(int(quint8(kind))).arg(row->number);
+            return u"genre de cellule %1, ligne %2"_s.arg(int(quint8(kind))).arg(row->number);
         }
         if (in.failed())
-            return QStringLiteral("ligne %1 tronquée").arg(row->number);
+            return u"ligne %1 tronquée"_s.arg(row->number);
         row->cells.resize(column + 1);
         row->cells[column] = std::move(cell);
     }
     if (!in.atEnd())
-        return QStringLiteral("octets en trop après la ligne %1").arg(row->number);
+        return u"octets en trop après la ligne %1"_s.arg(row->number);
     return QString();
 }
 
@@ -191,7 +193,7 @@ bool decodeXlsAnswer(QByteArrayView bytes, XlsAnswer* answer, QString* problem)
 {
     *answer = XlsAnswer();
     if (bytes.size() > kMaxXlsAnswerBytes) {
-        *problem = QStringLiteral("réponse de plus de %1 octets").arg(kMaxXlsAnswerBytes);
+        *problem = u"réponse de plus de %1 octets"_s.arg(kMaxXlsAnswerBytes);
         return false;
     }
     Input in(bytes);
@@ -201,18 +203,18 @@ bool decodeXlsAnswer(QByteArrayView bytes, XlsAnswer* answer, QString* problem)
         const char type = char(in.unsignedValue(1));
         const quint64 size = in.unsignedValue(4);
         if (in.failed() || size > kMaxXlsFrameBytes || size > quint64(in.left())) {
-            *problem = QStringLiteral("trame tronquée");
+            *problem = u"trame tronquée"_s;
             return false;
         }
         const QByteArrayView payload = in.bytes(qsizetype(size));
         if (!started && type != 'H') {
-            *problem = QStringLiteral("la réponse ne commence pas par son en-tête");
+            *problem = u"la réponse ne commence pas par son en-tête"_s;
             return false;
         }
         switch (type) {
         case 'H':
             if (started || size != 1 || quint8(payload[0]) > 1) {
-                *problem = QStringLiteral("en-tête inattendu");
+                *problem = u"en-tête inattendu"_s;
                 return false;
             }
             started = true;
@@ -221,7 +223,7 @@ bool decodeXlsAnswer(QByteArrayView bytes, XlsAnswer* answer, QString* problem)
         case 'R': {
             Row row;
             const QString wrong =
-                errored ? QStringLiteral("ligne après l'erreur")
+                errored ? u"ligne après l'erreur"_s
                         : decodeRow(payload, answer->rows.isEmpty() ? 0 : answer->rows.last().number, &row);
             if (!wrong.isEmpty()) {
                 *problem = wrong;
@@ -233,27 +235,27 @@ bool decodeXlsAnswer(QByteArrayView bytes, XlsAnswer* answer, QString* problem)
         case 'E':
             if (errored || size == 0 || size > quint64(kMaxXlsReasonBytes) ||
                 !utf8(payload, &answer->error)) {
-                *problem = QStringLiteral("message d'erreur illisible");
+                *problem = u"message d'erreur illisible"_s;
                 return false;
             }
             errored = true;
             break;
         case 'Z':
             if (!in.atEnd()) {
-                *problem = QStringLiteral("octets après la fin de la réponse");
+                *problem = u"octets après la fin de la réponse"_s;
                 return false;
             }
             if (size != 0) {
-                *problem = QStringLiteral("fin de réponse inattendue");
+                *problem = u"fin de réponse inattendue"_s;
                 return false;
             }
             return true;
         default:
-            *problem = QStringLiteral("trame de type %1 inconnue").arg(int(quint8(type)));
+            *problem = u"trame de type %1 inconnue"_s.arg(int(quint8(type)));
             return false;
         }
     }
-    *problem = started ? QStringLiteral("la réponse s'arrête avant sa fin") : QStringLiteral("réponse vide");
+    *problem = started ? u"la réponse s'arrête avant sa fin"_s : u"réponse vide"_s;
     return false;
 }
 

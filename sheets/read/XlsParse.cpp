@@ -1,8 +1,10 @@
-#include "XlsParse.h"
+#include "sheets/read/XlsParse.h"
 
-#include "SheetMessages.h"
+#include "sheets/read/SheetMessages.h"
 
 #include <freexl.h>
+
+using namespace Qt::StringLiterals;
 
 namespace kova::sheets {
 
@@ -12,17 +14,17 @@ QString freexlReason(int code)
 {
     switch (code) {
     case FREEXL_FILE_NOT_FOUND:
-        return QStringLiteral("fichier introuvable");
+        return u"fichier introuvable"_s;
     case FREEXL_INSUFFICIENT_MEMORY:
-        return QStringLiteral("mémoire insuffisante");
+        return u"mémoire insuffisante"_s;
     case FREEXL_BIFF_WORKBOOK_NOT_FOUND:
-        return QStringLiteral("pas de classeur Excel dans le fichier (un classeur XLSX protégé par mot de "
-                              "passe se présente ainsi)");
+        return u"pas de classeur Excel dans le fichier (un classeur XLSX protégé par mot de "
+                              "passe se présente ainsi)"_s;
     case FREEXL_UNSUPPORTED_CHARSET:
     case FREEXL_INVALID_CHARACTER:
-        return QStringLiteral("jeu de caractères non pris en charge (code FreeXL %1)").arg(code);
+        return u"jeu de caractères non pris en charge (code FreeXL %1)"_s.arg(code);
     default:
-        return QStringLiteral("fichier XLS endommagé (code FreeXL %1)").arg(code);
+        return u"fichier XLS endommagé (code FreeXL %1)"_s.arg(code);
     }
 }
 
@@ -30,7 +32,7 @@ QString freexlReason(int code)
 QDateTime freexlDateTime(int type, const char* text)
 {
     const QString value = QString::fromLatin1(text);
-    const QString format = QStringLiteral("HH:mm:ss");
+    const QString format = u"HH:mm:ss"_s;
     switch (type) {
     case FREEXL_CELL_DATE:
         return QDateTime(QDate::fromString(value, Qt::ISODate), QTime(0, 0), Qt::UTC);
@@ -52,7 +54,7 @@ QString readCell(const void* handle, unsigned row, unsigned short column, bool s
     FreeXL_CellValue value;
     const int code = freexl_get_cell_value(handle, row, column, &value);
     if (code != FREEXL_OK)
-        return cellPlace(int(row) + 1, column + 1) + QStringLiteral(" : ") + freexlReason(code);
+        return cellPlace(int(row) + 1, column + 1) + u" : "_s + freexlReason(code);
     switch (value.type) {
     case FREEXL_CELL_INT:
         cell->kind = Cell::Kind::Number;
@@ -67,7 +69,7 @@ QString readCell(const void* handle, unsigned row, unsigned short column, bool s
         cell->text = QString::fromUtf8(value.value.text_value);
         if (cell->text.size() > kMaxCellChars)
             return cellPlace(int(row) + 1, column + 1) +
-                   QStringLiteral(" : cellule de plus de %1 caractères").arg(grouped(kMaxCellChars));
+                   u" : cellule de plus de %1 caractères"_s.arg(grouped(kMaxCellChars));
         cell->kind = cell->text.isEmpty() ? Cell::Kind::Empty : Cell::Kind::Text;
         break;
     case FREEXL_CELL_DATE:
@@ -77,7 +79,7 @@ QString readCell(const void* handle, unsigned row, unsigned short column, bool s
         const std::optional<double> serial =
             serialFromDateTime(freexlDateTime(value.type, value.value.text_value), system1904);
         if (!serial)
-            return QStringLiteral("%1 : date « %2 » illisible")
+            return u"%1 : date « %2 » illisible"_s
                 .arg(cellPlace(int(row) + 1, column + 1), QString::fromUtf8(value.value.text_value));
         cell->kind = Cell::Kind::Number;
         cell->number = *serial;
@@ -115,7 +117,7 @@ QString readRows(const void* handle, bool system1904, XlsAnswerWriter& out)
                 continue;
             chars += cell.text.size();
             if (chars > kMaxRowChars)
-                return QStringLiteral("ligne %1 : plus de %2 caractères")
+                return u"ligne %1 : plus de %2 caractères"_s
                     .arg(r + 1)
                     .arg(grouped(kMaxRowChars));
             row.cells.resize(c + 1);
@@ -144,7 +146,7 @@ void parseXlsFile(const QByteArray& path, XlsAnswerWriter& out)
         reason = freexlReason(code);
     else if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK &&
              info == FREEXL_BIFF_OBFUSCATED)
-        reason = QStringLiteral("le classeur est protégé par un mot de passe");
+        reason = u"le classeur est protégé par un mot de passe"_s;
     else
         system1904 = freexl_get_info(handle, FREEXL_BIFF_DATEMODE, &info) == FREEXL_OK &&
                      info == FREEXL_BIFF_DATEMODE_1904;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "XlsAnswer.h"
+#include "sheets/read/XlsAnswer.h"
 
 namespace kova::sheets {
 

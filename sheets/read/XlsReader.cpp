@@ -1,7 +1,7 @@
-#include "XlsReader.h"
+#include "sheets/read/XlsReader.h"
 
-#include "SheetMessages.h"
-#include "XlsAnswer.h"
+#include "sheets/read/SheetMessages.h"
+#include "sheets/read/XlsAnswer.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -13,6 +13,8 @@
 
 #include <sys/resource.h>
 #include <unistd.h>
+
+using namespace Qt::StringLiterals;
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -27,7 +29,7 @@ namespace kova::sheets {
 
 namespace {
 
-const QString kChildName = QStringLiteral("kova-xls-read");
+const QString kChildName = u"kova-xls-read"_s;
 
 void limit(int resource, rlim_t value, rlim_t hard)
 {
@@ -40,16 +42,16 @@ QString childFailure(const QProcess& child, const XlsReader::Limits& limits)
 {
     if (child.exitStatus() == QProcess::NormalExit) {
         if (child.exitCode() == kXlsChildOutOfMemory)
-            return QStringLiteral("la lecture du fichier XLS a dépassé la mémoire permise (%1 Mo)")
+            return u"la lecture du fichier XLS a dépassé la mémoire permise (%1 Mo)"_s
                 .arg(limits.memoryBytes >> 20);
-        return QStringLiteral("le lecteur XLS s'est arrêté avec le code %1").arg(child.exitCode());
+        return u"le lecteur XLS s'est arrêté avec le code %1"_s.arg(child.exitCode());
     }
     // On a crash, QProcess gives the signal as the exit code.
     if (child.exitCode() == SIGXCPU)
-        return QStringLiteral("la lecture du fichier XLS a dépassé son temps de calcul (%1 s)")
+        return u"la lecture du fichier XLS a dépassé son temps de calcul (%1 s)"_s
             .arg(limits.cpuSeconds);
-    return QStringLiteral("le lecteur XLS s'est arrêté brutalement (signal %1) : fichier XLS endommagé "
-                          "ou piégé")
+    return u"le lecteur XLS s'est arrêté brutalement (signal %1) : fichier XLS endommagé "
+                          "ou piégé"_s
         .arg(child.exitCode());
 }
 
@@ -60,8 +62,8 @@ QString XlsReader::childProgram()
     const QString beside = QCoreApplication::applicationDirPath() + u'/' + kChildName;
     if (QFileInfo(beside).isExecutable())
         return beside;
-    const QString buildDir = QStringLiteral(KOVA_BUILD_DIR);
-    const QString built = buildDir + QStringLiteral("/tools/kova-xls-read/") + kChildName;
+    const QString buildDir = QString::fromUtf8(KOVA_BUILD_DIR);
+    const QString built = buildDir + u"/tools/kova-xls-read/"_s + kChildName;
     if (QDir::cleanPath(QCoreApplication::applicationDirPath()).startsWith(buildDir + u'/') &&
         QFileInfo(built).isExecutable())
         return built;
@@ -74,7 +76,7 @@ std::unique_ptr<XlsReader> XlsReader::open(const QString& path, QString* error, 
     if (program.isEmpty()) {
         *error = unreadable(
             path,
-            QStringLiteral("le lecteur XLS (%1) n'est pas installé à côté du programme").arg(kChildName));
+            u"le lecteur XLS (%1) n'est pas installé à côté du programme"_s.arg(kChildName));
         return nullptr;
     }
 
@@ -88,8 +90,8 @@ std::unique_ptr<XlsReader> XlsReader::open(const QString& path, QString* error, 
     // ends the child by a signal, and a segmentation fault in FreeXL (not instrumented) ends
     // it by SIGSEGV, as it would without the sanitizer.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                       QStringLiteral("detect_leaks=0:abort_on_error=1:handle_segv=0"));
+    environment.insert(u"ASAN_OPTIONS"_s,
+                       u"detect_leaks=0:abort_on_error=1:handle_segv=0"_s);
     child.setProcessEnvironment(environment);
 #endif
     child.setChildProcessModifier([limits] {
@@ -105,7 +107,7 @@ std::unique_ptr<XlsReader> XlsReader::open(const QString& path, QString* error, 
     });
     child.start();
     if (!child.waitForStarted()) {
-        *error = unreadable(path, QStringLiteral("le lecteur XLS (%1) n'a pas pu être lancé : %2")
+        *error = unreadable(path, u"le lecteur XLS (%1) n'a pas pu être lancé : %2"_s
                                       .arg(QDir::toNativeSeparators(program), child.errorString()));
         return nullptr;
     }
@@ -117,13 +119,13 @@ std::unique_ptr<XlsReader> XlsReader::open(const QString& path, QString* error, 
         const bool ready = child.waitForReadyRead(int(qMin<qint64>(deadline.remainingTime(), 1000)));
         answer += child.readAllStandardOutput();
         if (answer.size() > kMaxXlsAnswerBytes) {
-            failure = QStringLiteral("la réponse du lecteur XLS dépasse %1 Mo").arg(kMaxXlsAnswerBytes >> 20);
+            failure = u"la réponse du lecteur XLS dépasse %1 Mo"_s.arg(kMaxXlsAnswerBytes >> 20);
             break;
         }
         if (!ready && child.state() == QProcess::NotRunning)
             break;
         if (deadline.hasExpired()) { // also for a child that keeps writing a little
-            failure = QStringLiteral("la lecture du fichier XLS a duré plus de %1 s et a été arrêtée")
+            failure = u"la lecture du fichier XLS a duré plus de %1 s et a été arrêtée"_s
                           .arg(QString::number(limits.wallMilliseconds / 1000.0, 'g', 4).replace(u'.', u','));
             break;
         }
@@ -142,7 +144,7 @@ std::unique_ptr<XlsReader> XlsReader::open(const QString& path, QString* error, 
     XlsAnswer decoded;
     QString problem;
     if (failure.isEmpty() && !decodeXlsAnswer(answer, &decoded, &problem))
-        failure = QStringLiteral("réponse illisible du lecteur XLS : %1").arg(problem);
+        failure = u"réponse illisible du lecteur XLS : %1"_s.arg(problem);
     if (!failure.isEmpty()) {
         *error = unreadable(path, failure);
         return nullptr;

@@ -1,7 +1,7 @@
-#include "XlsxParts.h"
+#include "sheets/read/XlsxParts.h"
 
-#include "SheetMessages.h"
-#include "SheetReader.h"
+#include "sheets/read/SheetMessages.h"
+#include "sheets/read/SheetReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,7 +23,7 @@ QString zipReason(int code)
     zip_error_init_with_code(&error, code);
     const QString text = QString::fromUtf8(zip_error_strerror(&error));
     zip_error_fini(&error);
-    return QStringLiteral("archive zip endommagée (%1)").arg(text);
+    return u"archive zip endommagée (%1)"_s.arg(text);
 }
 
 QString attribute(const QXmlStreamReader& xml, const QString& name)
@@ -143,12 +143,12 @@ bool XmlPart::open()
 {
     const zip_int64_t index = zip_name_locate(m_zip.handle(), m_name.toUtf8().constData(), ZIP_FL_NOCASE);
     if (index < 0) {
-        m_error = QStringLiteral("la partie %1 manque dans l'archive").arg(m_name);
+        m_error = u"la partie %1 manque dans l'archive"_s.arg(m_name);
         return false;
     }
     m_file = zip_fopen_index(m_zip.handle(), zip_uint64_t(index), 0);
     if (!m_file) {
-        m_error = QStringLiteral("la partie %1 ne s'ouvre pas (%2)")
+        m_error = u"la partie %1 ne s'ouvre pas (%2)"_s
                       .arg(m_name, QString::fromUtf8(zip_strerror(m_zip.handle())));
         return false;
     }
@@ -160,7 +160,7 @@ bool XmlPart::feed()
     char buffer[64 * 1024];
     const zip_int64_t n = zip_fread(m_file, buffer, sizeof buffer);
     if (n < 0) {
-        m_error = QStringLiteral("la partie %1 est illisible, archive zip endommagée (%2)")
+        m_error = u"la partie %1 est illisible, archive zip endommagée (%2)"_s
                       .arg(m_name, QString::fromUtf8(zip_file_strerror(m_file)));
         return false;
     }
@@ -171,7 +171,7 @@ bool XmlPart::feed()
     m_read += n;
     if (m_read > m_maxBytes) {
         m_tooLarge = true;
-        m_error = QStringLiteral("la partie %1 dépasse %2 octets une fois décompressée")
+        m_error = u"la partie %1 dépasse %2 octets une fois décompressée"_s
                       .arg(m_name, grouped(m_maxBytes));
         return false;
     }
@@ -194,9 +194,9 @@ QXmlStreamReader::TokenType XmlPart::next()
         }
         if (m_xml.error() == QXmlStreamReader::PrematureEndOfDocumentError)
             m_error =
-                QStringLiteral("la partie %1 s'arrête avant la fin de son XML (fichier tronqué)").arg(m_name);
+                u"la partie %1 s'arrête avant la fin de son XML (fichier tronqué)"_s.arg(m_name);
         else
-            m_error = QStringLiteral("XML invalide dans la partie %1 (texte XML ligne %2, caractère %3 : %4)")
+            m_error = u"XML invalide dans la partie %1 (texte XML ligne %2, caractère %3 : %4)"_s
                           .arg(m_name)
                           .arg(m_xml.lineNumber())
                           .arg(m_xml.columnNumber())
@@ -235,9 +235,9 @@ bool readWorkbook(const ZipArchive& zip, WorkbookInfo* info, QString* reason)
         if (rel.type == u"officeDocument"_s)
             info->workbookPart = rel.target;
     if (!zip.contains(info->workbookPart))
-        info->workbookPart = QStringLiteral("xl/workbook.xml");
+        info->workbookPart = u"xl/workbook.xml"_s;
     if (!zip.contains(info->workbookPart)) {
-        *reason = QStringLiteral("l'archive zip ne contient pas de classeur (xl/workbook.xml)");
+        *reason = u"l'archive zip ne contient pas de classeur (xl/workbook.xml)"_s;
         return false;
     }
 
@@ -283,7 +283,7 @@ bool readWorkbook(const ZipArchive& zip, WorkbookInfo* info, QString* reason)
             break;
     }
     if (info->sheetPart.isEmpty()) {
-        *reason = QStringLiteral("le classeur ne contient aucune feuille de calcul");
+        *reason = u"le classeur ne contient aucune feuille de calcul"_s;
         return false;
     }
     const QString folder = info->workbookPart.left(info->workbookPart.lastIndexOf(u'/') + 1);
@@ -319,7 +319,7 @@ bool readStyles(const ZipArchive& zip, const QString& part, QList<bool>* dateSty
                 codes.insert(attribute(xml, u"numFmtId"_s).toInt(), attribute(xml, u"formatCode"_s));
             } else if (xml.name() == u"xf"_s && depthInCellXfs) {
                 if (formats.size() >= 1'000'000) {
-                    *why = QStringLiteral("la partie %1 déclare plus d'un million de styles").arg(part);
+                    *why = u"la partie %1 déclare plus d'un million de styles"_s.arg(part);
                     return false;
                 }
                 formats.append(attribute(xml, u"numFmtId"_s).toInt());
@@ -360,7 +360,7 @@ bool readSharedStrings(const ZipArchive& zip, const QString& part, QList<QString
                 if (inText) {
                     current += xml.text();
                     if (current.size() > kMaxCellChars) {
-                        *why = QStringLiteral("un texte partagé dépasse %1 caractères")
+                        *why = u"un texte partagé dépasse %1 caractères"_s
                                    .arg(grouped(kMaxCellChars));
                         return false;
                     }
@@ -375,7 +375,7 @@ bool readSharedStrings(const ZipArchive& zip, const QString& part, QList<QString
                     total += current.size();
                     if (strings->size() >= kMaxSharedStrings || total > kMaxSharedChars) {
                         *why =
-                            QStringLiteral("la table des textes partagés dépasse %1 textes ou %2 caractères")
+                            u"la table des textes partagés dépasse %1 textes ou %2 caractères"_s
                                 .arg(grouped(kMaxSharedStrings), grouped(kMaxSharedChars));
                         return false;
                     }

@@ -1,6 +1,6 @@
-#include "XlsxReader.h"
+#include "sheets/read/XlsxReader.h"
 
-#include "SheetMessages.h"
+#include "sheets/read/SheetMessages.h"
 
 #include <cmath>
 
@@ -135,7 +135,7 @@ bool XlsxReader::nextRow(Row& row)
                     if (!r.isEmpty())
                         m_rowAttribute = r.toInt(&valid);
                     if (!valid || m_rowAttribute < 0 || m_rowAttribute > kMaxRows)
-                        return fail(QStringLiteral("numéro de ligne « %1 » invalide après la ligne %2")
+                        return fail(u"numéro de ligne « %1 » invalide après la ligne %2"_s
                                         .arg(r.toString())
                                         .arg(m_lastRow));
                 }
@@ -206,7 +206,7 @@ bool XlsxReader::startCell(const QXmlStreamReader& xml)
     int column = 0;
     int row = 0;
     if (!reference.isEmpty() && !parseReference(reference, &column, &row))
-        return fail(QStringLiteral("ligne %1 : référence de cellule « %2 » invalide")
+        return fail(u"ligne %1 : référence de cellule « %2 » invalide"_s
                         .arg(currentRow())
                         .arg(reference.toString()));
     if (row && !m_refRow)
@@ -214,7 +214,7 @@ bool XlsxReader::startCell(const QXmlStreamReader& xml)
     // A cell without a column follows the previous cell of its row.
     m_cell.column = column ? column : m_lastColumn + 1;
     if (m_cell.column > kMaxColumns)
-        return fail(QStringLiteral("ligne %1 : cellule au-delà de la colonne %2")
+        return fail(u"ligne %1 : cellule au-delà de la colonne %2"_s
                         .arg(currentRow())
                         .arg(columnName(kMaxColumns)));
     m_lastColumn = m_cell.column;
@@ -228,7 +228,7 @@ bool XlsxReader::appendText(QString* target, QStringView text)
 {
     target->append(text);
     if (target->size() > kMaxCellChars)
-        return fail(QStringLiteral("%1 : cellule de plus de %2 caractères")
+        return fail(u"%1 : cellule de plus de %2 caractères"_s
                         .arg(cellPlace(currentRow(), m_cell.column))
                         .arg(grouped(kMaxCellChars)));
     return true;
@@ -245,7 +245,7 @@ bool XlsxReader::finishCell()
             bool ok = false;
             const int index = value.toInt(&ok);
             if (!ok || index < 0 || index >= m_sharedStrings.size())
-                return fail(QStringLiteral("%1 : le texte partagé n° %2 n'existe pas")
+                return fail(u"%1 : le texte partagé n° %2 n'existe pas"_s
                                 .arg(place(), value.toString()));
             cell.kind = Cell::Kind::Text;
             cell.text = m_sharedStrings.at(index);
@@ -263,7 +263,7 @@ bool XlsxReader::finishCell()
         if (m_cell.hasValue) {
             if (value != u"1"_s && value != u"0"_s && value != u"true"_s && value != u"false"_s)
                 return fail(
-                    QStringLiteral("%1 : valeur logique « %2 » illisible").arg(place(), value.toString()));
+                    u"%1 : valeur logique « %2 » illisible"_s.arg(place(), value.toString()));
             cell.kind = Cell::Kind::Boolean;
             cell.number = value == u"1"_s || value == u"true"_s ? 1 : 0;
         }
@@ -272,7 +272,7 @@ bool XlsxReader::finishCell()
             const std::optional<double> serial =
                 serialFromDateTime(isoDateTime(value.toString()), m_info.date1904);
             if (!serial)
-                return fail(QStringLiteral("%1 : date « %2 » illisible").arg(place(), value.toString()));
+                return fail(u"%1 : date « %2 » illisible"_s.arg(place(), value.toString()));
             cell.kind = Cell::Kind::Number;
             cell.number = *serial;
             cell.dateFormatted = true;
@@ -282,13 +282,13 @@ bool XlsxReader::finishCell()
             bool ok = false;
             cell.number = value.toDouble(&ok);
             if (!ok || !std::isfinite(cell.number))
-                return fail(QStringLiteral("%1 : nombre « %2 » illisible").arg(place(), value.toString()));
+                return fail(u"%1 : nombre « %2 » illisible"_s.arg(place(), value.toString()));
             cell.kind = Cell::Kind::Number;
             cell.dateFormatted =
                 m_cell.style >= 0 && m_cell.style < m_dateStyles.size() && m_dateStyles.at(m_cell.style);
         }
     } else {
-        return fail(QStringLiteral("%1 : type de cellule « %2 » inconnu").arg(place(), type));
+        return fail(u"%1 : type de cellule « %2 » inconnu"_s.arg(place(), type));
     }
     if (cell.kind == Cell::Kind::Text && cell.text.isEmpty())
         cell.kind = Cell::Kind::Empty;
@@ -300,7 +300,7 @@ bool XlsxReader::finishCell()
     m_rowChars += cell.text.size();
     if (m_rowChars > kMaxRowChars)
         return fail(
-            QStringLiteral("ligne %1 : plus de %2 caractères").arg(currentRow()).arg(grouped(kMaxRowChars)));
+            u"ligne %1 : plus de %2 caractères"_s.arg(currentRow()).arg(grouped(kMaxRowChars)));
     if (m_cell.column > m_cells.size())
         m_cells.resize(m_cell.column);
     m_cells[m_cell.column - 1] = std::move(cell);
@@ -311,11 +311,11 @@ bool XlsxReader::finishRow(Row& row)
 {
     const int number = currentRow();
     if (number <= m_lastRow)
-        return fail(QStringLiteral("la ligne %1 suit la ligne %2 : lignes dans le désordre")
+        return fail(u"la ligne %1 suit la ligne %2 : lignes dans le désordre"_s
                         .arg(number)
                         .arg(m_lastRow));
     if (number > kMaxRows)
-        return fail(QStringLiteral("ligne %1 au-delà de la dernière ligne possible (%2)")
+        return fail(u"ligne %1 au-delà de la dernière ligne possible (%2)"_s
                         .arg(number)
                         .arg(grouped(kMaxRows)));
     m_lastRow = number;

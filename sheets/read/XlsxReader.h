@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SheetReader.h"
-#include "XlsxParts.h"
+#include "sheets/read/SheetReader.h"
+#include "sheets/read/XlsxParts.h"
 
 namespace kova::sheets {
 

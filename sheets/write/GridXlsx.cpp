@@ -1,6 +1,6 @@
-#include "GridXlsx.h"
+#include "sheets/write/GridXlsx.h"
 
-#include "XlsxFile.h"
+#include "sheets/write/XlsxFile.h"
 
 #include <QAbstractItemModel>
 #include <QDate>
@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+
+using namespace Qt::StringLiterals;
 
 namespace kova::sheets {
 
@@ -98,7 +100,7 @@ std::optional<QByteArray> shownNumberPattern(const QString& text)
 // Seconds of a duration shown as "h:mm:ss" (hours unbounded).
 std::optional<qint64> shownDuration(const QString& text)
 {
-    static const QRegularExpression form(QStringLiteral("^(\\d+):([0-5]\\d):([0-5]\\d)$"));
+    static const QRegularExpression form(u"^(\\d+):([0-5]\\d):([0-5]\\d)$"_s);
     const QRegularExpressionMatch m = form.match(text);
     if (!m.hasMatch())
         return std::nullopt;
@@ -107,7 +109,7 @@ std::optional<qint64> shownDuration(const QString& text)
 
 QByteArray safeSheetName(const QString& name)
 {
-    QString s = name.isEmpty() ? QStringLiteral("Feuil1") : name;
+    QString s = name.isEmpty() ? u"Feuil1"_s : name;
     for (const QChar bad : {u'[', u']', u':', u'*', u'?', u'/', u'\\'})
         s.replace(bad, u'_');
     s = s.left(31);
@@ -199,7 +201,7 @@ bool writeGridXlsx(const GridSheet& grid, const QString& file, QString* error)
     };
     const QAbstractItemModel* model = grid.model;
     if (!model)
-        return fail(QStringLiteral("aucune grille à écrire"));
+        return fail(u"aucune grille à écrire"_s);
     QList<int> columns = grid.columns;
     if (columns.isEmpty())
         for (int c = 0; c < model->columnCount(); ++c)
@@ -210,7 +212,7 @@ bool writeGridXlsx(const GridSheet& grid, const QString& file, QString* error)
             order << r;
     const int rows = int(order.size());
     if (rows + 1 > MaxRows)
-        return fail(QStringLiteral("la grille a %1 lignes, plus qu'une feuille n'en contient").arg(rows));
+        return fail(u"la grille a %1 lignes, plus qu'une feuille n'en contient"_s.arg(rows));
 
     // Rows go out in order and are not kept: a large grid needs little memory.
     XlsxFile workbook(file, true);
@@ -219,7 +221,7 @@ bool writeGridXlsx(const GridSheet& grid, const QString& file, QString* error)
     const QByteArray sheetName = safeSheetName(grid.sheetName);
     lxw_worksheet* sheet = workbook_add_worksheet(workbook.book(), sheetName.constData());
     if (!sheet)
-        return fail(QStringLiteral("la feuille n'a pas pu être créée"));
+        return fail(u"la feuille n'a pas pu être créée"_s);
     Formats formats(workbook.book());
     SheetWriter writer(workbook, sheet, formats);
 

@@ -1,4 +1,4 @@
-#include "XlsxFile.h"
+#include "sheets/write/XlsxFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,23 +8,25 @@
 #include <filesystem>
 #include <system_error>
 
+using namespace Qt::StringLiterals;
+
 namespace kova::sheets {
 
 XlsxFile::XlsxFile(const QString& target, bool constantMemory) : m_target(target)
 {
     if (!m_work.isValid()) {
-        m_error = QStringLiteral("pas de dossier temporaire : %1").arg(m_work.errorString());
+        m_error = u"pas de dossier temporaire : %1"_s.arg(m_work.errorString());
         return;
     }
     // Beside the target, so that the final move stays on one file system.
     const QFileInfo info(target);
     if (!info.absoluteDir().exists()) {
-        m_error = QStringLiteral("impossible d'écrire %1 : le dossier n'existe pas")
+        m_error = u"impossible d'écrire %1 : le dossier n'existe pas"_s
                       .arg(QDir::toNativeSeparators(target));
         return;
     }
     m_scratch = info.absoluteDir().filePath(
-        QStringLiteral(".%1.%2.tmp")
+        u".%1.%2.tmp"_s
             .arg(info.fileName())
             .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
     m_workPath = QFile::encodeName(m_work.path());
@@ -33,7 +35,7 @@ XlsxFile::XlsxFile(const QString& target, bool constantMemory) : m_target(target
     options.tmpdir = m_workPath.data();
     m_book = workbook_new_opt(QFile::encodeName(m_scratch).constData(), &options);
     if (!m_book)
-        m_error = QStringLiteral("le classeur n'a pas pu être créé");
+        m_error = u"le classeur n'a pas pu être créé"_s;
 }
 
 XlsxFile::~XlsxFile()
@@ -58,16 +60,16 @@ bool XlsxFile::close(QString* error)
     const lxw_error closed = workbook_close(m_book);
     m_book = nullptr;
     if (m_status != LXW_NO_ERROR)
-        return fail(QStringLiteral("le classeur n'a pas pu être rempli : %1")
+        return fail(u"le classeur n'a pas pu être rempli : %1"_s
                         .arg(QString::fromUtf8(lxw_strerror(m_status))));
     if (closed != LXW_NO_ERROR)
-        return fail(QStringLiteral("impossible d'écrire %1 : %2")
+        return fail(u"impossible d'écrire %1 : %2"_s
                         .arg(QDir::toNativeSeparators(m_target), QString::fromUtf8(lxw_strerror(closed))));
     std::error_code failure;
     std::filesystem::rename(std::filesystem::path(QFile::encodeName(m_scratch).toStdString()),
                             std::filesystem::path(QFile::encodeName(m_target).toStdString()), failure);
     if (failure)
-        return fail(QStringLiteral("impossible d'écrire %1 : %2")
+        return fail(u"impossible d'écrire %1 : %2"_s
                         .arg(QDir::toNativeSeparators(m_target), QString::fromLocal8Bit(failure.message())));
     return true;
 }

@@ -1,12 +1,12 @@
-#include "ArchiveList.h"
-#include "ArchiveSession.h"
-#include "DatabaseBackup.h"
-#include "PosixPlatform.h"
-#include "RecordingSqlServer.h"
-#include "ScriptedPrompt.h"
-#include "TData1.h"
-#include "TestDatabase.h"
-#include "TsqlCheck.h"
+#include "admin/ArchiveList.h"
+#include "admin/ArchiveSession.h"
+#include "admin/DatabaseBackup.h"
+#include "platform/PosixPlatform.h"
+#include "tests/support/RecordingSqlServer.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "data/TData1.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/TsqlCheck.h"
 
 #include <QAbstractItemModelTester>
 #include <QCryptographicHash>

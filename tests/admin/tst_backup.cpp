@@ -1,11 +1,11 @@
-#include "ArchiveList.h"
-#include "DatabaseBackup.h"
-#include "PosixPlatform.h"
-#include "ZipArchive.h"
-#include "RecordingPlatform.h"
-#include "ScriptedPrompt.h"
-#include "TData1.h"
-#include "TestDatabase.h"
+#include "admin/ArchiveList.h"
+#include "admin/DatabaseBackup.h"
+#include "platform/PosixPlatform.h"
+#include "admin/ZipArchive.h"
+#include "platform/RecordingPlatform.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "data/TData1.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QSqlQuery>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
-#include "DatabaseBackup.h"
-#include "PosixPlatform.h"
-#include "ScriptedPrompt.h"
-#include "TData1.h"
-#include "TestDatabase.h"
+#include "admin/DatabaseBackup.h"
+#include "platform/PosixPlatform.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "data/TData1.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QTemporaryDir>
 #include <QTimer>

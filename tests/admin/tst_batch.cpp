@@ -1,6 +1,6 @@
-#include "BatchRun.h"
-#include "Settings.h"
-#include "TestDatabase.h"
+#include "tests/support/BatchRun.h"
+#include "data/Settings.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QCryptographicHash>
 #include <QProcess>

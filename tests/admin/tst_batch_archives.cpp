@@ -1,10 +1,10 @@
-#include "BatchRun.h"
-#include "DatabaseBackup.h"
-#include "PosixPlatform.h"
-#include "ScriptedPrompt.h"
-#include "TData1.h"
-#include "TestDatabase.h"
-#include "ZipArchive.h"
+#include "tests/support/BatchRun.h"
+#include "admin/DatabaseBackup.h"
+#include "platform/PosixPlatform.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "data/TData1.h"
+#include "tests/support/TestDatabase.h"
+#include "admin/ZipArchive.h"
 
 #include <QCryptographicHash>
 #include <QSqlQuery>

@@ -1,8 +1,8 @@
-#include "RecordingPlatform.h"
-#include "ScriptedPrompt.h"
-#include "TData1.h"
-#include "TestDatabase.h"
-#include "ZkSimulatorThread.h"
+#include "platform/RecordingPlatform.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "data/TData1.h"
+#include "tests/support/TestDatabase.h"
+#include "tools/zk-simulator/ZkSimulatorThread.h"
 
 #include <QProcess>
 #include <QSqlQuery>

@@ -1,4 +1,4 @@
-#include "BatchRun.h"
+#include "tests/support/BatchRun.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,11 +1,11 @@
-#include "RecordingPlatform.h"
-#include "RecordingSqlServer.h"
-#include "ScriptedPrompt.h"
-#include "SqlServerStatements.h"
-#include "TData1.h"
-#include "TData_Creation_Messages.h"
-#include "TestDatabase.h"
-#include "TsqlCheck.h"
+#include "platform/RecordingPlatform.h"
+#include "tests/support/RecordingSqlServer.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "admin/SqlServerStatements.h"
+#include "data/TData1.h"
+#include "admin/TData_Creation_Messages.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/TsqlCheck.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

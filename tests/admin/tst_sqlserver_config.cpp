@@ -1,11 +1,11 @@
-#include "PosixPlatform.h"
-#include "RecordingPlatform.h"
-#include "RecordingSqlServer.h"
-#include "ScriptedPrompt.h"
-#include "SqlServerConfiguration.h"
-#include "SqlServerStatements.h"
-#include "TestDatabase.h"
-#include "TsqlCheck.h"
+#include "platform/PosixPlatform.h"
+#include "platform/RecordingPlatform.h"
+#include "tests/support/RecordingSqlServer.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "admin/SqlServerConfiguration.h"
+#include "admin/SqlServerStatements.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/TsqlCheck.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,4 +1,4 @@
-#include "ZipArchive.h"
+#include "admin/ZipArchive.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

@@ -3,14 +3,16 @@
 // waits on a window. Prints the program folder, each message shown, then "started" or
 // "stopped". With --hold, a started copy keeps running (and holding its single-instance
 // lock) until its standard input closes.
-#include "PosixPlatform.h"
-#include "ScriptedPrompt.h"
-#include "Settings.h"
-#include "StartupSequence.h"
+#include "platform/PosixPlatform.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "data/Settings.h"
+#include "app/StartupSequence.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QTextStream>
+
+using namespace Qt::StringLiterals;
 
 using namespace kova;
 
@@ -33,7 +35,7 @@ int main(int argc, char* argv[])
     for (const QString& line : prompt.shown)
         out << line << '\n';
     out << (started ? "started" : "stopped") << Qt::endl;
-    if (started && QCoreApplication::arguments().contains(QStringLiteral("--hold"))) {
+    if (started && QCoreApplication::arguments().contains(u"--hold"_s)) {
         QFile in;
         if (in.open(stdin, QIODevice::ReadOnly))
             in.readAll();

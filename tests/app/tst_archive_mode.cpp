@@ -1,13 +1,13 @@
-#include "ArchiveMode.h"
-#include "DatabaseBackup.h"
-#include "PosixPlatform.h"
-#include "RecordingSqlServer.h"
-#include "Ribbon.h"
-#include "ScriptedPrompt.h"
-#include "TData1.h"
-#include "TF_Liste_Archive.h"
-#include "TF_PRINCIPAL.h"
-#include "TestDatabase.h"
+#include "app/ArchiveMode.h"
+#include "admin/DatabaseBackup.h"
+#include "platform/PosixPlatform.h"
+#include "tests/support/RecordingSqlServer.h"
+#include "app/Ribbon.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "data/TData1.h"
+#include "admin/screens/TF_Liste_Archive.h"
+#include "app/TF_PRINCIPAL.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QApplication>
 #include <QLabel>

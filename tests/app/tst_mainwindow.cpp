@@ -1,13 +1,13 @@
-#include "JobRunner.h"
-#include "ListStore.h"
-#include "LoadingIndicator.h"
-#include "RecordingPlatform.h"
-#include "Ribbon.h"
-#include "ScriptedPrompt.h"
-#include "TData1.h"
-#include "TF_PRINCIPAL.h"
-#include "TestDatabase.h"
-#include "UsersSql.h"
+#include "ui/jobs/JobRunner.h"
+#include "ui/list/ListStore.h"
+#include "ui/LoadingIndicator.h"
+#include "platform/RecordingPlatform.h"
+#include "app/Ribbon.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "data/TData1.h"
+#include "app/TF_PRINCIPAL.h"
+#include "tests/support/TestDatabase.h"
+#include "app/users/UsersSql.h"
 
 #include <QGroupBox>
 #include <QSqlField>

@@ -1,8 +1,8 @@
-#include "RecordingPlatform.h"
-#include "ScriptedPrompt.h"
-#include "StartupSequence.h"
-#include "SystemLocale.h"
-#include "TestDatabase.h"
+#include "platform/RecordingPlatform.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "app/StartupSequence.h"
+#include "platform/SystemLocale.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QCryptographicHash>
 #include <QProcess>

@@ -1,5 +1,5 @@
-#include "AttendanceFixture.h"
-#include "BatchRun.h"
+#include "tests/support/AttendanceFixture.h"
+#include "tests/support/BatchRun.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "AttendanceFixture.h"
+#include "tests/support/AttendanceFixture.h"
 
 #include <QtTest>
 

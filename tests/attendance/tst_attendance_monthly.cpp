@@ -1,5 +1,5 @@
-#include "AttendanceFixture.h"
-#include "PunchStore.h"
+#include "tests/support/AttendanceFixture.h"
+#include "attendance/PunchStore.h"
 
 #include <QtTest>
 

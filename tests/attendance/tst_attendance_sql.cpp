@@ -1,5 +1,5 @@
-#include "AttendanceFixture.h"
-#include "TsqlCheck.h"
+#include "tests/support/AttendanceFixture.h"
+#include "tests/support/TsqlCheck.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>

@@ -1,6 +1,6 @@
-#include "AttendanceFixture.h"
-#include "BatchRun.h"
-#include "DayAnomalies.h"
+#include "tests/support/AttendanceFixture.h"
+#include "tests/support/BatchRun.h"
+#include "attendance/DayAnomalies.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
-#include "AttendanceFixture.h"
-#include "BatchRun.h"
-#include "DayExplainer.h"
+#include "tests/support/AttendanceFixture.h"
+#include "tests/support/BatchRun.h"
+#include "attendance/DayExplainer.h"
 
 #include <QRandomGenerator>
 #include <QSqlError>

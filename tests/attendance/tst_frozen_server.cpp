@@ -2,15 +2,15 @@
 // test's own, on a free loopback port, paused with SIGSTOP before a command starts or
 // while the command waits on the work lock. Each command ends within the bound, exits 1
 // naming the server, and leaves no lock behind.
-#include "RecordingPlatform.h"
-#include "ScriptedPrompt.h"
-#include "TData1.h"
-#include "TestDatabase.h"
-#include "Tools.h"
-#include "PosixPlatform.h"
-#include "DbWatchdog.h"
-#include "WorkLock.h"
-#include "ZkSimulatorThread.h"
+#include "platform/RecordingPlatform.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "data/TData1.h"
+#include "tests/support/TestDatabase.h"
+#include "admin/Tools.h"
+#include "platform/PosixPlatform.h"
+#include "data/DbWatchdog.h"
+#include "data/WorkLock.h"
+#include "tools/zk-simulator/ZkSimulatorThread.h"
 
 #include <QElapsedTimer>
 #include <QFile>

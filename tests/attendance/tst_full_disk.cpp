@@ -2,10 +2,10 @@
 // tmpfs mounted by the test, the database copied onto it) says the database's disk is
 // full, not that the file is bad; the words of the server and of the file APIs are
 // recognised in one place.
-#include "BatchRun.h"
-#include "SheetFiles.h"
-#include "Sql.h"
-#include "TestDatabase.h"
+#include "tests/support/BatchRun.h"
+#include "tests/support/SheetFiles.h"
+#include "data/Sql.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QDir>
 #include <QFile>

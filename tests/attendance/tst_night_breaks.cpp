@@ -1,8 +1,8 @@
-#include "AttendanceFixture.h"
-#include "BatchRun.h"
-#include "DayExplainer.h"
-#include "NightBreaks.h"
-#include "TsqlCheck.h"
+#include "tests/support/AttendanceFixture.h"
+#include "tests/support/BatchRun.h"
+#include "attendance/DayExplainer.h"
+#include "data/NightBreaks.h"
+#include "tests/support/TsqlCheck.h"
 
 #include <QtTest>
 

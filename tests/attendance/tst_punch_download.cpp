@@ -1,10 +1,10 @@
-#include "AttendanceFixture.h"
-#include "BatchRun.h"
-#include "PunchBatch.h"
-#include "PunchDownload.h"
-#include "PunchIntake.h"
-#include "TsqlCheck.h"
-#include "ZkSimulatorThread.h"
+#include "tests/support/AttendanceFixture.h"
+#include "tests/support/BatchRun.h"
+#include "attendance/PunchBatch.h"
+#include "attendance/PunchDownload.h"
+#include "attendance/PunchIntake.h"
+#include "tests/support/TsqlCheck.h"
+#include "tools/zk-simulator/ZkSimulatorThread.h"
 
 #include <QProcess>
 #include <QSqlQuery>

@@ -1,9 +1,9 @@
-#include "AttendanceFixture.h"
-#include "BatchRun.h"
-#include "PunchHistory.h"
-#include "PunchHistoryTable.h"
-#include "PunchStore.h"
-#include "TsqlCheck.h"
+#include "tests/support/AttendanceFixture.h"
+#include "tests/support/BatchRun.h"
+#include "attendance/PunchHistory.h"
+#include "data/PunchHistoryTable.h"
+#include "attendance/PunchStore.h"
+#include "tests/support/TsqlCheck.h"
 
 #include <QSqlQuery>
 #include <QSysInfo>

@@ -1,11 +1,11 @@
 // The punch import on the real database: the file rules, the fill and the computation
 // after it, and the safe form against damaged files, impossible dates, refused rows and
 // cancels.
-#include "AttendanceFixture.h"
-#include "JobProgress.h"
-#include "PunchImport.h"
-#include "SheetFiles.h"
-#include "TsqlCheck.h"
+#include "tests/support/AttendanceFixture.h"
+#include "data/JobProgress.h"
+#include "attendance/PunchImport.h"
+#include "tests/support/SheetFiles.h"
+#include "tests/support/TsqlCheck.h"
 
 #include <QFile>
 #include <QSqlQuery>

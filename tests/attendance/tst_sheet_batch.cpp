@@ -1,10 +1,10 @@
 // kova-batch import-staff, import-punches and export as a user runs them: the lines
 // printed, the exit codes, and the database unchanged after a refused file.
-#include "AttendanceFixture.h"
-#include "BatchRun.h"
-#include "SheetFiles.h"
-#include "SheetReader.h"
-#include "WorkLock.h"
+#include "tests/support/AttendanceFixture.h"
+#include "tests/support/BatchRun.h"
+#include "tests/support/SheetFiles.h"
+#include "sheets/read/SheetReader.h"
+#include "data/WorkLock.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
-#include "AttendanceFixture.h"
-#include "JobProgress.h"
-#include "PunchBatch.h"
-#include "WorkLock.h"
+#include "tests/support/AttendanceFixture.h"
+#include "data/JobProgress.h"
+#include "attendance/PunchBatch.h"
+#include "data/WorkLock.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

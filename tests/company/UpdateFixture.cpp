@@ -1,4 +1,4 @@
-#include "UpdateFixture.h"
+#include "tests/company/UpdateFixture.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -10,6 +10,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+using namespace Qt::StringLiterals;
+
 namespace kova::test {
 
 // ---- certificates
@@ -17,30 +19,30 @@ namespace kova::test {
 TestCertificates::TestCertificates()
 {
     if (!m_dir.isValid()) {
-        m_error = QStringLiteral("no temporary folder");
+        m_error = u"no temporary folder"_s;
         return;
     }
-    if (makeAuthority(QStringLiteral("ca")) && makeAuthority(QStringLiteral("rogue")) &&
-        makeCertificate(QStringLiteral("server"), QStringLiteral("ca"),
-                        QStringLiteral("IP:127.0.0.1,DNS:localhost"), &server) &&
-        makeCertificate(QStringLiteral("other"), QStringLiteral("ca"),
-                        QStringLiteral("DNS:kova-update.invalid"), &otherHost) &&
-        makeCertificate(QStringLiteral("untrusted"), QStringLiteral("rogue"),
-                        QStringLiteral("IP:127.0.0.1,DNS:localhost"), &untrusted) &&
-        openssl({QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
-                 QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
-                 QStringLiteral("-nodes"), QStringLiteral("-keyout"), QStringLiteral("self.key"),
-                 QStringLiteral("-out"), QStringLiteral("self.pem"), QStringLiteral("-days"), QStringLiteral("2"),
-                 QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
-                 QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost")}))
-        load(QStringLiteral("self"), &selfSigned);
+    if (makeAuthority(u"ca"_s) && makeAuthority(u"rogue"_s) &&
+        makeCertificate(u"server"_s, u"ca"_s,
+                        u"IP:127.0.0.1,DNS:localhost"_s, &server) &&
+        makeCertificate(u"other"_s, u"ca"_s,
+                        u"DNS:kova-update.invalid"_s, &otherHost) &&
+        makeCertificate(u"untrusted"_s, u"rogue"_s,
+                        u"IP:127.0.0.1,DNS:localhost"_s, &untrusted) &&
+        openssl({u"req"_s, u"-x509"_s, u"-newkey"_s, u"ec"_s,
+                 u"-pkeyopt"_s, u"ec_paramgen_curve:prime256v1"_s,
+                 u"-nodes"_s, u"-keyout"_s, u"self.key"_s,
+                 u"-out"_s, u"self.pem"_s, u"-days"_s, u"2"_s,
+                 u"-subj"_s, u"/CN=127.0.0.1"_s, u"-addext"_s,
+                 u"subjectAltName=IP:127.0.0.1,DNS:localhost"_s}))
+        load(u"self"_s, &selfSigned);
 }
 
 bool TestCertificates::openssl(const QStringList& arguments)
 {
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+    const QString program = QStandardPaths::findExecutable(u"openssl"_s);
     if (program.isEmpty()) {
-        m_error = QStringLiteral("openssl command line not found (package openssl)");
+        m_error = u"openssl command line not found (package openssl)"_s;
         return false;
     }
     QProcess process;
@@ -49,7 +51,7 @@ bool TestCertificates::openssl(const QStringList& arguments)
     process.start(program, arguments);
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
         process.exitCode() != 0) {
-        m_error = QStringLiteral("openssl %1: %2")
+        m_error = u"openssl %1: %2"_s
                       .arg(arguments.join(u' '), QString::fromLocal8Bit(process.readAll()));
         return false;
     }
@@ -58,20 +60,20 @@ bool TestCertificates::openssl(const QStringList& arguments)
 
 bool TestCertificates::makeAuthority(const QString& name)
 {
-    return openssl({QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                    QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
-                    QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
-                    QStringLiteral("-keyout"), name + QStringLiteral(".key"), QStringLiteral("-out"),
-                    name + QStringLiteral(".pem"), QStringLiteral("-days"), QStringLiteral("2"),
-                    QStringLiteral("-subj"), QStringLiteral("/CN=KOVA test authority ") + name,
-                    QStringLiteral("-addext"), QStringLiteral("basicConstraints=critical,CA:TRUE"),
-                    QStringLiteral("-addext"), QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")});
+    return openssl({u"req"_s, u"-x509"_s, u"-newkey"_s,
+                    u"ec"_s, u"-pkeyopt"_s,
+                    u"ec_paramgen_curve:prime256v1"_s, u"-nodes"_s,
+                    u"-keyout"_s, name + u".key"_s, u"-out"_s,
+                    name + u".pem"_s, u"-days"_s, u"2"_s,
+                    u"-subj"_s, u"/CN=KOVA test authority "_s + name,
+                    u"-addext"_s, u"basicConstraints=critical,CA:TRUE"_s,
+                    u"-addext"_s, u"keyUsage=critical,keyCertSign,cRLSign"_s});
 }
 
 bool TestCertificates::makeCertificate(const QString& name, const QString& authority, const QString& altNames,
                                        Identity* identity)
 {
-    QFile ext(m_dir.filePath(name + QStringLiteral(".ext")));
+    QFile ext(m_dir.filePath(name + u".ext"_s));
     if (!ext.open(QIODevice::WriteOnly))
         return false;
     ext.write("basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=serverAuth\n"
@@ -79,34 +81,34 @@ bool TestCertificates::makeCertificate(const QString& name, const QString& autho
               altNames.toLatin1() + '\n');
     ext.close();
     const QString serial =
-        QStringLiteral("0x%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QChar(u'0'));
-    if (!openssl({QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("ec"),
-                  QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
-                  QStringLiteral("-nodes"), QStringLiteral("-keyout"), name + QStringLiteral(".key"),
-                  QStringLiteral("-out"), name + QStringLiteral(".csr"), QStringLiteral("-subj"),
-                  QStringLiteral("/CN=") + name}) ||
-        !openssl({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
-                  name + QStringLiteral(".csr"), QStringLiteral("-CA"), authority + QStringLiteral(".pem"),
-                  QStringLiteral("-CAkey"), authority + QStringLiteral(".key"), QStringLiteral("-set_serial"),
-                  serial, QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-sha256"),
-                  QStringLiteral("-extfile"), name + QStringLiteral(".ext"), QStringLiteral("-out"),
-                  name + QStringLiteral(".pem")}))
+        u"0x%1"_s.arg(QRandomGenerator::global()->generate64(), 16, 16, QChar(u'0'));
+    if (!openssl({u"req"_s, u"-newkey"_s, u"ec"_s,
+                  u"-pkeyopt"_s, u"ec_paramgen_curve:prime256v1"_s,
+                  u"-nodes"_s, u"-keyout"_s, name + u".key"_s,
+                  u"-out"_s, name + u".csr"_s, u"-subj"_s,
+                  u"/CN="_s + name}) ||
+        !openssl({u"x509"_s, u"-req"_s, u"-in"_s,
+                  name + u".csr"_s, u"-CA"_s, authority + u".pem"_s,
+                  u"-CAkey"_s, authority + u".key"_s, u"-set_serial"_s,
+                  serial, u"-days"_s, u"2"_s, u"-sha256"_s,
+                  u"-extfile"_s, name + u".ext"_s, u"-out"_s,
+                  name + u".pem"_s}))
         return false;
     return load(name, identity);
 }
 
 bool TestCertificates::load(const QString& name, Identity* identity)
 {
-    const auto certificates = QSslCertificate::fromPath(m_dir.filePath(name + QStringLiteral(".pem")));
-    QFile key(m_dir.filePath(name + QStringLiteral(".key")));
+    const auto certificates = QSslCertificate::fromPath(m_dir.filePath(name + u".pem"_s));
+    QFile key(m_dir.filePath(name + u".key"_s));
     if (certificates.isEmpty() || !key.open(QIODevice::ReadOnly)) {
-        m_error = QStringLiteral("%1: certificate or key unreadable").arg(name);
+        m_error = u"%1: certificate or key unreadable"_s.arg(name);
         return false;
     }
     identity->certificate = certificates.first();
     identity->key = QSslKey(key.readAll(), QSsl::Ec, QSsl::Pem);
     if (identity->key.isNull()) {
-        m_error = QStringLiteral("%1: key unreadable").arg(name);
+        m_error = u"%1: key unreadable"_s.arg(name);
         return false;
     }
     return true;
@@ -264,7 +266,7 @@ QByteArray sha256(const QString& path)
 QByteArray signatureOf(const QByteArray& content, const QByteArray& secretKey)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("f"));
+    const QString path = dir.filePath(u"f"_s);
     QString error;
     if (!writeFile(path, content))
         return {};
@@ -280,7 +282,7 @@ bool writeSignedProgram(const QString& path, const QString& version, const QByte
 
 QByteArray versionList(const QString& programName, const QString& version, const QString& date)
 {
-    return QStringLiteral("KOVA_POINTEUSE.exe 01/01/2027 3.0.0.1 x;\r\n%1 %2 %3 x;\r\n")
+    return u"KOVA_POINTEUSE.exe 01/01/2027 3.0.0.1 x;\r\n%1 %2 %3 x;\r\n"_s
         .arg(programName, date, version)
         .toUtf8();
 }

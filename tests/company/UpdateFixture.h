@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UpdateSignature.h"
+#include "company/update/UpdateSignature.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
+
+using namespace Qt::StringLiterals;
 
 namespace kova::test {
 
@@ -30,7 +32,7 @@ public:
     TestCertificates();
     bool isValid() const { return m_error.isEmpty(); }
     QString error() const { return m_error; }
-    QString authorityFile() const { return m_dir.filePath(QStringLiteral("ca.pem")); }
+    QString authorityFile() const { return m_dir.filePath(u"ca.pem"_s); }
 
     Identity server;
     Identity otherHost;
@@ -60,7 +62,7 @@ public:
 
     bool start();
     quint16 port() const { return m_port; }
-    QString address() const { return QStringLiteral("https://127.0.0.1:%1/").arg(m_port); }
+    QString address() const { return u"https://127.0.0.1:%1/"_s.arg(m_port); }
     void setFile(const QString& path, const QByteArray& body);
     void removeFile(const QString& path);
     // A request for `path` gets no answer: the connection is reset.
@@ -98,6 +100,6 @@ QByteArray signatureOf(const QByteArray& content, const QByteArray& secretKey);
 bool writeSignedProgram(const QString& path, const QString& version, const QByteArray& secretKey);
 // A version list with the program's entry (and a neighbour's before it).
 QByteArray versionList(const QString& programName, const QString& version,
-                       const QString& date = QStringLiteral("20/01/2027"));
+                       const QString& date = u"20/01/2027"_s);
 
 } // namespace kova::test

@@ -1,9 +1,9 @@
-#include "CompanyRecord.h"
-#include "RecordingPlatform.h"
-#include "ScriptedPrompt.h"
-#include "TData1.h"
-#include "TF_IDENTITE.h"
-#include "TestDatabase.h"
+#include "company/CompanyRecord.h"
+#include "platform/RecordingPlatform.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "data/TData1.h"
+#include "company/TF_IDENTITE.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QBuffer>
 #include <QImage>

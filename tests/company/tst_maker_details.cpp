@@ -1,9 +1,9 @@
-#include "RecordingPlatform.h"
-#include "ScriptedPrompt.h"
-#include "TData1.h"
-#include "TF_IDENTITE.h"
-#include "TF_User.h"
-#include "TestDatabase.h"
+#include "platform/RecordingPlatform.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "data/TData1.h"
+#include "company/TF_IDENTITE.h"
+#include "app/users/TF_User.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QFormLayout>
 #include <QGroupBox>

@@ -1,12 +1,12 @@
-#include "JobProgress.h"
-#include "PosixPlatform.h"
-#include "ProgramFolder.h"
-#include "RecordingPlatform.h"
-#include "Settings.h"
-#include "UpdateChecker.h"
-#include "UpdateFixture.h"
-#include "UpdateInstaller.h"
-#include "VersionList.h"
+#include "data/JobProgress.h"
+#include "platform/PosixPlatform.h"
+#include "data/ProgramFolder.h"
+#include "platform/RecordingPlatform.h"
+#include "data/Settings.h"
+#include "company/update/UpdateChecker.h"
+#include "tests/company/UpdateFixture.h"
+#include "company/update/UpdateInstaller.h"
+#include "company/update/VersionList.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#include "BatchRun.h"
-#include "UpdateFixture.h"
+#include "tests/support/BatchRun.h"
+#include "tests/company/UpdateFixture.h"
 
 #include <QtTest>
 

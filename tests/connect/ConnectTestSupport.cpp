@@ -1,7 +1,7 @@
-#include "ConnectTestSupport.h"
+#include "tests/connect/ConnectTestSupport.h"
 
-#include "MotileThread.h"
-#include "TF_Connecter.h"
+#include "data/connect/MotileThread.h"
+#include "data/connect/TF_Connecter.h"
 
 #include <QFile>
 #include <QRandomGenerator>

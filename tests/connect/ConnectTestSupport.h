@@ -1,11 +1,11 @@
 #pragma once
 
-#include "ConnectionStore.h"
-#include "RecordingPlatform.h"
-#include "RemoteAddressService.h"
-#include "ScriptedPrompt.h"
-#include "TData1.h"
-#include "TestDatabase.h"
+#include "data/ConnectionStore.h"
+#include "platform/RecordingPlatform.h"
+#include "data/connect/RemoteAddressService.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "data/TData1.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -16,6 +16,8 @@
 #include <optional>
 
 namespace kova {
+
+using namespace Qt::StringLiterals;
 class TF_Connecter;
 }
 
@@ -56,7 +58,7 @@ public:
 
     // Adds a row of "ip"; the name is made unique for this test run (see siteName()).
     bool addSite(const QString& name, const QString& user, const QString& password, const QVariant& ip,
-                 const QString& logiciel = QStringLiteral("KOVA ZEVIZEDEZ"),
+                 const QString& logiciel = u"KOVA ZEVIZEDEZ"_s,
                  const QDateTime& tempEntree = QDateTime(QDate(2026, 3, 14), QTime(8, 30), Qt::UTC));
     // The stored name of a site added by this object.
     QString siteName(const QString& name) const { return m_prefix + name; }

@@ -1,9 +1,9 @@
-#include "ConnectTestSupport.h"
-#include "DatabaseAdmin.h"
-#include "RecordingSqlServer.h"
-#include "SqlServerStatements.h"
-#include "TData_Creation_Messages.h"
-#include "TF_Connecter.h"
+#include "tests/connect/ConnectTestSupport.h"
+#include "admin/screens/DatabaseAdmin.h"
+#include "tests/support/RecordingSqlServer.h"
+#include "admin/SqlServerStatements.h"
+#include "admin/TData_Creation_Messages.h"
+#include "data/connect/TF_Connecter.h"
 
 #include <QApplication>
 #include <QCheckBox>

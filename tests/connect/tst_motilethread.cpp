@@ -1,6 +1,6 @@
-#include "ConnectPorts.h"
-#include "ConnectTestSupport.h"
-#include "ConnectionMotileThreading.h"
+#include "data/connect/ConnectPorts.h"
+#include "tests/connect/ConnectTestSupport.h"
+#include "data/connect/ConnectionMotileThreading.h"
 
 #include <QElapsedTimer>
 #include <QtTest>

@@ -1,6 +1,6 @@
-#include "ConnectTestSupport.h"
-#include "ConnectionMotileThreading.h"
-#include "RemoteAddressService.h"
+#include "tests/connect/ConnectTestSupport.h"
+#include "data/connect/ConnectionMotileThreading.h"
+#include "data/connect/RemoteAddressService.h"
 
 #include <QElapsedTimer>
 #include <QSqlError>

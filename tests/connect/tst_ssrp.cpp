@@ -1,5 +1,5 @@
-#include "SsrpBrowser.h"
-#include "TF_Liste_Serveur.h"
+#include "data/connect/SsrpBrowser.h"
+#include "data/connect/TF_Liste_Serveur.h"
 
 #include <QNetworkDatagram>
 #include <QPushButton>

@@ -1,8 +1,8 @@
-#include "Passwords.h"
-#include "RecordingPlatform.h"
-#include "ScriptedPrompt.h"
-#include "TData1.h"
-#include "TestDatabase.h"
+#include "data/Passwords.h"
+#include "platform/RecordingPlatform.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "data/TData1.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QSqlQuery>
 #include <QtTest>

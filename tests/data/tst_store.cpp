@@ -1,4 +1,4 @@
-#include "ConnectionStore.h"
+#include "data/ConnectionStore.h"
 
 #include <QTemporaryDir>
 

@@ -3,10 +3,10 @@
 // What the device screen tests share: a fresh database and data module per test, the
 // register's rows, and the widgets found by name.
 
-#include "RecordingPlatform.h"
-#include "ScriptedPrompt.h"
-#include "TData1.h"
-#include "TestDatabase.h"
+#include "platform/RecordingPlatform.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "data/TData1.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QDir>
 #include <QSqlQuery>
@@ -15,6 +15,8 @@
 
 #include <functional>
 #include <memory>
+
+using namespace Qt::StringLiterals;
 
 namespace kova::test {
 
@@ -35,8 +37,8 @@ public:
         if (adjust)
             adjust(settings);
         m_data = std::make_unique<TData1>(settings, m_platform, m_prompt, ProgramFolder(m_db->folder()));
-        if (!m_data->connectFirebird(QStringLiteral("127.0.0.1"), m_db->file(), nullptr)) {
-            *error = QStringLiteral("no connection to the test database");
+        if (!m_data->connectFirebird(u"127.0.0.1"_s, m_db->file(), nullptr)) {
+            *error = u"no connection to the test database"_s;
             return false;
         }
         return true;
@@ -52,12 +54,11 @@ public:
     ScriptedPrompt& prompt() { return m_prompt; }
 
     bool addDevice(const QString& number, const QString& ip, const QVariant& port,
-                   const QString& protocole = QStringLiteral("ZkTeco"),
-                   const QString& modele = QStringLiteral("ZkTeco"))
+                   const QString& protocole = u"ZkTeco"_s,
+                   const QString& modele = u"ZkTeco"_s)
     {
         QSqlQuery q(m_data->C1());
-        if (!q.prepare(QStringLiteral(
-                "INSERT INTO POINTEUS (N_POINTEUS, IP, PORT, PROTOCOLE, MODELE) VALUES (?, ?, ?, ?, ?)")))
+        if (!q.prepare(u"INSERT INTO POINTEUS (N_POINTEUS, IP, PORT, PROTOCOLE, MODELE) VALUES (?, ?, ?, ?, ?)"_s))
             return false;
         q.addBindValue(number);
         q.addBindValue(ip);
@@ -72,13 +73,12 @@ public:
     {
         QSqlQuery q(m_data->C1());
         QStringList rows;
-        if (!q.exec(QStringLiteral(
-                "SELECT N_POINTEUS, IP, PORT, PROTOCOLE, MODELE FROM POINTEUS ORDER BY N_POINTEUS")))
-            return {QStringLiteral("query failed")};
+        if (!q.exec(u"SELECT N_POINTEUS, IP, PORT, PROTOCOLE, MODELE FROM POINTEUS ORDER BY N_POINTEUS"_s))
+            return {u"query failed"_s};
         while (q.next()) {
             QStringList parts;
             for (int c = 0; c < 5; ++c)
-                parts << (q.isNull(c) ? QStringLiteral("-") : q.value(c).toString());
+                parts << (q.isNull(c) ? u"-"_s : q.value(c).toString());
             rows << parts.join(u' ');
         }
         return rows;
@@ -89,7 +89,7 @@ public:
         const QString build = qEnvironmentVariable("KOVA_BUILD_DIR");
         if (build.isEmpty())
             return {};
-        const QString folder = build + QStringLiteral("/screenshots");
+        const QString folder = build + u"/screenshots"_s;
         return QDir().mkpath(folder) ? folder : QString();
     }
 
@@ -105,7 +105,7 @@ template <typename T> T* child(QObject* parent, const QString& name)
 {
     T* found = parent->findChild<T*>(name);
     if (!found)
-        QTest::qFail(qPrintable(QStringLiteral("no child %1").arg(name)), __FILE__, __LINE__);
+        QTest::qFail(qPrintable(u"no child %1"_s.arg(name)), __FILE__, __LINE__);
     return found;
 }
 

@@ -1,8 +1,8 @@
 // TimeClockDevice against the simulator on 127.0.0.161: the clock's time read and set,
 // its counters, and the overall deadline that ends a transfer trickled out by a clock.
 
-#include "TimeClockDevice.h"
-#include "ZkSimulatorThread.h"
+#include "devices/TimeClockDevice.h"
+#include "tools/zk-simulator/ZkSimulatorThread.h"
 
 #include <QTest>
 

@@ -1,12 +1,12 @@
 // The device register F_POINTEUS on the real database: its editor, the double
 // confirmation of a delete, and the scan of a loopback range with a simulated clock.
-#include "DeviceScreenFixture.h"
-#include "DeviceScreens.h"
-#include "ListScreen.h"
-#include "ModalDriver.h"
-#include "TF_POINTEUS.h"
-#include "U_ZkTeco.h"
-#include "ZkSimulatorThread.h"
+#include "tests/devices/DeviceScreenFixture.h"
+#include "devices/screens/DeviceScreens.h"
+#include "ui/list/ListScreen.h"
+#include "tests/support/ModalDriver.h"
+#include "devices/screens/TF_POINTEUS.h"
+#include "devices/U_ZkTeco.h"
+#include "tools/zk-simulator/ZkSimulatorThread.h"
 
 #include <QAbstractItemModel>
 #include <QHeaderView>

@@ -2,12 +2,12 @@
 // numbering, addresses already registered, progress and cancel, and the real probe of
 // a simulated clock on 127.0.0.164.
 
-#include "DeviceScan.h"
-#include "RecordingPlatform.h"
-#include "ScriptedPrompt.h"
-#include "TData1.h"
-#include "TestDatabase.h"
-#include "ZkSimulatorThread.h"
+#include "devices/DeviceScan.h"
+#include "platform/RecordingPlatform.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "data/TData1.h"
+#include "tests/support/TestDatabase.h"
+#include "tools/zk-simulator/ZkSimulatorThread.h"
 
 #include <QSqlQuery>
 #include <QtTest>

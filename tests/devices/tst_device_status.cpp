@@ -1,13 +1,13 @@
 // The connection status dialog F_Zevizedez_Connecté against simulated clocks on
 // loopback: state, reason, clock time and drift, the key from the settings, setting the
 // clocks' time, its opening from the register, and the pictures of both windows.
-#include "DeviceScreenFixture.h"
-#include "DeviceScreens.h"
-#include "ListScreen.h"
-#include "ModalDriver.h"
-#include "TF_POINTEUS.h"
-#include "TF_Zevizedez_Connecte.h"
-#include "ZkSimulatorThread.h"
+#include "tests/devices/DeviceScreenFixture.h"
+#include "devices/screens/DeviceScreens.h"
+#include "ui/list/ListScreen.h"
+#include "tests/support/ModalDriver.h"
+#include "devices/screens/TF_POINTEUS.h"
+#include "devices/screens/TF_Zevizedez_Connecte.h"
+#include "tools/zk-simulator/ZkSimulatorThread.h"
 
 #include <QAbstractItemModelTester>
 #include <QFont>

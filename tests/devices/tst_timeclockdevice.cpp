@@ -1,8 +1,8 @@
 // TimeClockDevice against the simulator over real TCP on 127.0.0.2: reads, writes,
 // the communication key, and every kind of broken device.
 
-#include "TimeClockDevice.h"
-#include "ZkSimulatorThread.h"
+#include "devices/TimeClockDevice.h"
+#include "tools/zk-simulator/ZkSimulatorThread.h"
 
 #include <QTcpServer>
 #include <QTest>

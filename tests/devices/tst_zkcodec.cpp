@@ -1,8 +1,8 @@
 // The wire format on its own: checksum, frames, packed time stamps, the key scrambling
 // and the record layouts, checked against bytes captured from real devices.
 
-#include "ZkCodec.h"
-#include "ZkRecords.h"
+#include "devices/ZkCodec.h"
+#include "devices/ZkRecords.h"
 
 #include <QTest>
 

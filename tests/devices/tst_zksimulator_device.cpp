@@ -2,9 +2,9 @@
 // TimeClockDevice on 127.0.0.162: whole name fields, user ids kept unique by refusal,
 // records that carry their user's uid, and each reply sent in one piece.
 
-#include "TimeClockDevice.h"
-#include "ZkConnection.h"
-#include "ZkSimulatorThread.h"
+#include "devices/TimeClockDevice.h"
+#include "devices/ZkConnection.h"
+#include "tools/zk-simulator/ZkSimulatorThread.h"
 
 #include <QTcpSocket>
 #include <QTest>

@@ -1,9 +1,9 @@
-#include "RecordingPlatform.h"
-#include "ScriptedPrompt.h"
-#include "TData1.h"
-#include "TestDatabase.h"
-#include "U_ZkTeco.h"
-#include "ZkSimulatorThread.h"
+#include "platform/RecordingPlatform.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "data/TData1.h"
+#include "tests/support/TestDatabase.h"
+#include "devices/U_ZkTeco.h"
+#include "tools/zk-simulator/ZkSimulatorThread.h"
 
 #include <QSqlQuery>
 #include <QtTest>

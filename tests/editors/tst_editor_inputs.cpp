@@ -1,17 +1,17 @@
 // The mistakes users make in the list editors of the real screens: what stays in the
 // editor, what message shows, what reaches the database (nothing), and what a delete
 // question says about the rows it changes elsewhere.
-#include "DateField.h"
-#include "ListScreen.h"
-#include "ModalDriver.h"
-#include "TF_CONGE.h"
-#include "TF_EFFECTIF.h"
-#include "TF_JOURS_FERIES.h"
-#include "TF_POINTEUS.h"
-#include "TF_TYPE_TIMING.h"
-#include "TF_TIMING.h"
-#include "TF_Utilisateur.h"
-#include "UsersFixture.h"
+#include "ui/DateField.h"
+#include "ui/list/ListScreen.h"
+#include "tests/support/ModalDriver.h"
+#include "staff/TF_CONGE.h"
+#include "staff/TF_EFFECTIF.h"
+#include "schedules/TF_JOURS_FERIES.h"
+#include "devices/screens/TF_POINTEUS.h"
+#include "schedules/TF_TYPE_TIMING.h"
+#include "schedules/TF_TIMING.h"
+#include "app/users/TF_Utilisateur.h"
+#include "tests/support/UsersFixture.h"
 
 #include <QComboBox>
 #include <QLineEdit>

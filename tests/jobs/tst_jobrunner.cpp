@@ -1,10 +1,10 @@
-#include "JobRunner.h"
-#include "JobSummary.h"
-#include "JobWindow.h"
-#include "RecordingPlatform.h"
-#include "ScriptedPrompt.h"
-#include "TData1.h"
-#include "TestDatabase.h"
+#include "ui/jobs/JobRunner.h"
+#include "ui/jobs/JobSummary.h"
+#include "ui/jobs/JobWindow.h"
+#include "platform/RecordingPlatform.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "data/TData1.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QLabel>
 #include <QListWidget>

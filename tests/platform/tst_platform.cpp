@@ -1,6 +1,6 @@
-#include "PosixPlatform.h"
-#include "RecordingPlatform.h"
-#include "VersionBlock.h"
+#include "platform/PosixPlatform.h"
+#include "platform/RecordingPlatform.h"
+#include "platform/VersionBlock.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

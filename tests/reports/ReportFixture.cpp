@@ -1,4 +1,4 @@
-#include "ReportFixture.h"
+#include "tests/reports/ReportFixture.h"
 
 #include <QBuffer>
 #include <QFile>

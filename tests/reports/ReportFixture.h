@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AttendanceFixture.h"
-#include "ReportJob.h"
+#include "tests/support/AttendanceFixture.h"
+#include "reports/render/ReportJob.h"
 
 #include <QStringList>
 

@@ -1,5 +1,5 @@
-#include "BatchRun.h"
-#include "ReportFixture.h"
+#include "tests/support/BatchRun.h"
+#include "tests/reports/ReportFixture.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
-#include "ReportFixture.h"
-#include "ReportLayout.h"
+#include "tests/reports/ReportFixture.h"
+#include "reports/render/ReportLayout.h"
 
 #include <QBuffer>
 #include <QtTest>

@@ -1,6 +1,6 @@
-#include "JobProgress.h"
-#include "ReportFixture.h"
-#include "ReportPainter.h"
+#include "data/JobProgress.h"
+#include "tests/reports/ReportFixture.h"
+#include "reports/render/ReportPainter.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -1,9 +1,9 @@
-#include "JobHost.h"
-#include "PageView.h"
-#include "PreviewPlacement.h"
-#include "ReportFixture.h"
-#include "ReportPreview.h"
-#include "ScriptedPrompt.h"
+#include "data/JobHost.h"
+#include "reports/preview/PageView.h"
+#include "reports/preview/PreviewPlacement.h"
+#include "tests/reports/ReportFixture.h"
+#include "reports/preview/ReportPreview.h"
+#include "tests/support/ScriptedPrompt.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,5 +1,5 @@
-#include "ReportFixture.h"
-#include "TsqlCheck.h"
+#include "tests/reports/ReportFixture.h"
+#include "tests/support/TsqlCheck.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>

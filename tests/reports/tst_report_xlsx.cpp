@@ -1,5 +1,5 @@
-#include "ReportFixture.h"
-#include "XlsxExport.h"
+#include "tests/reports/ReportFixture.h"
+#include "reports/core/XlsxExport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
-#include "SchedulesFixture.h"
+#include "tests/schedules/SchedulesFixture.h"
 
-#include "ScheduleRules.h"
+#include "schedules/ScheduleRules.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UsersFixture.h"
+#include "tests/support/UsersFixture.h"
 
 #include <QDialog>
 #include <QTableView>

@@ -1,4 +1,4 @@
-#include "ScheduleRules.h"
+#include "schedules/ScheduleRules.h"
 
 #include <QtTest>
 

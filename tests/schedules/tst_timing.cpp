@@ -1,12 +1,12 @@
 // The schedules tab and its editor on the real database, through the real windows.
-#include "ListModel.h"
-#include "ListScreen.h"
-#include "ModalDriver.h"
-#include "SchedulesFixture.h"
-#include "SchedulesSql.h"
-#include "TF_Ajouter_Modifier_TIMING.h"
-#include "TF_TIMING.h"
-#include "TF_TYPE_TIMING.h"
+#include "ui/list/ListModel.h"
+#include "ui/list/ListScreen.h"
+#include "tests/support/ModalDriver.h"
+#include "tests/schedules/SchedulesFixture.h"
+#include "schedules/SchedulesSql.h"
+#include "schedules/TF_Ajouter_Modifier_TIMING.h"
+#include "schedules/TF_TIMING.h"
+#include "schedules/TF_TYPE_TIMING.h"
 
 #include <QCheckBox>
 #include <QDir>

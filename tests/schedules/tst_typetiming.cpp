@@ -1,13 +1,13 @@
 // Schedule types with their lines, and public holidays, on the real database.
-#include "DateField.h"
-#include "GridFooter.h"
-#include "ListModel.h"
-#include "ListScreen.h"
-#include "ModalDriver.h"
-#include "ScheduleCells.h"
-#include "SchedulesFixture.h"
-#include "TF_JOURS_FERIES.h"
-#include "TF_TYPE_TIMING.h"
+#include "ui/DateField.h"
+#include "ui/list/GridFooter.h"
+#include "ui/list/ListModel.h"
+#include "ui/list/ListScreen.h"
+#include "tests/support/ModalDriver.h"
+#include "schedules/ScheduleCells.h"
+#include "tests/schedules/SchedulesFixture.h"
+#include "schedules/TF_JOURS_FERIES.h"
+#include "schedules/TF_TYPE_TIMING.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "ReaderWorkbooks.h"
+#include "tests/sheets/ReaderWorkbooks.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,6 +1,6 @@
-#include "CsvReader.h"
-#include "ReaderWorkbooks.h"
-#include "SheetReader.h"
+#include "sheets/read/CsvReader.h"
+#include "tests/sheets/ReaderWorkbooks.h"
+#include "sheets/read/SheetReader.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -311,7 +311,7 @@ void TestSheetReaders::readsFile_data()
 
     const QString data = qEnvironmentVariable("KOVA_TEST_DATA") + u"/sheets/"_s;
     QStringList xlsRows = kProducerRows;
-    xlsRows[0].chop(QStringLiteral("|Présent").size());
+    xlsRows[0].chop(u"|Présent"_s.size());
     xlsRows[1].chop(2);
     xlsRows[2].chop(2);
     QTest::newRow("xls (xlwt)") << data + u"punches.xls"_s << false << xlsRows;

@@ -1,5 +1,5 @@
-#include "SheetReader.h"
-#include "XlsReader.h"
+#include "sheets/read/SheetReader.h"
+#include "sheets/read/XlsReader.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -134,7 +134,7 @@ void TestXlsChild::refusesMisbehavingChild()
     limits.memoryBytes = memoryBytes;
     limits.cpuSeconds = cpuSeconds;
     limits.wallMilliseconds = wallMilliseconds;
-    limits.program = QStringLiteral(KOVA_XLS_CHILD_STUB);
+    limits.program = QString::fromUtf8(KOVA_XLS_CHILD_STUB);
     QString error;
     QVERIFY(!XlsReader::open(path, &error, limits));
     QCOMPARE(error,
@@ -146,7 +146,7 @@ void TestXlsChild::childRunsUnderItsLimits()
     XlsLimits limits;
     limits.memoryBytes = qint64(300) << 20;
     limits.cpuSeconds = 7;
-    limits.program = QStringLiteral(KOVA_XLS_CHILD_STUB);
+    limits.program = QString::fromUtf8(KOVA_XLS_CHILD_STUB);
     // A file the program holds open without close-on-exec, as a database client library may.
     const int held = ::open(QFile::encodeName(dataFile(u"punches.xls"_s)).constData(), O_RDONLY);
     QVERIFY(held > 2);

@@ -5,7 +5,7 @@
 // address-space limits it runs under and how many files it inherited beyond its standard
 // channels).
 
-#include "XlsAnswer.h"
+#include "sheets/read/XlsAnswer.h"
 
 #include <QFileInfo>
 

@@ -3,7 +3,7 @@
 // Shared steps of the staff screen tests: the rows every test starts from, and
 // finding and clicking the real controls.
 
-#include "UsersFixture.h"
+#include "tests/support/UsersFixture.h"
 
 #include <QAbstractItemView>
 #include <QSqlDatabase>
@@ -11,27 +11,29 @@
 #include <QTableView>
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 namespace kova::test {
 
 // Empties the staff, leave and device tables and gives the schedule types the
 // test rows; returns false on a database failure.
 inline bool resetStaffRows(UsersFixture& fixture)
 {
-    return fixture.exec(QStringLiteral("DELETE FROM EFFECTIF_VACANCES")) &&
-           fixture.exec(QStringLiteral("DELETE FROM EFFECTIF")) && fixture.exec(QStringLiteral("DELETE FROM POINTEUS")) &&
-           fixture.exec(QStringLiteral("UPDATE OR INSERT INTO TYPE_TIMING (TYPE_TIMING1) VALUES ('Matin_Soire')"
-                                       " MATCHING (TYPE_TIMING1)")) &&
-           fixture.exec(QStringLiteral("UPDATE OR INSERT INTO TYPE_TIMING (TYPE_TIMING1) VALUES ('Nuit')"
-                                       " MATCHING (TYPE_TIMING1)"));
+    return fixture.exec(u"DELETE FROM EFFECTIF_VACANCES"_s) &&
+           fixture.exec(u"DELETE FROM EFFECTIF"_s) && fixture.exec(u"DELETE FROM POINTEUS"_s) &&
+           fixture.exec(u"UPDATE OR INSERT INTO TYPE_TIMING (TYPE_TIMING1) VALUES ('Matin_Soire')"
+                                       " MATCHING (TYPE_TIMING1)"_s) &&
+           fixture.exec(u"UPDATE OR INSERT INTO TYPE_TIMING (TYPE_TIMING1) VALUES ('Nuit')"
+                                       " MATCHING (TYPE_TIMING1)"_s);
 }
 
 inline bool addStaff(UsersFixture& fixture, const QString& matricule, const QString& nom, const QString& prenom = {},
-                     const QString& device = {}, int blocked = 0, const QString& type = QStringLiteral("Matin_Soire"),
+                     const QString& device = {}, int blocked = 0, const QString& type = u"Matin_Soire"_s,
                      const QString& fonction = {}, const QString& etab = {}, const QString& dep = {})
 {
     const auto text = [](const QString& v) { return v.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(v); };
-    return fixture.exec(QStringLiteral("INSERT INTO EFFECTIF (MATRICULE, NOM, PRENOM, N_POINTEUS, BLOQUE, TYPE_TIMING1,"
-                                       " FONCTION1, ETABLISSEMENT, DEPARTEMENT) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+    return fixture.exec(u"INSERT INTO EFFECTIF (MATRICULE, NOM, PRENOM, N_POINTEUS, BLOQUE, TYPE_TIMING1,"
+                                       " FONCTION1, ETABLISSEMENT, DEPARTEMENT) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
                         {matricule, nom, text(prenom), text(device), blocked, type, text(fonction), text(etab),
                          text(dep)});
 }

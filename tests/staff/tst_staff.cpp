@@ -1,12 +1,12 @@
 // The staff register and leave screens on the real database, through the real windows.
-#include "GridFooter.h"
-#include "ListScreen.h"
-#include "ModalDriver.h"
-#include "DateField.h"
-#include "StaffDevicePanel.h"
-#include "StaffTestSupport.h"
-#include "TF_CONGE.h"
-#include "TF_EFFECTIF.h"
+#include "ui/list/GridFooter.h"
+#include "ui/list/ListScreen.h"
+#include "tests/support/ModalDriver.h"
+#include "ui/DateField.h"
+#include "staff/StaffDevicePanel.h"
+#include "tests/staff/StaffTestSupport.h"
+#include "staff/TF_CONGE.h"
+#include "staff/TF_EFFECTIF.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,12 +1,12 @@
 // The device panel of the staff screen against simulated time clocks on loopback, and
 // a register of 5,000 staff.
-#include "GridFooter.h"
-#include "JobRunner.h"
-#include "ListScreen.h"
-#include "StaffDevicePanel.h"
-#include "StaffTestSupport.h"
-#include "TF_EFFECTIF.h"
-#include "ZkSimulatorThread.h"
+#include "ui/list/GridFooter.h"
+#include "ui/jobs/JobRunner.h"
+#include "ui/list/ListScreen.h"
+#include "staff/StaffDevicePanel.h"
+#include "tests/staff/StaffTestSupport.h"
+#include "staff/TF_EFFECTIF.h"
+#include "tools/zk-simulator/ZkSimulatorThread.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>

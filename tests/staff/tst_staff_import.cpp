@@ -1,11 +1,11 @@
 // The staff import on the real database: the file rules, and the safe form (read whole,
 // then one transaction) against damaged files, refused rows and cancels.
-#include "AttendanceFixture.h"
-#include "ColumnMapping.h"
-#include "JobProgress.h"
-#include "SheetFiles.h"
-#include "StaffImport.h"
-#include "TsqlCheck.h"
+#include "tests/support/AttendanceFixture.h"
+#include "sheets/import/ColumnMapping.h"
+#include "data/JobProgress.h"
+#include "tests/support/SheetFiles.h"
+#include "staff/StaffImport.h"
+#include "tests/support/TsqlCheck.h"
 
 #include <QFile>
 #include <QSqlQuery>

@@ -1,12 +1,12 @@
 // "Import Excel" of the staff screen when the register is not empty: the replace question
 // names what "Oui" deletes, a second question confirms it, replacing needs its own right,
 // and an older database gets that right when it connects.
-#include "ListScreen.h"
-#include "SheetFiles.h"
-#include "Sql.h"
-#include "StaffImport.h"
-#include "StaffTestSupport.h"
-#include "TF_EFFECTIF.h"
+#include "ui/list/ListScreen.h"
+#include "tests/support/SheetFiles.h"
+#include "data/Sql.h"
+#include "staff/StaffImport.h"
+#include "tests/staff/StaffTestSupport.h"
+#include "staff/TF_EFFECTIF.h"
 
 #include <QSqlError>
 #include <QTemporaryDir>

@@ -1,15 +1,15 @@
 // The spreadsheet windows of the staff side on the real database: the column-mapping
 // dialog, "Import Excel" and "Transfert vers Excel" of the staff screen, clicked offscreen.
-#include "JobSummary.h"
-#include "ListScreen.h"
-#include "ModalDriver.h"
-#include "SheetFiles.h"
-#include "SheetReader.h"
-#include "StaffImport.h"
-#include "StaffTestSupport.h"
-#include "TF_EFFECTIF.h"
-#include "TF_GRID_Chargement_Excel.h"
-#include "TF_T_EXEL.h"
+#include "ui/jobs/JobSummary.h"
+#include "ui/list/ListScreen.h"
+#include "tests/support/ModalDriver.h"
+#include "tests/support/SheetFiles.h"
+#include "sheets/read/SheetReader.h"
+#include "staff/StaffImport.h"
+#include "tests/staff/StaffTestSupport.h"
+#include "staff/TF_EFFECTIF.h"
+#include "staff/TF_GRID_Chargement_Excel.h"
+#include "ui/TF_T_EXEL.h"
 
 #include <QDir>
 #include <QLineEdit>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "AttendanceComputation.h"
-#include "DailyView.h"
-#include "MonthlyResult.h"
-#include "RecordingPlatform.h"
-#include "ScriptedPrompt.h"
-#include "TData1.h"
-#include "TestDatabase.h"
+#include "attendance/AttendanceComputation.h"
+#include "attendance/DailyView.h"
+#include "attendance/MonthlyResult.h"
+#include "platform/RecordingPlatform.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "data/TData1.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QDate>
 #include <QTime>

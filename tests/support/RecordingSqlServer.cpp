@@ -1,11 +1,13 @@
-#include "RecordingSqlServer.h"
+#include "tests/support/RecordingSqlServer.h"
+
+using namespace Qt::StringLiterals;
 
 namespace kova::test {
 
 bool RecordingSqlServer::open(const SqlServerTarget& target, QString* error)
 {
     QMutexLocker lock(&m_mutex);
-    connections << QStringLiteral("open %1/%2 as %3").arg(target.server, target.database, target.user);
+    connections << u"open %1/%2 as %3"_s.arg(target.server, target.database, target.user);
     passwords << target.password;
     if (!openError.isEmpty()) {
         if (error)
@@ -22,7 +24,7 @@ bool RecordingSqlServer::exec(const QString& sql, const QVariantList& values, Sq
     QMutexLocker lock(&m_mutex);
     if (!m_open) {
         if (error)
-            *error = QStringLiteral("not connected");
+            *error = u"not connected"_s;
         return false;
     }
     statements << Statement{m_database, sql, values};
@@ -36,7 +38,7 @@ void RecordingSqlServer::close()
 {
     QMutexLocker lock(&m_mutex);
     if (m_open)
-        connections << QStringLiteral("close");
+        connections << u"close"_s;
     m_open = false;
 }
 
@@ -54,7 +56,7 @@ QList<std::pair<QString, QString>> RecordingSqlServer::namedTexts(const QString&
     QList<std::pair<QString, QString>> named;
     const QStringList all = texts();
     for (int i = 0; i < all.size(); ++i)
-        named.append({QStringLiteral("%1_%2").arg(prefix).arg(i, 3, 10, QLatin1Char('0')), all[i]});
+        named.append({u"%1_%2"_s.arg(prefix).arg(i, 3, 10, QLatin1Char('0')), all[i]});
     return named;
 }
 

@@ -1,25 +1,27 @@
-#include "ScriptedPrompt.h"
+#include "tests/support/ScriptedPrompt.h"
+
+using namespace Qt::StringLiterals;
 
 namespace kova::test {
 
 void ScriptedPrompt::message(const QString& text, Kind)
 {
-    shown << QStringLiteral("message: ") + text;
+    shown << u"message: "_s + text;
 }
 
 void ScriptedPrompt::error(const QString& text, const QString&)
 {
-    shown << QStringLiteral("error: ") + text;
+    shown << u"error: "_s + text;
 }
 
 void ScriptedPrompt::summary(const QString& heading, const QStringList& lines, Kind)
 {
-    shown << QStringLiteral("summary: ") + (QStringList{heading} + lines).join(u'\n');
+    shown << u"summary: "_s + (QStringList{heading} + lines).join(u'\n');
 }
 
 bool ScriptedPrompt::confirm(const QString& text)
 {
-    shown << QStringLiteral("confirm: ") + text;
+    shown << u"confirm: "_s + text;
     if (confirmAnswers.isEmpty()) {
         ++unscripted;
         return false;
@@ -29,7 +31,7 @@ bool ScriptedPrompt::confirm(const QString& text)
 
 Prompt::Choice ScriptedPrompt::choose(const QString& text)
 {
-    shown << QStringLiteral("choose: ") + text;
+    shown << u"choose: "_s + text;
     if (choiceAnswers.isEmpty()) {
         ++unscripted;
         return Choice::Cancel;
@@ -39,7 +41,7 @@ Prompt::Choice ScriptedPrompt::choose(const QString& text)
 
 std::optional<QString> ScriptedPrompt::askText(const QString& title, const QString&, const QString&)
 {
-    shown << QStringLiteral("ask: ") + title;
+    shown << u"ask: "_s + title;
     if (textAnswers.isEmpty()) {
         ++unscripted;
         return std::nullopt;
@@ -49,7 +51,7 @@ std::optional<QString> ScriptedPrompt::askText(const QString& title, const QStri
 
 QString ScriptedPrompt::openFileName(const QString& title, const QString&)
 {
-    shown << QStringLiteral("file: ") + title;
+    shown << u"file: "_s + title;
     if (fileAnswers.isEmpty()) {
         ++unscripted;
         return {};
@@ -64,7 +66,7 @@ QString ScriptedPrompt::saveFileName(const QString& title, const QString& filter
 
 QString ScriptedPrompt::saveFileNameProposing(const QString& title, const QString& filter, const QString& proposedName)
 {
-    shown << QStringLiteral("save: %1 | %2 | %3").arg(title, filter, proposedName);
+    shown << u"save: %1 | %2 | %3"_s.arg(title, filter, proposedName);
     if (fileAnswers.isEmpty()) {
         ++unscripted;
         return {};
@@ -74,7 +76,7 @@ QString ScriptedPrompt::saveFileNameProposing(const QString& title, const QStrin
 
 QString ScriptedPrompt::folderName(const QString& title)
 {
-    shown << QStringLiteral("folder: ") + title;
+    shown << u"folder: "_s + title;
     if (fileAnswers.isEmpty()) {
         ++unscripted;
         return {};
@@ -84,7 +86,7 @@ QString ScriptedPrompt::folderName(const QString& title)
 
 bool ScriptedPrompt::confirmTitled(const QString& title, const QString& text)
 {
-    return confirm(QStringLiteral("[%1] %2").arg(title, text));
+    return confirm(u"[%1] %2"_s.arg(title, text));
 }
 
 } // namespace kova::test

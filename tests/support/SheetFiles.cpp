@@ -1,4 +1,4 @@
-#include "SheetFiles.h"
+#include "tests/support/SheetFiles.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -7,6 +7,8 @@
 #include <QTime>
 
 #include <xlsxwriter.h>
+
+using namespace Qt::StringLiterals;
 
 namespace kova::test {
 
@@ -72,15 +74,15 @@ bool writeCsv(const QString& path, const QStringList& lines)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    return file.write(lines.join(QStringLiteral("\r\n")).toUtf8() + "\r\n") >= 0;
+    return file.write(lines.join(u"\r\n"_s).toUtf8() + "\r\n") >= 0;
 }
 
 QByteArray readXlsxWithOpenpyxl(const QString& path, QString* error)
 {
     QProcess python;
     python.start(
-        QStringLiteral("/usr/bin/python3"),
-        {qEnvironmentVariable("KOVA_SOURCE_DIR") + QStringLiteral("/tests/support/xlsx_layout.py"),
+        u"/usr/bin/python3"_s,
+        {qEnvironmentVariable("KOVA_SOURCE_DIR") + u"/tests/support/xlsx_layout.py"_s,
          path});
     if (!python.waitForFinished(60000) || python.exitCode() != 0) {
         *error = QString::fromUtf8(python.readAllStandardError());

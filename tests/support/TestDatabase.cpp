@@ -1,7 +1,7 @@
-#include "TestDatabase.h"
+#include "tests/support/TestDatabase.h"
 
-#include "PosixPlatform.h"
-#include "Tools.h"
+#include "platform/PosixPlatform.h"
+#include "admin/Tools.h"
 
 #include <QFile>
 #include <QtTest>
@@ -9,6 +9,8 @@
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using namespace Qt::StringLiterals;
 
 namespace kova::test {
 
@@ -33,27 +35,27 @@ bool openToDatabaseServer(const QString& folder)
 TestDatabase::TestDatabase() : m_settings(machineSettings())
 {
     if (!openToDatabaseServer(m_dir.path())) {
-        m_error = QStringLiteral("the folder cannot be opened to the Firebird server's group");
+        m_error = u"the folder cannot be opened to the Firebird server's group"_s;
         return;
     }
-    const QString nbk = m_dir.filePath(QStringLiteral("VIDE.nbk"));
-    if (!QFile::copy(QStringLiteral(":/packed/VIDE.nbk"), nbk)) {
-        m_error = QStringLiteral("the packed empty database is missing");
+    const QString nbk = m_dir.filePath(u"VIDE.nbk"_s);
+    if (!QFile::copy(u":/packed/VIDE.nbk"_s, nbk)) {
+        m_error = u"the packed empty database is missing"_s;
         return;
     }
     PosixPlatform platform;
     Tools tools(platform, m_settings);
     const ProcessResult restored =
-        tools.gbakRestore(tools.findGbak(), nbk, QStringLiteral("127.0.0.1/3050:") + file());
+        tools.gbakRestore(tools.findGbak(), nbk, u"127.0.0.1/3050:"_s + file());
     QFile::remove(nbk);
     m_valid = restored.succeeded();
     if (!m_valid)
-        m_error = Tools::failure(QStringLiteral("gbak"), restored);
+        m_error = Tools::failure(u"gbak"_s, restored);
 }
 
 QString TestDatabase::file() const
 {
-    return m_dir.filePath(QStringLiteral("KOVA_ZEVIZEDEZ.FDB"));
+    return m_dir.filePath(u"KOVA_ZEVIZEDEZ.FDB"_s);
 }
 
 } // namespace kova::test

@@ -1,4 +1,4 @@
-#include "UsersFixture.h"
+#include "tests/support/UsersFixture.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,5 +1,5 @@
 // The program's date field: typing, emptying and its calendar, as a user meets them.
-#include "DateField.h"
+#include "ui/DateField.h"
 
 #include <QCalendarWidget>
 #include <QLineEdit>

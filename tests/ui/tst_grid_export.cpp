@@ -1,9 +1,9 @@
 // The export of a grid to a workbook, whatever screen it comes from: a grid without a row
 // to show is refused with a message before any dialog, and no file is written.
-#include "JobHost.h"
-#include "RecordingPlatform.h"
-#include "ScriptedPrompt.h"
-#include "TF_T_EXEL.h"
+#include "data/JobHost.h"
+#include "platform/RecordingPlatform.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "ui/TF_T_EXEL.h"
 
 #include <QDir>
 #include <QSortFilterProxyModel>

@@ -1,5 +1,5 @@
-#include "QtFrench.h"
-#include "QtPrompt.h"
+#include "ui/QtFrench.h"
+#include "ui/QtPrompt.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>

@@ -1,14 +1,14 @@
 // The first login of "admin" with its empty password, and the rights a new user starts with.
-#include "AdminPassword.h"
-#include "ModalDriver.h"
-#include "Passwords.h"
-#include "RightsModel.h"
-#include "TF_Nouveau_Mot_De_Passe.h"
-#include "TF_Utilisateur.h"
-#include "TsqlCheck.h"
-#include "UsersFixture.h"
-#include "UsersSql.h"
-#include "UsersWindows.h"
+#include "app/users/AdminPassword.h"
+#include "tests/support/ModalDriver.h"
+#include "data/Passwords.h"
+#include "app/users/RightsModel.h"
+#include "app/users/TF_Nouveau_Mot_De_Passe.h"
+#include "app/users/TF_Utilisateur.h"
+#include "tests/support/TsqlCheck.h"
+#include "tests/support/UsersFixture.h"
+#include "app/users/UsersSql.h"
+#include "app/users/UsersWindows.h"
 
 #include <QComboBox>
 #include <QDir>

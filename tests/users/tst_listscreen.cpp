@@ -1,11 +1,11 @@
 // The list-screen mechanism on a real table: find box, footer, editor keys, and saves that
 // a rule or the database refuses.
-#include "GridFooter.h"
-#include "ListEditor.h"
-#include "ListModel.h"
-#include "ListScreen.h"
-#include "ModalDriver.h"
-#include "UsersFixture.h"
+#include "ui/list/GridFooter.h"
+#include "ui/list/ListEditor.h"
+#include "ui/list/ListModel.h"
+#include "ui/list/ListScreen.h"
+#include "tests/support/ModalDriver.h"
+#include "tests/support/UsersFixture.h"
 
 #include <QAbstractItemModelTester>
 #include <QLineEdit>

@@ -1,15 +1,15 @@
 // Users, rights and the change of user on the real database, through the real windows.
-#include "AdminPassword.h"
-#include "GridFooter.h"
-#include "ListModel.h"
-#include "ListScreen.h"
-#include "ModalDriver.h"
-#include "Passwords.h"
-#include "RightsModel.h"
-#include "TF_Utilisateur.h"
-#include "TF_tache.h"
-#include "UsersFixture.h"
-#include "UsersWindows.h"
+#include "app/users/AdminPassword.h"
+#include "ui/list/GridFooter.h"
+#include "ui/list/ListModel.h"
+#include "ui/list/ListScreen.h"
+#include "tests/support/ModalDriver.h"
+#include "data/Passwords.h"
+#include "app/users/RightsModel.h"
+#include "app/users/TF_Utilisateur.h"
+#include "app/users/TF_tache.h"
+#include "tests/support/UsersFixture.h"
+#include "app/users/UsersWindows.h"
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>

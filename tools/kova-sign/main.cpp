@@ -1,6 +1,6 @@
 // kova-sign: makes the maker's signing key pair and signs program files for the update
 // server. The secret key is written once, readable by its owner only, and never printed.
-#include "UpdateSignature.h"
+#include "company/update/UpdateSignature.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -12,6 +12,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using namespace Qt::StringLiterals;
 
 using namespace kova;
 
@@ -43,13 +45,13 @@ bool writeNew(const QString& path, const QByteArray& data, mode_t mode, QString*
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) {
-        *error = QStringLiteral("%1 : %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        *error = u"%1 : %2"_s.arg(path, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
     const bool written = ::write(fd, data.constData(), static_cast<size_t>(data.size())) == data.size() &&
                          ::fsync(fd) == 0 && ::fchmod(fd, mode) == 0;
     if (!written)
-        *error = QStringLiteral("%1 : %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        *error = u"%1 : %2"_s.arg(path, QString::fromLocal8Bit(std::strerror(errno)));
     ::close(fd);
     if (!written)
         QFile::remove(path);
@@ -59,15 +61,15 @@ bool writeNew(const QString& path, const QByteArray& data, mode_t mode, QString*
 int keygen(const QString& keyFile)
 {
     QString error;
-    if (QFileInfo::exists(keyFile) || QFileInfo::exists(keyFile + QStringLiteral(".pub")))
-        return fail(QStringLiteral("%1 existe déjà : une clé n'est jamais écrasée").arg(keyFile));
+    if (QFileInfo::exists(keyFile) || QFileInfo::exists(keyFile + u".pub"_s))
+        return fail(u"%1 existe déjà : une clé n'est jamais écrasée"_s.arg(keyFile));
     auto keys = generateSigningKeys(&error);
     if (!keys)
         return fail(error);
     QByteArray secret = keys->secretKey.toBase64() + '\n';
     const bool ok =
         writeNew(keyFile, secret, 0600, &error) &&
-        writeNew(keyFile + QStringLiteral(".pub"), keys->publicKey.toBase64() + '\n', 0644, &error);
+        writeNew(keyFile + u".pub"_s, keys->publicKey.toBase64() + '\n', 0644, &error);
     secret.fill('\0');
     keys->secretKey.fill('\0');
     if (!ok)
@@ -82,15 +84,15 @@ int sign(const QString& keyFile, const QString& program)
 {
     QFile file(keyFile);
     if (!file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("%1 : %2").arg(keyFile, file.errorString()));
+        return fail(u"%1 : %2"_s.arg(keyFile, file.errorString()));
     struct stat info;
     if (::fstat(file.handle(), &info) != 0 || (info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
-        return fail(QStringLiteral("%1 est lisible par d'autres que vous : chmod 600 %1").arg(keyFile));
+        return fail(u"%1 est lisible par d'autres que vous : chmod 600 %1"_s.arg(keyFile));
     QByteArray text = file.readAll();
     auto decoded = QByteArray::fromBase64Encoding(text.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
     text.fill('\0');
     if (!decoded || decoded.decoded.size() != SecretKeyBytes)
-        return fail(QStringLiteral("%1 n'est pas une clé secrète de kova-sign").arg(keyFile));
+        return fail(u"%1 n'est pas une clé secrète de kova-sign"_s.arg(keyFile));
     QString error;
     const auto signature = signFile(program, decoded.decoded, &error);
     decoded.decoded.fill('\0');
@@ -99,7 +101,7 @@ int sign(const QString& keyFile, const QString& program)
     const QString sigFile = signatureFileOf(program);
     QFile out(sigFile);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(encodeSignature(*signature)) < 0)
-        return fail(QStringLiteral("%1 : %2").arg(sigFile, out.errorString()));
+        return fail(u"%1 : %2"_s.arg(sigFile, out.errorString()));
     ::out() << "Signature : " << sigFile << Qt::endl;
     return 0;
 }
@@ -112,13 +114,13 @@ int verify(const QString& publicKey, const QString& program)
         return fail(error);
     QFile sig(signatureFileOf(program));
     if (!sig.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("%1 : %2").arg(sig.fileName(), sig.errorString()));
+        return fail(u"%1 : %2"_s.arg(sig.fileName(), sig.errorString()));
     const auto signature = decodeSignature(sig.read(4096), &error);
     if (!signature)
         return fail(error);
     error = checkFileSignature(program, *signature, *key);
     if (!error.isEmpty())
-        return fail(QStringLiteral("%1 : %2").arg(program, error));
+        return fail(u"%1 : %2"_s.arg(program, error));
     out() << "Signature valide : " << program << Qt::endl;
     return 0;
 }
@@ -130,7 +132,7 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     const QString command = QCoreApplication::arguments().value(1);
     const QStringList args = QCoreApplication::arguments().mid(2);
-    QString keyFile = QStringLiteral("kova-sign.key");
+    QString keyFile = u"kova-sign.key"_s;
     QString publicKey;
     QStringList rest;
     for (int i = 0; i < args.size(); ++i) {
@@ -139,7 +141,7 @@ int main(int argc, char* argv[])
         else if (args[i] == u"--public" && i + 1 < args.size())
             publicKey = args[++i];
         else if (args[i].startsWith(u"--"))
-            return fail(QStringLiteral("option inconnue : %1\n%2").arg(args[i], QString::fromLatin1(Usage)),
+            return fail(u"option inconnue : %1\n%2"_s.arg(args[i], QString::fromLatin1(Usage)),
                         2);
         else
             rest << args[i];

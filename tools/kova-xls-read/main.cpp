@@ -2,7 +2,7 @@
 // in the answer format of XlsAnswer.h. The program starts it for every .xls file it reads, with
 // limits on memory and time, so that a crash of FreeXL on a crafted file ends only this process.
 
-#include "XlsParse.h"
+#include "sheets/read/XlsParse.h"
 
 #include <cerrno>
 #include <cstdio>

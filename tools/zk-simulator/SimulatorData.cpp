@@ -1,4 +1,4 @@
-#include "SimulatorData.h"
+#include "tools/zk-simulator/SimulatorData.h"
 
 #include <QFile>
 #include <QRegularExpression>

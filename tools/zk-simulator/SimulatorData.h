@@ -14,7 +14,7 @@
 // Dates are kept as written, so an impossible one (2025-02-30) reaches the client as a
 // real device would send it.
 
-#include "ZkRecords.h"
+#include "devices/ZkRecords.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "SimulatorSession.h"
+#include "tools/zk-simulator/SimulatorSession.h"
 
-#include "ZkSimulator.h"
+#include "tools/zk-simulator/ZkSimulator.h"
 
 #include <QTcpSocket>
 #include <QTimer>

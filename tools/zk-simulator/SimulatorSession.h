@@ -3,7 +3,7 @@
 // One client connection to the simulator: reads requests, answers them in order, and
 // applies the faults the simulator is configured with.
 
-#include "ZkCodec.h"
+#include "devices/ZkCodec.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "ZkSimulator.h"
+#include "tools/zk-simulator/ZkSimulator.h"
 
-#include "SimulatorSession.h"
+#include "tools/zk-simulator/SimulatorSession.h"
 
 #include <QDateTime>
 #include <QHash>

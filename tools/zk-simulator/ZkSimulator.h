@@ -4,7 +4,7 @@
 // benchmarks and trying the program without hardware. Single-threaded: it runs in the
 // event loop of the thread it lives in.
 
-#include "SimulatorData.h"
+#include "tools/zk-simulator/SimulatorData.h"
 
 #include <QHostAddress>
 #include <QObject>

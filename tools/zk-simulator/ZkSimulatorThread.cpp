@@ -1,4 +1,4 @@
-#include "ZkSimulatorThread.h"
+#include "tools/zk-simulator/ZkSimulatorThread.h"
 
 namespace kova::zksim {
 

@@ -3,7 +3,7 @@
 // Runs a simulator in its own thread, so that a blocking client can talk to it from
 // the calling thread (tests and benchmarks).
 
-#include "ZkSimulator.h"
+#include "tools/zk-simulator/ZkSimulator.h"
 
 #include <QThread>
 

@@ -1,7 +1,7 @@
 // kova-zk-simulator: a ZK-protocol time clock on a loopback address.
 
-#include "SimulatorData.h"
-#include "ZkSimulator.h"
+#include "tools/zk-simulator/SimulatorData.h"
+#include "tools/zk-simulator/ZkSimulator.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

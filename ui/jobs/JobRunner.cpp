@@ -1,9 +1,11 @@
-#include "JobRunner.h"
+#include "ui/jobs/JobRunner.h"
 
-#include "JobWindow.h"
+#include "ui/jobs/JobWindow.h"
 
 #include <QThread>
 #include <QTimer>
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
@@ -21,7 +23,7 @@ bool JobRunner::run(const JobOptions& options, const JobWork& work, QString* err
 {
     if (m_busy) {
         if (error)
-            *error = QStringLiteral("« %1 » est en cours : attendez sa fin.").arg(m_title);
+            *error = u"« %1 » est en cours : attendez sa fin."_s.arg(m_title);
         return false;
     }
     m_busy = true;
@@ -33,7 +35,7 @@ bool JobRunner::run(const JobOptions& options, const JobWork& work, QString* err
     QString jobError;
     std::unique_ptr<QThread> thread(
         QThread::create([&] { ran = runJobBody(options, work, progress, &jobError); }));
-    thread->setObjectName(QStringLiteral("job"));
+    thread->setObjectName(u"job"_s);
 
     JobWindow window(options.title, progress, options.cancellable, m_window);
     m_jobWindow = &window;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "JobHost.h"
-#include "JobWindow.h"
+#include "data/JobHost.h"
+#include "ui/jobs/JobWindow.h"
 
 #include <QObject>
 #include <QPointer>

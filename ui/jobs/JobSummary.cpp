@@ -1,4 +1,4 @@
-#include "JobSummary.h"
+#include "ui/jobs/JobSummary.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

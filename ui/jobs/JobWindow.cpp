@@ -1,6 +1,6 @@
-#include "JobWindow.h"
+#include "ui/jobs/JobWindow.h"
 
-#include "JobProgress.h"
+#include "data/JobProgress.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "CheckDelegate.h"
+#include "ui/list/CheckDelegate.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,8 +1,10 @@
-#include "GridFilterModel.h"
+#include "ui/list/GridFilterModel.h"
 
 #include <QCollator>
 
 #include <algorithm>
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
@@ -14,7 +16,7 @@ GridFilterModel::GridFilterModel(QObject* parent) : QSortFilterProxyModel(parent
 
 QString GridFilterModel::emptyValueText()
 {
-    return QStringLiteral("(vide)");
+    return u"(vide)"_s;
 }
 
 void GridFilterModel::setColumnFilter(int column, const QStringList& values)
@@ -87,15 +89,15 @@ QString GridFilterModel::text() const
             sourceModel() ? sourceModel()->headerData(column, Qt::Horizontal).toString() : QString();
         const QStringList& values = m_values[column];
         if (values.size() == 1) {
-            parts << QStringLiteral("%1 = %2").arg(caption, shown(values.first()));
+            parts << u"%1 = %2"_s.arg(caption, shown(values.first()));
             continue;
         }
         QStringList texts;
         for (const QString& value : values)
             texts << shown(value);
-        parts << QStringLiteral("%1 dans (%2)").arg(caption, texts.join(QStringLiteral(", ")));
+        parts << u"%1 dans (%2)"_s.arg(caption, texts.join(u", "_s));
     }
-    return parts.join(QStringLiteral(" et "));
+    return parts.join(u" et "_s);
 }
 
 bool GridFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const

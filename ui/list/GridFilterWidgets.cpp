@@ -1,7 +1,7 @@
-#include "GridFilterWidgets.h"
+#include "ui/list/GridFilterWidgets.h"
 
-#include "GridFilterModel.h"
-#include "GridStyles.h"
+#include "ui/list/GridFilterModel.h"
+#include "ui/GridStyles.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>

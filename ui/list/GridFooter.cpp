@@ -1,11 +1,13 @@
-#include "GridFooter.h"
+#include "ui/list/GridFooter.h"
 
-#include "GridStyles.h"
+#include "ui/GridStyles.h"
 
 #include <QHeaderView>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTableView>
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
@@ -19,7 +21,7 @@ constexpr int Margin = 6;
 GridFooter::GridFooter(QTableView* view, const GridStyle& style, QWidget* parent)
     : QWidget(parent), m_view(view)
 {
-    setObjectName(QStringLiteral("Footer_") + view->objectName());
+    setObjectName(u"Footer_"_s + view->objectName());
     setFont(style.font);
     setAutoFillBackground(true);
     QPalette p = palette();

@@ -1,6 +1,6 @@
-#include "GridLook.h"
+#include "ui/list/GridLook.h"
 
-#include "GridStyles.h"
+#include "ui/GridStyles.h"
 
 #include <QApplication>
 #include <QCoreApplication>

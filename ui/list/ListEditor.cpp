@@ -1,6 +1,6 @@
-#include "ListEditor.h"
+#include "ui/list/ListEditor.h"
 
-#include "GridLook.h"
+#include "ui/list/GridLook.h"
 
 #include <QFormLayout>
 #include <QFrame>

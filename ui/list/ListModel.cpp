@@ -1,4 +1,4 @@
-#include "ListModel.h"
+#include "ui/list/ListModel.h"
 
 namespace kova {
 

@@ -1,12 +1,12 @@
-#include "ListScreen.h"
+#include "ui/list/ListScreen.h"
 
-#include "GridFooter.h"
-#include "GridLook.h"
-#include "GridStyles.h"
-#include "ListEditor.h"
-#include "ListModel.h"
-#include "Prompt.h"
-#include "TData1.h"
+#include "ui/list/GridFooter.h"
+#include "ui/list/GridLook.h"
+#include "ui/GridStyles.h"
+#include "ui/list/ListEditor.h"
+#include "ui/list/ListModel.h"
+#include "platform/Prompt.h"
+#include "data/TData1.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

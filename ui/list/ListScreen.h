@@ -21,8 +21,8 @@
 //   list->setEditor([](QWidget* parent) { return new TF_Ajouter_Modifier_TACHE(parent); });
 //   list->reload();
 
-#include "ListDefinition.h"
-#include "ListStore.h"
+#include "ui/list/ListDefinition.h"
+#include "ui/list/ListStore.h"
 
 #include <QWidget>
 
@@ -37,6 +37,8 @@ class QToolButton;
 class QHBoxLayout;
 
 namespace kova {
+
+using namespace Qt::StringLiterals;
 
 class GridFooter;
 class ListEditor;
@@ -55,7 +57,7 @@ public:
     void setTitle(const QString& title);
     void setEditor(EditorFactory factory) { m_editorFactory = std::move(factory); }
     // Shows the find box; its text filters the rows as it is typed.
-    void showFindBox(const QString& objectName, const QString& hint = QStringLiteral("Recherche"));
+    void showFindBox(const QString& objectName, const QString& hint = u"Recherche"_s);
     // Values of the select's parameters; takes effect at the next reload().
     void setParameters(const QVariantMap& parameters);
 

@@ -1,9 +1,11 @@
-#include "ListStore.h"
+#include "ui/list/ListStore.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QSqlQuery>
 #include <QTime>
+
+using namespace Qt::StringLiterals;
 
 namespace kova {
 
@@ -13,11 +15,11 @@ QString formatListValue(const QVariant& value)
         return {};
     switch (value.typeId()) {
     case QMetaType::QDate:
-        return value.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+        return value.toDate().toString(u"dd/MM/yyyy"_s);
     case QMetaType::QTime:
-        return value.toTime().toString(QStringLiteral("HH:mm"));
+        return value.toTime().toString(u"HH:mm"_s);
     case QMetaType::QDateTime:
-        return fromDbDateTime(value).toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+        return fromDbDateTime(value).toString(u"dd/MM/yyyy HH:mm:ss"_s);
     case QMetaType::Double:
     case QMetaType::Float:
         return QString::number(value.toDouble(), 'f', 2);
@@ -32,7 +34,7 @@ RowProblem endBeforeStart(const QSqlRecord& row, const QString& start, const QSt
     const QDate last = row.value(end).toDate();
     if (row.isNull(start) || row.isNull(end) || !first.isValid() || !last.isValid() || last >= first)
         return {};
-    return {QStringLiteral("La date de fin (%1) est avant la date de début (%2).")
+    return {u"La date de fin (%1) est avant la date de début (%2)."_s
                 .arg(formatListValue(last), formatListValue(first)),
             end};
 }
@@ -42,7 +44,7 @@ RowProblem notDigits(const QSqlRecord& row, const QString& field, const QString&
     const QString text = row.value(field).toString().trimmed();
     for (const QChar c : text)
         if (c < u'0' || c > u'9')
-            return {QStringLiteral("« %1 » : %2 ne prend que des chiffres.").arg(text, caption), field};
+            return {u"« %1 » : %2 ne prend que des chiffres."_s.arg(text, caption), field};
     return {};
 }
 
@@ -77,8 +79,8 @@ bool bindNamedValues(const QString& sql, const QVariantMap& values, QString* pos
         const QString name = sql.mid(i + 1, end - i - 1).toUpper();
         if (!values.contains(name)) {
             if (error)
-                *error = {QStringLiteral("Paramètre inconnu : ") + name, sql,
-                          QStringLiteral("bindNamedValues")};
+                *error = {u"Paramètre inconnu : "_s + name, sql,
+                          u"bindNamedValues"_s};
             return false;
         }
         ordered->append(values.value(name));
@@ -136,8 +138,8 @@ bool ListStore::load(const QSqlDatabase& db, QList<QSqlRecord>* rows, QSqlRecord
 
 QString ListStore::rowGoneText()
 {
-    return QStringLiteral("Cette ligne n'existe plus telle qu'elle était affichée : un autre poste l'a "
-                          "modifiée ou supprimée. Rien n'a été enregistré.");
+    return u"Cette ligne n'existe plus telle qu'elle était affichée : un autre poste l'a "
+                          "modifiée ou supprimée. Rien n'a été enregistré."_s;
 }
 
 QString saveFailureReason(const DbError& error, const QString& keyText)
@@ -148,23 +150,23 @@ QString saveFailureReason(const DbError& error, const QString& keyText)
         return text;
     if (has("PRIMARY or UNIQUE KEY") || has("PRIMARY KEY constraint") || has("UNIQUE KEY constraint")
         || has("duplicate key"))
-        return QStringLiteral("« %1 » existe déjà.").arg(keyText);
+        return u"« %1 » existe déjà."_s.arg(keyText);
     if (has("string right truncation") || has("string truncation") || has("would be truncated"))
-        return QStringLiteral("Un texte est plus long que la base ne l'accepte.");
+        return u"Un texte est plus long que la base ne l'accepte."_s;
     if (has("*** null ***") || has("Cannot insert the value NULL"))
-        return QStringLiteral("Un champ obligatoire est vide.");
+        return u"Un champ obligatoire est vide."_s;
     if (has("FOREIGN KEY"))
-        return QStringLiteral("Cette ligne nomme une ligne d'une autre table qui n'existe pas.");
+        return u"Cette ligne nomme une ligne d'une autre table qui n'existe pas."_s;
     if (has("conversion error") || has("Conversion failed") || has("Error converting"))
-        return QStringLiteral("Une valeur n'a pas la forme attendue.");
-    return QStringLiteral("La base de données a refusé l'enregistrement.");
+        return u"Une valeur n'a pas la forme attendue."_s;
+    return u"La base de données a refusé l'enregistrement."_s;
 }
 
 bool ListStore::count(const QSqlDatabase& db, const DeleteEffect& effect, const QSqlRecord& stored, qint64* n,
                       DbError* error) const
 {
     QVariantMap values;
-    addRecord(values, stored, QStringLiteral("OLD_"));
+    addRecord(values, stored, u"OLD_"_s);
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!run(db, effect.count.forDialect(m_dialect), values, query, error, "ListStore::count"))
@@ -179,11 +181,11 @@ bool ListStore::write(const QSqlDatabase& db, const SqlText& text, const QSqlRec
 {
     QVariantMap values;
     addRecord(values, row, {});
-    addRecord(values, stored, QStringLiteral("OLD_"));
+    addRecord(values, stored, u"OLD_"_s);
     Transaction transaction(db);
     if (!transaction.isActive()) {
         if (error)
-            *error = {QStringLiteral("Transaction refusée"), text.forDialect(m_dialect),
+            *error = {u"Transaction refusée"_s, text.forDialect(m_dialect),
                       QString::fromLatin1(function)};
         return false;
     }

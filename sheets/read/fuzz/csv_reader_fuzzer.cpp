@@ -1,12 +1,14 @@
 // libFuzzer target for the CSV reader: encoding and separator detection, quoting, line breaks,
 // limits. Run: kova_csv_reader_fuzzer -max_total_time=600 CORPUS_DIR [SEED_DIR]
 
-#include "CsvReader.h"
+#include "sheets/read/CsvReader.h"
 
 #include <QBuffer>
 
 #include <cstddef>
 #include <cstdint>
+
+using namespace Qt::StringLiterals;
 
 using namespace kova::sheets;
 
@@ -24,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     auto buffer = std::make_unique<QBuffer>();
     buffer->setData(reinterpret_cast<const char*>(data), qsizetype(size));
-    CsvReader reader(std::move(buffer), QStringLiteral("fuzz.csv"));
+    CsvReader reader(std::move(buffer), u"fuzz.csv"_s);
     if (!reader.start()) {
         check(!reader.error().isEmpty());
         return 0;

@@ -3,7 +3,7 @@
 // written again reads the same.
 // Run: kova_xls_answer_fuzzer -max_total_time=600 CORPUS_DIR
 
-#include "XlsAnswer.h"
+#include "sheets/read/XlsAnswer.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // exists for; a crash or a refused answer in our code is a bug.
 // Run: kova_xls_reader_fuzzer -max_total_time=600 CORPUS_DIR [SEED_DIR]
 
-#include "XlsParse.h"
+#include "sheets/read/XlsParse.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,13 +5,15 @@
 // Parts the input does not give are those of a plain one-sheet workbook.
 // Run: kova_xlsx_reader_fuzzer -max_total_time=600 CORPUS_DIR [SEED_DIR]
 
-#include "XlsxReader.h"
+#include "sheets/read/XlsxReader.h"
 
 #include <zip.h>
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+
+using namespace Qt::StringLiterals;
 
 using namespace kova::sheets;
 
@@ -98,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     QString error;
     const std::unique_ptr<XlsxReader> reader =
-        XlsxReader::fromBytes(file, QStringLiteral("fuzz.xlsx"), &error);
+        XlsxReader::fromBytes(file, u"fuzz.xlsx"_s, &error);
     if (!reader) {
         check(!error.isEmpty());
         return 0;

@@ -1,12 +1,12 @@
 // The download panel of the attendance screen offscreen on a fresh Firebird database:
 // the range the workstation keeps, the question before a range far from today, and the
 // three answers of the replace question, against a simulated clock on loopback.
-#include "RecordingPlatform.h"
-#include "ScriptedPrompt.h"
-#include "TData1.h"
-#include "AttendanceTab.h"
-#include "TestDatabase.h"
-#include "ZkSimulatorThread.h"
+#include "platform/RecordingPlatform.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "data/TData1.h"
+#include "app/AttendanceTab.h"
+#include "tests/support/TestDatabase.h"
+#include "tools/zk-simulator/ZkSimulatorThread.h"
 
 #include <QDateEdit>
 #include <QDir>

@@ -1,13 +1,13 @@
-#include "AttendanceGrid.h"
-#include "GridFooter.h"
-#include "JobRunner.h"
-#include "ModalDriver.h"
-#include "RecordingPlatform.h"
-#include "ScriptedPrompt.h"
-#include "TData1.h"
-#include "AttendanceTab.h"
-#include "TestDatabase.h"
-#include "ZkSimulatorThread.h"
+#include "attendance/screens/AttendanceGrid.h"
+#include "ui/list/GridFooter.h"
+#include "ui/jobs/JobRunner.h"
+#include "tests/support/ModalDriver.h"
+#include "platform/RecordingPlatform.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "data/TData1.h"
+#include "app/AttendanceTab.h"
+#include "tests/support/TestDatabase.h"
+#include "tools/zk-simulator/ZkSimulatorThread.h"
 
 #include <QDateEdit>
 #include <QDateTimeEdit>

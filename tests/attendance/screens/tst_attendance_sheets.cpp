@@ -1,14 +1,14 @@
 // The spreadsheet commands of the attendance screen on a fresh database, offscreen:
 // "Import" of punches on the page "RESULTAT", and the export of the monthly and daily grids.
-#include "AttendanceGrid.h"
-#include "AttendanceScreen.h"
-#include "RecordingPlatform.h"
-#include "ScriptedPrompt.h"
-#include "SheetFiles.h"
-#include "SheetReader.h"
-#include "TData1.h"
-#include "AttendanceTab.h"
-#include "TestDatabase.h"
+#include "attendance/screens/AttendanceGrid.h"
+#include "attendance/screens/AttendanceScreen.h"
+#include "platform/RecordingPlatform.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "tests/support/SheetFiles.h"
+#include "sheets/read/SheetReader.h"
+#include "data/TData1.h"
+#include "app/AttendanceTab.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QDir>
 #include <QHeaderView>

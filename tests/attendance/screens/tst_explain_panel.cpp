@@ -1,10 +1,10 @@
-#include "AttendanceGrid.h"
-#include "DayExplanationPanel.h"
-#include "RecordingPlatform.h"
-#include "ScriptedPrompt.h"
-#include "TData1.h"
-#include "AttendanceTab.h"
-#include "TestDatabase.h"
+#include "attendance/screens/AttendanceGrid.h"
+#include "attendance/screens/DayExplanationPanel.h"
+#include "platform/RecordingPlatform.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "data/TData1.h"
+#include "app/AttendanceTab.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QAction>
 #include <QApplication>
