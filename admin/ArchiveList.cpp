@@ -51,9 +51,8 @@ ArchiveEntry readArchiveName(const QString& fileName, const QString& pattern, bo
         entry.Date_Heur = EmptyDatabaseMoment;
         return entry;
     }
-    static const QRegularExpression stamp(
-        u"^(.*)__(\\d{4})-(\\d{2})-(\\d{2})__(\\d{2})-(\\d{2})$"_s,
-        QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression stamp(u"^(.*)__(\\d{4})-(\\d{2})-(\\d{2})__(\\d{2})-(\\d{2})$"_s,
+                                          QRegularExpression::DotMatchesEverythingOption);
     const QRegularExpressionMatch match = stamp.match(stem);
     if (match.hasMatch()) {
         const QDate day(match.captured(2).toInt(), match.captured(3).toInt(), match.captured(4).toInt());
@@ -64,10 +63,8 @@ ArchiveEntry readArchiveName(const QString& fileName, const QString& pattern, bo
             return entry;
         }
     }
-    entry.problem =
-        u"« %1 » n'est pas un nom d'archive : il ne finit pas par la date et l'heure "
-                       "de la sauvegarde (nom__aaaa-mm-jj__hh-mm%2)."_s
-            .arg(fileName, extension);
+    entry.problem = u"« %1 » n'est pas un nom d'archive : il ne finit pas par la date et l'heure "
+                    "de la sauvegarde (nom__aaaa-mm-jj__hh-mm%2)."_s.arg(fileName, extension);
     return entry;
 }
 
@@ -135,8 +132,7 @@ QVariant ArchiveListModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         if (index.column() == DateHeur)
-            return e->Date_Heur.isValid() ? e->Date_Heur.toString(u"dd/MM/yyyy HH:mm"_s)
-                                          : QString();
+            return e->Date_Heur.isValid() ? e->Date_Heur.toString(u"dd/MM/yyyy HH:mm"_s) : QString();
         if (e->isFolder)
             return u"⚠ %1 (dossier)"_s.arg(e->fileName);
         if (e->outside)

@@ -23,7 +23,7 @@ struct ArchiveEntry
     QString fileName;    // as found in the folder
     bool isFolder = false;
     bool outside = false; // a link that leads out of the folder
-    QString problem; // why the entry cannot be opened as an archive; empty when it can
+    QString problem;      // why the entry cannot be opened as an archive; empty when it can
 
     bool canOpen() const { return problem.isEmpty(); }
 };
@@ -33,8 +33,8 @@ struct ArchiveEntry
 ArchiveEntry readArchiveName(const QString& fileName, const QString& pattern, bool isFolder = false);
 
 // Every entry of `folder` that matches `pattern`, folders included: those that can be opened
-// first, each group newest first, entries without a date last, by name. False with a French reason when the folder cannot be
-// read (a missing folder lists nothing).
+// first, each group newest first, entries without a date last, by name. False with a French reason when the
+// folder cannot be read (a missing folder lists nothing).
 bool listArchives(const QString& folder, const QString& pattern, QList<ArchiveEntry>* entries,
                   QString* error);
 

@@ -24,8 +24,7 @@ bool isReservedDeviceName(const QString& name)
     while (stem.endsWith(u' '))
         stem.chop(1);
     stem = stem.toUpper();
-    static const QStringList fixed{u"CON"_s, u"PRN"_s, u"AUX"_s,
-                                   u"NUL"_s};
+    static const QStringList fixed{u"CON"_s, u"PRN"_s, u"AUX"_s, u"NUL"_s};
     if (fixed.contains(stem))
         return true;
     return stem.size() == 4 && (stem.startsWith(u"COM") || stem.startsWith(u"LPT")) && stem[3] >= u'1' &&
@@ -43,24 +42,21 @@ QString archiveNameProblem(const QString& name)
 {
     for (const QChar c : name) {
         if (isControl(c))
-            return refused(
-                u"il contient un caractère de contrôle (tabulation, retour à la ligne…)."_s);
+            return refused(u"il contient un caractère de contrôle (tabulation, retour à la ligne…)."_s);
     }
     if (name.contains(u'/') || name.contains(u'\\'))
         return refused(u"« %1 » contient un séparateur de dossier (/ ou \\). "
-                                      "Donnez un simple nom de fichier."_s
-                           .arg(name));
+                       "Donnez un simple nom de fichier."_s.arg(name));
     if (name.contains(u".."_s))
         return refused(u"« %1 » contient « .. »."_s.arg(name));
     for (const QChar c : {u'<', u'>', u':', u'"', u'|', u'?', u'*'}) {
         if (name.contains(c))
-            return refused(u"« %1 » contient le caractère %2, interdit dans un nom de fichier."_s
-                               .arg(name, c));
+            return refused(
+                u"« %1 » contient le caractère %2, interdit dans un nom de fichier."_s.arg(name, c));
     }
     if (isReservedDeviceName(name))
         return refused(u"« %1 » est un nom réservé par Windows "
-                                      "(CON, PRN, AUX, NUL, COM1 à COM9, LPT1 à LPT9)."_s
-                           .arg(name));
+                       "(CON, PRN, AUX, NUL, COM1 à COM9, LPT1 à LPT9)."_s.arg(name));
     if (name.size() > ArchiveNameMaxLength)
         return refused(u"il dépasse %1 caractères."_s.arg(ArchiveNameMaxLength));
     return {};
@@ -84,7 +80,7 @@ QString archiveFileNameProblem(const QString& name)
         return u"Nom d'archive refusé : le nom est vide."_s;
     if (name.contains(u'/') || name.contains(u'\\'))
         return refusal + u"contient un séparateur de dossier : donnez le nom d'une archive du "
-                                        "dossier des archives, sans chemin."_s;
+                         "dossier des archives, sans chemin."_s;
     if (name.contains(u".."_s))
         return refusal + u"contient « .. » : donnez le nom d'une archive du dossier des archives."_s;
     for (const QChar c : name) {
@@ -102,8 +98,8 @@ QString archiveFileLocationProblem(const QString& file, const QString& folder)
     const QString root = QFileInfo(folder).canonicalFilePath();
     const QString real = info.canonicalFilePath();
     if (root.isEmpty() || !info.isFile() || QFileInfo(real).absolutePath() != root)
-        return u"Archive refusée : %1 n'est pas un fichier du dossier des archives %2."_s
-            .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(folder));
+        return u"Archive refusée : %1 n'est pas un fichier du dossier des archives %2."_s.arg(
+            QDir::toNativeSeparators(file), QDir::toNativeSeparators(folder));
     return {};
 }
 

@@ -2,10 +2,10 @@
 
 #include "admin/ArchiveList.h"
 #include "admin/ArchiveName.h"
-#include "platform/Prompt.h"
 #include "admin/SqlServerExecutor.h"
 #include "admin/SqlServerStatements.h"
 #include "data/TData1.h"
+#include "platform/Prompt.h"
 
 #include <QFileInfo>
 
@@ -45,8 +45,7 @@ QString ArchiveSession::firebirdArchiveFolder() const
 
 QString ArchiveSession::sqlServerArchiveFolder() const
 {
-    const QString directory =
-        m_data.IDENTITE().value(u"ARCHIVE_DIRECTORY"_s).toString().trimmed();
+    const QString directory = m_data.IDENTITE().value(u"ARCHIVE_DIRECTORY"_s).toString().trimmed();
     const QString folder =
         m_data.Server_kova() == LocalServer ? directory : networkPath(m_data.Server_kova(), directory);
     return folder + m_data.databaseName() + u'\\';
@@ -54,8 +53,7 @@ QString ArchiveSession::sqlServerArchiveFolder() const
 
 QString ArchiveSession::firebirdCopyFile(const QString& database, const QString& user)
 {
-    const QString stem =
-        database.endsWith(u".FDB"_s, Qt::CaseInsensitive) ? database.chopped(4) : database;
+    const QString stem = database.endsWith(u".FDB"_s, Qt::CaseInsensitive) ? database.chopped(4) : database;
     return stem + u'_' + user + u".FDB"_s;
 }
 
@@ -113,8 +111,7 @@ BackupOutcome ArchiveSession::openFirebirdArchive(const QString& folder, const Q
     const QString user = currentUser();
     if (user.isEmpty() || !archiveNameProblem(user).isEmpty())
         return failed(
-            u"Le nom de l'utilisateur « %1 » ne peut pas nommer la copie de l'archive."_s
-                .arg(user));
+            u"Le nom de l'utilisateur « %1 » ne peut pas nommer la copie de l'archive."_s.arg(user));
     const Working working =
         m_working.value_or(Working{m_data.dialect(), m_data.serverName(), m_data.databaseName(), user});
     const QString copy = firebirdCopyFile(working.database, user);
@@ -147,8 +144,7 @@ BackupOutcome ArchiveSession::openSqlServerArchive(const QString& folder, const 
     const QString copy = sqlServerCopyBase(working.database, user);
     const QString problem = databaseIdentifierProblem(copy);
     if (user.isEmpty() || !problem.isEmpty())
-        return failed(
-            u"La copie de l'archive ne peut pas être nommée %1. %2"_s.arg(copy, problem));
+        return failed(u"La copie de l'archive ne peut pas être nommée %1. %2"_s.arg(copy, problem));
     const QString file = folder + name + u".ghbak"_s;
     if (file.size() > 150)
         return failed(u"Le chemin de l'archive dépasse 150 caractères : %1"_s.arg(file));
@@ -215,8 +211,7 @@ BackupOutcome ArchiveSession::returnToWorkingDatabase()
     if (!reconnect(working.dialect, working.server, working.database, &error)) {
         DbError back;
         reconnect(copyDialect, copyServer, copy, &back);
-        return failed(u"Retour à la base de travail %1 impossible : %2"_s
-                          .arg(working.database, error.text));
+        return failed(u"Retour à la base de travail %1 impossible : %2"_s.arg(working.database, error.text));
     }
     m_data.UTILISATEUR().locate(u"UTILISATEUR"_s, working.user);
     m_working.reset();

@@ -1,10 +1,10 @@
 #include "admin/DatabaseBackup.h"
 
 #include "admin/ArchiveName.h"
-#include "data/Sql.h"
-#include "platform/Prompt.h"
-#include "data/TData1.h"
 #include "admin/WorkFolder.h"
+#include "data/Sql.h"
+#include "data/TData1.h"
+#include "platform/Prompt.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,13 +48,15 @@ QString outsideFolder(const QString& file)
 
 DatabaseBackup::DatabaseBackup(TData1& data) : m_data(data), m_tools(data.platform(), data.settings()) {}
 
-bool DatabaseBackup::runTools(const QString& title, const std::function<void(JobProgress&)>& work, QString* error)
+bool DatabaseBackup::runTools(const QString& title, const std::function<void(JobProgress&)>& work,
+                              QString* error)
 {
     JobOptions options;
     options.title = title;
     options.cancellable = false; // a tool half done is worse than a tool done
     options.needsDatabase = false;
-    return m_data.jobs().run(options, [&work](const DbRef&, JobProgress& progress) { work(progress); }, error);
+    return m_data.jobs().run(
+        options, [&work](const DbRef&, JobProgress& progress) { work(progress); }, error);
 }
 
 QString DatabaseBackup::asSeenFromHere(const QString& localPath) const
@@ -93,8 +95,8 @@ QString DatabaseBackup::doneText(const QString& file)
     // A SQL Server backup is written by the server: on another machine its size is not seen here.
     const QString size = info.exists() ? sizeText(info.size())
                                        : u"non visible depuis ce poste (fichier écrit par le serveur)"_s;
-    return u"Sauvegarde terminée : %1\nDossier : %2\nTaille : %3"_s
-        .arg(info.fileName(), QDir::toNativeSeparators(info.absolutePath()), size);
+    return u"Sauvegarde terminée : %1\nDossier : %2\nTaille : %3"_s.arg(
+        info.fileName(), QDir::toNativeSeparators(info.absolutePath()), size);
 }
 
 QString DatabaseBackup::sizeText(qint64 bytes)
@@ -118,8 +120,7 @@ std::optional<QString> DatabaseBackup::askName() const
     // A refused name is shown with its reason and offered again for correction.
     QString initial = u"ARCHIVE"_s;
     for (;;) {
-        const auto name =
-            m_data.prompt().askText(u"Sauvegarder Archive"_s, u"Nom Archive"_s, initial);
+        const auto name = m_data.prompt().askText(u"Sauvegarder Archive"_s, u"Nom Archive"_s, initial);
         if (!name)
             return std::nullopt;
         const QString problem = archiveNameProblem(*name);
@@ -192,29 +193,35 @@ BackupOutcome DatabaseBackup::backupInto(const QString& folder, const QString& n
     const QString database = connectionDatabase();
     BackupOutcome outcome;
     QString jobError;
-    const bool ran = runTools(u"Sauvegarde de la base"_s, [&](JobProgress& progress) {
-        QString error;
-        progress.setStep(u"Sauvegarde de la base (gbak) vers %1"_s.arg(QFileInfo(nbk).fileName()));
-        if (!work.createPrivateFile(nbk, &error)) {
-            outcome = failed(error);
-            return;
-        }
-        const ProcessResult backup = m_tools.gbakBackup(gbak, database, nbk);
-        if (!backup.succeeded()) {
-            const QString why = Tools::failure(u"Sauvegarde de la base"_s, backup);
-            outcome = failed(fileWriteFailure(nbk, why, why));
-            return;
-        }
-        progress.setStep(u"Compression de l'archive : %1"_s.arg(QFileInfo(zip).fileName()));
-        // An empty owner-only file: libzip writes its temporary file with the mode of the one it replaces.
-        if (!work.createPrivateFile(packing, &error) || !m_tools.pack(packing, nbk, &error, fraction(progress))) {
-            outcome = failed(fileWriteFailure(packing, error, u"Compression de l'archive : %1"_s.arg(error)));
-            return;
-        }
-        QFile::remove(nbk);
-        outcome = publishWithoutReplacing(packing, zip, &error) ? BackupOutcome{true, {}, zip}
-                                                                 : failed(error);
-    }, &jobError);
+    const bool ran = runTools(
+        u"Sauvegarde de la base"_s,
+        [&](JobProgress& progress) {
+            QString error;
+            progress.setStep(u"Sauvegarde de la base (gbak) vers %1"_s.arg(QFileInfo(nbk).fileName()));
+            if (!work.createPrivateFile(nbk, &error)) {
+                outcome = failed(error);
+                return;
+            }
+            const ProcessResult backup = m_tools.gbakBackup(gbak, database, nbk);
+            if (!backup.succeeded()) {
+                const QString why = Tools::failure(u"Sauvegarde de la base"_s, backup);
+                outcome = failed(fileWriteFailure(nbk, why, why));
+                return;
+            }
+            progress.setStep(u"Compression de l'archive : %1"_s.arg(QFileInfo(zip).fileName()));
+            // An empty owner-only file: libzip writes its temporary file with the mode of the one it
+            // replaces.
+            if (!work.createPrivateFile(packing, &error) ||
+                !m_tools.pack(packing, nbk, &error, fraction(progress))) {
+                outcome =
+                    failed(fileWriteFailure(packing, error, u"Compression de l'archive : %1"_s.arg(error)));
+                return;
+            }
+            QFile::remove(nbk);
+            outcome =
+                publishWithoutReplacing(packing, zip, &error) ? BackupOutcome{true, {}, zip} : failed(error);
+        },
+        &jobError);
     work.remove();
     return ran ? outcome : failed(jobError);
 }
@@ -251,12 +258,15 @@ BackupOutcome DatabaseBackup::ARCHIVER_sql_server(const QString& fileName)
     const QString base = m_data.databaseName().left(100);
     DbError error;
     QString jobError;
-    const bool ran = m_data.runJob(u"Sauvegarde de la base"_s, [&](const DbRef& db, JobProgress& progress) {
-        progress.setStep(u"Sauvegarde de la base %1"_s.arg(base));
-        QSqlQuery query(db.db);
-        execSql(query, u"EXEC Sauvgarder_base @base = ?, @To_File = ?"_s, {base, fileName.left(150)},
-                &error, "ARCHIVER_sql_server");
-    }, &jobError, false);
+    const bool ran = m_data.runJob(
+        u"Sauvegarde de la base"_s,
+        [&](const DbRef& db, JobProgress& progress) {
+            progress.setStep(u"Sauvegarde de la base %1"_s.arg(base));
+            QSqlQuery query(db.db);
+            execSql(query, u"EXEC Sauvgarder_base @base = ?, @To_File = ?"_s, {base, fileName.left(150)},
+                    &error, "ARCHIVER_sql_server");
+        },
+        &jobError, false);
     if (!ran)
         return failed(jobError);
     if (error.isSet())
@@ -270,12 +280,13 @@ BackupOutcome DatabaseBackup::Restore_base_VIDE()
     const QString target = folder.databaseFile();
     if (QFileInfo::exists(target))
         return {true, {}, target};
-    return restoreArchive(u"Création de la base vide"_s, folder.emptyDatabaseZip(),
-                          u"VIDE.nbk"_s, LocalServer, target);
+    return restoreArchive(u"Création de la base vide"_s, folder.emptyDatabaseZip(), u"VIDE.nbk"_s,
+                          LocalServer, target);
 }
 
-BackupOutcome DatabaseBackup::restoreArchive(const QString& what, const QString& zipFile, const QString& entry,
-                                             const QString& server, const QString& targetFile)
+BackupOutcome DatabaseBackup::restoreArchive(const QString& what, const QString& zipFile,
+                                             const QString& entry, const QString& server,
+                                             const QString& targetFile)
 {
     // Never a bare "gbak" that PATH would resolve.
     const QString gbak = m_tools.findGbak();
@@ -292,30 +303,33 @@ BackupOutcome DatabaseBackup::restoreArchive(const QString& what, const QString&
     const QString partial = targetFile + u".restoring"_s;
     QString failure;
     QString jobError;
-    const bool ran = runTools(what, [&](JobProgress& progress) {
-        progress.setStep(u"Décompression de l'archive : %1"_s.arg(QFileInfo(zipFile).fileName()));
-        if (!m_tools.unpack(zipFile, entry, nbk, &error, fraction(progress))) {
-            failure = u"Décompression de l'archive : %1"_s.arg(error);
-            return;
-        }
-        progress.setStep(u"Restauration de la base (gbak)"_s);
-        if (!work.recordOutsideFile(partial, &error)) {
-            failure = error;
-            return;
-        }
-        QFile::remove(partial);
-        const ProcessResult restored = m_tools.gbakRestore(gbak, nbk, server + u"/3050:"_s + partial);
-        QFile::remove(nbk);
-        if (!restored.succeeded()) {
-            failure = Tools::failure(what, restored);
-            return;
-        }
-        std::error_code ec;
-        std::filesystem::rename(QFile::encodeName(partial).toStdString(), QFile::encodeName(targetFile).toStdString(),
-                                ec);
-        if (ec)
-            failure = u"%1 : %2"_s.arg(what, QString::fromStdString(ec.message()));
-    }, &jobError);
+    const bool ran = runTools(
+        what,
+        [&](JobProgress& progress) {
+            progress.setStep(u"Décompression de l'archive : %1"_s.arg(QFileInfo(zipFile).fileName()));
+            if (!m_tools.unpack(zipFile, entry, nbk, &error, fraction(progress))) {
+                failure = u"Décompression de l'archive : %1"_s.arg(error);
+                return;
+            }
+            progress.setStep(u"Restauration de la base (gbak)"_s);
+            if (!work.recordOutsideFile(partial, &error)) {
+                failure = error;
+                return;
+            }
+            QFile::remove(partial);
+            const ProcessResult restored = m_tools.gbakRestore(gbak, nbk, server + u"/3050:"_s + partial);
+            QFile::remove(nbk);
+            if (!restored.succeeded()) {
+                failure = Tools::failure(what, restored);
+                return;
+            }
+            std::error_code ec;
+            std::filesystem::rename(QFile::encodeName(partial).toStdString(),
+                                    QFile::encodeName(targetFile).toStdString(), ec);
+            if (ec)
+                failure = u"%1 : %2"_s.arg(what, QString::fromStdString(ec.message()));
+        },
+        &jobError);
     if (!ran)
         failure = jobError;
     if (!failure.isEmpty())

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/JobProgress.h"
 #include "admin/Tools.h"
+#include "data/JobProgress.h"
 
 #include <QDateTime>
 #include <QString>

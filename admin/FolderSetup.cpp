@@ -1,10 +1,10 @@
 #include "admin/FolderSetup.h"
 
-#include "data/ConnectionStore.h"
 #include "admin/DatabaseBackup.h"
-#include "platform/Platform.h"
-#include "data/TData1.h"
 #include "admin/WorkFolder.h"
+#include "data/ConnectionStore.h"
+#include "data/TData1.h"
+#include "platform/Platform.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -30,10 +30,8 @@ QAtomicInt checkCounter;
 
 // Tables without which a database file is not one of the program's (tables added by
 // later schema updates are created on connection and are not required here).
-const QStringList CoreTables{u"EFFECTIF"_s,   u"IDENTITE"_s,
-                             u"POINTAGE"_s,   u"POINTEUS"_s,
-                             u"TIMING"_s,     u"UTILISATEUR"_s,
-                             u"UTILISATEUR_TACHE"_s};
+const QStringList CoreTables{u"EFFECTIF"_s, u"IDENTITE"_s,    u"POINTAGE"_s,         u"POINTEUS"_s,
+                             u"TIMING"_s,   u"UTILISATEUR"_s, u"UTILISATEUR_TACHE"_s};
 
 } // namespace
 
@@ -135,8 +133,7 @@ bool FolderSetup::checkDatabase(const QString& file, QString* error)
 {
     const QString name = QFileInfo(file).fileName();
     const QString advice = u" Le fichier %1 est laissé tel quel : restaurez une archive ou "
-                                          "déplacez-le pour repartir d'une base vide."_s
-                               .arg(file);
+                           "déplacez-le pour repartir d'une base vide."_s.arg(file);
     const QString connection = u"FolderSetup_check_%1"_s.arg(checkCounter.fetchAndAddRelaxed(1));
     QStringList missing;
     QString failure;
@@ -153,7 +150,7 @@ bool FolderSetup::checkDatabase(const QString& file, QString* error)
             QSqlQuery query(db);
             QStringList present;
             if (!query.exec(u"SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS "
-                                           "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"_s)) {
+                            "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"_s)) {
                 failure = u"%1 : lecture impossible (%2)."_s.arg(name, query.lastError().text().trimmed());
             }
             while (query.next())
@@ -168,8 +165,8 @@ bool FolderSetup::checkDatabase(const QString& file, QString* error)
     }
     QSqlDatabase::removeDatabase(connection);
     if (failure.isEmpty() && !missing.isEmpty())
-        failure = u"%1 n'est pas une base du programme (tables absentes : %2)."_s
-                      .arg(name, missing.join(u", "_s));
+        failure =
+            u"%1 n'est pas une base du programme (tables absentes : %2)."_s.arg(name, missing.join(u", "_s));
     if (failure.isEmpty())
         return true;
     *error = failure + advice;
@@ -196,13 +193,15 @@ bool FolderSetup::registerDatabase(QString* error)
 
 bool FolderSetup::prepareAll(QString* error)
 {
-    return prepareDocFolder(error) && prepareFolders(error) && prepareEmptyDatabase(error)
-           && registerDatabase(error);
+    return prepareDocFolder(error) && prepareFolders(error) && prepareEmptyDatabase(error) &&
+           registerDatabase(error);
 }
 
 bool makeFolderLike(const QString& path, const QString& model, QString* error)
 {
-    struct stat like{};
+    struct stat like
+    {
+    };
     if (::stat(QFile::encodeName(model).constData(), &like) != 0) {
         *error = u"Dossier %1 illisible (%2)."_s.arg(model, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
@@ -215,8 +214,8 @@ bool makeFolderLike(const QString& path, const QString& model, QString* error)
         const QByteArray name = QFile::encodeName(folder);
         if (::mkdir(name.constData(), 0700) != 0 || ::chown(name.constData(), uid_t(-1), like.st_gid) != 0 ||
             ::chmod(name.constData(), like.st_mode & 07777) != 0) {
-            *error = u"Impossible de créer le dossier %1 pour le serveur de bases (%2)."_s
-                         .arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+            *error = u"Impossible de créer le dossier %1 pour le serveur de bases (%2)."_s.arg(
+                folder, QString::fromLocal8Bit(std::strerror(errno)));
             return false;
         }
     }

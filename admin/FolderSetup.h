@@ -24,7 +24,7 @@ public:
 
     std::function<void(const QString&)> report = [](const QString&) {};
 
-    bool prepareDocFolder(QString* error);       // first start: "KOVA_DOC" and the store
+    bool prepareDocFolder(QString* error); // first start: "KOVA_DOC" and the store
     // "ARCHIVE" and "Updates"; then the leftovers of interrupted backups and restores are
     // removed, each reported and its path kept in `removedLeftovers`.
     bool prepareFolders(QString* error);

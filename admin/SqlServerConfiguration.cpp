@@ -1,10 +1,10 @@
 #include "admin/SqlServerConfiguration.h"
 
+#include "admin/SqlServerStatements.h"
+#include "data/Settings.h"
 #include "platform/Platform.h"
 #include "platform/Prompt.h"
 #include "platform/SystemLocale.h"
-#include "data/Settings.h"
-#include "admin/SqlServerStatements.h"
 
 #include <QProcessEnvironment>
 
@@ -40,8 +40,7 @@ SqlServerConfiguration::SqlServerConfiguration(Platform& platform, Prompt& promp
 {
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (env.contains(u"USERDOMAIN"_s) && env.contains(u"USERNAME"_s))
-        windowsLogin =
-            env.value(u"USERDOMAIN"_s) + u'\\' + env.value(u"USERNAME"_s);
+        windowsLogin = env.value(u"USERDOMAIN"_s) + u'\\' + env.value(u"USERNAME"_s);
     systemRoot = env.value(u"SystemRoot"_s, u"C:\\Windows"_s);
 }
 
@@ -106,8 +105,7 @@ bool SqlServerConfiguration::connection(const QString& saPasswordTyped)
 {
     close();
     QString error;
-    m_open = m_executor.open(
-        {u"."_s, u"master"_s, u"sa"_s, saPasswordTyped}, &error);
+    m_open = m_executor.open({u"."_s, u"master"_s, u"sa"_s, saPasswordTyped}, &error);
     if (!m_open) {
         m_prompt.error(u"password error"_s, error);
         return false;
@@ -123,8 +121,8 @@ bool SqlServerConfiguration::saPassword()
         return true;
     const QString password = m_settings.sqlServerAdminPassword;
     if (password.isEmpty() || password.size() > PasswordMax) {
-        note(step, u"non fait, le mot de passe des réglages est vide ou dépasse %1 caractères"_s
-                       .arg(PasswordMax));
+        note(step,
+             u"non fait, le mot de passe des réglages est vide ou dépasse %1 caractères"_s.arg(PasswordMax));
         return true;
     }
     QString error;
@@ -146,10 +144,9 @@ bool SqlServerConfiguration::creeTukLogin()
         return true;
     }
     QString error;
-    note(step,
-         m_executor.exec(mssql::createProgramLogin(), {login, password}, nullptr, &error)
-             ? u"login « %1 » présent, membre de sysadmin s'il vient d'être créé"_s.arg(login)
-             : u"échec : "_s + error);
+    note(step, m_executor.exec(mssql::createProgramLogin(), {login, password}, nullptr, &error)
+                   ? u"login « %1 » présent, membre de sysadmin s'il vient d'être créé"_s.arg(login)
+                   : u"échec : "_s + error);
     return true;
 }
 
@@ -173,9 +170,8 @@ bool SqlServerConfiguration::deleteAllLogin()
     }
     const QString question =
         u"Supprimer ces logins SQL Server du serveur ?\n\n  %1\n\n"
-                       "Les applications qui s'en servent ne pourront plus se connecter. "
-                       "« sa » et « %2 » restent."_s
-            .arg(logins.join(u"\n  "_s), m_settings.sqlServerUser);
+        "Les applications qui s'en servent ne pourront plus se connecter. "
+        "« sa » et « %2 » restent."_s.arg(logins.join(u"\n  "_s), m_settings.sqlServerUser);
     if (!m_prompt.confirm(question)) {
         note(step, u"non fait (refusé) : %1"_s.arg(logins.join(u", "_s)));
         return true;
@@ -188,11 +184,8 @@ bool SqlServerConfiguration::deleteAllLogin()
         else
             failed << u"%1 (%2)"_s.arg(login, error);
     }
-    note(step,
-         u"supprimé(s) : %1"_s
-                 .arg(dropped.isEmpty() ? u"aucun"_s : dropped.join(u", "_s)) +
-             (failed.isEmpty() ? QString()
-                               : u" ; échec : "_s + failed.join(u", "_s)));
+    note(step, u"supprimé(s) : %1"_s.arg(dropped.isEmpty() ? u"aucun"_s : dropped.join(u", "_s)) +
+                   (failed.isEmpty() ? QString() : u" ; échec : "_s + failed.join(u", "_s)));
     return true;
 }
 
@@ -220,9 +213,8 @@ bool SqlServerConfiguration::disableWindowsLogin()
         return true;
     }
     const QString question = u"Désactiver le login Windows « %1 » sur le serveur ?\n\n"
-                                            "Ce compte Windows ne pourra plus se connecter à SQL Server ; "
-                                            "l'administration passera par « sa »."_s
-                                 .arg(windowsLogin);
+                             "Ce compte Windows ne pourra plus se connecter à SQL Server ; "
+                             "l'administration passera par « sa »."_s.arg(windowsLogin);
     if (!m_prompt.confirm(question)) {
         note(step, u"non fait (refusé) : %1"_s.arg(windowsLogin));
         return true;
@@ -244,27 +236,21 @@ bool SqlServerConfiguration::openPorts()
     for (const PortRule& rule : Rules) {
         const QString name = u"name="_s + ruleName(rule);
         // The rule of that name is replaced, so that a second run leaves one rule.
-        m_platform.runAndWait(netsh, {u"advfirewall"_s, u"firewall"_s,
-                                      u"delete"_s, u"rule"_s, name});
+        m_platform.runAndWait(netsh, {u"advfirewall"_s, u"firewall"_s, u"delete"_s, u"rule"_s, name});
         const ProcessResult added = m_platform.runAndWait(
-            netsh, {u"advfirewall"_s, u"firewall"_s, u"add"_s,
-                    u"rule"_s, name, u"dir=in"_s, u"action=allow"_s,
-                    u"protocol=%1"_s.arg(QLatin1StringView(rule.protocol)),
+            netsh, {u"advfirewall"_s, u"firewall"_s, u"add"_s, u"rule"_s, name, u"dir=in"_s,
+                    u"action=allow"_s, u"protocol=%1"_s.arg(QLatin1StringView(rule.protocol)),
                     u"localport=%1"_s.arg(rule.port), u"profile=domain,private"_s});
-        const QString port = u"%1 %2 (%3)"_s
-                                 .arg(QLatin1StringView(rule.protocol))
+        const QString port = u"%1 %2 (%3)"_s.arg(QLatin1StringView(rule.protocol))
                                  .arg(rule.port)
                                  .arg(QLatin1StringView(rule.what));
         if (added.succeeded())
             opened << port;
         else
-            failed << port + (added.started ? u" code %1"_s.arg(added.exitCode)
-                                            : u' ' + added.error);
+            failed << port + (added.started ? u" code %1"_s.arg(added.exitCode) : u' ' + added.error);
     }
-    note(step, u"ouverts pour les réseaux de domaine et privés : %1"_s
-                       .arg(opened.join(u", "_s)) +
-                   (failed.isEmpty() ? QString()
-                                     : u" ; échec : "_s + failed.join(u", "_s)));
+    note(step, u"ouverts pour les réseaux de domaine et privés : %1"_s.arg(opened.join(u", "_s)) +
+                   (failed.isEmpty() ? QString() : u" ; échec : "_s + failed.join(u", "_s)));
     return true;
 }
 
@@ -275,21 +261,18 @@ bool SqlServerConfiguration::enableTcpIp()
         return true;
     const ProcessResult run = m_platform.runAndWait(
         tool(u"System32\\wbem\\WMIC.exe"_s),
-        {u"/NAMESPACE:\\\\root\\Microsoft\\SqlServer\\ComputerManagement11"_s,
-         u"PATH"_s, u"ServerNetworkProtocol"_s, u"WHERE"_s,
-         u"ProtocolName='Tcp'"_s, u"CALL"_s, u"SetEnable"_s});
-    note(step, run.succeeded()
-                   ? u"protocole TCP activé (pris en compte au redémarrage du service)"_s
-                   : u"échec : "_s +
-                         (run.started ? u"code %1"_s.arg(run.exitCode) : run.error));
+        {u"/NAMESPACE:\\\\root\\Microsoft\\SqlServer\\ComputerManagement11"_s, u"PATH"_s,
+         u"ServerNetworkProtocol"_s, u"WHERE"_s, u"ProtocolName='Tcp'"_s, u"CALL"_s, u"SetEnable"_s});
+    note(step, run.succeeded() ? u"protocole TCP activé (pris en compte au redémarrage du service)"_s
+                               : u"échec : "_s + (run.started ? u"code %1"_s.arg(run.exitCode) : run.error));
     return true;
 }
 
 bool SqlServerConfiguration::firewallOff()
 {
     note(u"desactiver pare-feu"_s,
-         u"non fait : le pare-feu reste actif, seuls les ports %1 sont ouverts"_s
-             .arg(portRules().join(u", "_s)));
+         u"non fait : le pare-feu reste actif, seuls les ports %1 sont ouverts"_s.arg(
+             portRules().join(u", "_s)));
     return true;
 }
 
@@ -318,8 +301,7 @@ bool SqlServerConfiguration::systemLocale()
         break;
     }
     note(step, u"paramètres régionaux du système mis à Arabe (Algérie)"_s);
-    if (m_prompt.confirm(
-            u"Le système va redémarrer pour appliquer les changements. Continuer ?"_s))
+    if (m_prompt.confirm(u"Le système va redémarrer pour appliquer les changements. Continuer ?"_s))
         m_platform.restartSystem();
     return true;
 }

@@ -77,8 +77,8 @@ QString databaseNameProblem(const QString& name)
         return identifier;
     for (const QChar c : {u'\\', u'/', u':', u'*', u'?', u'"', u'<', u'>', u'|'}) {
         if (name.contains(c))
-            return refused(u"« %1 » contient le caractère %2, interdit dans un nom de fichier."_s
-                               .arg(name, c));
+            return refused(
+                u"« %1 » contient le caractère %2, interdit dans un nom de fichier."_s.arg(name, c));
     }
     if (name.endsWith(u'.'))
         return refused(u"« %1 » finit par un point."_s.arg(name));
@@ -96,8 +96,7 @@ QString databaseFolderProblem(const QString& folder, const QString& name)
     if (hasControl(folder))
         return u"Dossier de la base refusé : il contient un caractère de contrôle."_s;
     if (!folder.endsWith(u'\\') && !folder.endsWith(u'/'))
-        return u"Dossier de la base refusé : « %1 » ne finit pas par un séparateur."_s
-            .arg(folder);
+        return u"Dossier de la base refusé : « %1 » ne finit pas par un séparateur."_s.arg(folder);
     if (folder.size() + name.size() + u"_log.ldf"_s.size() > 260)
         return u"Dossier de la base refusé : le chemin des fichiers dépasse 260 caractères."_s;
     return {};
@@ -106,8 +105,7 @@ QString databaseFolderProblem(const QString& folder, const QString& name)
 QString collationProblem(const QString& collation)
 {
     static const QRegularExpression word(u"^[A-Za-z0-9_]{1,128}$"_s);
-    return word.match(collation).hasMatch() ? QString()
-                                            : u"Collation refusée : « %1 »."_s.arg(collation);
+    return word.match(collation).hasMatch() ? QString() : u"Collation refusée : « %1 »."_s.arg(collation);
 }
 
 int compatibilityLevel(const QString& productVersion)
@@ -154,26 +152,23 @@ namespace mssql {
 QString createDatabase(const QString& name, const QString& folder)
 {
     return u"CREATE DATABASE %1 ON PRIMARY (NAME = %2, FILENAME = %3, SIZE = 100MB, FILEGROWTH = 10MB) "
-               "LOG ON (NAME = %4, FILENAME = %5, SIZE = 20MB, FILEGROWTH = 10%)"_s
-        .arg(quoteIdentifier(name), quoteString(name), quoteString(folder + name + u".mdf"_s),
-             quoteString(name + LogSuffix), quoteString(folder + name + u"_log.ldf"_s));
+           "LOG ON (NAME = %4, FILENAME = %5, SIZE = 20MB, FILEGROWTH = 10%)"_s.arg(
+               quoteIdentifier(name), quoteString(name), quoteString(folder + name + u".mdf"_s),
+               quoteString(name + LogSuffix), quoteString(folder + name + u"_log.ldf"_s));
 }
 
 QStringList databaseOptions(const QString& name, const QString& collation, int level)
 {
-    return {alter(name, u"COLLATE "_s + collation),
-            alter(name, u"SET COMPATIBILITY_LEVEL = %1"_s.arg(level)),
-            alter(name, u"SET RECOVERY SIMPLE"_s),
-            alter(name, u"SET MULTI_USER"_s),
-            alter(name, u"SET AUTO_CLOSE OFF"_s),
-            alter(name, u"SET PAGE_VERIFY CHECKSUM"_s),
+    return {alter(name, u"COLLATE "_s + collation), alter(name, u"SET COMPATIBILITY_LEVEL = %1"_s.arg(level)),
+            alter(name, u"SET RECOVERY SIMPLE"_s),  alter(name, u"SET MULTI_USER"_s),
+            alter(name, u"SET AUTO_CLOSE OFF"_s),   alter(name, u"SET PAGE_VERIFY CHECKSUM"_s),
             alter(name, u"SET READ_WRITE"_s)};
 }
 
 QStringList attachDatabase(const QString& name, const QString& dataFile)
 {
-    return {u"CREATE DATABASE %1 ON (FILENAME = %2) FOR ATTACH_REBUILD_LOG"_s
-                .arg(quoteIdentifier(name), quoteString(dataFile)),
+    return {u"CREATE DATABASE %1 ON (FILENAME = %2) FOR ATTACH_REBUILD_LOG"_s.arg(quoteIdentifier(name),
+                                                                                  quoteString(dataFile)),
             alter(name, u"SET NEW_BROKER WITH ROLLBACK IMMEDIATE"_s)};
 }
 
@@ -202,28 +197,28 @@ QString restoreCall(const QString& procedure)
 QString setSaPassword()
 {
     return u"DECLARE @password nvarchar(128) = ?;\n"
-                          "DECLARE @sql nvarchar(max) = N'ALTER LOGIN [sa] WITH PASSWORD = ' "
-                          "+ QUOTENAME(@password, '''');\n"
-                          "EXEC (@sql);"_s;
+           "DECLARE @sql nvarchar(max) = N'ALTER LOGIN [sa] WITH PASSWORD = ' "
+           "+ QUOTENAME(@password, '''');\n"
+           "EXEC (@sql);"_s;
 }
 
 QString createProgramLogin()
 {
     return u"DECLARE @login sysname = ?, @password nvarchar(128) = ?;\n"
-        "IF NOT EXISTS (SELECT 1 FROM sys.server_principals WHERE name = @login)\n"
-        "BEGIN\n"
-        "  DECLARE @sql nvarchar(max) = N'CREATE LOGIN ' + QUOTENAME(@login) + N' WITH PASSWORD = '\n"
-        "    + QUOTENAME(@password, '''') + N', CHECK_POLICY = OFF, CHECK_EXPIRATION = OFF';\n"
-        "  EXEC (@sql);\n"
-        "  SET @sql = N'ALTER SERVER ROLE [sysadmin] ADD MEMBER ' + QUOTENAME(@login);\n"
-        "  EXEC (@sql);\n"
-        "END"_s;
+           "IF NOT EXISTS (SELECT 1 FROM sys.server_principals WHERE name = @login)\n"
+           "BEGIN\n"
+           "  DECLARE @sql nvarchar(max) = N'CREATE LOGIN ' + QUOTENAME(@login) + N' WITH PASSWORD = '\n"
+           "    + QUOTENAME(@password, '''') + N', CHECK_POLICY = OFF, CHECK_EXPIRATION = OFF';\n"
+           "  EXEC (@sql);\n"
+           "  SET @sql = N'ALTER SERVER ROLE [sysadmin] ADD MEMBER ' + QUOTENAME(@login);\n"
+           "  EXEC (@sql);\n"
+           "END"_s;
 }
 
 QString otherSqlLogins()
 {
     return u"SELECT name FROM sys.server_principals WHERE type = 'S' AND name <> N'sa' "
-                          "AND name <> ? AND name NOT LIKE N'%##%' ORDER BY name"_s;
+           "AND name <> ? AND name NOT LIKE N'%##%' ORDER BY name"_s;
 }
 
 QString dropLogin(const QString& login)

@@ -37,8 +37,7 @@ QStringList splitBatches(const QString& script);
 namespace mssql {
 
 inline const QString FindDatabase = u"SELECT name FROM sys.databases WHERE name = ?"_s;
-inline const QString ProductVersion =
-    u"SELECT CAST(SERVERPROPERTY('ProductVersion') AS nvarchar(128))"_s;
+inline const QString ProductVersion = u"SELECT CAST(SERVERPROPERTY('ProductVersion') AS nvarchar(128))"_s;
 inline const QString VersionText = u"SELECT @@VERSION AS 'SQL Server Version';"_s;
 
 // The empty database with its two files in `folder` (which ends with a separator).

@@ -1,10 +1,10 @@
 #include "admin/TData_Creation_Messages.h"
 
+#include "admin/SqlServerStatements.h"
 #include "data/JobHost.h"
+#include "data/TData1.h"
 #include "platform/Platform.h"
 #include "platform/Prompt.h"
-#include "admin/SqlServerStatements.h"
-#include "data/TData1.h"
 
 #include <QDir>
 #include <QFile>
@@ -126,8 +126,7 @@ bool TData_Creation_Messages::CREATE_DATABASE(const QString& name, const QString
     }
     const QString dataFile = folder + name + u".mdf"_s;
     if (QFileInfo::exists(dataFile) &&
-        m_data.prompt().confirm(u"Il existe une BASE Non ATACHER "_s + dataFile +
-                                u" ?"_s))
+        m_data.prompt().confirm(u"Il existe une BASE Non ATACHER "_s + dataFile + u" ?"_s))
         return ATACHE_DATABASE(name, dataFile);
     if (exists) {
         m_data.prompt().message(u"La base de données existe : "_s + name, Prompt::Kind::Warning);
@@ -226,8 +225,7 @@ bool TData_Creation_Messages::SHRINK_DATABASE(const QString& name)
             if (!findDatabase(session, name, &exists, e) || !exists)
                 return exists;
             const QStringList statements = mssql::repairAndShrink(name);
-            progress.setStep(u"Vérification, réparation et réduction de %1"_s.arg(name),
-                             statements.size());
+            progress.setStep(u"Vérification, réparation et réduction de %1"_s.arg(name), statements.size());
             for (int i = 0; i < statements.size(); ++i) {
                 if (!session.exec(statements[i], {}, nullptr, e))
                     return false;
@@ -237,8 +235,7 @@ bool TData_Creation_Messages::SHRINK_DATABASE(const QString& name)
         },
         &error);
     if (error.isEmpty() && !exists) {
-        m_data.prompt().message(u"La base de données n'existe pas : "_s + name,
-                                Prompt::Kind::Warning);
+        m_data.prompt().message(u"La base de données n'existe pas : "_s + name, Prompt::Kind::Warning);
         return false;
     }
     if (!repaired) {
@@ -259,11 +256,9 @@ bool TData_Creation_Messages::createNewDatabase(const QString& name, const QStri
 
     const QString script = m_data.folder().docFolder() + u"/Cree.sql"_s;
     QFile::remove(script);
-    if (!QDir().mkpath(m_data.folder().docFolder()) ||
-        !QFile::copy(u":/packed/CREE.sql"_s, script)) {
-        m_data.prompt().error(
-            CreationError +
-            u"le script de création ne peut pas être écrit dans %1."_s.arg(script));
+    if (!QDir().mkpath(m_data.folder().docFolder()) || !QFile::copy(u":/packed/CREE.sql"_s, script)) {
+        m_data.prompt().error(CreationError +
+                              u"le script de création ne peut pas être écrit dans %1."_s.arg(script));
         return false;
     }
     // The server creates the files; the folder is made here only when it is a path of

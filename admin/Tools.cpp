@@ -35,7 +35,8 @@ QString Tools::findGbak() const
     return search(root);
 }
 
-bool Tools::pack(const QString& zipFile, const QString& file, QString* error, const zip::Progress& progress) const
+bool Tools::pack(const QString& zipFile, const QString& file, QString* error,
+                 const zip::Progress& progress) const
 {
     return zip::packFile(zipFile, file, m_settings.archivePassword, error, progress);
 }
@@ -51,12 +52,13 @@ bool Tools::unpackAll(const QString& zipFile, const QString& folder, QString* er
     return zip::extractAll(zipFile, folder, m_settings.archivePassword, error);
 }
 
-ProcessResult Tools::gbak(const QString& gbak, const QString& mode, const QString& from, const QString& to) const
+ProcessResult Tools::gbak(const QString& gbak, const QString& mode, const QString& from,
+                          const QString& to) const
 {
-    return m_platform.runAndWait(gbak,
-                                 {mode, u"-v"_s, u"-user"_s, m_settings.firebirdUser,
-                                  u"-fetch_password"_s, u"stdin"_s, from, to},
-                                 {}, m_settings.firebirdPassword.toUtf8());
+    return m_platform.runAndWait(
+        gbak,
+        {mode, u"-v"_s, u"-user"_s, m_settings.firebirdUser, u"-fetch_password"_s, u"stdin"_s, from, to}, {},
+        m_settings.firebirdPassword.toUtf8());
 }
 
 ProcessResult Tools::gbakBackup(const QString& gbakPath, const QString& database, const QString& nbk) const
@@ -75,8 +77,7 @@ QString Tools::failure(const QString& what, const ProcessResult& result)
         return u"%1 : le programme n'a pas pu être lancé (%2)."_s.arg(what, result.error);
     QStringList lines = QString::fromLocal8Bit(result.output).split(u'\n', Qt::SkipEmptyParts);
     const QString last = lines.mid(qMax(0, lines.size() - 3)).join(u'\n').trimmed();
-    return u"%1 : échec (code %2).%3"_s
-        .arg(what)
+    return u"%1 : échec (code %2).%3"_s.arg(what)
         .arg(result.exitCode)
         .arg(last.isEmpty() ? QString() : u'\n' + last);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Platform.h"
 #include "admin/ZipArchive.h"
+#include "platform/Platform.h"
 
 #include <QDateTime>
 #include <QString>
@@ -24,7 +24,8 @@ public:
     QString findGbak() const;
 
     // "7z a" and "7z x" of one entry, done in the program. False with a French reason.
-    bool pack(const QString& zipFile, const QString& file, QString* error, const zip::Progress& progress = {}) const;
+    bool pack(const QString& zipFile, const QString& file, QString* error,
+              const zip::Progress& progress = {}) const;
     bool unpack(const QString& zipFile, const QString& entry, const QString& target, QString* error,
                 const zip::Progress& progress = {}) const;
     bool unpackAll(const QString& zipFile, const QString& folder, QString* error) const;
@@ -35,7 +36,8 @@ public:
     static QString failure(const QString& what, const ProcessResult& result);
 
 private:
-    ProcessResult gbak(const QString& gbak, const QString& mode, const QString& from, const QString& to) const;
+    ProcessResult gbak(const QString& gbak, const QString& mode, const QString& from,
+                       const QString& to) const;
 
     Platform& m_platform;
     const Settings& m_settings;

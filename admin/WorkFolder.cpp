@@ -71,8 +71,8 @@ bool WorkFolder::create(const QString& parent, QString* error)
     QByteArray name = QFile::encodeName(root + NewPrefix + u"XXXXXX"_s);
     // mkdtemp makes the folder 0700 whatever the umask.
     if (!::mkdtemp(name.data())) {
-        *error = u"Dossier de travail impossible à créer dans %1 (%2)."_s
-                     .arg(QDir::toNativeSeparators(root), systemError());
+        *error = u"Dossier de travail impossible à créer dans %1 (%2)."_s.arg(QDir::toNativeSeparators(root),
+                                                                              systemError());
         return false;
     }
     const QString made = QFile::decodeName(name);
@@ -81,8 +81,8 @@ bool WorkFolder::create(const QString& parent, QString* error)
     // Locked before it takes the name that the clean-up judges by its lock.
     if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0 ||
         ::rename(name.constData(), QFile::encodeName(final).constData()) != 0) {
-        *error = u"Dossier de travail impossible à préparer dans %1 (%2)."_s
-                     .arg(QDir::toNativeSeparators(root), systemError());
+        *error = u"Dossier de travail impossible à préparer dans %1 (%2)."_s.arg(
+            QDir::toNativeSeparators(root), systemError());
         if (fd >= 0)
             ::close(fd);
         removeTree(made);
@@ -97,8 +97,8 @@ bool WorkFolder::createPrivateFile(const QString& path, QString* error) const
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
     if (fd < 0) {
-        *error = u"Fichier de travail impossible à créer : %1 (%2)."_s
-                     .arg(QDir::toNativeSeparators(path), systemError());
+        *error = u"Fichier de travail impossible à créer : %1 (%2)."_s.arg(QDir::toNativeSeparators(path),
+                                                                           systemError());
         return false;
     }
     ::close(fd);
@@ -108,10 +108,11 @@ bool WorkFolder::createPrivateFile(const QString& path, QString* error) const
 bool WorkFolder::recordOutsideFile(const QString& path, QString* error) const
 {
     QFile note(m_path + OutsideNote);
-    if (!note.open(QIODevice::WriteOnly | QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+    if (!note.open(QIODevice::WriteOnly | QIODevice::Append,
+                   QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
         note.write((path + u'\n').toUtf8()) < 0 || !note.flush()) {
-        *error = u"Fichier de travail impossible à écrire : %1 (%2)."_s
-                     .arg(QDir::toNativeSeparators(note.fileName()), note.errorString());
+        *error = u"Fichier de travail impossible à écrire : %1 (%2)."_s.arg(
+            QDir::toNativeSeparators(note.fileName()), note.errorString());
         return false;
     }
     return true;
@@ -134,8 +135,7 @@ QString leftoverLine(const QString& path)
 
 QString leftoversMessage(const QStringList& paths)
 {
-    return u"Restes de sauvegardes ou de restaurations interrompues supprimés :\n"_s +
-           paths.join(u'\n');
+    return u"Restes de sauvegardes ou de restaurations interrompues supprimés :\n"_s + paths.join(u'\n');
 }
 
 bool publishWithoutReplacing(const QString& file, const QString& target, QString* error)
@@ -144,11 +144,10 @@ bool publishWithoutReplacing(const QString& file, const QString& target, QString
     const QByteArray to = QFile::encodeName(target);
     // A hard link fails when the name is taken, where a rename would replace.
     if (::chmod(from.constData(), 0600) != 0 || ::link(from.constData(), to.constData()) != 0) {
-        *error = errno == EEXIST
-                     ? u"%1 existe déjà : l'archive n'est jamais remplacée."_s
-                           .arg(QDir::toNativeSeparators(target))
-                     : u"%1 ne peut pas être écrit (%2)."_s
-                           .arg(QDir::toNativeSeparators(target), systemError());
+        *error = errno == EEXIST ? u"%1 existe déjà : l'archive n'est jamais remplacée."_s.arg(
+                                       QDir::toNativeSeparators(target))
+                                 : u"%1 ne peut pas être écrit (%2)."_s.arg(QDir::toNativeSeparators(target),
+                                                                            systemError());
         return false;
     }
     ::unlink(from.constData());
@@ -162,7 +161,8 @@ QStringList removeBackupLeftovers(const ProgramFolder& folder)
     const QString archive = folder.archiveFolder();
     const QDir archiveDir(archive);
     const QDateTime newBound = QDateTime::currentDateTimeUtc().addSecs(-WorkFolder::NewFolderBoundSeconds);
-    for (const QFileInfo& entry : archiveDir.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+    for (const QFileInfo& entry :
+         archiveDir.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
         const QString name = entry.fileName();
         const QString path = entry.absoluteFilePath();
         if (entry.isSymLink())
@@ -174,7 +174,8 @@ QStringList removeBackupLeftovers(const ProgramFolder& folder)
         }
         if (!name.startsWith(WorkFolder::WorkPrefix))
             continue;
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+        const int fd =
+            ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0)
             continue;
         const QStringList outside = outsideFiles(path);
@@ -198,8 +199,8 @@ QStringList removeBackupLeftovers(const ProgramFolder& folder)
                                                QRegularExpression::CaseInsensitiveOption);
     for (const QFileInfo& file : archiveDir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
         const QString name = file.fileName();
-        const bool leftover = name.endsWith(u".nbk"_s, Qt::CaseInsensitive) ||
-                              partialZip.match(name).hasMatch();
+        const bool leftover =
+            name.endsWith(u".nbk"_s, Qt::CaseInsensitive) || partialZip.match(name).hasMatch();
         if (leftover && QFile::remove(file.absoluteFilePath()))
             removed << QDir::toNativeSeparators(file.absoluteFilePath());
     }

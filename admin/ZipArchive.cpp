@@ -40,7 +40,7 @@ QString describe(int code)
     switch (code) {
     case ZIP_ER_WRONGPASSWD:
         return u"mot de passe de l'archive incorrect : elle n'est pas chiffrée avec le mot de passe "
-                              "des archives de cette installation"_s;
+               "des archives de cette installation"_s;
     case ZIP_ER_NOPASSWD:
         return u"l'archive demande un mot de passe"_s;
     case ZIP_ER_NOZIP:
@@ -67,7 +67,7 @@ QString describe(zip_error_t* error)
     const int code = zip_error_code_zip(error);
     if (zip_error_system_type(error) == ZIP_ET_SYS)
         return u"%1 (%2)"_s.arg(describe(code),
-                                             QString::fromLocal8Bit(strerror(zip_error_code_system(error))));
+                                QString::fromLocal8Bit(strerror(zip_error_code_system(error))));
     return describe(code);
 }
 
@@ -116,8 +116,7 @@ bool extractIndex(zip_t* archive, zip_uint64_t index, const QString& zipFile, co
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly,
                   QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         zip_fclose(entry);
-        return fail(error, zipFile,
-                    u"impossible d'écrire %1 (%2)"_s.arg(target, out.errorString()));
+        return fail(error, zipFile, u"impossible d'écrire %1 (%2)"_s.arg(target, out.errorString()));
     }
     QByteArray buffer(Chunk, Qt::Uninitialized);
     zip_uint64_t done = 0;
@@ -246,8 +245,7 @@ bool extractEntry(const QString& zipFile, const QString& entry, const QString& t
     } else if (!isEncrypted(archive, zip_uint64_t(index))) {
         fail(error, zipFile,
              u"archive refusée : elle n'est pas chiffrée avec le mot de passe des archives de cette "
-                            "installation (%1 n'est pas chiffré)"_s
-                 .arg(entry));
+             "installation (%1 n'est pas chiffré)"_s.arg(entry));
     } else {
         const Key key(password);
         ok = extractIndex(archive, zip_uint64_t(index), zipFile, target, key, error, progress);

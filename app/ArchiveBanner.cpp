@@ -9,8 +9,7 @@ using namespace Qt::StringLiterals;
 namespace kova {
 
 ArchiveBanner::ArchiveBanner(QWidget* parent)
-    : QFrame(parent), m_text(new QLabel(this)),
-      m_close(new QPushButton(u"Fermer L'Archive"_s, this))
+    : QFrame(parent), m_text(new QLabel(this)), m_close(new QPushButton(u"Fermer L'Archive"_s, this))
 {
     setObjectName(u"Panel_ARCHIVE"_s);
     setStyleSheet(u"#Panel_ARCHIVE { background: #00DF70; }"_s);
@@ -21,8 +20,8 @@ ArchiveBanner::ArchiveBanner(QWidget* parent)
     m_close->setObjectName(u"B_Fermer_Archive"_s);
     m_close->setToolTip(u"Revenir à la base de travail"_s);
     m_close->setStyleSheet(u"QPushButton { background: #F3FFF7; border: 1px solid #0B3D1E;"
-                                          " border-radius: 3px; padding: 5px 12px; font-weight: bold; }"
-                                          "QPushButton:hover { background: white; }"_s);
+                           " border-radius: 3px; padding: 5px 12px; font-weight: bold; }"
+                           "QPushButton:hover { background: white; }"_s);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 6, 10, 6);
     row->addWidget(m_text, 1);

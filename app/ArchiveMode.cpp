@@ -1,10 +1,10 @@
 #include "app/ArchiveMode.h"
 
-#include "app/ArchiveBanner.h"
-#include "platform/Prompt.h"
-#include "data/TData1.h"
 #include "admin/screens/TF_Liste_Archive.h"
+#include "app/ArchiveBanner.h"
 #include "app/TF_PRINCIPAL.h"
+#include "data/TData1.h"
+#include "platform/Prompt.h"
 
 #include <QTabWidget>
 

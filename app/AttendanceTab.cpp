@@ -1,11 +1,11 @@
 #include "app/AttendanceTab.h"
 
 #include "attendance/screens/AttendanceGrid.h"
-#include "reports/preview/AttendanceReportActions.h"
 #include "attendance/screens/AttendanceSheets.h"
-#include "ui/list/GridFilterModel.h"
-#include "platform/Prompt.h"
 #include "data/TData1.h"
+#include "platform/Prompt.h"
+#include "reports/preview/AttendanceReportActions.h"
+#include "ui/list/GridFilterModel.h"
 
 using namespace Qt::StringLiterals;
 
@@ -42,8 +42,7 @@ void wireReports(AttendanceScreen& screen, TData1& data1)
     screen.printPunchStatus = [actions, s, &data1] {
         const int row = s->monthlyGrid()->currentSourceRow();
         if (row < 0) {
-            data1.prompt().message(u"Choisissez d'abord une ligne du mois."_s,
-                                   Prompt::Kind::Information);
+            data1.prompt().message(u"Choisissez d'abord une ligne du mois."_s, Prompt::Kind::Information);
             return;
         }
         const MonthlyResultRow& r = s->monthlyRows().row(row);

@@ -16,9 +16,11 @@ Ribbon::Ribbon(QWidget* parent) : QTabWidget(parent)
     setObjectName(u"Ribbon"_s);
     setDocumentMode(true);
     setFixedHeight(128);
-    setStyleSheet(u"QTabBar::tab { padding: 6px 18px; font-weight: bold; color: #1f3c78; }"
+    setStyleSheet(
+        u"QTabBar::tab { padding: 6px 18px; font-weight: bold; color: #1f3c78; }"
         "QTabBar::tab:selected { background: #ecefff; border-bottom: 3px solid #3e6fd8; }"
-        "QGroupBox { border: 1px solid #c8d3f0; border-radius: 4px; margin-top: 2px; padding: 2px 4px 16px 4px; }"
+        "QGroupBox { border: 1px solid #c8d3f0; border-radius: 4px; margin-top: 2px; padding: 2px 4px 16px "
+        "4px; }"
         "QGroupBox::title { subcontrol-origin: padding; subcontrol-position: bottom center; color: #5a6a8a; }"
         "QToolButton { border: 1px solid transparent; border-radius: 4px; padding: 2px; min-width: 74px; }"
         "QToolButton:hover { background: #dde6ff; border-color: #9fb6f0; }"

@@ -1,15 +1,15 @@
 #include "app/StartupSequence.h"
 
-#include "data/ConnectionStore.h"
 #include "admin/DatabaseBackup.h"
 #include "admin/FolderSetup.h"
-#include "platform/Platform.h"
-#include "platform/Prompt.h"
-#include "platform/SystemLocale.h"
-#include "data/TData1.h"
 #include "admin/Tools.h"
 #include "admin/WorkFolder.h"
 #include "admin/ZipArchive.h"
+#include "data/ConnectionStore.h"
+#include "data/TData1.h"
+#include "platform/Platform.h"
+#include "platform/Prompt.h"
+#include "platform/SystemLocale.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,9 +37,9 @@ const char* const StartupSequence::InternationalKey = "Control Panel\\Internatio
 
 StartupSequence::StartupSequence(Platform& platform, Prompt& prompt, const Settings& settings,
                                  const ProgramFolder& folder, const QString& executablePath)
-    : m_platform(platform), m_prompt(prompt), m_settings(settings), m_folder(folder), m_executable(executablePath)
-{
-}
+    : m_platform(platform), m_prompt(prompt), m_settings(settings), m_folder(folder),
+      m_executable(executablePath)
+{}
 
 QString StartupSequence::expectedExecutableName(const Platform& platform)
 {
@@ -154,12 +154,11 @@ bool StartupSequence::firstStart()
     const QString client = nativeClient(windows64);
     if (!savePacked(AccessScript, true) || !savePacked(AccessInstaller, true) || !savePacked(client, true))
         return false;
-    if (!m_platform.isNativeClientInstalled()
-        && !runStep(u"MsiExec.exe"_s,
-                    {u"/i"_s, client, u"IACCEPTSQLNCLILICENSETERMS=YES"_s, u"/qn"_s}))
+    if (!m_platform.isNativeClientInstalled() &&
+        !runStep(u"MsiExec.exe"_s, {u"/i"_s, client, u"IACCEPTSQLNCLILICENSETERMS=YES"_s, u"/qn"_s}))
         return false;
-    if (!m_platform.isProgramInstalled(u"Microsoft Access database engine 2010 (French)"_s)
-        && !runStep(m_folder.path() + AccessScript, {}))
+    if (!m_platform.isProgramInstalled(u"Microsoft Access database engine 2010 (French)"_s) &&
+        !runStep(m_folder.path() + AccessScript, {}))
         return false;
 
     // The device component: unpacked in the program (the archive password on no command
@@ -212,19 +211,15 @@ bool StartupSequence::firebirdServer()
         report(u"Serveur Firebird absent : lancez la commande d'installation"_s);
         return true;
     }
-    m_platform.startDetached(u"netsh.exe"_s,
-                             {u"advfirewall"_s, u"firewall"_s, u"delete"_s,
-                              u"rule"_s, u"name=\"FIREBIRD_3.0\""_s});
-    if (!savePacked(FirebirdInstaller)
-        || !runStep(m_folder.path() + FirebirdInstaller,
-                    {u"/SP-"_s, u"/VERYSILENT"_s, u"/NORESTART"_s}))
+    m_platform.startDetached(u"netsh.exe"_s, {u"advfirewall"_s, u"firewall"_s, u"delete"_s, u"rule"_s,
+                                              u"name=\"FIREBIRD_3.0\""_s});
+    if (!savePacked(FirebirdInstaller) ||
+        !runStep(m_folder.path() + FirebirdInstaller, {u"/SP-"_s, u"/VERYSILENT"_s, u"/NORESTART"_s}))
         return false;
     QFile::remove(m_folder.path() + FirebirdInstaller);
-    m_platform.startDetached(u"netsh.exe"_s,
-                             {u"advfirewall"_s, u"firewall"_s, u"add"_s,
-                              u"rule"_s, u"name=\"FIREBIRD_3.0\""_s, u"dir=in"_s,
-                              u"action=allow"_s, u"program=\"%1\""_s.arg(FirebirdExe),
-                              u"enable=yes"_s});
+    m_platform.startDetached(u"netsh.exe"_s, {u"advfirewall"_s, u"firewall"_s, u"add"_s, u"rule"_s,
+                                              u"name=\"FIREBIRD_3.0\""_s, u"dir=in"_s, u"action=allow"_s,
+                                              u"program=\"%1\""_s.arg(FirebirdExe), u"enable=yes"_s});
     return true;
 }
 
@@ -233,10 +228,11 @@ void StartupSequence::regionalFormats()
     // The program itself converts with fixed formats; these keep other tools in line.
     const QString key = QString::fromLatin1(InternationalKey);
     const std::pair<const char*, const char*> values[] = {
-        {"sDecimal", "."}, {"sMonDecimalSep", "."}, {"sCurrency", " "},     {"sThousand", " "},
-        {"sMonThousandSep", " "}, {"sDate", "/"}, {"sShortDate", "dd/MM/yyyy"}};
+        {"sDecimal", "."},        {"sMonDecimalSep", "."}, {"sCurrency", " "},          {"sThousand", " "},
+        {"sMonThousandSep", " "}, {"sDate", "/"},          {"sShortDate", "dd/MM/yyyy"}};
     for (const auto& [name, value] : values)
-        m_platform.writeRegistry(RegistryRoot::CurrentUser, key, QString::fromLatin1(name), QString::fromLatin1(value));
+        m_platform.writeRegistry(RegistryRoot::CurrentUser, key, QString::fromLatin1(name),
+                                 QString::fromLatin1(value));
 }
 
 bool StartupSequence::run()
@@ -266,8 +262,8 @@ bool StartupSequence::run()
     // What interrupted backups and restores left behind has just been removed: say so.
     if (!setup.removedLeftovers.isEmpty())
         m_prompt.message(leftoversMessage(setup.removedLeftovers));
-    if (m_platform.needsWindowsPrerequisites() && !QFileInfo::exists(m_folder.path() + u"libmysql.dll"_s)
-        && !savePacked(u"libmysql.dll"_s))
+    if (m_platform.needsWindowsPrerequisites() && !QFileInfo::exists(m_folder.path() + u"libmysql.dll"_s) &&
+        !savePacked(u"libmysql.dll"_s))
         return false;
     if (!setup.prepareEmptyDatabase(&error))
         return fail(error);

@@ -9,7 +9,12 @@ class TF_Confirmer : public QDialog
 {
     Q_OBJECT
 public:
-    enum Answer { Cancel, Yes, ArchiveAndQuit };
+    enum Answer
+    {
+        Cancel,
+        Yes,
+        ArchiveAndQuit
+    };
 
     explicit TF_Confirmer(QWidget* parent = nullptr);
     Answer answer() const { return m_answer; }

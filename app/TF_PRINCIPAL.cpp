@@ -1,16 +1,15 @@
 #include "app/TF_PRINCIPAL.h"
 
 #include "admin/DatabaseBackup.h"
-#include "ui/jobs/JobRunner.h"
-#include "ui/LoadingIndicator.h"
-#include "platform/Platform.h"
-#include "platform/Prompt.h"
 #include "app/Ribbon.h"
 #include "data/TData1.h"
+#include "platform/Platform.h"
+#include "platform/Prompt.h"
+#include "ui/LoadingIndicator.h"
+#include "ui/jobs/JobRunner.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -21,6 +20,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -118,8 +118,7 @@ void TF_PRINCIPAL::buildRibbon()
     Ribbon* r = m_ribbon;
     r->addRibbonTab(u"Fichier"_s);
     r->addGroup(u"Quiter_Changer"_s);
-    QToolButton* quit = r->addCommand(u"B_Quitter"_s, u"Quitter"_s,
-                                      icon(QStyle::SP_DialogCloseButton), true);
+    QToolButton* quit = r->addCommand(u"B_Quitter"_s, u"Quitter"_s, icon(QStyle::SP_DialogCloseButton), true);
     QToolButton* change = r->addCommand(u"B_Changer_Utulisateur"_s, u"Changer Utilisateur"_s,
                                         icon(QStyle::SP_BrowserReload), true);
     r->addGroup(u"Utilisateur"_s);
@@ -130,38 +129,30 @@ void TF_PRINCIPAL::buildRibbon()
     r->addRibbonTab(u"Organisation"_s);
     r->addGroup(u"Paramètres"_s);
     r->addCommand(u"B_TIMING"_s, u"Timing"_s, icon(QStyle::SP_FileDialogDetailedView), true);
-    r->addCommand(u"B_TYPE_TIMING"_s, u"Type Timing"_s, icon(QStyle::SP_FileDialogListView),
-                  true);
-    r->addCommand(u"B_JOURS_FERIES"_s, u"Jours Féries"_s, icon(QStyle::SP_DialogYesButton),
-                  true);
+    r->addCommand(u"B_TYPE_TIMING"_s, u"Type Timing"_s, icon(QStyle::SP_FileDialogListView), true);
+    r->addCommand(u"B_JOURS_FERIES"_s, u"Jours Féries"_s, icon(QStyle::SP_DialogYesButton), true);
     r->addCommand(u"B_GRID_Chargement_Excel"_s, u"Configuration Excel"_s,
                   icon(QStyle::SP_FileDialogContentsView), true);
-    r->addCommand(u"B_POINTEUS"_s, u"POINTEUS"_s, QIcon(u":/icons/pointeus.png"_s),
-                  true);
+    r->addCommand(u"B_POINTEUS"_s, u"POINTEUS"_s, QIcon(u":/icons/pointeus.png"_s), true);
 
     r->addRibbonTab(u"Operation"_s);
     r->addGroup(u"Personnel et pointages"_s);
     r->addCommand(u"B_Effectif"_s, u"Effectif"_s, icon(QStyle::SP_DirIcon), false);
-    r->addCommand(u"B_Pointage"_s, u"Pointage"_s, QIcon(u":/icons/pointage.png"_s),
-                  false);
+    r->addCommand(u"B_Pointage"_s, u"Pointage"_s, QIcon(u":/icons/pointage.png"_s), false);
 
     r->addRibbonTab(u"Archive"_s);
     r->addGroup(u"Sauv & Resto"_s);
-    QToolButton* save = r->addCommand(u"B_Sauvgarger_Base"_s, u"Sauvegarde"_s,
-                                      icon(QStyle::SP_DialogSaveButton), false);
-    r->addCommand(u"B_Restore_base"_s, u"Restauration"_s, icon(QStyle::SP_DialogOpenButton),
-                  false);
+    QToolButton* save =
+        r->addCommand(u"B_Sauvgarger_Base"_s, u"Sauvegarde"_s, icon(QStyle::SP_DialogSaveButton), false);
+    r->addCommand(u"B_Restore_base"_s, u"Restauration"_s, icon(QStyle::SP_DialogOpenButton), false);
     r->addCommand(u"B_Restore_base_Principal"_s, u"Restore base Principal"_s,
                   icon(QStyle::SP_DialogOpenButton), false, false);
-    r->addCommand(u"B_Repare_Base"_s, u"Repare Base"_s, icon(QStyle::SP_DialogResetButton),
-                  false, false);
+    r->addCommand(u"B_Repare_Base"_s, u"Repare Base"_s, icon(QStyle::SP_DialogResetButton), false, false);
 
     r->addRibbonTab(u"A Propos "_s);
     r->addGroup(u"A Propos"_s);
-    r->addCommand(u"B_Telecharger_Mise_a_Jour"_s, u"Mise a Jour"_s,
-                  icon(QStyle::SP_ArrowDown), true);
-    r->addCommand(u"B_a_propos"_s, u"A Propos"_s, icon(QStyle::SP_MessageBoxInformation),
-                  true);
+    r->addCommand(u"B_Telecharger_Mise_a_Jour"_s, u"Mise a Jour"_s, icon(QStyle::SP_ArrowDown), true);
+    r->addCommand(u"B_a_propos"_s, u"A Propos"_s, icon(QStyle::SP_MessageBoxInformation), true);
 
     r->addRibbonTab(u"Administrateur"_s);
     r->setTabVisible(r->count() - 1, false);
@@ -380,8 +371,8 @@ void TF_PRINCIPAL::backup(bool forced)
 {
     DatabaseBackup backup(m_data);
     if (m_data.dialect() == Dialect::SqlServer)
-        backup.Sauvgarger_Base_MSSQL(m_data.IDENTITE().value(u"ARCHIVE_DIRECTORY"_s).toString()
-                                     + m_data.databaseName() + u'\\');
+        backup.Sauvgarger_Base_MSSQL(m_data.IDENTITE().value(u"ARCHIVE_DIRECTORY"_s).toString() +
+                                     m_data.databaseName() + u'\\');
     else if (forced)
         backup.Sauvgarger_Base_FB_Force();
     else
@@ -407,8 +398,7 @@ void TF_PRINCIPAL::Partager_DossierClick()
         QString quoted = principal;
         quoted.remove(u'"');
         script += u"net share \"%DOSSIER%\"=\"%cd%\" /GRANT:\"%1\",FULL\r\n"
-                                 "icacls \"%cd%\" /grant \"%1\":(OI)(CI)F /T\r\n"_s
-                      .arg(quoted);
+                  "icacls \"%cd%\" /grant \"%1\":(OI)(CI)F /T\r\n"_s.arg(quoted);
     }
     script += u"del /f \"%cd%\\Auto_Partage.bat\"\r\n"_s;
     const QString path = m_data.folder().path() + u"Auto_Partage.bat"_s;
@@ -442,8 +432,7 @@ void TF_PRINCIPAL::closeEvent(QCloseEvent* event)
         event->ignore();
         m_closeAfterJob = true;
         if (!m_data.prompt().confirm(u"« %1 » est en cours.\nAttendre sa fin avant de quitter ?\n"
-                                                    "(Non : l'annuler, puis quitter)"_s
-                                         .arg(m_jobs->currentTitle())))
+                                     "(Non : l'annuler, puis quitter)"_s.arg(m_jobs->currentTitle())))
             m_jobs->requestCancel();
         return;
     }
@@ -480,14 +469,15 @@ bool TF_PRINCIPAL::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyRelease)
         return false;
     // Ctrl+Shift with F11 and F12 held: the administrator tab.
-    if (key->key() == Qt::Key_F12 && m_f11Down
-        && (key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) == (Qt::ControlModifier | Qt::ShiftModifier)) {
+    if (key->key() == Qt::Key_F12 && m_f11Down &&
+        (key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) ==
+            (Qt::ControlModifier | Qt::ShiftModifier)) {
         const int admin = m_ribbon->count() - 1;
         m_ribbon->setTabVisible(admin, !m_ribbon->isTabVisible(admin));
         return true;
     }
-    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !edit_observation_P
-        && !qobject_cast<QAbstractButton*>(widget)) {
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !edit_observation_P &&
+        !qobject_cast<QAbstractButton*>(widget)) {
         focusNextChild();
         return true;
     }

@@ -27,9 +27,9 @@ public:
     explicit TF_PRINCIPAL(TData1& data1, QWidget* parent = nullptr);
 
     // Screens and windows of other parts, plugged in by the program (and by tests).
-    std::function<bool()> changeUser;                 // true when another user logged in
-    std::function<void(const QString&)> openCommand;  // a command without a screen of its own here
-    std::function<TF_Confirmer::Answer()> askExit;    // the exit confirmation
+    std::function<bool()> changeUser;                // true when another user logged in
+    std::function<void(const QString&)> openCommand; // a command without a screen of its own here
+    std::function<TF_Confirmer::Answer()> askExit;   // the exit confirmation
 
     // Opens `create()` as a tab titled `caption`, or brings the existing tab forward.
     QWidget* Form_To_cxpagecontrol(const QString& caption, const std::function<QWidget*()>& create);

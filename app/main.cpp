@@ -1,31 +1,31 @@
 // KOVA_ZEVIZEDEZ: prepares the machine, opens the database through the connection
 // dialog and shows the main window.
-#include "app/users/AdminPassword.h"
-#include "app/ArchiveMode.h"
-#include "data/ConnectionStore.h"
-#include "platform/CoreDumps.h"
-#include "admin/screens/DatabaseAdmin.h"
 #include "admin/FolderSetup.h"
-#include "ui/jobs/JobRunner.h"
-#include "ui/LoadingIndicator.h"
-#include "platform/PosixPlatform.h"
-#include "ui/QtFrench.h"
-#include "ui/QtPrompt.h"
 #include "admin/SqlServerExecutor.h"
-#include "data/connect/SsrpBrowser.h"
 #include "admin/TData_Creation_Messages.h"
+#include "admin/screens/DatabaseAdmin.h"
+#include "app/ArchiveMode.h"
+#include "app/AttendanceTab.h"
 #include "app/StartupSequence.h"
+#include "app/TF_PRINCIPAL.h"
+#include "app/users/AdminPassword.h"
+#include "app/users/UsersWindows.h"
+#include "company/TF_IDENTITE.h"
+#include "company/update/TF_Telecharger_Mise_a_Jour.h"
+#include "data/ConnectionStore.h"
 #include "data/TData1.h"
+#include "data/connect/SsrpBrowser.h"
 #include "data/connect/TF_Connecter.h"
 #include "devices/screens/DeviceScreens.h"
+#include "platform/CoreDumps.h"
+#include "platform/PosixPlatform.h"
 #include "schedules/SchedulesWindows.h"
 #include "staff/TF_EFFECTIF.h"
 #include "staff/TF_GRID_Chargement_Excel.h"
-#include "app/AttendanceTab.h"
-#include "company/TF_IDENTITE.h"
-#include "app/TF_PRINCIPAL.h"
-#include "company/update/TF_Telecharger_Mise_a_Jour.h"
-#include "app/users/UsersWindows.h"
+#include "ui/LoadingIndicator.h"
+#include "ui/QtFrench.h"
+#include "ui/QtPrompt.h"
+#include "ui/jobs/JobRunner.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -127,7 +127,8 @@ int main(int argc, char* argv[])
                 return staff;
             });
         } else if (command == u"B_Pointage") {
-            window.Form_To_cxpagecontrol(u"POINTAGFE"_s, [&] { return createAttendanceScreen(data, &window); });
+            window.Form_To_cxpagecontrol(u"POINTAGFE"_s,
+                                         [&] { return createAttendanceScreen(data, &window); });
         } else if (command == u"B_TIMING") {
             window.Form_To_cxpagecontrol(u"TIMING"_s, [&] { return createTimingScreen(data, &window); });
         } else if (command == u"B_TYPE_TIMING") {

@@ -120,9 +120,17 @@ QList<GridColumn<ScheduleWindows>> scheduleColumns()
     using C = GridColumn<ScheduleWindows>;
     return {
         C{u"NOM_TIMING"_s, u"NOM TIMING"_s, [](const ScheduleWindows& w) { return w.nomTiming; }},
-        C{u"MIN_DEBUT"_s, u"Min"_s, [](const ScheduleWindows& w) { return timeText(w.minDebut); }, {}, Centre},
+        C{u"MIN_DEBUT"_s,
+          u"Min"_s,
+          [](const ScheduleWindows& w) { return timeText(w.minDebut); },
+          {},
+          Centre},
         C{u"DEBUT"_s, u"DEBUT"_s, [](const ScheduleWindows& w) { return timeText(w.debut); }, {}, Centre},
-        C{u"MAX_DEBUT"_s, u"Max"_s, [](const ScheduleWindows& w) { return timeText(w.maxDebut); }, {}, Centre},
+        C{u"MAX_DEBUT"_s,
+          u"Max"_s,
+          [](const ScheduleWindows& w) { return timeText(w.maxDebut); },
+          {},
+          Centre},
         C{u"MIN_FIN"_s, u"Min"_s, [](const ScheduleWindows& w) { return timeText(w.minFin); }, {}, Centre},
         C{u"FIN"_s, u"FIN"_s, [](const ScheduleWindows& w) { return timeText(w.fin); }, {}, Centre},
         C{u"MAX_FIN"_s, u"Max"_s, [](const ScheduleWindows& w) { return timeText(w.maxFin); }, {}, Centre},
@@ -155,9 +163,10 @@ QList<GridColumn<DailyRow>> dailyColumns()
         C{u"BLOQUE"_s, u"BLOC"_s, [](const DailyRow& r) { return r.bloque; }},
         C{u"DUREE"_s, u"DUREE"_s, duration(&DailyRow::dureeMs), durationSort(&DailyRow::dureeMs), Centre},
         C{u"RETARD"_s, u"RETARD"_s, duration(&DailyRow::retardMs), durationSort(&DailyRow::retardMs), Centre},
-        C{u"TRAVAIL"_s, u"TRAVAIL"_s, duration(&DailyRow::travailMs), durationSort(&DailyRow::travailMs), Centre},
-        C{u"BREAK_TIME"_s, u"BREAK_TIME"_s, duration(&DailyRow::breakTimeMs), durationSort(&DailyRow::breakTimeMs),
+        C{u"TRAVAIL"_s, u"TRAVAIL"_s, duration(&DailyRow::travailMs), durationSort(&DailyRow::travailMs),
           Centre},
+        C{u"BREAK_TIME"_s, u"BREAK_TIME"_s, duration(&DailyRow::breakTimeMs),
+          durationSort(&DailyRow::breakTimeMs), Centre},
         C{u"T_H"_s, u"T H"_s, duration(&DailyRow::tHMs), durationSort(&DailyRow::tHMs), Centre},
         C{u"PRIX_H"_s, u"PRIX H"_s, [](const DailyRow& r) { return optionalMoneyText(r.prixH); },
           [](const DailyRow& r) { return optionalValue(r.prixH); }, Right},
@@ -181,8 +190,11 @@ QList<GridColumn<MonthlyResultRow>> monthlyColumns()
     using C = GridColumn<MonthlyResultRow>;
     using R = MonthlyResultRow;
     auto counter = [](int MonthlyRow::*field) {
-        return C{{}, {}, [field](const R& r) { return intText(r.result.*field); },
-                 [field](const R& r) { return QVariant(r.result.*field); }, Centre};
+        return C{{},
+                 {},
+                 [field](const R& r) { return intText(r.result.*field); },
+                 [field](const R& r) { return QVariant(r.result.*field); },
+                 Centre};
     };
     auto named = [](C c, const QString& field, const QString& caption) {
         c.field = field;
@@ -200,26 +212,39 @@ QList<GridColumn<MonthlyResultRow>> monthlyColumns()
         C{u"NOM_TIMING"_s, u"NOM TIMING"_s, [](const R& r) { return r.result.nomTiming; }},
     };
     for (int d = 1; d <= 31; ++d)
-        columns << C{u"J_"_s + two(d), u"T "_s + two(d),
-                     [d](const R& r) { return r.result.dayCodes.at(std::size_t(d - 1)); }, {}, Centre};
-    columns << named(counter(&MonthlyRow::F), u"F"_s, u"F"_s) << named(counter(&MonthlyRow::W), u"W"_s, u"W"_s)
-            << named(counter(&MonthlyRow::C), u"C"_s, u"C"_s) << named(counter(&MonthlyRow::P), u"P"_s, u"P"_s)
-            << named(counter(&MonthlyRow::R), u"R"_s, u"R"_s) << named(counter(&MonthlyRow::A), u"A"_s, u"A"_s)
+        columns << C{u"J_"_s + two(d),
+                     u"T "_s + two(d),
+                     [d](const R& r) { return r.result.dayCodes.at(std::size_t(d - 1)); },
+                     {},
+                     Centre};
+    columns << named(counter(&MonthlyRow::F), u"F"_s, u"F"_s)
+            << named(counter(&MonthlyRow::W), u"W"_s, u"W"_s)
+            << named(counter(&MonthlyRow::C), u"C"_s, u"C"_s)
+            << named(counter(&MonthlyRow::P), u"P"_s, u"P"_s)
+            << named(counter(&MonthlyRow::R), u"R"_s, u"R"_s)
+            << named(counter(&MonthlyRow::A), u"A"_s, u"A"_s)
             << named(counter(&MonthlyRow::T_M), u"T_M"_s, u"T_M"_s);
     columns << C{u"TIME_TR"_s, u"TIME_TR"_s, [](const R& r) { return r.display.TIME_TR; }, {}, Centre}
             << C{u"PAYE"_s, u"PAYE"_s, [](const R& r) { return optionalMoneyText(r.result.PAYE); },
                  [](const R& r) { return optionalValue(r.result.PAYE); }, Right}
-            << C{u"PAYE_ARENDI"_s, u"PAYE_ARENDI"_s, [](const R& r) { return moneyText(r.display.PAYE_ARENDI); },
+            << C{u"PAYE_ARENDI"_s, u"PAYE_ARENDI"_s,
+                 [](const R& r) { return moneyText(r.display.PAYE_ARENDI); },
                  [](const R& r) { return QVariant(r.display.PAYE_ARENDI); }, Right}
             << C{u"WEEKDAY1"_s, u"WEEKDAY1"_s, [](const R& r) { return r.weekday1; }, {}, Centre, true}
-            << C{u"JOURS_FERIES_INCLU"_s, u"JOURS FERIES INCLU"_s,
+            << C{u"JOURS_FERIES_INCLU"_s,
+                 u"JOURS FERIES INCLU"_s,
                  [](const R& r) {
                      return r.result.JOURS_FERIES_INCLU ? intText(*r.result.JOURS_FERIES_INCLU) : QString();
                  },
-                 {}, Centre, true};
+                 {},
+                 Centre,
+                 true};
     for (int d = 1; d <= 31; ++d)
-        columns << C{u"R_"_s + two(d), u"R_"_s + two(d),
-                     [d](const R& r) { return r.result.stateCodes.at(std::size_t(d - 1)); }, {}, Centre};
+        columns << C{u"R_"_s + two(d),
+                     u"R_"_s + two(d),
+                     [d](const R& r) { return r.result.stateCodes.at(std::size_t(d - 1)); },
+                     {},
+                     Centre};
     columns << C{u"RETARD"_s, u"RETARD"_s, [](const R& r) { return hoursNumber(r.result.RETARD); },
                  [](const R& r) { return optionalValue(r.result.RETARD); }, Right}
             << C{u"TIME_RD"_s, u"TIME_RD"_s, [](const R& r) { return r.display.TIME_RD; }, {}, Centre}
@@ -228,7 +253,8 @@ QList<GridColumn<MonthlyResultRow>> monthlyColumns()
     for (int d = 1; d <= 31; ++d)
         columns << C{u"PRIX_H_J_"_s + two(d), u"PRIX_"_s + two(d),
                      [d](const R& r) { return optionalMoneyText(r.result.dayRates.at(std::size_t(d - 1))); },
-                     [d](const R& r) { return optionalValue(r.result.dayRates.at(std::size_t(d - 1))); }, Right};
+                     [d](const R& r) { return optionalValue(r.result.dayRates.at(std::size_t(d - 1))); },
+                     Right};
     return columns;
 }
 

@@ -278,8 +278,7 @@ int DailyComputation::run(const QStringList& schedules, DbError* error, const Pr
 
 QList<NamedSql> DailyComputation::sqlTexts()
 {
-    return {NamedSql::of(u"TIMING"_s, SchedulesSql),
-            NamedSql::of(u"DEL_POINTAGE_P"_s, DeleteDailySql),
+    return {NamedSql::of(u"TIMING"_s, SchedulesSql), NamedSql::of(u"DEL_POINTAGE_P"_s, DeleteDailySql),
             NamedSql::of(u"TRANSFERT"_s, TransferSql)};
 }
 

@@ -159,8 +159,7 @@ void calculateDailyFields(DailyRow& row)
 NamedSql DailyView::readSql(const SqlFilter& filter)
 {
     auto narrowed = [&filter](Dialect dialect) {
-        return filter.appliedTo(DailyViewSql.forDialect(dialect), dialect, u"P"_s,
-                                SqlFilter::Clause::And);
+        return filter.appliedTo(DailyViewSql.forDialect(dialect), dialect, u"P"_s, SqlFilter::Clause::And);
     };
     return {u"POINTAGE_P"_s, narrowed(Dialect::Firebird), narrowed(Dialect::SqlServer)};
 }

@@ -51,7 +51,7 @@ struct DailyRow
     // Named from the real punches by DayAnomalies (empty on a clean day).
     QString anomalie;
     QList<QDateTime> punches; // the day's real punches, in time order
-    QDateTime missingAt;      // the reference of the punch to add: the end's for a missing exit, else the start's
+    QDateTime missingAt; // the reference of the punch to add: the end's for a missing exit, else the start's
 };
 
 // T_H, SOMME_BR and SOMME of a row read from the view.

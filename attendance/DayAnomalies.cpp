@@ -29,10 +29,10 @@ struct PairedDay
     QDateTime endReference;
     QDateTime arrivalOpen, arrivalClose, departureOpen, departureClose;
     QDateTime breakStart, breakEnd; // invalid without a placed break
-    QDateTime startPick; // invalid when the start is no real punch
+    QDateTime startPick;            // invalid when the start is no real punch
     QDateTime endPick;
-    bool outside = false; // owns a punch that nothing uses
-    bool closePair = false;  // owns one of two punches less than 2 minutes apart
+    bool outside = false;   // owns a punch that nothing uses
+    bool closePair = false; // owns one of two punches less than 2 minutes apart
 
     bool spans(const QDateTime& t) const { return open <= t && t <= close; }
     bool uses(const QDateTime& t) const
@@ -126,7 +126,8 @@ void nameRow(DailyRow& row, const PairedDay& day, qsizetype self, const QList<QD
     row.missingAt = day.startReference;
 
     AnomalyKind kind = AnomalyKind::None;
-    const bool samePunch = day.startPick.isValid() && day.startPick == day.endPick && own.contains(day.startPick);
+    const bool samePunch =
+        day.startPick.isValid() && day.startPick == day.endPick && own.contains(day.startPick);
     if (own.isEmpty()) {
         if (isWorkingDay(row))
             kind = AnomalyKind::AbsentWorkday;
@@ -137,7 +138,8 @@ void nameRow(DailyRow& row, const PairedDay& day, qsizetype self, const QList<QD
             lone = day.startPick;
         else if (distinctPunches(own) != 1 && own.contains(day.endPick))
             lone = day.endPick;
-        const bool isEntry = std::llabs(lone.msecsTo(day.startReference)) <= std::llabs(lone.msecsTo(day.endReference));
+        const bool isEntry =
+            std::llabs(lone.msecsTo(day.startReference)) <= std::llabs(lone.msecsTo(day.endReference));
         kind = isEntry ? AnomalyKind::MissingExit : AnomalyKind::MissingEntry;
         row.missingAt = isEntry ? day.endReference : day.startReference;
     } else if (day.outside) {
@@ -185,8 +187,8 @@ void nameStaffRows(const ExplainData& data, const QString& matricule, const QDat
         qint64 nearest = 0;
         for (qsizetype i = 0; i < paireds.size(); ++i) {
             const PairedDay& p = paireds.at(i);
-            for (const auto& [pick, reference] : {std::pair(p.startPick, p.startReference),
-                                                  std::pair(p.endPick, p.endReference)}) {
+            for (const auto& [pick, reference] :
+                 {std::pair(p.startPick, p.startReference), std::pair(p.endPick, p.endReference)}) {
                 const qint64 distance = std::llabs(t.msecsTo(reference));
                 if (pick == t && (taker < 0 || distance < nearest)) {
                     taker = i;
@@ -215,7 +217,8 @@ void nameStaffRows(const ExplainData& data, const QString& matricule, const QDat
         if (owner < 0)
             continue;
         ownedBy[owner] << t;
-        const bool used = std::any_of(paireds.cbegin(), paireds.cend(), [&t](const PairedDay& p) { return p.uses(t); });
+        const bool used =
+            std::any_of(paireds.cbegin(), paireds.cend(), [&t](const PairedDay& p) { return p.uses(t); });
         if (!used)
             paireds[owner].outside = true;
     }

@@ -84,7 +84,8 @@ int weekdayNumber(const QDate& day, Dialect dialect)
 bool isLeaveDay(const QList<ExplainLeave>& periods, const QDate& day)
 {
     return std::any_of(periods.cbegin(), periods.cend(), [&day](const ExplainLeave& v) {
-        return v.debut.isValid() && v.fin.isValid() && v.debut <= day && day <= v.fin && day <= v.debut.addDays(60);
+        return v.debut.isValid() && v.fin.isValid() && v.debut <= day && day <= v.fin &&
+               day <= v.debut.addDays(60);
     });
 }
 
@@ -110,7 +111,8 @@ void fillViewColumns(const ExplainData& data, DayExplanation& e)
     row.joursFeriesInclu = s.joursFeriesInclu;
 
     const QString number = QString::number(weekdayNumber(e.jour, data.dialect));
-    row.weekend = (QLatin1Char(',') + s.weekday1 + QLatin1Char(',')).contains(QLatin1Char(',') + number + QLatin1Char(','))
+    row.weekend = (QLatin1Char(',') + s.weekday1 + QLatin1Char(','))
+                          .contains(QLatin1Char(',') + number + QLatin1Char(','))
                       ? u"W"_s
                       : QString();
     row.travailMs = asTimeOfDay(std::llabs(row.dureeMs - row.retardMs));
@@ -120,9 +122,7 @@ void fillViewColumns(const ExplainData& data, DayExplanation& e)
     row.fetes = holiday != data.holidays.cend() && holiday->has_value() ? **holiday : QString();
     row.f = holiday != data.holidays.cend() && holiday->has_value() ? u"F"_s : QString();
     row.conge = isLeaveDay(data.leaveByStaff.value(e.matricule), e.jour) ? u"C"_s : QString();
-    row.etat = row.retardMs == 0 ? u"P"_s
-               : row.retardMs == row.dureeMs ? u"A"_s
-                                              : u"R"_s;
+    row.etat = row.retardMs == 0 ? u"P"_s : row.retardMs == row.dureeMs ? u"A"_s : u"R"_s;
     calculateDailyFields(row);
 
     MonthlyBuilder month;
@@ -135,8 +135,9 @@ void fillViewColumns(const ExplainData& data, DayExplanation& e)
 
 QDateTime DayExplanation::startPunch() const
 {
-    return outcome == Outcome::Row || outcome == Outcome::NotAssigned ? midnight(jour).addMSecs(start.pickedMs)
-                                                                      : QDateTime();
+    return outcome == Outcome::Row || outcome == Outcome::NotAssigned
+               ? midnight(jour).addMSecs(start.pickedMs)
+               : QDateTime();
 }
 
 QDateTime DayExplanation::endPunch() const
@@ -218,7 +219,8 @@ DayExplanation explainDay(const ExplainData& data, const QString& matricule, con
     // The row is kept when a line of the type covers the date of the retained start.
     const QDate startDate = e.row.debut.date();
     for (const ExplainLine& line : data.linesByType.value(*staff->type)) {
-        if (line.schedule == s.name && line.fin.isValid() && line.debut <= startDate && startDate <= line.fin) {
+        if (line.schedule == s.name && line.fin.isValid() && line.debut <= startDate &&
+            startDate <= line.fin) {
             e.coveringLine = line;
             break;
         }
@@ -235,7 +237,8 @@ QStringList schedulesOfStaff(const ExplainData& data, const QString& matricule)
         return names;
     const QList<ExplainLine> lines = data.linesByType.value(*staff->type);
     for (const ExplainSchedule& s : data.schedules)
-        if (std::any_of(lines.cbegin(), lines.cend(), [&s](const ExplainLine& l) { return l.schedule == s.name; }))
+        if (std::any_of(lines.cbegin(), lines.cend(),
+                        [&s](const ExplainLine& l) { return l.schedule == s.name; }))
             names << s.name;
     return names;
 }

@@ -79,7 +79,7 @@ struct ExplainData
     QHash<QDate, std::optional<QString>> holidays; // day -> FETES (empty optional: no name)
     QHash<QString, QList<ExplainLeave>> leaveByStaff;
     QHash<QString, QList<ExplainPunch>> punchesByStaff; // sorted by time
-    QDate firstDay; // the punches held cover firstDay - 1 to lastDay + 2
+    QDate firstDay;                                     // the punches held cover firstDay - 1 to lastDay + 2
     QDate lastDay;
 
     const ExplainSchedule* schedule(const QString& name) const;
@@ -91,7 +91,8 @@ std::optional<ExplainData> loadExplainData(const DbRef& db, const QDate& first, 
                                            const QString& matricule, DbError* error);
 
 // How the punch taken for the start or the end was chosen.
-enum class PickRule {
+enum class PickRule
+{
     Exact, // a punch at the reference itself
     Above, // the nearest is after the reference (or a tie, which goes to the later one)
     Below, // the nearest is before the reference
@@ -110,12 +111,13 @@ struct PickedPunch
     qint64 distanceMs = 0;
     qint64 pickedMs = 0; // the punch taken
     PickRule rule = PickRule::Exact;
-    bool snapped = false;  // inside its window: taken as the reference
-    qint64 retainedMs = 0; // what is stored
+    bool snapped = false;   // inside its window: taken as the reference
+    qint64 retainedMs = 0;  // what is stored
     qint64 deviationMs = 0; // |retained - reference|
 };
 
-enum class BreakCase {
+enum class BreakCase
+{
     NoBreak,   // no break length, or the break is not placed
     Outside,   // begins at or after the retained end, or ends at or before the retained start
     Whole,     // lies wholly between the retained start and end
@@ -136,14 +138,15 @@ struct ExplainCandidate
 // One day of one staff member under one schedule, worked out step by step.
 struct DayExplanation
 {
-    enum class Outcome {
-        Row,               // a daily row exists
-        UnknownStaff,      // the number is no staff member
-        NoType,            // the staff member has no schedule type
-        NoPunch,           // no punch dated that day
-        UnknownSchedule,   // no schedule of that name
+    enum class Outcome
+    {
+        Row,                // a daily row exists
+        UnknownStaff,       // the number is no staff member
+        NoType,             // the staff member has no schedule type
+        NoPunch,            // no punch dated that day
+        UnknownSchedule,    // no schedule of that name
         IncompleteSchedule, // start, end or length missing
-        NotAssigned,       // no line of the type covers the date of the retained start
+        NotAssigned,        // no line of the type covers the date of the retained start
     };
 
     QString matricule;
@@ -157,15 +160,15 @@ struct DayExplanation
     QList<ExplainCandidate> candidates; // from the day before to two days after, in time order
     PickedPunch start;
     PickedPunch end;
-    qint64 deviationMs = 0; // R_MIN
+    qint64 deviationMs = 0;  // R_MIN
     bool lateCapped = false; // deviation at least the length: lateness is the length
     BreakCase breakCase = BreakCase::NoBreak;
     qint64 breakStartMs = 0; // from the day's midnight
     qint64 breakEndMs = 0;
 
-    DailyRow row;        // the daily view's row as this explanation computes it
-    QString dayCode;     // J_nn of the monthly result
-    QString stateCode;   // R_nn
+    DailyRow row;                // the daily view's row as this explanation computes it
+    QString dayCode;             // J_nn of the monthly result
+    QString stateCode;           // R_nn
     bool rateIsComplete = false; // PRIX_H_C (day worked in full) rather than PRIX_H
 
     // The retained punches, as instants (the start and end punches taken, before snapping).

@@ -44,8 +44,8 @@ QString differences(const DailyRow& stored, const DailyRow& explained)
     compare("CONGE", stored.conge, explained.conge);
     compare("MOIS", stored.mois, explained.mois);
     if (std::abs(stored.somme - explained.somme) >= 0.005)
-        out << u"SOMME stocké %1, expliqué %2"_s
-                   .arg(QString::number(stored.somme, 'f', 2), QString::number(explained.somme, 'f', 2));
+        out << u"SOMME stocké %1, expliqué %2"_s.arg(QString::number(stored.somme, 'f', 2),
+                                                     QString::number(explained.somme, 'f', 2));
     return out.join(u"; "_s);
 }
 
@@ -75,8 +75,7 @@ std::optional<ExplainCheck> checkDailyRows(const DbRef& db, const QString& month
         first = QDate::fromString(month + u"-01"_s, u"yyyy-MM-dd"_s);
         if (!first.isValid()) {
             if (error)
-                *error = {u"mois invalide : « %1 » (attendu AAAA-MM)"_s.arg(month), {},
-                          u"checkDailyRows"_s};
+                *error = {u"mois invalide : « %1 » (attendu AAAA-MM)"_s.arg(month), {}, u"checkDailyRows"_s};
             return std::nullopt;
         }
         last = first.addMonths(1).addDays(-1);
@@ -90,8 +89,10 @@ std::optional<ExplainCheck> checkDailyRows(const DbRef& db, const QString& month
     if (!month.isEmpty())
         ofMonth.add(u"MOIS"_s, {month});
     const bool read = view.forEach(
-        [&stored](const DailyRow& r) { stored.emplace(RowKey{r.matricule, r.nomTiming, r.jour}, r); }, error,
-        ofMonth);
+        [&stored](const DailyRow& r) {
+            stored.emplace(RowKey{r.matricule, r.nomTiming, r.jour}, r);
+        },
+        error, ofMonth);
     if (!read)
         return std::nullopt;
 
@@ -137,8 +138,8 @@ std::optional<ExplainCheck> checkDailyRows(const DbRef& db, const QString& month
     }
     for (const auto& [key, row] : explained)
         if (!stored.count(key))
-            disagree(key, u"ligne expliquée absente des lignes stockées (début %1)"_s
-                              .arg(dateTimeText(row.debut)));
+            disagree(key, u"ligne expliquée absente des lignes stockées (début %1)"_s.arg(
+                              dateTimeText(row.debut)));
     return check;
 }
 

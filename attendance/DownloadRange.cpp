@@ -37,10 +37,10 @@ DayRange loadDownloadRange(Platform& platform, const QDate& today)
 
 bool saveDownloadRange(Platform& platform, const DayRange& range)
 {
-    const bool first =
-        platform.writeRegistry(RegistryRoot::CurrentUser, RangeKey, FirstValue, range.first.toString(Qt::ISODate));
-    const bool last =
-        platform.writeRegistry(RegistryRoot::CurrentUser, RangeKey, LastValue, range.last.toString(Qt::ISODate));
+    const bool first = platform.writeRegistry(RegistryRoot::CurrentUser, RangeKey, FirstValue,
+                                              range.first.toString(Qt::ISODate));
+    const bool last = platform.writeRegistry(RegistryRoot::CurrentUser, RangeKey, LastValue,
+                                             range.last.toString(Qt::ISODate));
     return first && last;
 }
 

@@ -18,9 +18,9 @@ QString resultColumns(const QString& table = {})
 {
     const QString t = table.isEmpty() ? QString() : table + QLatin1Char('.');
     return u"%1MATRICULE, %1MOIS, %1NOM_TIMING, %2, %1P, %1R, %1A, %1T_M, %1W, %1C, %1F, "
-                          "%1PRIX_H, %1T_H, %1PAYE, %1JOURS_FERIES_INCLU, %3, %1RETARD, %4"_s
-        .arg(t, dayColumnList(u"J_"_s, table), dayColumnList(u"R_"_s, table),
-             dayColumnList(u"Prix_H_J_"_s, table));
+           "%1PRIX_H, %1T_H, %1PAYE, %1JOURS_FERIES_INCLU, %3, %1RETARD, %4"_s.arg(
+               t, dayColumnList(u"J_"_s, table), dayColumnList(u"R_"_s, table),
+               dayColumnList(u"Prix_H_J_"_s, table));
 }
 
 constexpr int ResultColumnCount = 3 + 31 + 7 + 4 + 31 + 1 + 31;
@@ -37,26 +37,23 @@ QString insertSql()
 // and the schedule's weekend days, wrapped so that a condition on any column can follow.
 NamedSql resultSql()
 {
-    const QString inner =
-        u"SELECT %1,\n"
-                       "  %2 AS NOM_PRENOM,\n"
-                       "  E.ETABLISSEMENT,\n"
-                       "  E.DEPARTEMENT,\n"
-                       "  CAST(CASE WHEN E.BLOQUE = 0 THEN 'ACTIVE' ELSE 'BLOQUE' END AS %3) AS BLOQUE,\n"
-                       "  E.N_POINTEUS,\n"
-                       "  T.WEEKDAY1\n"
-                       "FROM RESULT A\n"
-                       "JOIN EFFECTIF E ON E.MATRICULE = A.MATRICULE\n"
-                       "LEFT JOIN TIMING T ON T.NOM_TIMING = A.NOM_TIMING"_s;
-    const QString outer =
-        u"SELECT X.* FROM (\n%1) X\nORDER BY X.MOIS, X.MATRICULE, X.NOM_TIMING"_s;
+    const QString inner = u"SELECT %1,\n"
+                          "  %2 AS NOM_PRENOM,\n"
+                          "  E.ETABLISSEMENT,\n"
+                          "  E.DEPARTEMENT,\n"
+                          "  CAST(CASE WHEN E.BLOQUE = 0 THEN 'ACTIVE' ELSE 'BLOQUE' END AS %3) AS BLOQUE,\n"
+                          "  E.N_POINTEUS,\n"
+                          "  T.WEEKDAY1\n"
+                          "FROM RESULT A\n"
+                          "JOIN EFFECTIF E ON E.MATRICULE = A.MATRICULE\n"
+                          "LEFT JOIN TIMING T ON T.NOM_TIMING = A.NOM_TIMING"_s;
+    const QString outer = u"SELECT X.* FROM (\n%1) X\nORDER BY X.MOIS, X.MATRICULE, X.NOM_TIMING"_s;
     const QString columns = resultColumns(u"A"_s);
-    return {
-        u"RESULT_SQL"_s,
-        outer.arg(inner.arg(columns, u"COALESCE(E.NOM, '') || ' ' || COALESCE(E.PRENOM, '')"_s,
-                            u"VARCHAR(6)"_s)),
-        outer.arg(inner.arg(columns, u"COALESCE(E.NOM, '') + ' ' + COALESCE(E.PRENOM, '')"_s,
-                            u"nvarchar(6)"_s))};
+    return {u"RESULT_SQL"_s,
+            outer.arg(inner.arg(columns, u"COALESCE(E.NOM, '') || ' ' || COALESCE(E.PRENOM, '')"_s,
+                                u"VARCHAR(6)"_s)),
+            outer.arg(inner.arg(columns, u"COALESCE(E.NOM, '') + ' ' + COALESCE(E.PRENOM, '')"_s,
+                                u"nvarchar(6)"_s))};
 }
 
 NamedSql insertNamedSql()

@@ -29,8 +29,7 @@ bool isKeyViolation(const QSqlError& error)
 
 QString punchText(const Punch& punch)
 {
-    return u"%1 %2"_s.arg(punch.matricule,
-                                       punch.moment.toString(u"dd/MM/yyyy HH:mm:ss"_s));
+    return u"%1 %2"_s.arg(punch.matricule, punch.moment.toString(u"dd/MM/yyyy HH:mm:ss"_s));
 }
 
 } // namespace
@@ -59,14 +58,11 @@ QString PunchBatch::text(Dialect dialect, int rows, const QString& state)
     }
     sql = u"EXECUTE BLOCK ("_s;
     for (int i = 0; i < rows; ++i)
-        sql += u"%1M%2 VARCHAR(20) = ?, T%2 TIMESTAMP = ?"_s
-                   .arg(i == 0 ? QString() : u", "_s)
-                   .arg(i);
+        sql += u"%1M%2 VARCHAR(20) = ?, T%2 TIMESTAMP = ?"_s.arg(i == 0 ? QString() : u", "_s).arg(i);
     sql += u") AS BEGIN"_s;
     for (int i = 0; i < rows; ++i)
-        sql += u" INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES (:M%1, :T%1, '%2');"_s
-                   .arg(i)
-                   .arg(letter);
+        sql += u" INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES (:M%1, :T%1, '%2');"_s.arg(i).arg(
+            letter);
     return sql + u" END"_s;
 }
 
@@ -135,8 +131,7 @@ bool PunchBatch::insertOneByOne(const QList<Punch>& punches, qsizetype from, qsi
     const QString oneRow = oneRowText(m_state);
     if (!one.prepare(oneRow)) {
         if (error)
-            *error = {one.lastError().text(), oneRow,
-                      u"PunchBatch::insertOneByOne"_s};
+            *error = {one.lastError().text(), oneRow, u"PunchBatch::insertOneByOne"_s};
         return false;
     }
     for (qsizetype i = from; i < from + count; ++i) {
@@ -149,9 +144,8 @@ bool PunchBatch::insertOneByOne(const QList<Punch>& punches, qsizetype from, qsi
                 *error = {one.lastError().text(), oneRow, u"PunchBatch::insertOneByOne"_s};
             return false;
         }
-        refused->insert(i,
-                        u"Pointage %1 non enregistré, déjà présent dans la table. Détail : %2"_s
-                            .arg(punchText(punches.at(i)), one.lastError().text()));
+        refused->insert(i, u"Pointage %1 non enregistré, déjà présent dans la table. Détail : %2"_s.arg(
+                               punchText(punches.at(i)), one.lastError().text()));
     }
     return true;
 }

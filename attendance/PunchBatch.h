@@ -4,8 +4,8 @@
 #include "devices/Punch.h"
 
 #include <QHash>
-#include <QSqlQuery>
 #include <QList>
+#include <QSqlQuery>
 #include <QString>
 
 #include <functional>

@@ -63,14 +63,14 @@ QList<Punch> readClock(U_ZkTeco& devices, const DeviceRow& row, const DownloadRe
     for (Punch& punch : log.punches) {
         if (punch.matricule.size() > MatriculeWidth) {
             ++clock.rejected;
-            clock.issues << u"Pointeuse %1 : matricule trop long ignoré : %2"_s.arg(clock.address, punch.matricule);
+            clock.issues << u"Pointeuse %1 : matricule trop long ignoré : %2"_s.arg(clock.address,
+                                                                                    punch.matricule);
             continue;
         }
         punches.append(std::move(punch));
     }
-    progress.setStep(label(clock) +
-                     (log.delivered ? u" : %1 enregistrement(s) reçu(s)"_s.arg(log.recordsRead)
-                                    : u" : non lue (%1)"_s.arg(clock.reason)));
+    progress.setStep(label(clock) + (log.delivered ? u" : %1 enregistrement(s) reçu(s)"_s.arg(log.recordsRead)
+                                                   : u" : non lue (%1)"_s.arg(clock.reason)));
     return punches;
 }
 
@@ -82,12 +82,10 @@ QString keptBecause(const QList<ClockOutcome>& clocks, const QList<bool>& passes
             missing << u"%1 (%2)"_s.arg(clocks[c].number, clocks[c].reason);
     if (missing.size() == 1)
         return u"Pointages précédents conservés : la pointeuse %1 n'a pas livré son journal ; "
-                              "les pointages lus ont été ajoutés sans rien supprimer."_s
-            .arg(missing.first());
+               "les pointages lus ont été ajoutés sans rien supprimer."_s.arg(missing.first());
     if (!missing.isEmpty())
         return u"Pointages précédents conservés : les pointeuses %1 n'ont pas livré leur journal ; "
-                   "les pointages lus ont été ajoutés sans rien supprimer."_s
-            .arg(missing.join(u", "_s));
+               "les pointages lus ont été ajoutés sans rien supprimer."_s.arg(missing.join(u", "_s));
     if (!anyDelivered)
         return u"Pointages précédents conservés : aucune pointeuse n'a livré son journal."_s;
     return {};
@@ -129,8 +127,8 @@ bool storePunches(const DbRef& db, const DownloadRequest& request, const QList<Q
     }
     if (!written.stored) {
         report.error =
-            u"Les pointages n'ont pas pu être enregistrés ; la table est restée comme avant. Détail : %1"_s.arg(
-                written.error.text);
+            u"Les pointages n'ont pas pu être enregistrés ; la table est restée comme avant. Détail : %1"_s
+                .arg(written.error.text);
         return true;
     }
     for (qsizetype i = 0; i < write.punches.size(); ++i) {
@@ -182,8 +180,7 @@ QStringList DownloadReport::summaryLines() const
         QString line = label(clock);
         if (clock.delivered)
             line += u" : lue, %1 enregistrement(s) reçu(s), %2 pointage(s) ajouté(s), %3 doublon(s) "
-                        "ignoré(s), %4 rejeté(s)"_s
-                        .arg(clock.recordsRead)
+                    "ignoré(s), %4 rejeté(s)"_s.arg(clock.recordsRead)
                         .arg(clock.added)
                         .arg(clock.duplicates)
                         .arg(clock.rejected);
@@ -253,8 +250,7 @@ DownloadReport runPunchDownload(const DbRef& db, const DownloadRequest& request,
     DbError error;
     const std::optional<QList<DeviceRow>> rows = devices.deviceRows(&error);
     if (!rows) {
-        report.error =
-            u"Le registre des pointeuses n'a pas pu être lu. Détail : %1"_s.arg(error.text);
+        report.error = u"Le registre des pointeuses n'a pas pu être lu. Détail : %1"_s.arg(error.text);
         return report;
     }
     QList<QList<Punch>> read;
@@ -276,7 +272,8 @@ DownloadReport runPunchDownload(const DbRef& db, const DownloadRequest& request,
     if (!storePunches(db, request, read, passesZk, report, progress))
         return report;
     // The fill and the computation run whatever the clocks did.
-    const PunchFollowUp after = fillAndCompute(db, {request.holder, &progress, request.lockWaitSeconds}, progress);
+    const PunchFollowUp after =
+        fillAndCompute(db, {request.holder, &progress, request.lockWaitSeconds}, progress);
     report.filled = after.filled;
     report.computed = after.computed;
     report.placeholders = after.counts.placeholders;

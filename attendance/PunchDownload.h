@@ -2,8 +2,8 @@
 
 #include "attendance/AttendanceComputation.h"
 #include "data/JobProgress.h"
-#include "devices/TimeClockDevice.h"
 #include "data/WorkLock.h"
+#include "devices/TimeClockDevice.h"
 
 #include <QDate>
 #include <QList>

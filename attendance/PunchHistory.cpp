@@ -109,11 +109,13 @@ bool PunchHistory::addTypedPunch(const QString& matricule, const QDateTime& temp
     if (!transaction.isActive())
         return refuse(error, u"la transaction n'a pas pu commencer"_s, "PunchHistory::addTypedPunch");
     return PunchStore(m_db).addPunch(matricule, temps, error) &&
-           record(PunchAction::Added, matricule, temps, u"R"_s, author, reason, error) && transaction.commit(error);
+           record(PunchAction::Added, matricule, temps, u"R"_s, author, reason, error) &&
+           transaction.commit(error);
 }
 
-bool PunchHistory::deleteTypedPunch(const QString& matricule, const QDateTime& temps, const WorkHolder& author,
-                                    const QString& reason, bool* deleted, DbError* error)
+bool PunchHistory::deleteTypedPunch(const QString& matricule, const QDateTime& temps,
+                                    const WorkHolder& author, const QString& reason, bool* deleted,
+                                    DbError* error)
 {
     *deleted = false;
     if (const QString problem = reasonProblem(reason); !problem.isEmpty())
@@ -130,20 +132,22 @@ bool PunchHistory::deleteTypedPunch(const QString& matricule, const QDateTime& t
     const QVariant state = q.value(0).isNull() ? nullText() : q.value(0);
     q.finish();
     if (!PunchStore(m_db).deletePunch(matricule, temps, error) ||
-        !record(PunchAction::Deleted, matricule, temps, state, author, reason, error) || !transaction.commit(error))
+        !record(PunchAction::Deleted, matricule, temps, state, author, reason, error) ||
+        !transaction.commit(error))
         return false;
     *deleted = true;
     return true;
 }
 
 bool PunchHistory::record(PunchAction action, const QString& matricule, const QDateTime& temps,
-                          const QVariant& pointage1, const WorkHolder& author, const QString& reason, DbError* error)
+                          const QVariant& pointage1, const WorkHolder& author, const QString& reason,
+                          DbError* error)
 {
     QSqlQuery q(m_db.db);
     const QVariantList who = authorValues(author);
     return execSql(q, InsertSql.forDialect(m_db.dialect),
-                   {actionCode(action), matricule, toDbDateTime(temps), pointage1, who[0], who[1], reason.trimmed(),
-                    nullText(), nullInt(), nullInt()},
+                   {actionCode(action), matricule, toDbDateTime(temps), pointage1, who[0], who[1],
+                    reason.trimmed(), nullText(), nullInt(), nullInt()},
                    error, "PunchHistory::record");
 }
 
@@ -158,7 +162,8 @@ bool PunchHistory::recordSummary(PunchAction action, const QString& source, int 
                    error, "PunchHistory::recordSummary");
 }
 
-std::optional<QList<PunchHistoryRow>> PunchHistory::read(const PunchHistoryFilter& filter, DbError* error) const
+std::optional<QList<PunchHistoryRow>> PunchHistory::read(const PunchHistoryFilter& filter,
+                                                         DbError* error) const
 {
     const QDate from = filter.from.isValid() ? filter.from : QDate(1900, 1, 1);
     const QDate to = filter.to.isValid() ? filter.to : QDate(3000, 1, 1);
@@ -230,21 +235,21 @@ QList<GridColumn<PunchHistoryRow>> punchHistoryColumns()
     using C = GridColumn<R>;
     return {
         C{u"DATE_MODIF"_s, u"Modifié le"_s, [](const R& r) { return dateTimeText(r.dateModif); },
-         [](const R& r) { return QVariant(r.dateModif); }},
+          [](const R& r) { return QVariant(r.dateModif); }},
         C{u"ACTION1"_s, u"Action"_s, [](const R& r) { return PunchHistory::actionText(r.action); }},
         C{u"MATRICULE"_s, u"MATRICULE"_s, [](const R& r) { return r.matricule; }},
         C{u"NOM_PRENOM"_s, u"NOM PRENOM"_s, [](const R& r) { return r.nomPrenom; }},
         C{u"TEMPS"_s, u"Pointage"_s, [](const R& r) { return dateTimeText(r.temps); },
-         [](const R& r) { return QVariant(r.temps); }},
+          [](const R& r) { return QVariant(r.temps); }},
         C{u"POINTAGE1"_s, u"État"_s, [](const R& r) { return r.pointage1; }},
         C{u"UTILISATEUR"_s, u"Utilisateur"_s, [](const R& r) { return r.utilisateur; }},
         C{u"POSTE"_s, u"Poste"_s, [](const R& r) { return r.poste; }},
         C{u"MOTIF"_s, u"Motif"_s, [](const R& r) { return r.motif; }},
         C{u"SOURCE1"_s, u"Source"_s, [](const R& r) { return r.source; }},
         C{u"AJOUTES"_s, u"Ajoutés"_s, [](const R& r) { return countText(r.ajoutes); },
-         [](const R& r) { return countValue(r.ajoutes); }, Right},
+          [](const R& r) { return countValue(r.ajoutes); }, Right},
         C{u"SUPPRIMES"_s, u"Supprimés"_s, [](const R& r) { return countText(r.supprimes); },
-         [](const R& r) { return countValue(r.supprimes); }, Right},
+          [](const R& r) { return countValue(r.supprimes); }, Right},
     };
 }
 

@@ -73,8 +73,8 @@ public:
     // The summary row of an import (`source`: the file) or of a replacing download
     // (`source`: clocksSource()). Opens no transaction: called inside the load's own, it
     // is kept or undone with the punches.
-    bool recordSummary(PunchAction action, const QString& source, int added, int deleted, const WorkHolder& author,
-                       DbError* error);
+    bool recordSummary(PunchAction action, const QString& source, int added, int deleted,
+                       const WorkHolder& author, DbError* error);
 
     std::optional<QList<PunchHistoryRow>> read(const PunchHistoryFilter& filter, DbError* error) const;
 
@@ -87,8 +87,8 @@ public:
     static QList<NamedSql> sqlTexts();
 
 private:
-    bool record(PunchAction action, const QString& matricule, const QDateTime& temps, const QVariant& pointage1,
-                const WorkHolder& author, const QString& reason, DbError* error);
+    bool record(PunchAction action, const QString& matricule, const QDateTime& temps,
+                const QVariant& pointage1, const WorkHolder& author, const QString& reason, DbError* error);
 
     AttendanceDb m_db;
 };

@@ -1,11 +1,11 @@
 #include "attendance/PunchImport.h"
 
-#include "sheets/import/CellValues.h"
-#include "sheets/import/ColumnMapping.h"
-#include "sheets/import/DataRows.h"
 #include "attendance/PunchBatch.h"
 #include "attendance/PunchIntake.h"
 #include "attendance/RangeReach.h"
+#include "sheets/import/CellValues.h"
+#include "sheets/import/ColumnMapping.h"
+#include "sheets/import/DataRows.h"
 
 #include <QDir>
 
@@ -17,8 +17,8 @@ namespace kova {
 
 namespace {
 
-using sheets::FileErrorHeading;
 using sheets::ColumnMapping;
+using sheets::FileErrorHeading;
 
 QString momentText(const QDateTime& moment)
 {
@@ -29,11 +29,10 @@ QString notStored(const DbError& error)
 {
     if (error.isDiskFull())
         return u"%1 : les pointages n'ont pas pu être enregistrés ; la base est restée comme "
-                              "avant. Libérez de la place sur ce disque puis recommencez. Détail : %2"_s
-            .arg(error.diskFullMessage(), error.text);
+               "avant. Libérez de la place sur ce disque puis recommencez. Détail : %2"_s.arg(
+                   error.diskFullMessage(), error.text);
     return u"Les pointages n'ont pas pu être enregistrés ; la base est restée comme avant. "
-                          "Détail : %1"_s
-        .arg(error.text);
+           "Détail : %1"_s.arg(error.text);
 }
 
 } // namespace
@@ -52,14 +51,12 @@ bool PunchImport::read(const DbRef& db, JobProgress& progress)
     const std::optional<ColumnMapping> mapping =
         sheets::readColumnMapping(db, ColumnMapping::Table::Punches, &dbError);
     if (!mapping) {
-        r.error = u"La correspondance des colonnes n'a pas pu être lue. Détail : %1"_s
-                      .arg(dbError.text);
+        r.error = u"La correspondance des colonnes n'a pas pu être lue. Détail : %1"_s.arg(dbError.text);
         return false;
     }
     if (!mapping->hasRow()) {
-        r.error =
-            FileErrorHeading + u'\n' +
-            u"Aucune correspondance des colonnes n'est enregistrée (« Configuration Excel »)."_s;
+        r.error = FileErrorHeading + u'\n' +
+                  u"Aucune correspondance des colonnes n'est enregistrée (« Configuration Excel »)."_s;
         return false;
     }
     const int matriculeColumn = mapping->column(u"MATRICULE"_s);
@@ -106,7 +103,7 @@ bool PunchImport::read(const DbRef& db, JobProgress& progress)
             if (dateColumn == sheets::AbsentColumn)
                 return stop(line.number, momentColumn,
                             u"la date et l'heure manquent, et aucune colonne « Date » n'est "
-                                           "configurée"_s);
+                            "configurée"_s);
             const std::optional<QDate> date = sheets::cellDate(line.cell(dateColumn), system1904, &why);
             if (!date)
                 return stop(line.number, dateColumn, why);
@@ -116,21 +113,19 @@ bool PunchImport::read(const DbRef& db, JobProgress& progress)
             punch.moment = QDateTime(*date, QTime(0, 0), Qt::UTC).addMSecs(*time);
         }
         if (m_range && !keptByRange(*m_range, punch.moment)) {
-            r.skipped.append({punch.row, u"pointage %1 %2 hors de la période"_s
-                                             .arg(punch.matricule, momentText(punch.moment))});
+            r.skipped.append({punch.row, u"pointage %1 %2 hors de la période"_s.arg(
+                                             punch.matricule, momentText(punch.moment))});
             continue;
         }
         if (punch.matricule.size() > MatriculeWidth) {
             r.skipped.append(
-                {punch.row,
-                 u"matricule « %1… » de plus de 20 caractères"_s.arg(punch.matricule.left(20))});
+                {punch.row, u"matricule « %1… » de plus de 20 caractères"_s.arg(punch.matricule.left(20))});
             continue;
         }
         if (const std::optional<qsizetype> first = seen.take({punch.matricule, punch.moment}, punch.row)) {
-            r.skipped.append(
-                {punch.row, u"pointage %1 %2 en double (déjà à la ligne %3 du fichier)"_s
-                                .arg(punch.matricule, momentText(punch.moment))
-                                .arg(*first)});
+            r.skipped.append({punch.row, u"pointage %1 %2 en double (déjà à la ligne %3 du fichier)"_s
+                                             .arg(punch.matricule, momentText(punch.moment))
+                                             .arg(*first)});
             continue;
         }
         m_punches.append(std::move(punch));
@@ -210,7 +205,8 @@ bool PunchImport::storeInTransaction(const DbRef& db, bool replace, const WorkHo
     for (qsizetype i = 0; i < m_punches.size(); ++i) {
         const ImportedPunch& p = m_punches.at(i);
         if (written.fates.at(i) != PunchWriteResult::Fate::Added)
-            r.skipped.append({p.row, u"pointage %1 %2 déjà enregistré"_s.arg(p.matricule, momentText(p.moment))});
+            r.skipped.append(
+                {p.row, u"pointage %1 %2 déjà enregistré"_s.arg(p.matricule, momentText(p.moment))});
     }
     std::sort(r.skipped.begin(), r.skipped.end(),
               [](const sheets::SkippedRow& a, const sheets::SkippedRow& b) { return a.row < b.row; });

@@ -2,8 +2,8 @@
 
 #include "attendance/AttendanceComputation.h"
 #include "attendance/DownloadRange.h"
-#include "sheets/import/ImportReport.h"
 #include "data/JobProgress.h"
+#include "sheets/import/ImportReport.h"
 
 #include <QDateTime>
 #include <QList>

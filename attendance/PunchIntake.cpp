@@ -82,11 +82,12 @@ bool PunchKeys::loadStored(const DbRef& db, const PunchSpan& span, DbError* erro
 {
     QSqlQuery stored(db.db);
     stored.setForwardOnly(true);
-    if (!execSql(stored, StoredInSpanSql.forDialect(db.dialect), {toDbDateTime(span.from), toDbDateTime(span.until)},
-                 error, "PunchKeys::loadStored"))
+    if (!execSql(stored, StoredInSpanSql.forDialect(db.dialect),
+                 {toDbDateTime(span.from), toDbDateTime(span.until)}, error, "PunchKeys::loadStored"))
         return false;
     while (stored.next())
-        m_keys.insert(punchKey({stored.value(0).toString(), fromDbDateTime(stored.value(1))}, m_dialect), Stored);
+        m_keys.insert(punchKey({stored.value(0).toString(), fromDbDateTime(stored.value(1))}, m_dialect),
+                      Stored);
     return true;
 }
 
@@ -237,7 +238,8 @@ PunchFollowUp fillAndCompute(const DbRef& db, const WorkLockOptions& locking, Jo
 
 QList<NamedSql> punchIntakeSqlTexts()
 {
-    return {NamedSql::of(u"PunchIntake_count"_s, CountSql), NamedSql::of(u"PunchIntake_stored"_s, StoredInSpanSql),
+    return {NamedSql::of(u"PunchIntake_count"_s, CountSql),
+            NamedSql::of(u"PunchIntake_stored"_s, StoredInSpanSql),
             {u"PunchIntake_one"_s, PunchBatch::oneRowText(u"O"_s), PunchBatch::oneRowText(u"O"_s)}};
 }
 

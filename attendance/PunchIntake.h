@@ -6,8 +6,8 @@
 
 #include "attendance/AttendanceComputation.h"
 #include "attendance/DownloadRange.h"
-#include "data/JobProgress.h"
 #include "attendance/PunchHistory.h"
+#include "data/JobProgress.h"
 #include "devices/Punch.h"
 
 #include <QDate>
@@ -70,9 +70,9 @@ std::optional<int> countListedPunches(const DbRef& db, DbError* error);
 
 struct PunchWrite
 {
-    QList<Punch> punches;  // staff numbers of at most MatriculeWidth characters
-    QString state;         // POINTAGE1 of every punch: "" downloaded, "O" imported
-    bool replace = false;  // every previous punch goes in the same transaction
+    QList<Punch> punches; // staff numbers of at most MatriculeWidth characters
+    QString state;        // POINTAGE1 of every punch: "" downloaded, "O" imported
+    bool replace = false; // every previous punch goes in the same transaction
     // Where stored punches can collide with the new ones; by default the span they cover.
     std::optional<PunchSpan> span;
     // The range a download or an import asked for: its punches past the last day are
@@ -101,7 +101,7 @@ struct PunchWriteResult
 
     bool stored = false; // committed
     bool cancelled = false;
-    QList<Fate> fates;               // one per punch given
+    QList<Fate> fates;                 // one per punch given
     QHash<qsizetype, QString> refused; // why each refused punch was, in French
     int added = 0;
     int previousDeleted = 0; // the punches a replacement deleted, placeholders aside

@@ -65,12 +65,13 @@ const SqlText AddPunchSql{
     "INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES (:MATRICULE, :TEMPS, 'R')"};
 
 // The placeholder at a typed punch's instant turns into the typed punch.
-const SqlText PlaceholderToPunchSql{
-    "UPDATE POINTAGE SET POINTAGE1 = 'R' WHERE MATRICULE = :MATRICULE AND TEMPS = :TEMPS AND POINTAGE1 = 'N'"};
+const SqlText PlaceholderToPunchSql{"UPDATE POINTAGE SET POINTAGE1 = 'R' WHERE MATRICULE = :MATRICULE AND "
+                                    "TEMPS = :TEMPS AND POINTAGE1 = 'N'"};
 
 // POINTAGE_Modifier: the listed punch at one instant.
-const SqlText HasPunchSql{"SELECT COUNT(*) AS N FROM POINTAGE WHERE MATRICULE = :MATRICULE1 AND TEMPS = :TEMPS1 "
-                          "AND (POINTAGE1 IS NULL OR POINTAGE1 <> 'N')"};
+const SqlText HasPunchSql{
+    "SELECT COUNT(*) AS N FROM POINTAGE WHERE MATRICULE = :MATRICULE1 AND TEMPS = :TEMPS1 "
+    "AND (POINTAGE1 IS NULL OR POINTAGE1 <> 'N')"};
 
 // POINTAGE_Modifier's delete: placeholders are not reachable from the list.
 const SqlText DeletePunchSql{"DELETE FROM POINTAGE WHERE MATRICULE = :MATRICULE1 AND TEMPS = :TEMPS1 "
@@ -198,7 +199,8 @@ bool PunchStore::addPunch(const QString& matricule, const QDateTime& temps, DbEr
                    "PunchStore::addPunch");
 }
 
-std::optional<bool> PunchStore::hasPunch(const QString& matricule, const QDateTime& temps, DbError* error) const
+std::optional<bool> PunchStore::hasPunch(const QString& matricule, const QDateTime& temps,
+                                         DbError* error) const
 {
     QSqlQuery q(m_db.db);
     if (!execSql(q, HasPunchSql.forDialect(m_db.dialect), {matricule, toDbDateTime(temps)}, error,

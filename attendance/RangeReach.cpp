@@ -31,10 +31,12 @@ GROUP BY CAST(P.TEMPS AS DATE)
 HAVING MIN(CASE WHEN P.POINTAGE1 = 'S' THEN 1 ELSE 0 END) = 1
 ORDER BY 1)"};
 
-const SqlText PromoteSql{"UPDATE POINTAGE SET POINTAGE1 = ? WHERE POINTAGE1 = 'S' AND TEMPS >= ? AND TEMPS < ?"};
+const SqlText PromoteSql{
+    "UPDATE POINTAGE SET POINTAGE1 = ? WHERE POINTAGE1 = 'S' AND TEMPS >= ? AND TEMPS < ?"};
 
 // Only the row just stored by the source: a punch typed meanwhile keeps its letter.
-const SqlText MarkSql{"UPDATE POINTAGE SET POINTAGE1 = 'S' WHERE MATRICULE = ? AND TEMPS = ? AND COALESCE(POINTAGE1, '') = ?"};
+const SqlText MarkSql{
+    "UPDATE POINTAGE SET POINTAGE1 = 'S' WHERE MATRICULE = ? AND TEMPS = ? AND COALESCE(POINTAGE1, '') = ?"};
 
 const SqlText DeleteDayRowsSql{"DELETE FROM POINTAGE_P WHERE JOUR = ?"};
 

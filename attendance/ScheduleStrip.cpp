@@ -18,7 +18,8 @@ QString scheduleWindowsSql(Dialect dialect)
     return ScheduleWindowsSql.forDialect(dialect);
 }
 
-std::optional<ScheduleWindows> readScheduleWindows(const AttendanceDb& db, const QString& nomTiming, DbError* error)
+std::optional<ScheduleWindows> readScheduleWindows(const AttendanceDb& db, const QString& nomTiming,
+                                                   DbError* error)
 {
     QSqlQuery q(db.db);
     q.setForwardOnly(true);

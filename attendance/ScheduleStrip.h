@@ -22,7 +22,8 @@ struct ScheduleWindows
 };
 
 // The schedule named `nomTiming`; nullopt with `error` untouched when there is none.
-std::optional<ScheduleWindows> readScheduleWindows(const AttendanceDb& db, const QString& nomTiming, DbError* error);
+std::optional<ScheduleWindows> readScheduleWindows(const AttendanceDb& db, const QString& nomTiming,
+                                                   DbError* error);
 
 // The text of TIMING_R for the database kind.
 QString scheduleWindowsSql(Dialect dialect);

@@ -1,7 +1,7 @@
 #include "cli/AnomaliesCommand.h"
 
-#include "cli/BatchSupport.h"
 #include "attendance/DayAnomalies.h"
+#include "cli/BatchSupport.h"
 
 using namespace Qt::StringLiterals;
 

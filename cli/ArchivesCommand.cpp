@@ -2,10 +2,10 @@
 
 #include "admin/ArchiveList.h"
 #include "admin/ArchiveName.h"
-#include "cli/BatchSupport.h"
 #include "admin/DatabaseBackup.h"
 #include "admin/FolderSetup.h"
 #include "admin/WorkFolder.h"
+#include "cli/BatchSupport.h"
 
 #include <QDir>
 #include <QFileInfo>

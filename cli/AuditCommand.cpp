@@ -1,7 +1,7 @@
 #include "cli/AuditCommand.h"
 
-#include "cli/BatchSupport.h"
 #include "attendance/PunchHistory.h"
+#include "cli/BatchSupport.h"
 
 using namespace Qt::StringLiterals;
 
@@ -20,12 +20,13 @@ QString line(const PunchHistoryRow& r)
 {
     QStringList parts{r.dateModif.toString(u"dd/MM/yyyy HH:mm:ss"_s), PunchHistory::actionText(r.action)};
     if (!r.matricule.isEmpty())
-        parts << (r.nomPrenom.trimmed().isEmpty() ? u"MATRICULE %1"_s.arg(r.matricule)
-                                                  : u"MATRICULE %1 (%2)"_s.arg(r.matricule, r.nomPrenom.trimmed()));
+        parts << (r.nomPrenom.trimmed().isEmpty()
+                      ? u"MATRICULE %1"_s.arg(r.matricule)
+                      : u"MATRICULE %1 (%2)"_s.arg(r.matricule, r.nomPrenom.trimmed()));
     if (r.temps.isValid())
         parts << u"pointage du %1 à %2, état %3"_s.arg(r.temps.toString(u"dd/MM/yyyy"_s),
-                                                        r.temps.toString(u"HH:mm:ss"_s),
-                                                        r.pointage1.isEmpty() ? u"pointeuse"_s : r.pointage1);
+                                                       r.temps.toString(u"HH:mm:ss"_s),
+                                                       r.pointage1.isEmpty() ? u"pointeuse"_s : r.pointage1);
     if (!r.source.isEmpty() || r.ajoutes || r.supprimes)
         parts << u"%1 : %2 ajouté(s), %3 supprimé(s)"_s.arg(quoted(r.source))
                      .arg(r.ajoutes.value_or(0))

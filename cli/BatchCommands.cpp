@@ -1,21 +1,21 @@
 #include "cli/BatchCommands.h"
 
-#include "cli/AnomaliesCommand.h"
 #include "admin/ArchiveName.h"
+#include "admin/DatabaseBackup.h"
+#include "admin/FolderSetup.h"
+#include "admin/WorkFolder.h"
+#include "cli/AnomaliesCommand.h"
 #include "cli/ArchivesCommand.h"
 #include "cli/AuditCommand.h"
 #include "cli/BatchSupport.h"
 #include "cli/ClocksCommand.h"
 #include "cli/ComputeCommand.h"
-#include "admin/DatabaseBackup.h"
 #include "cli/DownloadCommand.h"
 #include "cli/ExplainCommand.h"
-#include "admin/FolderSetup.h"
 #include "cli/ReportCommand.h"
 #include "cli/ScanCommand.h"
 #include "cli/SheetCommands.h"
 #include "cli/UpdateCommand.h"
-#include "admin/WorkFolder.h"
 
 using namespace Qt::StringLiterals;
 
@@ -81,8 +81,7 @@ int init(const QStringList& args)
 int backup(const QStringList& args)
 {
     QString error;
-    CommandSyntax syntax =
-        CommandSyntax::onFolder({{u"--name"_s, OptionKind::Text, u"TEXTE"_s}});
+    CommandSyntax syntax = CommandSyntax::onFolder({{u"--name"_s, OptionKind::Text, u"TEXTE"_s}});
     syntax.required << u"--name"_s;
     const auto options = parseOptions(args, syntax, &error);
     if (!options)

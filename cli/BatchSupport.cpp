@@ -43,10 +43,8 @@ std::unique_ptr<BatchContext> makeContext(const BatchOptions& options, QString* 
 {
     const QString folderOption = options.value(u"--folder"_s);
     const QString databaseOption = options.value(u"--database"_s);
-    const auto settings =
-        Settings::load(options.has(u"--settings"_s) ? options.value(u"--settings"_s)
-                                                                 : Settings::defaultPath(),
-                       error);
+    const auto settings = Settings::load(
+        options.has(u"--settings"_s) ? options.value(u"--settings"_s) : Settings::defaultPath(), error);
     if (!settings)
         return nullptr;
 
@@ -70,8 +68,7 @@ bool connectDatabase(BatchContext& context, QString* error)
 {
     DbError dbError;
     if (!context.data->connectFirebird(context.server, context.database, &dbError)) {
-        *error =
-            u"Erreur de connection a la base : %1 (%2)"_s.arg(context.database, dbError.text);
+        *error = u"Erreur de connection a la base : %1 (%2)"_s.arg(context.database, dbError.text);
         return false;
     }
     out() << "Connexion : " << context.server << ':' << context.database << Qt::endl;

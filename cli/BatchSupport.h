@@ -2,9 +2,9 @@
 
 #include "cli/BatchOptions.h"
 #include "cli/ConsolePrompt.h"
-#include "platform/PosixPlatform.h"
 #include "data/Settings.h"
 #include "data/TData1.h"
+#include "platform/PosixPlatform.h"
 
 #include <QTextStream>
 

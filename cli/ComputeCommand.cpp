@@ -48,18 +48,16 @@ int fillAndCompute(BatchContext& context, bool fill, int wait)
 int runCompute(const QStringList& arguments)
 {
     QString error;
-    const auto options =
-        parseOptions(arguments,
-                     CommandSyntax::onDatabase({{u"--wait"_s, OptionKind::Seconds},
-                                                {u"--fill"_s, OptionKind::Switch}}),
-                     &error);
+    const auto options = parseOptions(
+        arguments,
+        CommandSyntax::onDatabase({{u"--wait"_s, OptionKind::Seconds}, {u"--fill"_s, OptionKind::Switch}}),
+        &error);
     if (!options)
         return usageError(error);
     auto context = makeContext(*options, &error);
     if (!context || !connectDatabase(*context, &error))
         return fail(error);
-    return fillAndCompute(*context, options->has(u"--fill"_s),
-                          options->seconds(u"--wait"_s));
+    return fillAndCompute(*context, options->has(u"--fill"_s), options->seconds(u"--wait"_s));
 }
 
 } // namespace kova

@@ -12,7 +12,8 @@ public:
     void error(const QString& text, const QString& detail) override;
     bool confirm(const QString& text) override;
     Choice choose(const QString&) override { return Choice::Cancel; }
-    std::optional<QString> askText(const QString& title, const QString& label, const QString& initial) override;
+    std::optional<QString> askText(const QString& title, const QString& label,
+                                   const QString& initial) override;
     QString openFileName(const QString&, const QString&) override { return {}; }
     QString saveFileName(const QString&, const QString&) override { return {}; }
 };

@@ -1,8 +1,8 @@
 #include "cli/DownloadCommand.h"
 
+#include "attendance/PunchDownload.h"
 #include "cli/BatchSupport.h"
 #include "devices/DeviceSettings.h"
-#include "attendance/PunchDownload.h"
 
 using namespace Qt::StringLiterals;
 
@@ -26,9 +26,7 @@ int conclude(const DownloadReport& report)
         for (const ClockOutcome& clock : report.clocks)
             if (!clock.delivered)
                 missing << u"%1 (%2)"_s.arg(clock.number, clock.reason);
-        return failWith(
-            ExitClocksNotRead,
-            u"pointeuse(s) non lue(s) : %1"_s.arg(missing.join(u", "_s)));
+        return failWith(ExitClocksNotRead, u"pointeuse(s) non lue(s) : %1"_s.arg(missing.join(u", "_s)));
     }
     return 0;
 }
@@ -43,8 +41,7 @@ int runDownload(const QStringList& arguments)
                                                       {u"--wait"_s, OptionKind::Seconds},
                                                       {u"--keep"_s, OptionKind::Switch}});
     syntax.required << u"--from"_s << u"--to"_s;
-    syntax.ordered << CommandSyntax::Order{u"--from"_s, u"--to"_s,
-                                           u"aucun jour à télécharger"_s};
+    syntax.ordered << CommandSyntax::Order{u"--from"_s, u"--to"_s, u"aucun jour à télécharger"_s};
     const auto options = parseOptions(arguments, syntax, &error);
     if (!options)
         return usageError(error);

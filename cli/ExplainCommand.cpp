@@ -1,7 +1,7 @@
 #include "cli/ExplainCommand.h"
 
-#include "cli/BatchSupport.h"
 #include "attendance/DayExplainer.h"
+#include "cli/BatchSupport.h"
 
 #include <QElapsedTimer>
 
@@ -62,9 +62,8 @@ int checkMonth(BatchContext& context, const QString& month)
     out() << "Désaccords : " << check->disagreements.size() << Qt::endl;
     out() << "Durée : " << QString::number(timer.elapsed() / 1000.0, 'f', 2) << " s" << Qt::endl;
     if (!check->disagreements.isEmpty())
-        return failWith(ExitDisagreement,
-                        u"%1 ligne(s) journalière(s) ne suivent pas leur explication"_s
-                            .arg(check->disagreements.size()));
+        return failWith(ExitDisagreement, u"%1 ligne(s) journalière(s) ne suivent pas leur explication"_s.arg(
+                                              check->disagreements.size()));
     return 0;
 }
 
@@ -73,14 +72,13 @@ int checkMonth(BatchContext& context, const QString& month)
 int runExplain(const QStringList& arguments)
 {
     QString error;
-    const auto options =
-        parseOptions(arguments,
-                     CommandSyntax::onDatabase({{u"--matricule"_s},
-                                                {u"--date"_s, OptionKind::Date},
-                                                {u"--schedule"_s},
-                                                {u"--month"_s, OptionKind::Month},
-                                                {u"--check"_s, OptionKind::Switch}}),
-                     &error);
+    const auto options = parseOptions(arguments,
+                                      CommandSyntax::onDatabase({{u"--matricule"_s},
+                                                                 {u"--date"_s, OptionKind::Date},
+                                                                 {u"--schedule"_s},
+                                                                 {u"--month"_s, OptionKind::Month},
+                                                                 {u"--check"_s, OptionKind::Switch}}),
+                                      &error);
     if (!options)
         return usageError(error);
     const bool check = options->has(u"--check"_s);
@@ -88,8 +86,7 @@ int runExplain(const QStringList& arguments)
     const QString matricule = options->value(u"--matricule"_s).trimmed();
     const QDate day = options->date(u"--date"_s);
     if (check) {
-        if (options->has(u"--matricule"_s) || options->has(u"--date"_s) ||
-            options->has(u"--schedule"_s))
+        if (options->has(u"--matricule"_s) || options->has(u"--date"_s) || options->has(u"--schedule"_s))
             return usageError(u"--check se donne avec --month seul"_s);
     } else {
         if (matricule.isEmpty())

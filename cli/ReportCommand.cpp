@@ -1,9 +1,9 @@
 #include "cli/ReportCommand.h"
 
 #include "cli/BatchSupport.h"
+#include "reports/core/XlsxExport.h"
 #include "reports/render/ReportJob.h"
 #include "reports/render/ReportPainter.h"
-#include "reports/core/XlsxExport.h"
 
 #include <QRegularExpression>
 
@@ -40,8 +40,7 @@ std::optional<reports::ReportRequest> requestOf(ReportKind kind, const BatchOpti
             return std::nullopt;
         }
         if (options.has(u"--etablissement"_s) || options.has(u"--departement"_s)) {
-            *error =
-                u"--etablissement et --departement ne s'appliquent pas à l'état des pointages"_s;
+            *error = u"--etablissement et --departement ne s'appliquent pas à l'état des pointages"_s;
             return std::nullopt;
         }
         return request;
@@ -67,8 +66,7 @@ int runReport(const QStringList& arguments)
 {
     const std::optional<ReportKind> kind = kindOf(arguments.value(0));
     if (!kind)
-        return usageError(
-            u"état inconnu : « %1 » (presence, pay ou punches)"_s.arg(arguments.value(0)));
+        return usageError(u"état inconnu : « %1 » (presence, pay ou punches)"_s.arg(arguments.value(0)));
     QString error;
     const QString file = u"FICHIER"_s;
     CommandSyntax syntax = CommandSyntax::onDatabase({{u"--month"_s, OptionKind::Month},

@@ -1,13 +1,13 @@
 #include "cli/SheetCommands.h"
 
 #include "attendance/AttendanceColumns.h"
+#include "attendance/PunchImport.h"
 #include "cli/BatchSupport.h"
 #include "sheets/write/GridXlsx.h"
-#include "ui/list/ListModel.h"
-#include "ui/list/ListStore.h"
-#include "attendance/PunchImport.h"
 #include "staff/StaffImport.h"
 #include "staff/StaffSql.h"
+#include "ui/list/ListModel.h"
+#include "ui/list/ListStore.h"
 
 #include <QDir>
 
@@ -49,10 +49,8 @@ std::optional<SheetArguments> parse(const QStringList& arguments, const QList<Op
 template <typename Import> int runImport(const QStringList& arguments, const QString& title)
 {
     int code = 0;
-    const auto args = parse(
-        arguments,
-        {{u"--wait"_s, OptionKind::Seconds}, {u"--replace"_s, OptionKind::Switch}},
-        &code);
+    const auto args =
+        parse(arguments, {{u"--wait"_s, OptionKind::Seconds}, {u"--replace"_s, OptionKind::Switch}}, &code);
     if (!args)
         return code;
     QString error;

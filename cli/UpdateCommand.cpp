@@ -1,8 +1,8 @@
 #include "cli/UpdateCommand.h"
 
 #include "cli/BatchSupport.h"
-#include "data/JobProgress.h"
 #include "company/update/UpdateInstaller.h"
+#include "data/JobProgress.h"
 
 using namespace Qt::StringLiterals;
 
@@ -71,9 +71,11 @@ int runUpdate(const QStringList& arguments)
         out() << "Mise à jour : " << v.apply << " applicable" << Qt::endl;
     else
         out() << "Mise à jour : " << v.apply
-              << " applicable depuis les dossiers Updates ; la version du site n'a pas pu être lue" << Qt::endl;
+              << " applicable depuis les dossiers Updates ; la version du site n'a pas pu être lue"
+              << Qt::endl;
     if (!install)
-        return siteFailure.isEmpty() ? ExitUpdateAvailable : failWith(ExitUpdateServerUnverified, siteFailure);
+        return siteFailure.isEmpty() ? ExitUpdateAvailable
+                                     : failWith(ExitUpdateServerUnverified, siteFailure);
 
     JobProgress progress;
     progress.onStep = [](const QString& step) { out() << step << Qt::endl; };
@@ -82,7 +84,8 @@ int runUpdate(const QStringList& arguments)
     for (const QString& note : outcome.notes)
         out() << note << Qt::endl;
     if (!outcome.installed)
-        return outcome.serverUnverified ? failWith(ExitUpdateServerUnverified, outcome.error) : fail(outcome.error);
+        return outcome.serverUnverified ? failWith(ExitUpdateServerUnverified, outcome.error)
+                                        : fail(outcome.error);
     out() << "Version " << outcome.version << " installée depuis " << outcome.source
           << " ; l'ancien programme est gardé en " << places.previousCopy()
           << " jusqu'au prochain démarrage réussi" << Qt::endl;

@@ -1,7 +1,7 @@
 // kova-batch: the program's work without windows.
 #include "cli/BatchCommands.h"
-#include "platform/CoreDumps.h"
 #include "cli/ReportCommand.h"
+#include "platform/CoreDumps.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -17,7 +17,8 @@ int main(int argc, char* argv[])
     // Before any setting (and its passwords) is read.
     QString coreDumps;
     if (!kova::disableCoreDumps(&coreDumps)) {
-        QTextStream(stderr) << "kova-batch: les vidages mémoire n'ont pas pu être désactivés (" << coreDumps << ")\n";
+        QTextStream(stderr) << "kova-batch: les vidages mémoire n'ont pas pu être désactivés (" << coreDumps
+                            << ")\n";
         return 1;
     }
     // Reports measure and draw text: they need the GUI application, on no display.

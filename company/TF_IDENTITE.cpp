@@ -1,9 +1,9 @@
 #include "company/TF_IDENTITE.h"
 
 #include "company/CompanyRecord.h"
-#include "ui/DecimalValidator.h"
-#include "platform/Prompt.h"
 #include "data/TData1.h"
+#include "platform/Prompt.h"
+#include "ui/DecimalValidator.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -52,8 +52,7 @@ TF_IDENTITE::TF_IDENTITE(TData1& data1, QWidget* parent) : QDialog(parent), m_da
     auto* clearLogo = new QPushButton(u"Effacer"_s, this);
     clearLogo->setObjectName(u"B_Effacer_Logo"_s);
     connect(chooseLogo, &QPushButton::clicked, this, [this] {
-        const QString file = m_data.prompt().openFileName(u"Logo"_s,
-                                                          u"Images (*.png *.jpg *.jpeg *.bmp)"_s);
+        const QString file = m_data.prompt().openFileName(u"Logo"_s, u"Images (*.png *.jpg *.jpeg *.bmp)"_s);
         QFile image(file);
         if (file.isEmpty() || !image.open(QIODevice::ReadOnly))
             return;
@@ -79,8 +78,8 @@ TF_IDENTITE::TF_IDENTITE(TData1& data1, QWidget* parent) : QDialog(parent), m_da
     auto* contact = new QGroupBox(u" Contact : "_s, this);
     auto* contactForm = new QFormLayout(contact);
     const std::pair<const char*, const char*> contacts[] = {
-        {"Tél 1 :", "TEL1"},       {"Tél 2 :", "TEL2"}, {"Mobile 1 :", "MOBILE1"},   {"Mobile 2 :", "MOBILE2"},
-        {"Fax :", "FAX"},          {"E-Mail :", "EMAIL"}, {"Site Web :", "SITE_WEB"}};
+        {"Tél 1 :", "TEL1"}, {"Tél 2 :", "TEL2"},   {"Mobile 1 :", "MOBILE1"}, {"Mobile 2 :", "MOBILE2"},
+        {"Fax :", "FAX"},    {"E-Mail :", "EMAIL"}, {"Site Web :", "SITE_WEB"}};
     for (const auto& [label, column] : contacts)
         contactForm->addRow(QString::fromUtf8(label), addField(QString::fromLatin1(column)));
 
@@ -149,7 +148,8 @@ void TF_IDENTITE::load()
         if (value.isNull())
             it.value()->clear();
         else
-            it.value()->setText(it.key() == u"CAPITAL" ? QString::number(value.toDouble(), 'f', 2) : value.toString());
+            it.value()->setText(it.key() == u"CAPITAL" ? QString::number(value.toDouble(), 'f', 2)
+                                                       : value.toString());
     }
     m_loadedName = identity.value(u"ENTREPRISE"_s).toString();
     m_logoBytes = identity.value(u"LOGO"_s).toByteArray();
@@ -178,8 +178,9 @@ void TF_IDENTITE::B_Save_IDENTITEClick()
     for (auto it = m_fields.constBegin(); it != m_fields.constEnd(); ++it) {
         const QString text = it.value()->text();
         if (it.key() == u"CAPITAL")
-            values.insert(it.key(), text.trimmed().isEmpty() ? QVariant(QMetaType(QMetaType::Double))
-                                                             : QVariant(QLocale::c().toDouble(text.trimmed())));
+            values.insert(it.key(), text.trimmed().isEmpty()
+                                        ? QVariant(QMetaType(QMetaType::Double))
+                                        : QVariant(QLocale::c().toDouble(text.trimmed())));
         else
             values.insert(it.key(), text);
     }
@@ -242,8 +243,8 @@ TF_A_propos::TF_A_propos(TData1& data1, QWidget* parent) : QDialog(parent)
     logo->setAlignment(Qt::AlignCenter);
     const QImage picture = QImage::fromData(data1.IDENTITE().value(u"LOGO"_s).toByteArray());
     if (!picture.isNull())
-        logo->setPixmap(
-            QPixmap::fromImage(picture.scaled(QSize(180, 90), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        logo->setPixmap(QPixmap::fromImage(
+            picture.scaled(QSize(180, 90), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     logo->setVisible(!picture.isNull());
     auto* companyName = new QLabel(data1.IDENTITE().value(u"ENTREPRISE"_s).toString(), licensee);
     companyName->setObjectName(u"ENTREPRISE"_s);
@@ -257,8 +258,8 @@ TF_A_propos::TF_A_propos(TData1& data1, QWidget* parent) : QDialog(parent)
     info->setObjectName(u"Info"_s);
     auto* form = new QFormLayout(info);
     auto link = [this](const QString& target, const QString& text) {
-        auto* label = new QLabel(u"<a href=\"%1\">%2</a>"_s.arg(target.toHtmlEscaped(), text.toHtmlEscaped()),
-                                 this);
+        auto* label =
+            new QLabel(u"<a href=\"%1\">%2</a>"_s.arg(target.toHtmlEscaped(), text.toHtmlEscaped()), this);
         label->setOpenExternalLinks(true);
         label->setTextFormat(Qt::RichText);
         return label;
@@ -273,8 +274,8 @@ TF_A_propos::TF_A_propos(TData1& data1, QWidget* parent) : QDialog(parent)
     if (!phone.isEmpty())
         form->addRow(u"Contact : "_s, new QLabel(phone, this));
     info->setVisible(form->rowCount() > 0);
-    auto* closing = new QLabel(s.makerClosingLine.isEmpty() ? s.makerName : s.makerClosingLine + u'\n' + s.makerName,
-                               this);
+    auto* closing = new QLabel(
+        s.makerClosingLine.isEmpty() ? s.makerName : s.makerClosingLine + u'\n' + s.makerName, this);
     closing->setAlignment(Qt::AlignCenter);
     auto* ok = new QPushButton(u"OK"_s, this);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);

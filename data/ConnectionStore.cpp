@@ -66,8 +66,9 @@ bool ConnectionStore::createInitial(const QString& path, const QString& password
     QFile::remove(path);
     sqlite3* db = nullptr;
     const QByteArray file = QFile::encodeName(path);
-    bool ok = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK
-              && applyKey(db, password);
+    bool ok = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) ==
+                  SQLITE_OK &&
+              applyKey(db, password);
     ok = ok && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
     for (const char* sql : Schema) {
         if (!ok)
@@ -107,8 +108,8 @@ bool ConnectionStore::open(const QString& path, const QString& password, QString
         return fail(u"mot de passe incorrect ou fichier endommagé."_s);
     for (const char* t : {"BASE1", "BASE_DONNEE", "LAN"}) {
         if (!tables.contains(QString::fromLatin1(t)))
-            return fail(u"ce n'est pas un fichier de connexion (table %1 absente)."_s
-                            .arg(QString::fromLatin1(t)));
+            return fail(
+                u"ce n'est pas un fichier de connexion (table %1 absente)."_s.arg(QString::fromLatin1(t)));
     }
     m_path = path;
     return true;
@@ -171,8 +172,8 @@ bool ConnectionStore::removeDatabase(const QString& kind, const QString& base, Q
 bool ConnectionStore::lan(LanSettings* out, QString* error) const
 {
     Statement st;
-    if (!prepareBound(m_db, "SELECT LAN, NAME1, USER1, PASSWORD1, Mac_Desktop FROM LAN ORDER BY LAN LIMIT 1", {},
-                      st, error))
+    if (!prepareBound(m_db, "SELECT LAN, NAME1, USER1, PASSWORD1, Mac_Desktop FROM LAN ORDER BY LAN LIMIT 1",
+                      {}, st, error))
         return false;
     const int rc = sqlite3_step(st.stmt);
     if (rc == SQLITE_DONE) {
@@ -184,7 +185,9 @@ bool ConnectionStore::lan(LanSettings* out, QString* error) const
             *error = sqliteMessage(m_db);
         return false;
     }
-    auto text = [&](int i) { return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.stmt, i))); };
+    auto text = [&](int i) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.stmt, i)));
+    };
     *out = {text(0), text(1), text(2), text(3), text(4)};
     return true;
 }
@@ -194,10 +197,10 @@ bool ConnectionStore::setLan(const LanSettings& lan, QString* error)
     // LAN is used as a single row: replace it whole.
     if (!exec("BEGIN", {}, error))
         return false;
-    const bool ok = exec("DELETE FROM LAN", {}, error)
-                    && exec("INSERT INTO LAN (LAN, NAME1, USER1, PASSWORD1, Mac_Desktop) VALUES (?, ?, ?, ?, ?)",
-                            {lan.lan, lan.name1, lan.user1, lan.password1, lan.macDesktop}, error)
-                    && exec("COMMIT", {}, error);
+    const bool ok = exec("DELETE FROM LAN", {}, error) &&
+                    exec("INSERT INTO LAN (LAN, NAME1, USER1, PASSWORD1, Mac_Desktop) VALUES (?, ?, ?, ?, ?)",
+                         {lan.lan, lan.name1, lan.user1, lan.password1, lan.macDesktop}, error) &&
+                    exec("COMMIT", {}, error);
     if (!ok)
         exec("ROLLBACK", {}, nullptr);
     return ok;

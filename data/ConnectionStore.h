@@ -10,8 +10,8 @@ namespace kova {
 // The network settings row of the store.
 struct LanSettings
 {
-    QString lan;        // IPv4 address of the database server on the local network
-    QString name1;      // site name on the remote address service
+    QString lan;   // IPv4 address of the database server on the local network
+    QString name1; // site name on the remote address service
     QString user1;
     QString password1;
     QString macDesktop;
@@ -40,7 +40,7 @@ public:
     void close();
     bool isOpen() const { return m_db != nullptr; }
 
-    QStringList kinds(QString* error = nullptr) const;                       // BASE_DONNEE, ordered
+    QStringList kinds(QString* error = nullptr) const;                          // BASE_DONNEE, ordered
     QStringList databases(const QString& kind, QString* error = nullptr) const; // BASE1 of a kind, ordered
     bool addDatabase(const QString& kind, const QString& base, QString* error);
     bool removeDatabase(const QString& kind, const QString& base, QString* error);

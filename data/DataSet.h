@@ -17,7 +17,8 @@ class DataSet : public QObject
 public:
     explicit DataSet(const QString& name, QObject* parent = nullptr);
 
-    bool open(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {}, DbError* error = nullptr);
+    bool open(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {},
+              DbError* error = nullptr);
     // Runs the last statement again and keeps the current row on the same key when it can.
     bool refresh(const QSqlDatabase& db, DbError* error = nullptr);
     void close();

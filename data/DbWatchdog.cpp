@@ -3,8 +3,8 @@
 #include "data/FirebirdHandle.h"
 
 #include <QElapsedTimer>
-#include <QSqlDriver>
 #include <QSet>
+#include <QSqlDriver>
 #include <QVariant>
 
 #include <ibase.h>
@@ -56,9 +56,10 @@ bool attachAnswers(const DbWatchdog::Target& t, int seconds)
 
 DbWatchdog::Target targetOf(const QSqlDatabase& db)
 {
-    return {(db.hostName() + u'/' + QString::number(db.port() > 0 ? db.port() : 3050) + u':' + db.databaseName())
-                .toUtf8(),
-            db.userName().toUtf8(), db.password().toUtf8()};
+    return {
+        (db.hostName() + u'/' + QString::number(db.port() > 0 ? db.port() : 3050) + u':' + db.databaseName())
+            .toUtf8(),
+        db.userName().toUtf8(), db.password().toUtf8()};
 }
 
 } // namespace
@@ -105,9 +106,8 @@ bool DbWatchdog::fired() const
 QString DbWatchdog::message() const
 {
     return u"Le serveur de base de données %1 ne répond plus depuis %2 s : travail annulé, rien n'a "
-                          "été enregistré."_s
-        .arg(m_server)
-        .arg(m_seconds);
+           "été enregistré."_s.arg(m_server)
+               .arg(m_seconds);
 }
 
 void DbWatchdog::feedCurrent()

@@ -20,7 +20,8 @@ bool runJobBody(const JobOptions& options, const JobWork& work, JobProgress& pro
         DbError dbError;
         if (!connection.open(&dbError, options.statementTimeoutSeconds)) {
             if (error)
-                *error = u"Connexion à la base impossible pour « %1 » : %2"_s.arg(options.title, dbError.text);
+                *error =
+                    u"Connexion à la base impossible pour « %1 » : %2"_s.arg(options.title, dbError.text);
             return false;
         }
         DbWatchdog watchdog(connection.ref().db, options.statementTimeoutSeconds);

@@ -26,12 +26,12 @@ bool init()
 QByteArray derive(const QByteArray& password, const QByteArray& salt)
 {
     QByteArray out(HashBytes, '\0');
-    if (!init() || salt.size() != SaltBytes
-        || crypto_pwhash(reinterpret_cast<unsigned char*>(out.data()), HashBytes, password.constData(),
-                         static_cast<unsigned long long>(password.size()),
-                         reinterpret_cast<const unsigned char*>(salt.constData()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                         crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13)
-               != 0)
+    if (!init() || salt.size() != SaltBytes ||
+        crypto_pwhash(reinterpret_cast<unsigned char*>(out.data()), HashBytes, password.constData(),
+                      static_cast<unsigned long long>(password.size()),
+                      reinterpret_cast<const unsigned char*>(salt.constData()),
+                      crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE,
+                      crypto_pwhash_ALG_ARGON2ID13) != 0)
         return {};
     return out;
 }
@@ -59,13 +59,15 @@ bool verify(const QString& stored, const QString& typed)
 {
     if (!isHashed(stored))
         return stored == typed;
-    const auto salt = QByteArray::fromBase64Encoding(stored.mid(4, 22).toLatin1(), B64 | QByteArray::AbortOnBase64DecodingErrors);
-    const auto expected = QByteArray::fromBase64Encoding(stored.mid(26).toLatin1(), B64 | QByteArray::AbortOnBase64DecodingErrors);
+    const auto salt = QByteArray::fromBase64Encoding(stored.mid(4, 22).toLatin1(),
+                                                     B64 | QByteArray::AbortOnBase64DecodingErrors);
+    const auto expected = QByteArray::fromBase64Encoding(stored.mid(26).toLatin1(),
+                                                         B64 | QByteArray::AbortOnBase64DecodingErrors);
     if (!salt || !expected || expected.decoded.size() != HashBytes)
         return false;
     const QByteArray derived = derive(typed.toUtf8(), salt.decoded);
-    return derived.size() == HashBytes
-           && sodium_memcmp(derived.constData(), expected.decoded.constData(), HashBytes) == 0;
+    return derived.size() == HashBytes &&
+           sodium_memcmp(derived.constData(), expected.decoded.constData(), HashBytes) == 0;
 }
 
 QString newPasswordProblem(const QString& password, const QString& confirmation)
@@ -87,8 +89,8 @@ bool checkUserPassword(TData1& data, const QString& user, const QString& typed, 
 {
     QSqlQuery query(data.C1());
     if (!execSql(query, u"SELECT PASS FROM UTILISATEUR WHERE UTILISATEUR = ?"_s, {user}, error,
-                 "checkUserPassword")
-        || !query.next())
+                 "checkUserPassword") ||
+        !query.next())
         return false;
     const QString stored = query.value(0).toString();
     if (!passwords::verify(stored, typed))
@@ -97,8 +99,8 @@ bool checkUserPassword(TData1& data, const QString& user, const QString& typed, 
     if (!hashed.isEmpty()) {
         // The login stands even if this rewrite fails; it is tried again at the next login.
         QSqlQuery update(data.C1());
-        execSql(update, u"UPDATE UTILISATEUR SET PASS = ? WHERE UTILISATEUR = ?"_s, {hashed, user},
-                error, "checkUserPassword");
+        execSql(update, u"UPDATE UTILISATEUR SET PASS = ? WHERE UTILISATEUR = ?"_s, {hashed, user}, error,
+                "checkUserPassword");
     }
     return true;
 }
@@ -107,8 +109,8 @@ bool hasEmptyPassword(TData1& data, const QString& user, DbError* error)
 {
     QSqlQuery query(data.C1());
     if (!execSql(query, u"SELECT PASS FROM UTILISATEUR WHERE UTILISATEUR = ?"_s, {user}, error,
-                 "hasEmptyPassword")
-        || !query.next())
+                 "hasEmptyPassword") ||
+        !query.next())
         return false;
     return passwords::verify(query.value(0).toString(), QString());
 }
@@ -119,8 +121,7 @@ bool setUserPassword(TData1& data, const QString& user, const QString& plain, Db
     const QString statement = u"UPDATE UTILISATEUR SET PASS = ? WHERE UTILISATEUR = ?"_s;
     if (hashed.isEmpty()) {
         if (error)
-            *error = {u"Le mot de passe n'a pas pu être chiffré."_s, statement,
-                      u"setUserPassword"_s};
+            *error = {u"Le mot de passe n'a pas pu être chiffré."_s, statement, u"setUserPassword"_s};
         return false;
     }
     Transaction transaction(data.C1());
@@ -129,8 +130,7 @@ bool setUserPassword(TData1& data, const QString& user, const QString& plain, Db
         return false;
     if (update.numRowsAffected() != 1) {
         if (error)
-            *error = {u"L'utilisateur « %1 » n'existe plus."_s.arg(user), statement,
-                      u"setUserPassword"_s};
+            *error = {u"L'utilisateur « %1 » n'existe plus."_s.arg(user), statement, u"setUserPassword"_s};
         return false;
     }
     return transaction.commit(error);

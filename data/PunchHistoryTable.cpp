@@ -90,7 +90,8 @@ bool PunchHistoryTable::ensure(const DbRef& db, DbError* error)
             return false;
         const bool present = q.next() && q.value(0).toInt() > 0;
         q.finish();
-        if (!present && !execSql(q, part.create.forDialect(db.dialect), {}, error, "PunchHistoryTable::ensure"))
+        if (!present &&
+            !execSql(q, part.create.forDialect(db.dialect), {}, error, "PunchHistoryTable::ensure"))
             return false;
     }
     return true;

@@ -49,8 +49,8 @@ QString DbError::diskFullMessage() const
     // Firebird: I/O error during "write" operation for file "/path/KOVA.FDB"
     static const QRegularExpression File(u"for file \"([^\"]+)\""_s);
     const QRegularExpressionMatch m = File.match(text);
-    return m.hasMatch() ? u"Le disque de la base de données est plein (%1)"_s
-                              .arg(QDir::toNativeSeparators(m.captured(1)))
+    return m.hasMatch() ? u"Le disque de la base de données est plein (%1)"_s.arg(
+                              QDir::toNativeSeparators(m.captured(1)))
                         : u"Le disque de la base de données est plein (%1)"_s.arg(text.simplified());
 }
 
@@ -63,9 +63,9 @@ QString fileWriteFailure(const QString& path, const QString& systemText, const Q
     const bool noRoom = volume.isValid() && volume.isReady() && volume.bytesAvailable() < NearlyFull;
     if (!DbError::isDiskFullText(systemText) && !noRoom)
         return otherwise;
-    return u"Le disque du dossier %1 est plein : %2 n'a pas pu être écrit"_s
-        .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath()),
-             QDir::toNativeSeparators(QFileInfo(path).fileName()));
+    return u"Le disque du dossier %1 est plein : %2 n'a pas pu être écrit"_s.arg(
+        QDir::toNativeSeparators(QFileInfo(path).absolutePath()),
+        QDir::toNativeSeparators(QFileInfo(path).fileName()));
 }
 
 QString odbcValue(const QString& value)
@@ -79,8 +79,8 @@ QString sqlServerConnectionString(const QString& server, const QString& database
                                   const QString& password)
 {
     return u"DRIVER={FreeTDS};SERVER=%1;PORT=1433;DATABASE=%2;UID=%3;PWD=%4;"
-                          "TDS_Version=7.4;ClientCharset=UTF-8"_s
-        .arg(odbcValue(server), odbcValue(database), odbcValue(user), odbcValue(password));
+           "TDS_Version=7.4;ClientCharset=UTF-8"_s.arg(odbcValue(server), odbcValue(database),
+                                                       odbcValue(user), odbcValue(password));
 }
 
 SqlFilter& SqlFilter::add(const QString& column, const QStringList& values, bool nullAsEmpty)
@@ -91,8 +91,8 @@ SqlFilter& SqlFilter::add(const QString& column, const QStringList& values, bool
 
 QString SqlFilter::condition(Dialect dialect, const QString& alias) const
 {
-    const QString mark = dialect == Dialect::SqlServer ? u"CAST(? AS nvarchar(320))"_s
-                                                       : u"CAST(? AS VARCHAR(320))"_s;
+    const QString mark =
+        dialect == Dialect::SqlServer ? u"CAST(? AS nvarchar(320))"_s : u"CAST(? AS VARCHAR(320))"_s;
     QStringList parts;
     for (const Condition& c : m_conditions) {
         const QString name = alias + u'.' + c.column;
@@ -128,8 +128,7 @@ QString SqlFilter::appliedTo(QString sql, Dialect dialect, const QString& alias,
         return sql;
     const QString text = condition(dialect, alias);
     const qsizetype order = sql.lastIndexOf(u"\nORDER BY"_s);
-    const QString joined =
-        clause == Clause::Where ? u"\nWHERE "_s + text : u"\n  AND (%1)"_s.arg(text);
+    const QString joined = clause == Clause::Where ? u"\nWHERE "_s + text : u"\n  AND (%1)"_s.arg(text);
     return sql.insert(order < 0 ? sql.size() : order, joined);
 }
 
@@ -191,8 +190,7 @@ bool Transaction::commit(DbError* error)
     if (m_db.commit())
         return true;
     if (error)
-        *error = {namingFullDisk(m_db.lastError().text()), u"COMMIT"_s,
-                  u"Transaction::commit"_s};
+        *error = {namingFullDisk(m_db.lastError().text()), u"COMMIT"_s, u"Transaction::commit"_s};
     m_db.rollback();
     return false;
 }

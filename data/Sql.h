@@ -11,7 +11,11 @@ namespace kova {
 
 using namespace Qt::StringLiterals;
 
-enum class Dialect { Firebird, SqlServer };
+enum class Dialect
+{
+    Firebird,
+    SqlServer
+};
 
 // Provider names of the shared connection, as the rest of the program tests them.
 inline const QString ProviderFirebird = u"InterBase"_s;
@@ -31,11 +35,13 @@ struct SqlText
     constexpr SqlText(const char* both) : firebird(both), sqlServer(both) {}
     constexpr SqlText(const char* firebirdText, const char* sqlServerText)
         : firebird(firebirdText), sqlServer(sqlServerText)
-    {
-    }
+    {}
     const char* firebird = nullptr;
     const char* sqlServer = nullptr;
-    QString forDialect(Dialect d) const { return QString::fromUtf8(d == Dialect::SqlServer ? sqlServer : firebird); }
+    QString forDialect(Dialect d) const
+    {
+        return QString::fromUtf8(d == Dialect::SqlServer ? sqlServer : firebird);
+    }
 };
 
 // A failed database step: the driver's text, the statement and where it ran.
@@ -58,7 +64,8 @@ struct DbError
 };
 
 // A file that could not be written: "Le disque du dossier <folder> est plein" when the
-// system's text says so or the folder's volume has (almost) no room left, else `otherwise`. For QFile, QSaveFile and the libraries' writers.
+// system's text says so or the folder's volume has (almost) no room left, else `otherwise`. For QFile,
+// QSaveFile and the libraries' writers.
 QString fileWriteFailure(const QString& path, const QString& systemText, const QString& otherwise);
 
 // An ODBC connection-string value in braces with "}" doubled: no character of a value
@@ -77,7 +84,11 @@ class SqlFilter
 {
 public:
     // How the conditions join the statement: as its WHERE, or AND-ed to the one it has.
-    enum class Clause { Where, And };
+    enum class Clause
+    {
+        Where,
+        And
+    };
 
     // `nullAsEmpty`: a null column reads as '', so that an empty value selects it. No
     // value at all selects no row.

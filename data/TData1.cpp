@@ -2,10 +2,10 @@
 
 #include "data/DbWatchdog.h"
 #include "data/NightBreaks.h"
-#include "platform/Platform.h"
-#include "platform/Prompt.h"
 #include "data/PunchHistoryTable.h"
 #include "data/WorkLock.h"
+#include "platform/Platform.h"
+#include "platform/Prompt.h"
 
 #include <QAtomicInt>
 #include <QSqlError>
@@ -77,8 +77,8 @@ bool TData1::open(const QString& driver, const QString& provider, const QString&
         db.setDatabaseName(
             sqlServerConnectionString(server, base, m_settings.sqlServerUser, m_settings.sqlServerPassword));
         // The driver's own bounds on a server that does not answer.
-        db.setConnectOptions(u"SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1"_s
-                                 .arg(m_settings.statementTimeoutSeconds));
+        db.setConnectOptions(u"SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1"_s.arg(
+            m_settings.statementTimeoutSeconds));
     } else {
         // "host/port", as Firebird writes a server on another port.
         const qsizetype slash = server.indexOf(u'/');
@@ -166,8 +166,8 @@ void TData1::C1AfterConnect()
     // "admin" only; a database that has the task keeps its rows as they are.
     if (run(u"INSERT INTO TACHE (TACHE, BUTTON_AR) VALUES ('EFFECTIF_REMPLACER', '')"_s))
         run(u"INSERT INTO UTILISATEUR_TACHE (UTILISATEUR, TACHE, VALIDE) SELECT UTILISATEUR,"
-                           " 'EFFECTIF_REMPLACER', CASE WHEN UTILISATEUR = 'admin' THEN 1 ELSE 0 END"
-                           " FROM UTILISATEUR"_s);
+            " 'EFFECTIF_REMPLACER', CASE WHEN UTILISATEUR = 'admin' THEN 1 ELSE 0 END"
+            " FROM UTILISATEUR"_s);
     WorkLock::ensureTable(this->db());
     placeNightBreaks(this->db());
     PunchHistoryTable::ensure(this->db());
@@ -185,7 +185,7 @@ void TData1::reloadRights()
     }
     m_utilisateurTache.open(C1(),
                             u"SELECT A.* FROM UTILISATEUR_TACHE A WHERE A.UTILISATEUR = ?"
-                                           " ORDER BY A.UTILISATEUR, A.TACHE"_s,
+                            " ORDER BY A.UTILISATEUR, A.TACHE"_s,
                             {user});
 }
 

@@ -72,7 +72,8 @@ public:
 
     // Version of a program file: `result` the product version (cut to `lv` parts when
     // lv > 0), `Desc` the named entry `ky` ("MAJ" when empty).
-    void ReadVerInfo(const QString& fn, QString& Desc, QString& result, const QString& ky = {}, int lv = 0) const;
+    void ReadVerInfo(const QString& fn, QString& Desc, QString& result, const QString& ky = {},
+                     int lv = 0) const;
     void Killer_PID();
 
     const Settings& settings() const { return m_settings; }
@@ -82,7 +83,8 @@ public:
     JobHost& jobs() const { return m_jobs ? *m_jobs : m_inlineJobs; }
     void setJobHost(JobHost* host) { m_jobs = host; }
     // Runs `work` as a job on a connection of its own to this module's database.
-    bool runJob(const QString& title, const JobWork& work, QString* error = nullptr, bool cancellable = true) const;
+    bool runJob(const QString& title, const JobWork& work, QString* error = nullptr,
+                bool cancellable = true) const;
     const ProgramFolder& folder() const { return m_folder; }
 
 signals:

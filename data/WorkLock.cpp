@@ -158,8 +158,7 @@ private:
 
 QString failedText(const QString& driverText)
 {
-    return u"Le verrou de travail n'a pas pu être posé sur la base. Détail : %1"_s
-        .arg(driverText);
+    return u"Le verrou de travail n'a pas pu être posé sur la base. Détail : %1"_s.arg(driverText);
 }
 
 } // namespace
@@ -186,20 +185,17 @@ WorkLock::~WorkLock()
 
 QString WorkLock::workName(WorkKind kind)
 {
-    return kind == WorkKind::Punches ? u"Le chargement des pointages"_s
-                                     : u"Le calcul des présences"_s;
+    return kind == WorkKind::Punches ? u"Le chargement des pointages"_s : u"Le calcul des présences"_s;
 }
 
 QString WorkLock::heldMessage(WorkKind kind, const WorkHolder& holder, const QDateTime& since)
 {
     if (holder.user.isEmpty() && holder.workstation.isEmpty())
         return u"%1 est en cours sur un autre poste."_s.arg(workName(kind));
-    QString text = u"%1 est en cours sur le poste « %2 », lancé par « %3 »"_s
-                       .arg(workName(kind), holder.workstation, holder.user);
+    QString text = u"%1 est en cours sur le poste « %2 », lancé par « %3 »"_s.arg(
+        workName(kind), holder.workstation, holder.user);
     if (since.isValid())
-        text += u" le %1 à %2"_s
-                    .arg(since.toString(u"dd/MM/yyyy"_s),
-                         since.toString(u"HH:mm:ss"_s));
+        text += u" le %1 à %2"_s.arg(since.toString(u"dd/MM/yyyy"_s), since.toString(u"HH:mm:ss"_s));
     return text + u'.';
 }
 

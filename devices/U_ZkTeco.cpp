@@ -14,7 +14,8 @@ const char* const RegisterSql = "SELECT N_POINTEUS, IP, PORT, PROTOCOLE, MODELE 
 
 DeviceRow deviceRow(const QSqlQuery& q)
 {
-    return {q.value(0).toString(), q.value(1).toString(), q.value(2), q.value(3).toString(), q.value(4).toString()};
+    return {q.value(0).toString(), q.value(1).toString(), q.value(2), q.value(3).toString(),
+            q.value(4).toString()};
 }
 
 } // namespace
@@ -101,7 +102,8 @@ QStringList U_ZkTeco::deviceNumbers(DbError* error)
     return numbers;
 }
 
-DeviceResult U_ZkTeco::frame(const QString& number, const std::function<void(TimeClockDevice&, DeviceResult&)>& work)
+DeviceResult U_ZkTeco::frame(const QString& number,
+                             const std::function<void(TimeClockDevice&, DeviceResult&)>& work)
 {
     DeviceResult result;
     result.number = number;
@@ -173,8 +175,9 @@ DeviceResult U_ZkTeco::LoadStaffFromDevice(const QString& number)
 
         Transaction transaction(db);
         QSqlQuery insert(db);
-        if (!insert.prepare(u"INSERT INTO EFFECTIF (MATRICULE, NOM, PRENOM, DEPARTEMENT, ETABLISSEMENT, N_POINTEUS, TYPE_TIMING1,"
-                " BLOQUE) VALUES (?, ?, '', '', '', ?, 'Matin_Soire', 0)"_s)) {
+        if (!insert.prepare(u"INSERT INTO EFFECTIF (MATRICULE, NOM, PRENOM, DEPARTEMENT, ETABLISSEMENT, "
+                            u"N_POINTEUS, TYPE_TIMING1,"
+                            " BLOQUE) VALUES (?, ?, '', '', '', ?, 'Matin_Soire', 0)"_s)) {
             result.error = insert.lastError().text();
             return;
         }
@@ -186,7 +189,8 @@ DeviceResult U_ZkTeco::LoadStaffFromDevice(const QString& number)
             insert.bindValue(1, user.name);
             insert.bindValue(2, number);
             if (!insert.exec()) {
-                result.issues << u"Matricule %1 non ajouté : %2"_s.arg(user.userId, insert.lastError().text());
+                result.issues << u"Matricule %1 non ajouté : %2"_s.arg(user.userId,
+                                                                       insert.lastError().text());
                 continue;
             }
             known.insert(user.userId);
@@ -215,8 +219,8 @@ DeviceResult U_ZkTeco::WriteStaffToDevice(const QString& number)
             const QString name = deviceUserName(staff.value(1).toString(), staff.value(2).toString());
             if (!device.writeUser(matricule, name)) {
                 // A refusal of one user is that user's problem; a broken link ends the routine.
-                if (device.lastError().kind != DeviceError::Kind::Rejected
-                    && device.lastError().kind != DeviceError::Kind::InvalidArgument) {
+                if (device.lastError().kind != DeviceError::Kind::Rejected &&
+                    device.lastError().kind != DeviceError::Kind::InvalidArgument) {
                     result.error = device.lastError().message;
                     return;
                 }

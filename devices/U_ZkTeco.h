@@ -1,7 +1,7 @@
 #pragma once
 
-#include "devices/Punch.h"
 #include "data/Sql.h"
+#include "devices/Punch.h"
 #include "devices/TimeClockDevice.h"
 
 #include <QVariant>
@@ -33,10 +33,10 @@ struct DeviceResult
     QString number;
     bool connected = false;
     int added = 0;
-    QString skipped;      // not tried: unknown number, ZK test failed, incomplete row
-    QString error;        // the device did not answer, or the device or the database ended the routine
+    QString skipped; // not tried: unknown number, ZK test failed, incomplete row
+    QString error;   // the device did not answer, or the device or the database ended the routine
     DeviceError::Kind errorKind = DeviceError::Kind::None;
-    QStringList issues;   // records or rows left out
+    QStringList issues; // records or rows left out
     // Whether the clock was given back after an operation that stopped its keypad (see
     // ClockRelease::note); empty when nothing needs saying.
     QString release;
@@ -123,8 +123,10 @@ public:
                           const TimeClockDevice::Progress& progress = {});
 
 private:
-    DeviceResult frame(const QString& number, const std::function<void(TimeClockDevice&, DeviceResult&)>& work);
-    DeviceResult frameRow(const DeviceRow& row, const std::function<void(TimeClockDevice&, DeviceResult&)>& work);
+    DeviceResult frame(const QString& number,
+                       const std::function<void(TimeClockDevice&, DeviceResult&)>& work);
+    DeviceResult frameRow(const DeviceRow& row,
+                          const std::function<void(TimeClockDevice&, DeviceResult&)>& work);
 
     DbRef m_db;
     TimeClockOptions m_options;

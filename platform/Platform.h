@@ -30,7 +30,11 @@ struct VersionInfo
     bool isEmpty() const { return productVersion.isEmpty() && fileVersion.isEmpty() && strings.isEmpty(); }
 };
 
-enum class RegistryRoot { LocalMachine, CurrentUser };
+enum class RegistryRoot
+{
+    LocalMachine,
+    CurrentUser
+};
 
 // Everything that only Windows has, behind one interface. The program uses
 // PosixPlatform here; tests use RecordingPlatform, which answers like a Windows
@@ -45,8 +49,10 @@ public:
     virtual bool createNamedMutex(const QString& name) = 0;
 
     // Registry. `value` empty means the key's default value.
-    virtual std::optional<QString> readRegistry(RegistryRoot root, const QString& key, const QString& value) = 0;
-    virtual bool writeRegistry(RegistryRoot root, const QString& key, const QString& value, const QString& data) = 0;
+    virtual std::optional<QString> readRegistry(RegistryRoot root, const QString& key,
+                                                const QString& value) = 0;
+    virtual bool writeRegistry(RegistryRoot root, const QString& key, const QString& value,
+                               const QString& data) = 0;
     virtual bool registryKeyExists(RegistryRoot root, const QString& key) = 0;
     virtual QStringList registrySubKeys(RegistryRoot root, const QString& key) = 0;
 

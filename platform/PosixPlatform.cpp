@@ -30,8 +30,8 @@ QString settingsGroup(RegistryRoot root, const QString& key)
         path.remove(0, 1);
     while (path.endsWith(u'/'))
         path.chop(1);
-    const QString hive = root == RegistryRoot::LocalMachine ? u"HKEY_LOCAL_MACHINE"_s
-                                                            : u"HKEY_CURRENT_USER"_s;
+    const QString hive =
+        root == RegistryRoot::LocalMachine ? u"HKEY_LOCAL_MACHINE"_s : u"HKEY_CURRENT_USER"_s;
     return path.isEmpty() ? hive : hive + u'/' + path;
 }
 
@@ -94,15 +94,15 @@ PosixPlatform::PosixPlatform() : PosixPlatform(Options{}) {}
 PosixPlatform::PosixPlatform(Options options) : m_options(std::move(options))
 {
     if (m_options.registryFile.isEmpty())
-        m_options.registryFile = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-                                 + u"/kova/registry.ini"_s;
+        m_options.registryFile =
+            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u"/kova/registry.ini"_s;
     if (m_options.desktopFolder.isEmpty())
         m_options.desktopFolder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     if (m_options.lockFolder.isEmpty())
         m_options.lockFolder = defaultLockFolder();
     // The packaged place only: a "7z" found through PATH could be anyone's program.
-    if (m_options.sevenZipFolder.isEmpty()
-        && (QFileInfo::exists(u"/usr/bin/7z"_s) || QFileInfo::exists(u"/usr/bin/7zz"_s)))
+    if (m_options.sevenZipFolder.isEmpty() &&
+        (QFileInfo::exists(u"/usr/bin/7z"_s) || QFileInfo::exists(u"/usr/bin/7zz"_s)))
         m_options.sevenZipFolder = u"/usr/bin/"_s;
     if (m_options.programFolder.isEmpty())
         m_options.programFolder = QCoreApplication::applicationDirPath();
@@ -124,13 +124,13 @@ bool PosixPlatform::createNamedMutex(const QString& name)
     safe.replace(u'/', u'_');
     // One program folder, one lock: copies installed in other folders run side by side.
     const QString program = QFileInfo(m_options.programFolder).canonicalFilePath();
-    const QByteArray key = QCryptographicHash::hash(QFile::encodeName(program.isEmpty() ? m_options.programFolder
-                                                                                        : program),
-                                                    QCryptographicHash::Sha256)
-                               .toHex()
-                               .left(16);
-    auto lock = std::make_unique<QLockFile>(folder + u'/' + safe + u'-' + QString::fromLatin1(key)
-                                            + u".lock"_s);
+    const QByteArray key =
+        QCryptographicHash::hash(QFile::encodeName(program.isEmpty() ? m_options.programFolder : program),
+                                 QCryptographicHash::Sha256)
+            .toHex()
+            .left(16);
+    auto lock =
+        std::make_unique<QLockFile>(folder + u'/' + safe + u'-' + QString::fromLatin1(key) + u".lock"_s);
     lock->setStaleLockTime(0); // a lock left by a dead process is taken over
     if (!lock->tryLock(0))
         return false;
@@ -138,7 +138,8 @@ bool PosixPlatform::createNamedMutex(const QString& name)
     return true;
 }
 
-std::optional<QString> PosixPlatform::readRegistry(RegistryRoot root, const QString& key, const QString& value)
+std::optional<QString> PosixPlatform::readRegistry(RegistryRoot root, const QString& key,
+                                                   const QString& value)
 {
     QSettings store(m_options.registryFile, QSettings::IniFormat);
     const QString name = settingsGroup(root, key) + u'/' + valueName(value);
@@ -147,7 +148,8 @@ std::optional<QString> PosixPlatform::readRegistry(RegistryRoot root, const QStr
     return store.value(name).toString();
 }
 
-bool PosixPlatform::writeRegistry(RegistryRoot root, const QString& key, const QString& value, const QString& data)
+bool PosixPlatform::writeRegistry(RegistryRoot root, const QString& key, const QString& value,
+                                  const QString& data)
 {
     QDir().mkpath(QFileInfo(m_options.registryFile).absolutePath());
     QSettings store(m_options.registryFile, QSettings::IniFormat);
@@ -245,8 +247,8 @@ bool PosixPlatform::isProgramInstalled(const QString&)
 bool PosixPlatform::isNativeClientInstalled()
 {
     // The SQL Server client here is FreeTDS's ODBC driver.
-    return QFileInfo::exists(u"/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so"_s)
-           || QFileInfo::exists(u"/usr/lib/aarch64-linux-gnu/odbc/libtdsodbc.so"_s);
+    return QFileInfo::exists(u"/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so"_s) ||
+           QFileInfo::exists(u"/usr/lib/aarch64-linux-gnu/odbc/libtdsodbc.so"_s);
 }
 
 QString PosixPlatform::findComObjectPath(const QString& classId)
@@ -276,8 +278,8 @@ bool PosixPlatform::setHidden(const QString& path, bool hidden)
     if (info.isDir())
         perms |= QFile::ExeOwner;
     if (!hidden)
-        perms |= QFile::ReadGroup | QFile::ReadOther | (info.isDir() ? QFile::ExeGroup | QFile::ExeOther
-                                                                    : QFile::Permissions{});
+        perms |= QFile::ReadGroup | QFile::ReadOther |
+                 (info.isDir() ? QFile::ExeGroup | QFile::ExeOther : QFile::Permissions{});
     return QFile::setPermissions(path, perms);
 }
 
@@ -297,14 +299,15 @@ bool PosixPlatform::createDesktopShortcut(const QString& name, const QString& ol
     QFile file(desktop.filePath(name + u".desktop"_s));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    auto quoted = [](QString path) { return u'"' + path.replace(u'\\', u"\\\\"_s).replace(u'"', u"\\\""_s) + u'"'; };
+    auto quoted = [](QString path) {
+        return u'"' + path.replace(u'\\', u"\\\\"_s).replace(u'"', u"\\\""_s) + u'"';
+    };
     const QString text = u"[Desktop Entry]\nType=Application\nName=%1\nComment=%2\nExec=%3\nPath=%4\n"
-                                        "Icon=%2\nTerminal=false\n"_s
-                             .arg(name, target, quoted(target), workingFolder);
+                         "Icon=%2\nTerminal=false\n"_s.arg(name, target, quoted(target), workingFolder);
     file.write(text.toUtf8());
     file.close();
-    return QFile::setPermissions(file.fileName(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                      | QFile::ReadGroup | QFile::ReadOther);
+    return QFile::setPermissions(file.fileName(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                      QFile::ReadGroup | QFile::ReadOther);
 }
 
 QString PosixPlatform::networkFolder(const QString& server, const QString& share)
@@ -312,7 +315,8 @@ QString PosixPlatform::networkFolder(const QString& server, const QString& share
     if (server.isEmpty() || share.isEmpty() || share.contains(u'/') || server.contains(u'/'))
         return {};
     // This machine shares its own program folder under the folder's name.
-    const bool local = server == u"." || server == u"127.0.0.1" || server.compare(u"localhost", Qt::CaseInsensitive) == 0;
+    const bool local =
+        server == u"." || server == u"127.0.0.1" || server.compare(u"localhost", Qt::CaseInsensitive) == 0;
     const QDir program(m_options.programFolder);
     if (local && program.dirName() == share)
         return program.absolutePath();

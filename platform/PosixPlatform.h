@@ -20,15 +20,15 @@ class PosixPlatform : public Platform
 public:
     struct Options
     {
-        QString registryFile;    // default: <config>/kova/registry.ini
+        QString registryFile; // default: <config>/kova/registry.ini
         // Default: $XDG_RUNTIME_DIR/kova when that folder is the user's own, else
         // ~/.local/state/kova/locks; never the temporary folder, whose place TMPDIR moves
         // and where other users may write.
         QString lockFolder;
-        QString sevenZipFolder;  // default: /usr/bin/ when 7z or 7zz is there
+        QString sevenZipFolder; // default: /usr/bin/ when 7z or 7zz is there
         QString firebirdRoot = u"/usr/bin/"_s;
-        QString desktopFolder;   // default: the user's desktop folder
-        QString programFolder;   // default: the folder of the running program file
+        QString desktopFolder; // default: the user's desktop folder
+        QString programFolder; // default: the folder of the running program file
         // Where other machines' shares are mounted, as <shareRoot>/<server>/<share>.
         QString shareRoot = u"/mnt/kova"_s;
     };
@@ -39,7 +39,8 @@ public:
 
     bool createNamedMutex(const QString& name) override;
     std::optional<QString> readRegistry(RegistryRoot root, const QString& key, const QString& value) override;
-    bool writeRegistry(RegistryRoot root, const QString& key, const QString& value, const QString& data) override;
+    bool writeRegistry(RegistryRoot root, const QString& key, const QString& value,
+                       const QString& data) override;
     bool registryKeyExists(RegistryRoot root, const QString& key) override;
     QStringList registrySubKeys(RegistryRoot root, const QString& key) override;
     ProcessResult runAndWait(const QString& program, const QStringList& arguments,
@@ -66,7 +67,8 @@ public:
     QString programFolder() const override { return m_options.programFolder; }
     QString networkFolder(const QString& server, const QString& share) override;
     bool hasInternetConnection() override { return true; }
-    bool restartProgram(const QString& program, const QStringList& arguments, const QString& workingFolder) override;
+    bool restartProgram(const QString& program, const QStringList& arguments,
+                        const QString& workingFolder) override;
     // The lock folder in use; empty when no folder of the user's own could be made.
     QString lockFolder() const;
 

@@ -16,7 +16,12 @@ using namespace Qt::StringLiterals;
 class Prompt
 {
 public:
-    enum class Kind { Information, Warning, Error };
+    enum class Kind
+    {
+        Information,
+        Warning,
+        Error
+    };
 
     virtual ~Prompt() = default;
     virtual void message(const QString& text, Kind kind = Kind::Information) = 0;
@@ -30,7 +35,12 @@ public:
     }
     // Yes/No question; true on Yes.
     virtual bool confirm(const QString& text) = 0;
-    enum class Choice { Yes, No, Cancel };
+    enum class Choice
+    {
+        Yes,
+        No,
+        Cancel
+    };
     // "Oui", "Non", "Annuler"; Escape and the close button answer Cancel.
     virtual Choice choose(const QString& text) = 0;
     // One-line text question; nullopt when cancelled.
@@ -40,7 +50,8 @@ public:
     virtual QString openFileName(const QString& title, const QString& filter) = 0;
     virtual QString saveFileName(const QString& title, const QString& filter) = 0;
     // A save dialog that proposes `proposedName`; by default the plain save dialog.
-    virtual QString saveFileNameProposing(const QString& title, const QString& filter, const QString& proposedName)
+    virtual QString saveFileNameProposing(const QString& title, const QString& filter,
+                                          const QString& proposedName)
     {
         (void)proposedName;
         return saveFileName(title, filter);

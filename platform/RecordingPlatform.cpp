@@ -27,7 +27,8 @@ bool RecordingPlatform::createNamedMutex(const QString& name)
     return true;
 }
 
-std::optional<QString> RecordingPlatform::readRegistry(RegistryRoot root, const QString& key, const QString& value)
+std::optional<QString> RecordingPlatform::readRegistry(RegistryRoot root, const QString& key,
+                                                       const QString& value)
 {
     const auto it = m_registry.constFind(registryPath(root, key) + u'\\' + value);
     if (it == m_registry.constEnd())
@@ -96,8 +97,8 @@ bool RecordingPlatform::openDocument(const QString& path)
     return true;
 }
 
-bool RecordingPlatform::createDesktopShortcut(const QString& name, const QString& oldName, const QString& target,
-                                              const QString& workingFolder)
+bool RecordingPlatform::createDesktopShortcut(const QString& name, const QString& oldName,
+                                              const QString& target, const QString& workingFolder)
 {
     log << u"shortcut %1 (replaces %2) -> %3 in %4"_s.arg(name, oldName, target, workingFolder);
     return true;
@@ -135,8 +136,7 @@ QString RecordingPlatform::networkFolder(const QString& server, const QString& s
 bool RecordingPlatform::restartProgram(const QString& program, const QStringList& arguments,
                                        const QString& workingFolder)
 {
-    log << (QStringList{u"restart"_s, program} + arguments).join(u' ') + u" in "_s
-               + workingFolder;
+    log << (QStringList{u"restart"_s, program} + arguments).join(u' ') + u" in "_s + workingFolder;
     return true;
 }
 

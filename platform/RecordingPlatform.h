@@ -43,7 +43,8 @@ public:
 
     bool createNamedMutex(const QString& name) override;
     std::optional<QString> readRegistry(RegistryRoot root, const QString& key, const QString& value) override;
-    bool writeRegistry(RegistryRoot root, const QString& key, const QString& value, const QString& data) override;
+    bool writeRegistry(RegistryRoot root, const QString& key, const QString& value,
+                       const QString& data) override;
     bool registryKeyExists(RegistryRoot root, const QString& key) override;
     QStringList registrySubKeys(RegistryRoot root, const QString& key) override;
     ProcessResult runAndWait(const QString& program, const QStringList& arguments,
@@ -52,7 +53,10 @@ public:
     // Logged as "open <path>".
     bool openDocument(const QString& path) override;
     bool isWindows64() override { return windows64; }
-    bool isProgramInstalled(const QString& displayName) override { return installedPrograms.contains(displayName); }
+    bool isProgramInstalled(const QString& displayName) override
+    {
+        return installedPrograms.contains(displayName);
+    }
     bool isNativeClientInstalled() override { return nativeClientInstalled; }
     QString findComObjectPath(const QString& classId) override { return comPaths.value(classId); }
     void killProcess() override;
@@ -71,7 +75,8 @@ public:
     // Logged as "share <server> <share>" and "restart <program> <args...> in <folder>".
     QString networkFolder(const QString& server, const QString& share) override;
     bool hasInternetConnection() override { return internetConnected; }
-    bool restartProgram(const QString& program, const QStringList& arguments, const QString& workingFolder) override;
+    bool restartProgram(const QString& program, const QStringList& arguments,
+                        const QString& workingFolder) override;
 
     int killCount() const { return static_cast<int>(log.count(u"kill"_s)); }
 

@@ -8,7 +8,8 @@ using namespace Qt::StringLiterals;
 
 // The system locale the program's formats rely on: Arabic (Algeria), "00001401", in the
 // default value of the registry's Nls\Locale key.
-enum class SystemLocaleOutcome {
+enum class SystemLocaleOutcome
+{
     KeyMissing,   // the key cannot be read
     ValueMissing, // the key has no default value
     AlreadySet,

@@ -32,9 +32,11 @@ void CheckCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
 
     QStyleOptionButton box;
-    box.state = QStyle::State_Enabled | (index.data(Qt::EditRole).toInt() == 1 ? QStyle::State_On : QStyle::State_Off);
+    box.state = QStyle::State_Enabled |
+                (index.data(Qt::EditRole).toInt() == 1 ? QStyle::State_On : QStyle::State_Off);
     const QRect indicator = style->subElementRect(QStyle::SE_CheckBoxIndicator, &box, widget);
-    box.rect = QRect(option.rect.center() - QPoint(indicator.width() / 2, indicator.height() / 2), indicator.size());
+    box.rect =
+        QRect(option.rect.center() - QPoint(indicator.width() / 2, indicator.height() / 2), indicator.size());
     style->drawControl(QStyle::CE_CheckBox, &box, painter, widget);
 }
 

@@ -13,7 +13,8 @@ namespace {
 QDateTime onReferenceDay(QTime time, qint64 extraSeconds = 0)
 {
     const QTime t = time.isValid() ? time : QTime(0, 0);
-    return QDateTime(referenceDay(), QTime(0, 0), Qt::UTC).addSecs(t.msecsSinceStartOfDay() / 1000 + extraSeconds);
+    return QDateTime(referenceDay(), QTime(0, 0), Qt::UTC)
+        .addSecs(t.msecsSinceStartOfDay() / 1000 + extraSeconds);
 }
 
 qint64 seconds(QTime time)
@@ -41,8 +42,8 @@ DerivedTimes derive(QTime debut, QTime duree, QTime debutBreak, QTime dureeBreak
 
 QList<WeekendDay> dayList(Dialect dialect)
 {
-    static const std::pair<const char*, int> firebird[] = {{"Dimanche", 7}, {"Lundi", 1},    {"Mardi", 2},
-                                                           {"Mercredi", 3}, {"Jeudi", 4},    {"Vendredi", 5},
+    static const std::pair<const char*, int> firebird[] = {{"Dimanche", 7}, {"Lundi", 1}, {"Mardi", 2},
+                                                           {"Mercredi", 3}, {"Jeudi", 4}, {"Vendredi", 5},
                                                            {"Samedi", 6}};
     QList<WeekendDay> days;
     for (const auto& [name, number] : firebird) {

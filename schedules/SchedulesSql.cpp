@@ -43,9 +43,8 @@ const SqlText TypeDelete{"DELETE FROM TYPE_TIMING WHERE TYPE_TIMING1 = :OLD_TYPE
 
 const SqlText LigSelect{
     "SELECT A.* FROM TYPE_TIMING_LIG A WHERE A.TYPE_TIMING1 = :TYPE_TIMING1 ORDER BY A.DEBUT, A.NOM_TIMING"};
-const SqlText LigInsert{
-    "INSERT INTO TYPE_TIMING_LIG (TYPE_TIMING1, NOM_TIMING, DEBUT, FIN)"
-    " VALUES (:TYPE_TIMING1, :NOM_TIMING, :DEBUT, :FIN)"};
+const SqlText LigInsert{"INSERT INTO TYPE_TIMING_LIG (TYPE_TIMING1, NOM_TIMING, DEBUT, FIN)"
+                        " VALUES (:TYPE_TIMING1, :NOM_TIMING, :DEBUT, :FIN)"};
 const SqlText LigUpdate{
     "UPDATE TYPE_TIMING_LIG SET NOM_TIMING = :NOM_TIMING, DEBUT = :DEBUT, FIN = :FIN"
     " WHERE TYPE_TIMING1 = :OLD_TYPE_TIMING1 AND NOM_TIMING = :OLD_NOM_TIMING AND DEBUT = :OLD_DEBUT"};
@@ -122,12 +121,11 @@ ListDefinition timingListDefinition(Dialect dialect)
         row.setValue(u"JOURS_FERIES_INCLU"_s, 1);
     };
     // The schedule's lines go with it (cascading key); staff whose type worked it lose it.
-    d.deleteEffects = {
-        {{"SELECT COUNT(*) FROM TYPE_TIMING_LIG WHERE NOM_TIMING = :OLD_NOM_TIMING"},
-         u"%1 ligne(s) de types de timing qui nomment cet horaire seront supprimée(s)."_s},
-        {{"SELECT COUNT(*) FROM EFFECTIF E WHERE EXISTS (SELECT 1 FROM TYPE_TIMING_LIG L"
-          " WHERE L.TYPE_TIMING1 = E.TYPE_TIMING1 AND L.NOM_TIMING = :OLD_NOM_TIMING)"},
-         u"%1 employé(s) ne travailleront plus cet horaire."_s}};
+    d.deleteEffects = {{{"SELECT COUNT(*) FROM TYPE_TIMING_LIG WHERE NOM_TIMING = :OLD_NOM_TIMING"},
+                        u"%1 ligne(s) de types de timing qui nomment cet horaire seront supprimée(s)."_s},
+                       {{"SELECT COUNT(*) FROM EFFECTIF E WHERE EXISTS (SELECT 1 FROM TYPE_TIMING_LIG L"
+                         " WHERE L.TYPE_TIMING1 = E.TYPE_TIMING1 AND L.NOM_TIMING = :OLD_NOM_TIMING)"},
+                        u"%1 employé(s) ne travailleront plus cet horaire."_s}};
     return d;
 }
 
@@ -148,17 +146,17 @@ ListDefinition typeTimingListDefinition()
     d.lockTexts.remove = u"Le type « %1 » est fourni avec le programme : il ne peut pas être supprimé."_s;
     d.check = [](const QSqlRecord& row, const QSqlRecord&) -> RowProblem {
         if (row.value(u"TYPE_TIMING1"_s).toString().trimmed() == MatinSoire)
-            return {u"Le type « %1 » appartient au programme : il ne peut être ni créé ni donné à un autre type."_s.arg(
-                        MatinSoire),
-                    u"TYPE_TIMING1"_s};
+            return {
+                u"Le type « %1 » appartient au programme : il ne peut être ni créé ni donné à un autre type."_s
+                    .arg(MatinSoire),
+                u"TYPE_TIMING1"_s};
         return {};
     };
     // The type's lines go with it (cascading key); its staff keep the name without a schedule.
-    d.deleteEffects = {
-        {{"SELECT COUNT(*) FROM TYPE_TIMING_LIG WHERE TYPE_TIMING1 = :OLD_TYPE_TIMING1"},
-         u"%1 ligne(s) de ce type seront supprimée(s)."_s},
-        {{"SELECT COUNT(*) FROM EFFECTIF WHERE TYPE_TIMING1 = :OLD_TYPE_TIMING1"},
-         u"%1 employé(s) de ce type n'auront plus d'horaire."_s}};
+    d.deleteEffects = {{{"SELECT COUNT(*) FROM TYPE_TIMING_LIG WHERE TYPE_TIMING1 = :OLD_TYPE_TIMING1"},
+                        u"%1 ligne(s) de ce type seront supprimée(s)."_s},
+                       {{"SELECT COUNT(*) FROM EFFECTIF WHERE TYPE_TIMING1 = :OLD_TYPE_TIMING1"},
+                        u"%1 employé(s) de ce type n'auront plus d'horaire."_s}};
     return d;
 }
 
@@ -173,8 +171,11 @@ ListDefinition typeTimingLigListDefinition()
     // The delete question names the schedule; the statements use every stored key column.
     d.keys = {u"NOM_TIMING"_s};
     d.tableKey = {u"TYPE_TIMING1"_s, u"NOM_TIMING"_s, u"DEBUT"_s};
-    d.check = [](const QSqlRecord& row, const QSqlRecord&) { return endBeforeStart(row, u"DEBUT"_s, u"FIN"_s); };
-    d.columns = {{u"NOM_TIMING"_s, u"TIMING"_s, 200}, {u"DEBUT"_s, u"DEBUT"_s, 120}, {u"FIN"_s, u"FIN"_s, 120}};
+    d.check = [](const QSqlRecord& row, const QSqlRecord&) {
+        return endBeforeStart(row, u"DEBUT"_s, u"FIN"_s);
+    };
+    d.columns = {
+        {u"NOM_TIMING"_s, u"TIMING"_s, 200}, {u"DEBUT"_s, u"DEBUT"_s, 120}, {u"FIN"_s, u"FIN"_s, 120}};
     return d;
 }
 

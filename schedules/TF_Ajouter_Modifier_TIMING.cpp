@@ -1,10 +1,10 @@
 #include "schedules/TF_Ajouter_Modifier_TIMING.h"
 
-#include "ui/list/CheckDelegate.h"
-#include "ui/DecimalValidator.h"
-#include "ui/list/GridLook.h"
-#include "ui/GridStyles.h"
 #include "schedules/ScheduleCells.h"
+#include "ui/DecimalValidator.h"
+#include "ui/GridStyles.h"
+#include "ui/list/CheckDelegate.h"
+#include "ui/list/GridLook.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -114,8 +114,8 @@ TF_Ajouter_Modifier_TIMING::TF_Ajouter_Modifier_TIMING(Dialect dialect, QWidget*
 
     // Name, times, break, rates, the buttons, then the day list and the check box.
     QList<QWidget*> order{name};
-    for (const char* f : {"MIN_DEBUT", "DEBUT", "MAX_DEBUT", "MIN_FIN", "DUREE", "MAX_FIN", "DEBUT_BREAK_TIME",
-                          "DUREE_BREAK_TIME"})
+    for (const char* f : {"MIN_DEBUT", "DEBUT", "MAX_DEBUT", "MIN_FIN", "DUREE", "MAX_FIN",
+                          "DEBUT_BREAK_TIME", "DUREE_BREAK_TIME"})
         order << m_times.value(QString::fromLatin1(f));
     for (const char* f : {"PRIX_H", "PRIX_H_C", "PRIX_H_B"})
         order << m_money.value(QString::fromLatin1(f));
@@ -194,9 +194,9 @@ void TF_Ajouter_Modifier_TIMING::storeRow(QSqlRecord& row) const
     row.setValue(u"JOURS_FERIES_INCLU"_s, m_feries->isChecked() ? 1 : 0);
     row.setValue(u"WEEKDAY1"_s, schedules::weekday1From(days()));
 
-    const schedules::DerivedTimes d =
-        schedules::derive(m_times.value(u"DEBUT"_s)->time(), m_times.value(u"DUREE"_s)->time(),
-                          m_times.value(u"DEBUT_BREAK_TIME"_s)->time(), m_times.value(u"DUREE_BREAK_TIME"_s)->time());
+    const schedules::DerivedTimes d = schedules::derive(
+        m_times.value(u"DEBUT"_s)->time(), m_times.value(u"DUREE"_s)->time(),
+        m_times.value(u"DEBUT_BREAK_TIME"_s)->time(), m_times.value(u"DUREE_BREAK_TIME"_s)->time());
     row.setValue(u"FIN"_s, d.fin);
     row.setValue(u"DEBUT_C"_s, toDbDateTime(d.debutC));
     row.setValue(u"FIN_C"_s, toDbDateTime(d.finC));

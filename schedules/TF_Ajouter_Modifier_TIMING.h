@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/list/ListEditor.h"
 #include "schedules/ScheduleRules.h"
+#include "ui/list/ListEditor.h"
 
 #include <QMap>
 

@@ -1,8 +1,8 @@
 #include "schedules/TF_Ajouter_Modifier_TYPE_TIMING.h"
 
-#include "ui/DateField.h"
 #include "schedules/ScheduleCells.h"
 #include "schedules/SchedulesSql.h"
+#include "ui/DateField.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -59,8 +59,8 @@ void TF_Ajouter_Modifier_TYPE_TIMING_LIG::loadRow(const QSqlRecord& row)
 
 void TF_Ajouter_Modifier_TYPE_TIMING_LIG::storeRow(QSqlRecord& row) const
 {
-    row.setValue(u"NOM_TIMING"_s,
-                 m_timing->currentIndex() < 0 ? QVariant(QMetaType(QMetaType::QString)) : m_timing->currentText());
+    row.setValue(u"NOM_TIMING"_s, m_timing->currentIndex() < 0 ? QVariant(QMetaType(QMetaType::QString))
+                                                               : m_timing->currentText());
     row.setValue(u"DEBUT"_s, m_debut->value());
     row.setValue(u"FIN"_s, m_fin->value());
 }

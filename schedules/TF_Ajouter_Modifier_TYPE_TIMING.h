@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/list/ListEditor.h"
 #include "data/Sql.h"
+#include "ui/list/ListEditor.h"
 
 class QComboBox;
 

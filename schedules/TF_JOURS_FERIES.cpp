@@ -1,10 +1,10 @@
 #include "schedules/TF_JOURS_FERIES.h"
 
+#include "schedules/ScheduleCells.h"
+#include "schedules/SchedulesSql.h"
 #include "ui/DateField.h"
 #include "ui/list/GridLook.h"
 #include "ui/list/ListScreen.h"
-#include "schedules/ScheduleCells.h"
-#include "schedules/SchedulesSql.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

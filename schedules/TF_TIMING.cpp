@@ -1,11 +1,11 @@
 #include "schedules/TF_TIMING.h"
 
-#include "ui/list/GridLook.h"
-#include "ui/list/ListScreen.h"
+#include "data/TData1.h"
 #include "schedules/ScheduleCells.h"
 #include "schedules/SchedulesSql.h"
-#include "data/TData1.h"
 #include "schedules/TF_Ajouter_Modifier_TIMING.h"
+#include "ui/list/GridLook.h"
+#include "ui/list/ListScreen.h"
 
 #include <QHeaderView>
 #include <QTableView>

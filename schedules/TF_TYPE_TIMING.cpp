@@ -1,10 +1,10 @@
 #include "schedules/TF_TYPE_TIMING.h"
 
+#include "data/TData1.h"
+#include "schedules/SchedulesSql.h"
+#include "schedules/TF_Ajouter_Modifier_TYPE_TIMING.h"
 #include "ui/list/GridLook.h"
 #include "ui/list/ListScreen.h"
-#include "schedules/SchedulesSql.h"
-#include "data/TData1.h"
-#include "schedules/TF_Ajouter_Modifier_TYPE_TIMING.h"
 
 #include <QHeaderView>
 #include <QSplitter>
@@ -33,7 +33,8 @@ TF_TYPE_TIMING::TF_TYPE_TIMING(TData1& data1, QWidget* parent) : QWidget(parent)
     m_lines->addButton()->setObjectName(u"B_Ajoutter_TTYPE_TAYMING_LIG"_s);
     m_lines->setEditor([this](QWidget* p) {
         // The schedules are read each time the editor is shown.
-        return new TF_Ajouter_Modifier_TYPE_TIMING_LIG(schedules::timingNames(m_data.C1(), m_data.dialect()), p);
+        return new TF_Ajouter_Modifier_TYPE_TIMING_LIG(schedules::timingNames(m_data.C1(), m_data.dialect()),
+                                                       p);
     });
     m_lines->grid()->horizontalHeader()->setStretchLastSection(true);
 

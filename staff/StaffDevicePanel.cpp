@@ -1,10 +1,10 @@
 #include "staff/StaffDevicePanel.h"
 
+#include "data/TData1.h"
 #include "devices/DeviceSettings.h"
-#include "ui/list/ListScreen.h"
 #include "platform/Prompt.h"
 #include "staff/StaffArt.h"
-#include "data/TData1.h"
+#include "ui/list/ListScreen.h"
 
 #include <QHBoxLayout>
 #include <QSqlRecord>
@@ -31,12 +31,12 @@ StaffDevicePanel::StaffDevicePanel(TData1& data1, ListScreen* staff, QWidget* pa
     layout->setContentsMargins(10, 3, 10, 3);
     layout->setSpacing(4);
 
-    auto* synchronise = addButton(u"B_Synchronizer"_s, u"Synchronizer"_s, u"Synchronizer"_s,
-                                  int(StaffIcon::Synchronise));
+    auto* synchronise =
+        addButton(u"B_Synchronizer"_s, u"Synchronizer"_s, u"Synchronizer"_s, int(StaffIcon::Synchronise));
     auto* send = addButton(u"B_Transferé_Effectif_au_Pointeus"_s, u"Transferé Effectif au Pointeus"_s,
                            u"Transferé Effectif au Pointeus"_s, int(StaffIcon::SendToDevices));
-    auto* load = addButton(u"B_Chargé_depuis_Pointeus"_s, u"Chargé depuis Pointeus"_s, u"Chargé depuis Pointeus"_s,
-                           int(StaffIcon::LoadFromDevices));
+    auto* load = addButton(u"B_Chargé_depuis_Pointeus"_s, u"Chargé depuis Pointeus"_s,
+                           u"Chargé depuis Pointeus"_s, int(StaffIcon::LoadFromDevices));
     auto* remove = addButton(u"B_Supprimé_Un_Matricule_de_Pointeus"_s, u"Supprimé un Matricule de Pointeus"_s,
                              u"Supprimé un Matricule de Pointeus"_s, int(StaffIcon::RemoveFromDevice));
     layout->addStretch(1);
@@ -53,7 +53,8 @@ StaffDevicePanel::StaffDevicePanel(TData1& data1, ListScreen* staff, QWidget* pa
     });
 }
 
-QToolButton* StaffDevicePanel::addButton(const QString& name, const QString& caption, const QString& hint, int icon)
+QToolButton* StaffDevicePanel::addButton(const QString& name, const QString& caption, const QString& hint,
+                                         int icon)
 {
     auto* button = new QToolButton(this);
     button->setObjectName(name);
@@ -78,16 +79,18 @@ void StaffDevicePanel::B_Chargé_depuis_PointeusClick()
 {
     if (m_running || !confirmTwice(u"Confirmez le Chargement ?  "_s))
         return;
-    runOverDevices(u"Chargement des matricules"_s, u"matricule(s) ajouté(s)"_s,
-                   [](U_ZkTeco& devices, const QString& number) { return devices.LoadStaffFromDevice(number); });
+    runOverDevices(
+        u"Chargement des matricules"_s, u"matricule(s) ajouté(s)"_s,
+        [](U_ZkTeco& devices, const QString& number) { return devices.LoadStaffFromDevice(number); });
 }
 
 void StaffDevicePanel::B_Transferé_Effectif_au_PointeusClick()
 {
     if (m_running || !m_staff->hasCurrent() || !confirmTwice(u"Confirmez le Transfert ?  "_s))
         return;
-    runOverDevices(u"Transfert de l'effectif"_s, u"matricule(s) écrit(s)"_s,
-                   [](U_ZkTeco& devices, const QString& number) { return devices.WriteStaffToDevice(number); });
+    runOverDevices(
+        u"Transfert de l'effectif"_s, u"matricule(s) écrit(s)"_s,
+        [](U_ZkTeco& devices, const QString& number) { return devices.WriteStaffToDevice(number); });
 }
 
 void StaffDevicePanel::B_Supprimé_Un_Matricule_de_PointeusClick()
@@ -112,8 +115,9 @@ void StaffDevicePanel::B_SynchronizerClick()
 {
     if (m_running || !confirmTwice(u"Confirmez la Synchronizer ?  "_s))
         return;
-    runOverDevices(u"Synchronisation"_s, u"matricule(s) écrit(s)"_s,
-                   [](U_ZkTeco& devices, const QString& number) { return devices.SynchroniseDevice(number); });
+    runOverDevices(
+        u"Synchronisation"_s, u"matricule(s) écrit(s)"_s,
+        [](U_ZkTeco& devices, const QString& number) { return devices.SynchroniseDevice(number); });
 }
 
 namespace {
@@ -125,7 +129,8 @@ QString outcomeLine(const DeviceResult& result, const QString& countLabel)
     if (!result.skipped.isEmpty())
         return head + u"ignorée (%1)"_s.arg(result.skipped);
     if (!result.connected)
-        return head + u"ne répond pas — %1"_s.arg(result.error.isEmpty() ? u"raison inconnue"_s : result.error);
+        return head +
+               u"ne répond pas — %1"_s.arg(result.error.isEmpty() ? u"raison inconnue"_s : result.error);
     if (!result.error.isEmpty())
         return head + u"interrompue après %1 %2 — %3"_s.arg(result.added).arg(countLabel, result.error);
     return head + (countLabel.isEmpty() ? u"fait"_s : u"%1 %2"_s.arg(result.added).arg(countLabel));
@@ -146,27 +151,31 @@ void StaffDevicePanel::runOverDevices(const QString& title, const QString& count
     QStringList untouched; // left when the user cancelled
     DbError error;
     QString jobError;
-    const bool ran = m_data.runJob(title, [&](const DbRef& db, JobProgress& progress) {
-        U_ZkTeco devices(db, options);
-        QStringList numbers = devices.deviceNumbers(&error);
-        if (onlyGiven) {
-            numbers.removeIf([&](const QString& n) { return !only.contains(n); });
-            numbers = numbers.mid(0, 1);
-        }
-        int done = 0;
-        // Each device on its own: one that fails does not stop the others.
-        for (const QString& number : std::as_const(numbers)) {
-            if (progress.cancelRequested()) {
-                untouched = numbers.mid(done);
-                break;
+    const bool ran = m_data.runJob(
+        title,
+        [&](const DbRef& db, JobProgress& progress) {
+            U_ZkTeco devices(db, options);
+            QStringList numbers = devices.deviceNumbers(&error);
+            if (onlyGiven) {
+                numbers.removeIf([&](const QString& n) { return !only.contains(n); });
+                numbers = numbers.mid(0, 1);
             }
-            progress.setStep(u"%1 : pointeuse %2 (%3 sur %4)"_s.arg(title, number).arg(done + 1).arg(numbers.size()),
-                             numbers.size());
-            progress.setCount(done, numbers.size());
-            results << work(devices, number);
-            ++done;
-        }
-    }, &jobError);
+            int done = 0;
+            // Each device on its own: one that fails does not stop the others.
+            for (const QString& number : std::as_const(numbers)) {
+                if (progress.cancelRequested()) {
+                    untouched = numbers.mid(done);
+                    break;
+                }
+                progress.setStep(
+                    u"%1 : pointeuse %2 (%3 sur %4)"_s.arg(title, number).arg(done + 1).arg(numbers.size()),
+                    numbers.size());
+                progress.setCount(done, numbers.size());
+                results << work(devices, number);
+                ++done;
+            }
+        },
+        &jobError);
     m_staff->reload();
     setRunning(false);
 
@@ -182,9 +191,10 @@ void StaffDevicePanel::runOverDevices(const QString& title, const QString& count
         for (const QString& issue : result.issues)
             lines << u"    "_s + issue;
         for (const DeviceResult::Shortened& name : result.shortened)
-            lines << u"    Nom raccourci (matricule %1) : %2 → %3"_s.arg(name.matricule, name.name, name.onDevice);
-        problems = problems || !result.connected || !result.error.isEmpty() || !result.skipped.isEmpty()
-                   || !result.issues.isEmpty();
+            lines << u"    Nom raccourci (matricule %1) : %2 → %3"_s.arg(name.matricule, name.name,
+                                                                         name.onDevice);
+        problems = problems || !result.connected || !result.error.isEmpty() || !result.skipped.isEmpty() ||
+                   !result.issues.isEmpty();
     }
     if (!untouched.isEmpty()) {
         problems = true;
@@ -193,7 +203,8 @@ void StaffDevicePanel::runOverDevices(const QString& title, const QString& count
     if (ran && results.isEmpty() && untouched.isEmpty() && !error.isSet())
         lines << (onlyGiven ? u"La pointeuse de ce matricule n'est pas dans le registre."_s
                             : u"Aucune pointeuse n'est enregistrée."_s);
-    m_data.prompt().summary(problems ? u"%1 : terminé avec des problèmes."_s.arg(title) : u"%1 : terminé."_s.arg(title),
+    m_data.prompt().summary(problems ? u"%1 : terminé avec des problèmes."_s.arg(title)
+                                     : u"%1 : terminé."_s.arg(title),
                             lines, problems ? Prompt::Kind::Warning : Prompt::Kind::Information);
     emit finished();
 }

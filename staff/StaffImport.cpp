@@ -59,10 +59,10 @@ QString notStored(const QString& detail)
     const DbError error{detail, {}, {}};
     if (error.isDiskFull())
         return u"%1 : l'effectif n'a pas pu être enregistré ; la base est restée comme avant. "
-                              "Libérez de la place sur ce disque puis recommencez. Détail : %2"_s
-            .arg(error.diskFullMessage(), detail);
-    return u"L'effectif n'a pas pu être enregistré ; la base est restée comme avant. Détail : %1"_s
-        .arg(detail);
+               "Libérez de la place sur ce disque puis recommencez. Détail : %2"_s.arg(
+                   error.diskFullMessage(), detail);
+    return u"L'effectif n'a pas pu être enregistré ; la base est restée comme avant. Détail : %1"_s.arg(
+        detail);
 }
 
 bool isKeyViolation(const QSqlError& error)
@@ -78,29 +78,25 @@ QVariant textValue(const QString& text)
 
 QString insertText(Dialect dialect, int rows)
 {
-    const QString columns = u"INSERT INTO EFFECTIF (MATRICULE, NOM, PRENOM, ETABLISSEMENT, DEPARTEMENT, N_POINTEUS, FONCTION1,"
+    const QString columns =
+        u"INSERT INTO EFFECTIF (MATRICULE, NOM, PRENOM, ETABLISSEMENT, DEPARTEMENT, N_POINTEUS, FONCTION1,"
         " TYPE_TIMING1, BLOQUE) VALUES "_s;
     const QString type = DefaultScheduleType;
     if (dialect == Dialect::SqlServer) {
         QString sql = columns;
         for (int i = 0; i < rows; ++i)
-            sql += u"%1(?, ?, ?, ?, ?, ?, ?, N'%2', 0)"_s
-                       .arg(i == 0 ? QString() : u", "_s, type);
+            sql += u"%1(?, ?, ?, ?, ?, ?, ?, N'%2', 0)"_s.arg(i == 0 ? QString() : u", "_s, type);
         return sql;
     }
     QString sql = u"EXECUTE BLOCK ("_s;
     for (int i = 0; i < rows; ++i)
         sql += u"%1M%2 VARCHAR(20) = ?, N%2 VARCHAR(150) = ?, P%2 VARCHAR(150) = ?,"
-                              " E%2 VARCHAR(150) = ?, D%2 VARCHAR(150) = ?, K%2 VARCHAR(20) = ?,"
-                              " F%2 VARCHAR(150) = ?"_s
-                   .arg(i == 0 ? QString() : u", "_s)
+               " E%2 VARCHAR(150) = ?, D%2 VARCHAR(150) = ?, K%2 VARCHAR(20) = ?,"
+               " F%2 VARCHAR(150) = ?"_s.arg(i == 0 ? QString() : u", "_s)
                    .arg(i);
     sql += u") AS BEGIN"_s;
     for (int i = 0; i < rows; ++i)
-        sql += u" %1(:M%2, :N%2, :P%2, :E%2, :D%2, :K%2, :F%2, '%3', 0);"_s
-                   .arg(columns)
-                   .arg(i)
-                   .arg(type);
+        sql += u" %1(:M%2, :N%2, :P%2, :E%2, :D%2, :K%2, :F%2, '%3', 0);"_s.arg(columns).arg(i).arg(type);
     return sql + u" END"_s;
 }
 
@@ -124,11 +120,10 @@ QString ReplacedRows::text() const
     auto count = [](qint64 n, const QString& one, const QString& many) {
         return sheets::grouped(n) + u' ' + (n > 1 ? many : one);
     };
-    return u"%1, %2, %3 et %4 seront supprimés"_s
-        .arg(count(staff, u"employé"_s, u"employés"_s),
-             count(punches, u"pointage"_s, u"pointages"_s),
-             count(daily, u"ligne journalière"_s, u"lignes journalières"_s),
-             count(results, u"résultat mensuel"_s, u"résultats mensuels"_s));
+    return u"%1, %2, %3 et %4 seront supprimés"_s.arg(
+        count(staff, u"employé"_s, u"employés"_s), count(punches, u"pointage"_s, u"pointages"_s),
+        count(daily, u"ligne journalière"_s, u"lignes journalières"_s),
+        count(results, u"résultat mensuel"_s, u"résultats mensuels"_s));
 }
 
 std::optional<ReplacedRows> StaffImport::countReplaced(const DbRef& db, DbError* error)
@@ -136,8 +131,8 @@ std::optional<ReplacedRows> StaffImport::countReplaced(const DbRef& db, DbError*
     qint64 counts[4] = {0, 0, 0, 0};
     QSqlQuery query(db.db);
     for (int t = 0; t < 4; ++t) {
-        if (!execSql(query, u"SELECT COUNT(*) FROM "_s + QString::fromLatin1(EmptiedTables[t]), {},
-                     error, "StaffImport::countReplaced") ||
+        if (!execSql(query, u"SELECT COUNT(*) FROM "_s + QString::fromLatin1(EmptiedTables[t]), {}, error,
+                     "StaffImport::countReplaced") ||
             !query.next())
             return std::nullopt;
         counts[t] = query.value(0).toLongLong();
@@ -181,14 +176,12 @@ bool StaffImport::read(const DbRef& db, JobProgress& progress)
     const std::optional<sheets::ColumnMapping> mapping =
         sheets::readColumnMapping(db, sheets::ColumnMapping::Table::Staff, &dbError);
     if (!mapping) {
-        r.error = u"La correspondance des colonnes n'a pas pu être lue. Détail : %1"_s
-                      .arg(dbError.text);
+        r.error = u"La correspondance des colonnes n'a pas pu être lue. Détail : %1"_s.arg(dbError.text);
         return false;
     }
     if (!mapping->hasRow()) {
-        r.error =
-            FileErrorHeading + u'\n' +
-            u"Aucune correspondance des colonnes n'est enregistrée (« Configuration Excel »)."_s;
+        r.error = FileErrorHeading + u'\n' +
+                  u"Aucune correspondance des colonnes n'est enregistrée (« Configuration Excel »)."_s;
         return false;
     }
     sheets::DataRows sheet(r.path, mapping->column(u"MATRICULE"_s));
@@ -217,24 +210,21 @@ bool StaffImport::read(const DbRef& db, JobProgress& progress)
                 line.cell(mapping->column(QString::fromLatin1(field.column))), sheet.uses1904Dates());
             row.*field.member = text;
             if (text.size() > field.maxLength && tooLong.isEmpty())
-                tooLong = u"%1 de plus de %2 caractères (%3)"_s
-                              .arg(QString::fromLatin1(field.column))
+                tooLong = u"%1 de plus de %2 caractères (%3)"_s.arg(QString::fromLatin1(field.column))
                               .arg(field.maxLength)
                               .arg(text.size());
         }
         row.nom = upperAsciiLetters(row.nom);
         row.prenom = upperAsciiLetters(row.prenom);
         if (!tooLong.isEmpty()) {
-            r.skipped.append(
-                {row.row, u"matricule « %1 » : %2"_s.arg(row.matricule.left(40), tooLong)});
+            r.skipped.append({row.row, u"matricule « %1 » : %2"_s.arg(row.matricule.left(40), tooLong)});
             continue;
         }
         const QString key = keyOf(row.matricule, db.dialect);
         if (const auto seen = firstRowOf.constFind(key); seen != firstRowOf.constEnd()) {
             r.skipped.append(
-                {row.row, u"matricule « %1 » déjà présent à la ligne %2 du fichier"_s
-                              .arg(row.matricule)
-                              .arg(*seen)});
+                {row.row,
+                 u"matricule « %1 » déjà présent à la ligne %2 du fichier"_s.arg(row.matricule).arg(*seen)});
             continue;
         }
         firstRowOf.insert(key, row.row);
@@ -284,8 +274,7 @@ bool StaffImport::store(const DbRef& db, bool replace, const WorkHolder& holder,
     progress.setStep(u"Enregistrement de l'effectif"_s);
     Transaction transaction(db.db);
     if (!transaction.isActive())
-        return fail(
-            {db.db.lastError().text(), u"BEGIN"_s, u"StaffImport::store"_s});
+        return fail({db.db.lastError().text(), u"BEGIN"_s, u"StaffImport::store"_s});
     QSqlQuery query(db.db);
     DbError error;
     QList<int> chosen;
@@ -294,8 +283,7 @@ bool StaffImport::store(const DbRef& db, bool replace, const WorkHolder& holder,
     if (replace) {
         for (int t = 0; t < 4; ++t) {
             const QString table = QString::fromLatin1(EmptiedTables[t]);
-            if (!execSql(query, u"SELECT COUNT(*) FROM "_s + table, {}, &error,
-                         "StaffImport::store") ||
+            if (!execSql(query, u"SELECT COUNT(*) FROM "_s + table, {}, &error, "StaffImport::store") ||
                 !query.next())
                 return fail(error);
             deleted[t] = query.value(0).toInt();
@@ -315,9 +303,8 @@ bool StaffImport::store(const DbRef& db, bool replace, const WorkHolder& holder,
         query.finish();
         for (int i = 0; i < m_rows.size(); ++i) {
             if (held.contains(keyOf(m_rows.at(i).matricule, db.dialect)))
-                skipped.append(
-                    {m_rows.at(i).row, u"matricule « %1 » déjà présent dans l'effectif"_s
-                                           .arg(m_rows.at(i).matricule)});
+                skipped.append({m_rows.at(i).row, u"matricule « %1 » déjà présent dans l'effectif"_s.arg(
+                                                      m_rows.at(i).matricule)});
             else
                 chosen << i;
         }
@@ -407,8 +394,7 @@ int StaffImport::insertOneByOne(const DbRef& db, const QList<int>& batch, const 
         }
         if (isKeyViolation(one.lastError())) {
             r.skipped.append(
-                {row.row,
-                 u"matricule « %1 » déjà présent dans l'effectif"_s.arg(row.matricule)});
+                {row.row, u"matricule « %1 » déjà présent dans l'effectif"_s.arg(row.matricule)});
             continue;
         }
         r.error = FileErrorHeading + u'\n' +
@@ -425,13 +411,11 @@ QStringList StaffImportReport::summaryLines(int listed) const
 {
     QStringList out = lines(u"Effectif enregistré"_s, listed);
     if (stored && replaced)
-        out.insert(
-            1, u"Données précédentes supprimées : %1 employé(s), %2 pointage(s), %3 ligne(s)"
-                              " journalière(s), %4 résultat(s) du mois."_s
-                   .arg(deletedStaff)
-                   .arg(deletedPunches)
-                   .arg(deletedDaily)
-                   .arg(deletedResults));
+        out.insert(1, u"Données précédentes supprimées : %1 employé(s), %2 pointage(s), %3 ligne(s)"
+                      " journalière(s), %4 résultat(s) du mois."_s.arg(deletedStaff)
+                          .arg(deletedPunches)
+                          .arg(deletedDaily)
+                          .arg(deletedResults));
     return out;
 }
 
@@ -440,8 +424,7 @@ QList<std::pair<QString, QString>> StaffImport::sqlServerTexts()
     QList<std::pair<QString, QString>> texts{
         {u"StaffImport_existing"_s, ExistingSql.forDialect(Dialect::SqlServer)}};
     for (int rows : {1, 3, rowsPerBatch(Dialect::SqlServer)})
-        texts.append(
-            {u"StaffImport_insert_%1"_s.arg(rows), insertText(Dialect::SqlServer, rows)});
+        texts.append({u"StaffImport_insert_%1"_s.arg(rows), insertText(Dialect::SqlServer, rows)});
     for (const char* table : EmptiedTables) {
         texts.append({u"StaffImport_count_%1"_s.arg(QString::fromLatin1(table)),
                       u"SELECT COUNT(*) FROM "_s + QString::fromLatin1(table)});

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "sheets/import/ImportReport.h"
 #include "data/JobProgress.h"
 #include "data/Sql.h"
 #include "data/WorkLock.h"
+#include "sheets/import/ImportReport.h"
 
 #include <QList>
 #include <QString>

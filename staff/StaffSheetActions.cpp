@@ -1,12 +1,12 @@
 #include "staff/StaffSheetActions.h"
 
 #include "data/JobProgress.h"
-#include "ui/list/ListModel.h"
-#include "ui/list/ListScreen.h"
-#include "ui/SheetImportFlow.h"
 #include "staff/StaffImport.h"
 #include "staff/TF_EFFECTIF.h"
+#include "ui/SheetImportFlow.h"
 #include "ui/TF_T_EXEL.h"
+#include "ui/list/ListModel.h"
+#include "ui/list/ListScreen.h"
 
 #include <QTableView>
 
@@ -35,19 +35,23 @@ std::optional<bool> askReplace(TData1& data1)
     std::optional<staff::ReplacedRows> rows;
     DbError error;
     QString jobError;
-    const bool ran = data1.runJob(ImportTitle, [&](const DbRef& db, JobProgress& progress) {
-        progress.setStep(u"Comptage des lignes à remplacer"_s);
-        rows = staff::StaffImport::countReplaced(db, &error);
-    }, &jobError);
+    const bool ran = data1.runJob(
+        ImportTitle,
+        [&](const DbRef& db, JobProgress& progress) {
+            progress.setStep(u"Comptage des lignes à remplacer"_s);
+            rows = staff::StaffImport::countReplaced(db, &error);
+        },
+        &jobError);
     if (!ran || !rows) {
         prompt.error(u"Les lignes que le remplacement supprimerait n'ont pas pu être comptées."_s,
                      ran ? error.text : jobError);
         return std::nullopt;
     }
     const QString deleted = rows->text();
-    switch (prompt.choose(u"Remplacer l'effectif ?\n\n%1.\n\n"
-                          "Oui : remplacer ; Non : ajouter les lignes du fichier ; Annuler : ne rien importer."_s
-                              .arg(deleted))) {
+    switch (prompt.choose(
+        u"Remplacer l'effectif ?\n\n%1.\n\n"
+        "Oui : remplacer ; Non : ajouter les lignes du fichier ; Annuler : ne rien importer."_s.arg(
+            deleted))) {
     case Prompt::Choice::Yes:
         if (prompt.confirm(u"Confirmez la Suppression ?  "_s + deleted))
             return true;

@@ -12,13 +12,11 @@ const SqlText EstablishmentsSql{
     "SELECT DISTINCT A.ETABLISSEMENT FROM EFFECTIF A WHERE A.ETABLISSEMENT IS NOT NULL"
     " AND A.ETABLISSEMENT <> '' ORDER BY A.ETABLISSEMENT"};
 
-const SqlText DepartmentsSql{
-    "SELECT DISTINCT A.DEPARTEMENT FROM EFFECTIF A WHERE A.ETABLISSEMENT = ?"
-    " AND A.DEPARTEMENT IS NOT NULL AND A.DEPARTEMENT <> '' ORDER BY A.DEPARTEMENT"};
+const SqlText DepartmentsSql{"SELECT DISTINCT A.DEPARTEMENT FROM EFFECTIF A WHERE A.ETABLISSEMENT = ?"
+                             " AND A.DEPARTEMENT IS NOT NULL AND A.DEPARTEMENT <> '' ORDER BY A.DEPARTEMENT"};
 
-const SqlText DeviceNumbersSql{
-    "SELECT DISTINCT A.N_POINTEUS FROM POINTEUS A WHERE A.N_POINTEUS IS NOT NULL"
-    " AND A.N_POINTEUS <> '' ORDER BY A.N_POINTEUS"};
+const SqlText DeviceNumbersSql{"SELECT DISTINCT A.N_POINTEUS FROM POINTEUS A WHERE A.N_POINTEUS IS NOT NULL"
+                               " AND A.N_POINTEUS <> '' ORDER BY A.N_POINTEUS"};
 
 const SqlText ScheduleTypesSql{"SELECT A.TYPE_TIMING1 FROM TYPE_TIMING A ORDER BY A.TYPE_TIMING1"};
 
@@ -48,9 +46,10 @@ ListDefinition staffListDefinition()
     ListDefinition d;
     d.subject = u"EFFECTIF"_s;
     d.select = {"SELECT A.* FROM EFFECTIF A ORDER BY A.MATRICULE"};
-    d.insert = {"INSERT INTO EFFECTIF (MATRICULE, NOM, PRENOM, ETABLISSEMENT, DEPARTEMENT, N_POINTEUS, BLOQUE,"
-                " TYPE_TIMING1, FONCTION1) VALUES (:MATRICULE, :NOM, :PRENOM, :ETABLISSEMENT, :DEPARTEMENT,"
-                " :N_POINTEUS, :BLOQUE, :TYPE_TIMING1, :FONCTION1)"};
+    d.insert = {
+        "INSERT INTO EFFECTIF (MATRICULE, NOM, PRENOM, ETABLISSEMENT, DEPARTEMENT, N_POINTEUS, BLOQUE,"
+        " TYPE_TIMING1, FONCTION1) VALUES (:MATRICULE, :NOM, :PRENOM, :ETABLISSEMENT, :DEPARTEMENT,"
+        " :N_POINTEUS, :BLOQUE, :TYPE_TIMING1, :FONCTION1)"};
     d.update = {"UPDATE EFFECTIF SET MATRICULE = :MATRICULE, NOM = :NOM, PRENOM = :PRENOM, ETABLISSEMENT ="
                 " :ETABLISSEMENT, DEPARTEMENT = :DEPARTEMENT, N_POINTEUS = :N_POINTEUS, BLOQUE = :BLOQUE,"
                 " TYPE_TIMING1 = :TYPE_TIMING1, FONCTION1 = :FONCTION1 WHERE MATRICULE = :OLD_MATRICULE"};
@@ -86,8 +85,9 @@ ListDefinition leaveListDefinition()
     // N_JOUR: whole days between the two dates plus one; empty (null) while the leave has no end.
     d.select = {"SELECT A.*, ABS(DATEDIFF(DAY, A.DEBUT, A.FIN)) + 1 AS N_JOUR"
                 " FROM EFFECTIF_VACANCES A WHERE A.MATRICULE = :MATRICULE ORDER BY A.MATRICULE, A.DEBUT"};
-    d.insert = {"INSERT INTO EFFECTIF_VACANCES (MATRICULE, DEBUT, FIN, OBSERVATION) VALUES (:MATRICULE, :DEBUT,"
-                " :FIN, :OBSERVATION)"};
+    d.insert = {
+        "INSERT INTO EFFECTIF_VACANCES (MATRICULE, DEBUT, FIN, OBSERVATION) VALUES (:MATRICULE, :DEBUT,"
+        " :FIN, :OBSERVATION)"};
     d.update = {"UPDATE EFFECTIF_VACANCES SET DEBUT = :DEBUT, FIN = :FIN, OBSERVATION = :OBSERVATION"
                 " WHERE MATRICULE = :OLD_MATRICULE AND DEBUT = :OLD_DEBUT"};
     d.remove = {"DELETE FROM EFFECTIF_VACANCES WHERE MATRICULE = :OLD_MATRICULE AND DEBUT = :OLD_DEBUT"};
@@ -95,23 +95,24 @@ ListDefinition leaveListDefinition()
     // delete question).
     d.keys = {u"DEBUT"_s};
     d.tableKey = {u"MATRICULE"_s, u"DEBUT"_s};
-    d.check = [](const QSqlRecord& row, const QSqlRecord&) { return endBeforeStart(row, u"DEBUT"_s, u"FIN"_s); };
+    d.check = [](const QSqlRecord& row, const QSqlRecord&) {
+        return endBeforeStart(row, u"DEBUT"_s, u"FIN"_s);
+    };
     ListColumn days{u"N_JOUR"_s, u"N JOUR"_s, 100};
     days.format = [](const QVariant& v) { return v.isNull() ? QString() : QString::number(v.toLongLong()); };
-    d.columns = {{u"DEBUT"_s, u"DEBUT"_s, 120}, {u"FIN"_s, u"FIN"_s, 120}, days, {u"OBSERVATION"_s, u"OBSERVATION"_s}};
+    d.columns = {
+        {u"DEBUT"_s, u"DEBUT"_s, 120}, {u"FIN"_s, u"FIN"_s, 120}, days, {u"OBSERVATION"_s, u"OBSERVATION"_s}};
     return d;
 }
 
 QStringList establishments(const QSqlDatabase& db, Dialect dialect, DbError* error)
 {
-    return readColumn(db, EstablishmentsSql.forDialect(dialect), {}, error,
-                      "establishments");
+    return readColumn(db, EstablishmentsSql.forDialect(dialect), {}, error, "establishments");
 }
 
 QStringList departments(const QSqlDatabase& db, Dialect dialect, const QString& establishment, DbError* error)
 {
-    return readColumn(db, DepartmentsSql.forDialect(dialect), {establishment},
-                      error, "departments");
+    return readColumn(db, DepartmentsSql.forDialect(dialect), {establishment}, error, "departments");
 }
 
 QStringList deviceNumberList(const QSqlDatabase& db, Dialect dialect, DbError* error)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/list/ListDefinition.h"
 #include "data/Sql.h"
+#include "ui/list/ListDefinition.h"
 
 #include <QSqlDatabase>
 #include <QStringList>

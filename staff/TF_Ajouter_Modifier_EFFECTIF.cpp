@@ -1,7 +1,7 @@
 #include "staff/TF_Ajouter_Modifier_EFFECTIF.h"
 
-#include "staff/StaffSql.h"
 #include "data/TData1.h"
+#include "staff/StaffSql.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -78,7 +78,8 @@ TF_Ajouter_Modifier_EFFECTIF::TF_Ajouter_Modifier_EFFECTIF(TData1& data1, QWidge
     m_department = freeTextList(this, {});
     bind(u"ETABLISSEMENT"_s, u"ETABLISSEMENT"_s, m_establishment);
     bind(u"DEPARTEMENT"_s, u"DEPARTEMENT"_s, m_department);
-    connect(m_establishment, &QComboBox::currentTextChanged, this, &TF_Ajouter_Modifier_EFFECTIF::ETABLISSEMENTChange);
+    connect(m_establishment, &QComboBox::currentTextChanged, this,
+            &TF_Ajouter_Modifier_EFFECTIF::ETABLISSEMENTChange);
 
     m_device = new QComboBox(this);
     m_device->addItems(staff::deviceNumberList(db, dialect));

@@ -1,9 +1,9 @@
 #include "staff/TF_CONGE.h"
 
-#include "ui/list/GridLook.h"
-#include "ui/list/ListScreen.h"
 #include "staff/StaffSql.h"
 #include "staff/TF_Ajouter_Modifier_CONGE.h"
+#include "ui/list/GridLook.h"
+#include "ui/list/ListScreen.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,8 +1,6 @@
 #include "staff/TF_EFFECTIF.h"
 
-#include "ui/list/GridLook.h"
-#include "ui/list/ListModel.h"
-#include "ui/list/ListScreen.h"
+#include "data/TData1.h"
 #include "platform/Prompt.h"
 #include "staff/StaffArt.h"
 #include "staff/StaffDevicePanel.h"
@@ -11,7 +9,9 @@
 #include "staff/TF_Ajouter_Modifier_EFFECTIF.h"
 #include "staff/TF_CONGE.h"
 #include "staff/TF_Regroupement.h"
-#include "data/TData1.h"
+#include "ui/list/GridLook.h"
+#include "ui/list/ListModel.h"
+#include "ui/list/ListScreen.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -69,9 +69,9 @@ TF_EFFECTIF::TF_EFFECTIF(TData1& data1, QWidget* parent) : QWidget(parent), m_da
     // A new employee: the first registered device, the standard schedule type, active.
     definition.initNewRow = [this](QSqlRecord& row) {
         m_data.openPOINTEUS();
-        row.setValue(u"N_POINTEUS"_s,
-                     m_data.POINTEUS().isEmpty() ? QVariant(QMetaType(QMetaType::QString))
-                                                 : m_data.POINTEUS().record(0).value(u"N_POINTEUS"_s));
+        row.setValue(u"N_POINTEUS"_s, m_data.POINTEUS().isEmpty()
+                                          ? QVariant(QMetaType(QMetaType::QString))
+                                          : m_data.POINTEUS().record(0).value(u"N_POINTEUS"_s));
         m_data.POINTEUS().close();
         row.setValue(u"TYPE_TIMING1"_s, staff::DefaultScheduleType);
         row.setValue(u"BLOQUE"_s, 0);

@@ -1,8 +1,8 @@
 #include "staff/TF_GRID_Chargement_Excel.h"
 
-#include "ui/list/GridLook.h"
-#include "platform/Prompt.h"
 #include "data/TData1.h"
+#include "platform/Prompt.h"
+#include "ui/list/GridLook.h"
 
 #include <QFormLayout>
 #include <QFrame>

@@ -1,8 +1,8 @@
 #include "staff/TF_Regroupement.h"
 
-#include "ui/list/GridLook.h"
-#include "staff/StaffSql.h"
 #include "data/TData1.h"
+#include "staff/StaffSql.h"
+#include "ui/list/GridLook.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -21,8 +21,9 @@ TF_Regroupement::TF_Regroupement(TData1& data1, QWidget* parent) : QDialog(paren
     setWindowTitle(u"Regroupement"_s);
     setModal(true);
     setMinimumWidth(380);
-    setStyleSheet(u"QLabel { font-size: 14px; color: #1B2F5E; } QComboBox { font-size: 14px; padding: 3px;"
-                  " min-height: 22px; } QPushButton { font-size: 14px; min-width: 96px; min-height: 28px; }"_s);
+    setStyleSheet(
+        u"QLabel { font-size: 14px; color: #1B2F5E; } QComboBox { font-size: 14px; padding: 3px;"
+        " min-height: 22px; } QPushButton { font-size: 14px; min-width: 96px; min-height: 28px; }"_s);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 18, 18, 14);
     layout->setSpacing(14);

@@ -22,7 +22,8 @@ constexpr int Dots = 12;
 } // namespace
 
 TfrmLoading::TfrmLoading()
-    : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint), m_timer(new QTimer(this))
+    : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint),
+      m_timer(new QTimer(this))
 {
     setObjectName(u"frmLoading"_s);
     setAttribute(Qt::WA_DeleteOnClose);

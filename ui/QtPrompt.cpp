@@ -37,7 +37,8 @@ void QtPrompt::message(const QString& text, Kind kind)
 
 void QtPrompt::error(const QString& text, const QString& detail)
 {
-    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), text, QMessageBox::Ok, dialogParent());
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
+                    dialogParent());
     if (!detail.isEmpty())
         box.setDetailedText(detail);
     box.exec();
@@ -99,7 +100,8 @@ QString QtPrompt::saveFileName(const QString& title, const QString& filter)
     return QFileDialog::getSaveFileName(dialogParent(), title, {}, filter);
 }
 
-QString QtPrompt::saveFileNameProposing(const QString& title, const QString& filter, const QString& proposedName)
+QString QtPrompt::saveFileNameProposing(const QString& title, const QString& filter,
+                                        const QString& proposedName)
 {
     return QFileDialog::getSaveFileName(dialogParent(), title, proposedName, filter);
 }

@@ -18,10 +18,12 @@ public:
     void summary(const QString& heading, const QStringList& lines, Kind kind) override;
     bool confirm(const QString& text) override;
     Choice choose(const QString& text) override;
-    std::optional<QString> askText(const QString& title, const QString& label, const QString& initial) override;
+    std::optional<QString> askText(const QString& title, const QString& label,
+                                   const QString& initial) override;
     QString openFileName(const QString& title, const QString& filter) override;
     QString saveFileName(const QString& title, const QString& filter) override;
-    QString saveFileNameProposing(const QString& title, const QString& filter, const QString& proposedName) override;
+    QString saveFileNameProposing(const QString& title, const QString& filter,
+                                  const QString& proposedName) override;
     bool confirmTitled(const QString& title, const QString& text) override;
     QString folderName(const QString& title) override;
     QObject* setOwner(QObject* window) override;

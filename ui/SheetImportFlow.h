@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/Prompt.h"
 #include "data/TData1.h"
 #include "data/WorkLock.h"
+#include "platform/Prompt.h"
 
 #include <QSysInfo>
 
@@ -16,12 +16,11 @@ using namespace Qt::StringLiterals;
 // The two steps of a spreadsheet import as the screens run them, each as a job: the
 // file read and checked (nothing changes), then `question` about the previous rows, then
 // the store. `askReplace` answers true to replace the previous rows, false to add to them,
-// nullopt to stop without storing anything. Every outcome reaches the user: the file's error with its row and column,
-// a cancel, a lock held elsewhere, or the summary of rows read, stored and left out.
-// `Import` has read(db, progress), store(db, replace, holder, wait, progress) and
-// report() with error, cancelled, lockMessage, incomplete and summaryLines().
-// True when the rows were stored.
-// The usual replace question: "Oui" replaces, "Non" adds, "Annuler" (or Escape) stops.
+// nullopt to stop without storing anything. Every outcome reaches the user: the file's error with its row and
+// column, a cancel, a lock held elsewhere, or the summary of rows read, stored and left out. `Import` has
+// read(db, progress), store(db, replace, holder, wait, progress) and report() with error, cancelled,
+// lockMessage, incomplete and summaryLines(). True when the rows were stored. The usual replace question:
+// "Oui" replaces, "Non" adds, "Annuler" (or Escape) stops.
 inline std::function<std::optional<bool>()> replaceChoice(Prompt& prompt, const QString& question)
 {
     return [&prompt, question]() -> std::optional<bool> {
@@ -45,11 +44,9 @@ bool runSheetImport(TData1& data, Import& import, const QString& title,
     const auto& report = import.report();
     auto stopped = [&] {
         if (report.cancelled)
-            prompt.message(u"Import annulé : la base n'a pas été modifiée."_s,
-                           Prompt::Kind::Information);
+            prompt.message(u"Import annulé : la base n'a pas été modifiée."_s, Prompt::Kind::Information);
         else if (!report.lockMessage.isEmpty())
-            prompt.message(u"Import non fait : %1"_s.arg(report.lockMessage),
-                           Prompt::Kind::Warning);
+            prompt.message(u"Import non fait : %1"_s.arg(report.lockMessage), Prompt::Kind::Warning);
         else
             prompt.error(report.error);
         return false;
@@ -71,8 +68,7 @@ bool runSheetImport(TData1& data, Import& import, const QString& title,
         return false;
     }
     const bool replace = *answer;
-    const WorkHolder me{data.UTILISATEUR().value(u"UTILISATEUR"_s).toString(),
-                        QSysInfo::machineHostName()};
+    const WorkHolder me{data.UTILISATEUR().value(u"UTILISATEUR"_s).toString(), QSysInfo::machineHostName()};
     if (!data.runJob(
             title,
             [&](const DbRef& db, JobProgress& progress) {

@@ -1,10 +1,10 @@
 #include "ui/TF_T_EXEL.h"
 
-#include "sheets/write/GridXlsx.h"
 #include "data/JobHost.h"
+#include "data/Sql.h"
 #include "platform/Platform.h"
 #include "platform/Prompt.h"
-#include "data/Sql.h"
+#include "sheets/write/GridXlsx.h"
 
 #include <QAbstractProxyModel>
 #include <QDir>
@@ -65,9 +65,8 @@ bool TF_T_EXEL::tuk_ExportGridToXLSX(const QString& baseName, const QTableView* 
         m_prompt.message(nothingToExport(), Prompt::Kind::Information);
         return false;
     }
-    QString file =
-        m_prompt.saveFileNameProposing(u"Transfert vers Excel"_s,
-                                       u"*.xlsx (*.xlsx)"_s, baseName + u".xlsx"_s);
+    QString file = m_prompt.saveFileNameProposing(u"Transfert vers Excel"_s, u"*.xlsx (*.xlsx)"_s,
+                                                  baseName + u".xlsx"_s);
     if (file.isEmpty())
         return false;
     if (QFileInfo(file).suffix().compare(u"xlsx", Qt::CaseInsensitive) != 0)
@@ -96,25 +95,23 @@ bool TF_T_EXEL::tuk_ExportGridToXLSX(const QString& baseName, const QTableView* 
     const bool ran = m_jobs.run(
         options,
         [&](const DbRef&, JobProgress& progress) {
-            progress.setStep(u"Écriture de « %1 »"_s.arg(QDir::toNativeSeparators(file)),
-                             rows.size());
+            progress.setStep(u"Écriture de « %1 »"_s.arg(QDir::toNativeSeparators(file)), rows.size());
             sheet.progress = [&progress](int done, int total) { progress.setCount(done, total); };
             written = sheets::writeGridXlsx(sheet, file, &error);
         },
         &error);
     if (!ran || !written) {
-        m_prompt.error(fileWriteFailure(file, error,
-                                        u"Le fichier « %1 » n'a pas été écrit : %2"_s
-                                            .arg(QDir::toNativeSeparators(file), error)));
+        m_prompt.error(fileWriteFailure(
+            file, error,
+            u"Le fichier « %1 » n'a pas été écrit : %2"_s.arg(QDir::toNativeSeparators(file), error)));
         return false;
     }
     m_file = file;
     if (m_prompt.confirmTitled(u"Confirmation"_s,
                                u"Ouvrir le fichier « %1 » ?"_s.arg(QDir::toNativeSeparators(file))) &&
         !m_platform.openDocument(file))
-        m_prompt.message(
-            u"Aucun programme n'a pu ouvrir « %1 »."_s.arg(QDir::toNativeSeparators(file)),
-            Prompt::Kind::Warning);
+        m_prompt.message(u"Aucun programme n'a pu ouvrir « %1 »."_s.arg(QDir::toNativeSeparators(file)),
+                         Prompt::Kind::Warning);
     return true;
 }
 

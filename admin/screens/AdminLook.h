@@ -14,11 +14,11 @@ inline void styleButtons(QWidget* window)
     const QList<QPushButton*> buttons = window->findChildren<QPushButton*>();
     for (QPushButton* button : buttons) {
         button->setStyleSheet(u"QPushButton { background: #F3F5FA; color: #17324D; border: 1px "
-                                             "solid #9FB0CC; border-radius: 3px;"
-                                             " padding: 5px 16px; font-weight: normal; }"
-                                             "QPushButton:hover { background: #E2E9F8; }"
-                                             "QPushButton:default { border: 2px solid #1F3C78; }"
-                                             "QPushButton:disabled { color: #9AA5B5; }"_s);
+                              "solid #9FB0CC; border-radius: 3px;"
+                              " padding: 5px 16px; font-weight: normal; }"
+                              "QPushButton:hover { background: #E2E9F8; }"
+                              "QPushButton:default { border: 2px solid #1F3C78; }"
+                              "QPushButton:disabled { color: #9AA5B5; }"_s);
     }
 }
 

@@ -1,9 +1,9 @@
 #include "admin/screens/DatabaseAdmin.h"
 
-#include "data/TData1.h"
 #include "admin/TData_Creation_Messages.h"
 #include "admin/screens/TF_CONFIG_SQL_SERVER.h"
 #include "admin/screens/TF_CREE_DATABASE.h"
+#include "data/TData1.h"
 #include "data/connect/TF_Connecter.h"
 
 using namespace Qt::StringLiterals;

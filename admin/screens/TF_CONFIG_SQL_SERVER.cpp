@@ -1,8 +1,8 @@
 #include "admin/screens/TF_CONFIG_SQL_SERVER.h"
 
 #include "admin/screens/AdminLook.h"
-#include "platform/Platform.h"
 #include "data/TData1.h"
+#include "platform/Platform.h"
 
 #include <QFormLayout>
 #include <QGridLayout>
@@ -45,13 +45,11 @@ TF_CONFIG_SQL_SERVER::TF_CONFIG_SQL_SERVER(TData1& data1, SqlServerExecutor& exe
     QFont bold = run->font();
     bold.setBold(true);
     run->setFont(bold);
-    auto* what =
-        new QLabel(u"Connexion « sa », mot de passe de « sa », login du programme, "
-                                  "logins SQL Server et login Windows (après confirmation nominative), "
-                                  "ports %1 ouverts dans le pare-feu (qui reste actif), TCP/IP, "
-                                  "paramètres régionaux."_s
-                       .arg(SqlServerConfiguration::portRules().join(u", "_s)),
-                   this);
+    auto* what = new QLabel(u"Connexion « sa », mot de passe de « sa », login du programme, "
+                            "logins SQL Server et login Windows (après confirmation nominative), "
+                            "ports %1 ouverts dans le pare-feu (qui reste actif), TCP/IP, "
+                            "paramètres régionaux."_s.arg(SqlServerConfiguration::portRules().join(u", "_s)),
+                            this);
     what->setObjectName(u"L_Etapes"_s);
     what->setWordWrap(true);
     what->setStyleSheet(u"color: #3E5580;"_s);

@@ -19,8 +19,8 @@ namespace kova {
 TF_CREE_DATABASE::TF_CREE_DATABASE(Prompt& prompt, QWidget* parent)
     : QDialog(parent), m_prompt(prompt), m_name(new QLineEdit(this)),
       m_driveLabel(new QLabel(u"DRIVE :"_s, this)), m_folder(new QLineEdit(this)),
-      m_b1(new QPushButton(u"..."_s, this)),
-      m_create(new QCheckBox(u"CREE_NOUVELL_DATABASE"_s, this)), m_hint(new QLabel(this))
+      m_b1(new QPushButton(u"..."_s, this)), m_create(new QCheckBox(u"CREE_NOUVELL_DATABASE"_s, this)),
+      m_hint(new QLabel(this))
 {
     setObjectName(u"F_CREE_DATABASE"_s);
     setWindowTitle(u"F_CREE_DATABASE"_s);
@@ -52,9 +52,8 @@ TF_CREE_DATABASE::TF_CREE_DATABASE(Prompt& prompt, QWidget* parent)
     m_hint->setObjectName(u"L_Aide"_s);
     m_hint->setWordWrap(true);
     m_hint->setStyleSheet(u"color: #3E5580;"_s);
-    m_hint->setText(
-        u"Coché : la base est créée sur le serveur SQL Server de ce poste, avec ses "
-                       "tables et ses lignes de départ. Sinon, le nom est seulement ajouté à la liste."_s);
+    m_hint->setText(u"Coché : la base est créée sur le serveur SQL Server de ce poste, avec ses "
+                    "tables et ses lignes de départ. Sinon, le nom est seulement ajouté à la liste."_s);
 
     auto* form = new QGridLayout;
     form->setHorizontalSpacing(8);

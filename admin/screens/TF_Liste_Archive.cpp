@@ -43,11 +43,10 @@ TF_Liste_Archive::TF_Liste_Archive(Prompt& prompt, const QString& folder, const 
     m_grid->horizontalHeader()->setSectionsClickable(false);
     m_grid->setColumnWidth(ArchiveListModel::DateHeur, 150);
     m_grid->setStyleSheet(u"QTableView { alternate-background-color: #ECEFFF; }"
-                                         "QHeaderView::section { background: #B9CEFF; color: #17324D;"
-                                         " font-weight: bold; border: none; padding: 6px; }"_s);
+                          "QHeaderView::section { background: #B9CEFF; color: #17324D;"
+                          " font-weight: bold; border: none; padding: 6px; }"_s);
     m_footer->setObjectName(u"Footer"_s);
-    m_footer->setStyleSheet(
-        u"background: #DCE6FF; color: #17324D; font-weight: bold; padding: 4px;"_s);
+    m_footer->setStyleSheet(u"background: #DCE6FF; color: #17324D; font-weight: bold; padding: 4px;"_s);
     m_problem->setObjectName(u"L_Probleme"_s);
     m_problem->setStyleSheet(u"color: #B01E1E;"_s);
     m_problem->setWordWrap(true);
@@ -112,12 +111,10 @@ void TF_Liste_Archive::fill()
         problems << error;
     if (unreadable > 0)
         problems << u"⚠ %1 entrée(s) marquée(s) ne portent pas un nom d'archive "
-                                   "(nom__aaaa-mm-jj__hh-mm) et ne peuvent pas être ouvertes."_s
-                        .arg(unreadable);
+                    "(nom__aaaa-mm-jj__hh-mm) et ne peuvent pas être ouvertes."_s.arg(unreadable);
     if (outside > 0)
         problems << u"⚠ %1 lien(s) marqué(s) mènent hors du dossier des archives et ne peuvent pas "
-                                   "être ouverts."_s
-                        .arg(outside);
+                    "être ouverts."_s.arg(outside);
     m_problem->setText(problems.join(u'\n'));
     m_problem->setVisible(!problems.isEmpty());
     if (m_model.rowCount() > 0)

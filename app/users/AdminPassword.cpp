@@ -1,7 +1,7 @@
 #include "app/users/AdminPassword.h"
 
-#include "data/Passwords.h"
 #include "app/users/UsersSql.h"
+#include "data/Passwords.h"
 
 namespace kova {
 

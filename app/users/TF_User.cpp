@@ -1,10 +1,10 @@
 #include "app/users/TF_User.h"
 
-#include "data/Passwords.h"
-#include "platform/Platform.h"
-#include "data/TData1.h"
 #include "app/users/UsersArt.h"
 #include "app/users/UsersSql.h"
+#include "data/Passwords.h"
+#include "data/TData1.h"
+#include "platform/Platform.h"
 
 #include <QApplication>
 #include <QComboBox>

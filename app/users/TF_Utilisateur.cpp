@@ -1,15 +1,15 @@
 #include "app/users/TF_Utilisateur.h"
 
+#include "app/users/RightsModel.h"
+#include "app/users/TF_Ajouter_Modifier_UTILISATEUR.h"
+#include "app/users/UsersSql.h"
+#include "data/TData1.h"
+#include "platform/Prompt.h"
+#include "ui/GridStyles.h"
 #include "ui/list/CheckDelegate.h"
 #include "ui/list/GridFooter.h"
 #include "ui/list/GridLook.h"
-#include "ui/GridStyles.h"
 #include "ui/list/ListScreen.h"
-#include "platform/Prompt.h"
-#include "app/users/RightsModel.h"
-#include "data/TData1.h"
-#include "app/users/TF_Ajouter_Modifier_UTILISATEUR.h"
-#include "app/users/UsersSql.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

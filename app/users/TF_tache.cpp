@@ -1,9 +1,9 @@
 #include "app/users/TF_tache.h"
 
-#include "ui/list/GridLook.h"
-#include "ui/list/ListScreen.h"
 #include "app/users/TF_Ajouter_Modifier_TACHE.h"
 #include "app/users/UsersSql.h"
+#include "ui/list/GridLook.h"
+#include "ui/list/ListScreen.h"
 
 #include <QTableView>
 #include <QVBoxLayout>

@@ -1,12 +1,12 @@
 #include "app/users/UsersWindows.h"
 
 #include "app/users/AdminPassword.h"
-#include "data/Passwords.h"
-#include "data/TData1.h"
 #include "app/users/TF_Nouveau_Mot_De_Passe.h"
 #include "app/users/TF_User.h"
 #include "app/users/TF_Utilisateur.h"
 #include "app/users/TF_tache.h"
+#include "data/Passwords.h"
+#include "data/TData1.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,7 +1,7 @@
 #include "attendance/screens/AnomaliesPage.h"
 
-#include "attendance/screens/AttendanceGrid.h"
 #include "attendance/DayAnomalies.h"
+#include "attendance/screens/AttendanceGrid.h"
 #include "ui/list/GridFooter.h"
 
 #include <QComboBox>
@@ -43,8 +43,8 @@ AnomaliesPage::AnomaliesPage(const GridStyles& styles, QWidget* parent) : QWidge
     m_model->setStyle([&styles](const DailyRow& r, int) { return dailyRowStyle(r, styles); });
     m_grid = new AttendanceGrid(u"G_ANOMALIES"_s, m_model, styles, true, true, this);
     m_grid->setUnopenedText(AttendanceGrid::openHint());
-    for (const auto& [column, width] : {std::pair(0, 110), std::pair(1, 220), std::pair(2, 110), std::pair(3, 120),
-                                        std::pair(4, 260), std::pair(5, 320)})
+    for (const auto& [column, width] : {std::pair(0, 110), std::pair(1, 220), std::pair(2, 110),
+                                        std::pair(3, 120), std::pair(4, 260), std::pair(5, 320)})
         m_grid->view()->setColumnWidth(column, width);
     m_grid->summarise = [](GridFooter& footer, const QList<int>& rows) {
         footer.setText(0, QString::number(rows.size()), Qt::AlignLeft);
@@ -102,7 +102,8 @@ void AnomaliesPage::setRows(QList<DailyRow> rows)
         if (!months.contains(r.mois))
             months << r.mois;
     months.sort();
-    const QString wanted = months.contains(m_month->currentText()) ? m_month->currentText() : months.value(months.size() - 1);
+    const QString wanted =
+        months.contains(m_month->currentText()) ? m_month->currentText() : months.value(months.size() - 1);
     {
         const QSignalBlocker block(m_month);
         m_month->clear();

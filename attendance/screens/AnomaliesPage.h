@@ -27,7 +27,7 @@ public:
     const DailyModel& shown() const { return *m_model; }
     AttendanceGrid* grid() const { return m_grid; }
 
-    std::function<void()> open;                                         // B_Ouvrir_ANOMALIES
+    std::function<void()> open;                                                  // B_Ouvrir_ANOMALIES
     std::function<void(const QString& matricule, const QDateTime& at)> addPunch; // double click
 
 private:

@@ -1,21 +1,21 @@
 // The commands of the attendance screen.
 
-#include "attendance/screens/AttendanceGrid.h"
-#include "attendance/screens/AttendanceScreen.h"
-#include "ui/DateField.h"
-#include "attendance/screens/DayExplanationPanel.h"
-#include "platform/Prompt.h"
-#include "data/TData1.h"
-#include "attendance/screens/TF_Ajouter_Modifier_Pointage.h"
-#include "attendance/screens/AnomaliesPage.h"
 #include "attendance/DayAnomalies.h"
+#include "attendance/DownloadRange.h"
 #include "attendance/PunchDownload.h"
 #include "attendance/PunchHistory.h"
-#include "attendance/DownloadRange.h"
+#include "attendance/screens/AnomaliesPage.h"
+#include "attendance/screens/AttendanceGrid.h"
+#include "attendance/screens/AttendanceScreen.h"
+#include "attendance/screens/DayExplanationPanel.h"
+#include "attendance/screens/TF_Ajouter_Modifier_Pointage.h"
+#include "data/TData1.h"
+#include "platform/Prompt.h"
+#include "ui/DateField.h"
 #include "ui/SheetImportFlow.h"
 
-#include <QSysInfo>
 #include <QLineEdit>
+#include <QSysInfo>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -150,7 +150,8 @@ void AttendanceScreen::showDailyDetails(int row)
     }
     const DailyRow& daily = m_dailyModel->row(row);
     DbError error;
-    const auto punches = PunchStore(m_db).punchesOf(daily.matricule, daily.debut.date(), daily.fin.date(), &error);
+    const auto punches =
+        PunchStore(m_db).punchesOf(daily.matricule, daily.debut.date(), daily.fin.date(), &error);
     m_dayPunchModel->setRows(punches ? *punches : QList<PunchRow>());
     const auto windows = readScheduleWindows(m_db, daily.nomTiming, &error);
     m_scheduleModel->setRows(windows ? QList<ScheduleWindows>{*windows} : QList<ScheduleWindows>());
@@ -228,7 +229,8 @@ void AttendanceScreen::B_Suppriner_PointageClick()
         return;
     DbError error;
     bool deleted = false;
-    if (!PunchHistory(m_db).deleteTypedPunch(punch.matricule, punch.temps, holder(), *reason, &deleted, &error))
+    if (!PunchHistory(m_db).deleteTypedPunch(punch.matricule, punch.temps, holder(), *reason, &deleted,
+                                             &error))
         showError(u"Le pointage n'a pas été supprimé."_s, error);
     openPunchList();
 }
@@ -291,7 +293,8 @@ void AttendanceScreen::B_RESULT1Click()
     });
     openMonthly();
     if (ran && !done)
-        showError(u"Les résultats du mois n'ont pas été recalculés ; les précédents sont conservés."_s, error);
+        showError(u"Les résultats du mois n'ont pas été recalculés ; les précédents sont conservés."_s,
+                  error);
 }
 
 void AttendanceScreen::B_Charge_depui_PointeusClick()
@@ -327,9 +330,10 @@ void AttendanceScreen::B_Charge_depui_PointeusClick()
     closeDailyView();
     DownloadReport report;
     request.holder = holder();
-    const bool ran = runJob(u"Chargement depuis les pointeuses"_s, [&](const DbRef& db, JobProgress& progress) {
-        report = runPunchDownload(db, request, progress);
-    });
+    const bool ran =
+        runJob(u"Chargement depuis les pointeuses"_s, [&](const DbRef& db, JobProgress& progress) {
+            report = runPunchDownload(db, request, progress);
+        });
     reopenAll();
     if (!ran)
         return;
@@ -337,8 +341,9 @@ void AttendanceScreen::B_Charge_depui_PointeusClick()
                               : report.allDelivered() ? Prompt::Kind::Information
                                                       : Prompt::Kind::Warning;
     const QString heading = !report.error.isEmpty() ? u"Le chargement n'a pas abouti."_s
-                            : report.allDelivered() ? u"Chargement terminé."_s
-                                                    : u"Chargement terminé, mais des pointeuses n'ont pas livré leur journal."_s;
+                            : report.allDelivered()
+                                ? u"Chargement terminé."_s
+                                : u"Chargement terminé, mais des pointeuses n'ont pas livré leur journal."_s;
     prompt.summary(heading, report.summaryLines(), kind);
 }
 

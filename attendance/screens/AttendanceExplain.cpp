@@ -1,8 +1,8 @@
 // "Pourquoi ?" on the daily grid: the explanation of the current daily row.
 
+#include "attendance/DayExplainer.h"
 #include "attendance/screens/AttendanceGrid.h"
 #include "attendance/screens/AttendanceScreen.h"
-#include "attendance/DayExplainer.h"
 #include "attendance/screens/DayExplanationPanel.h"
 
 #include <QTableView>

@@ -1,11 +1,11 @@
 #include "attendance/screens/AttendanceGrid.h"
 
 #include "attendance/screens/AttendanceModels.h"
+#include "ui/GridStyles.h"
 #include "ui/list/GridFilterModel.h"
 #include "ui/list/GridFilterWidgets.h"
 #include "ui/list/GridFooter.h"
 #include "ui/list/GridLook.h"
-#include "ui/GridStyles.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -23,7 +23,8 @@ const GridStyle* dailyRowStyle(const DailyRow& row, const GridStyles& styles)
     return style;
 }
 
-const GridStyle* monthlyDayStyle(const MonthlyResultRow& row, int day, Dialect dialect, const GridStyles& styles)
+const GridStyle* monthlyDayStyle(const MonthlyResultRow& row, int day, Dialect dialect,
+                                 const GridStyles& styles)
 {
     if (day < 1 || day > 31)
         return nullptr;

@@ -41,6 +41,7 @@ using ScheduleModel = RowTableModel<ScheduleWindows>;
 // (light orange) over both except on absences; null for the grid's normal look.
 const GridStyle* dailyRowStyle(const DailyRow& row, const GridStyles& styles);
 // The colour of the day-code cell of day `day` (1 to 31) of a monthly row.
-const GridStyle* monthlyDayStyle(const MonthlyResultRow& row, int day, Dialect dialect, const GridStyles& styles);
+const GridStyle* monthlyDayStyle(const MonthlyResultRow& row, int day, Dialect dialect,
+                                 const GridStyles& styles);
 
 } // namespace kova

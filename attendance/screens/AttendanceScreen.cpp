@@ -1,15 +1,15 @@
 #include "attendance/screens/AttendanceScreen.h"
 
+#include "attendance/DownloadRange.h"
 #include "attendance/screens/AnomaliesPage.h"
 #include "attendance/screens/AttendanceGrid.h"
-#include "ui/DateField.h"
 #include "attendance/screens/DayExplanationPanel.h"
+#include "data/TData1.h"
 #include "devices/DeviceSettings.h"
-#include "attendance/DownloadRange.h"
+#include "ui/DateField.h"
+#include "ui/GridStyles.h"
 #include "ui/list/GridFooter.h"
 #include "ui/list/GridLook.h"
-#include "ui/GridStyles.h"
-#include "data/TData1.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -30,13 +30,14 @@ namespace kova {
 
 namespace {
 
-const QString BarStyle = u"QToolButton { font-size: 14px; padding: 4px 10px; color: #1B2F5E; }"
-                         " QToolButton:hover { background: #DCE6FF; border-radius: 4px; }"
-                         " QToolButton:disabled { color: #8A96B4; }"
-                         " QLabel { font-size: 14px; color: #1B2F5E; }"
-                         " QLabel#Title { font-size: 17px; font-weight: bold; padding-right: 18px; }"
-                         " QDateEdit, QLineEdit { font-size: 14px; padding: 3px 6px; border: 1px solid #9FB3E0;"
-                         " border-radius: 3px; background: white; }"_s;
+const QString BarStyle =
+    u"QToolButton { font-size: 14px; padding: 4px 10px; color: #1B2F5E; }"
+    " QToolButton:hover { background: #DCE6FF; border-radius: 4px; }"
+    " QToolButton:disabled { color: #8A96B4; }"
+    " QLabel { font-size: 14px; color: #1B2F5E; }"
+    " QLabel#Title { font-size: 17px; font-weight: bold; padding-right: 18px; }"
+    " QDateEdit, QLineEdit { font-size: 14px; padding: 3px 6px; border: 1px solid #9FB3E0;"
+    " border-radius: 3px; background: white; }"_s;
 
 QWidget* bar(QWidget* parent, const QString& name, const GridStyles& styles, QHBoxLayout** layout)
 {
@@ -66,8 +67,8 @@ void sizeColumns(QTableView* view, const QList<std::pair<QString, int>>& widths,
             continue;
         // Never narrower than its caption in the header's font, with the section's padding.
         const QString caption = view->model()->headerData(int(c), Qt::Horizontal).toString();
-        view->setColumnWidth(int(c),
-                             qMax(width, QFontMetrics(styles.Head_Blue.font).horizontalAdvance(caption) + 20));
+        view->setColumnWidth(
+            int(c), qMax(width, QFontMetrics(styles.Head_Blue.font).horizontalAdvance(caption) + 20));
     }
 }
 
@@ -102,10 +103,11 @@ AttendanceScreen::AttendanceScreen(TData1& data1, Dialect dialect, QWidget* pare
     m_dailyModel->setStyle([&styles](const DailyRow& r, int) { return dailyRowStyle(r, styles); });
     m_monthlyModel = new MonthlyModel(monthlyColumns(), this);
     const int firstDay = m_monthlyModel->columnOf(u"J_01"_s);
-    m_monthlyModel->setStyle([&styles, firstDay, dialect](const MonthlyResultRow& r, int column) -> const GridStyle* {
-        const int day = column - firstDay + 1;
-        return day >= 1 && day <= 31 ? monthlyDayStyle(r, day, dialect, styles) : nullptr;
-    });
+    m_monthlyModel->setStyle(
+        [&styles, firstDay, dialect](const MonthlyResultRow& r, int column) -> const GridStyle* {
+            const int day = column - firstDay + 1;
+            return day >= 1 && day <= 31 ? monthlyDayStyle(r, day, dialect, styles) : nullptr;
+        });
     m_dayPunchModel = new PunchModel(dayPunchColumns(), this);
     m_dayPunchModel->setStyle([this](const PunchRow& r, int) -> const GridStyle* {
         const bool retained = r.temps.isValid() && (r.temps == m_retainedStart || r.temps == m_retainedEnd);
@@ -119,14 +121,17 @@ AttendanceScreen::AttendanceScreen(TData1& data1, Dialect dialect, QWidget* pare
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(u"PageControl1"_s);
     m_pages->setDocumentMode(true);
-    m_pages->setStyleSheet(u"QTabBar::tab { font-size: 14px; font-weight: bold; padding: 6px 22px; color: #1B2F5E; }"
-                           " QTabBar::tab:selected { background: #B9CEFF; }"_s);
+    m_pages->setStyleSheet(
+        u"QTabBar::tab { font-size: 14px; font-weight: bold; padding: 6px 22px; color: #1B2F5E; }"
+        " QTabBar::tab:selected { background: #B9CEFF; }"_s);
     m_pages->addTab(buildResultPage(), u"RESULT"_s);
     m_pages->addTab(buildDailyPage(), u"RESULTAT"_s);
     m_pages->addTab(buildPunchPage(), u"POINTAGE"_s);
     m_anomalies = new AnomaliesPage(styles, this);
     m_anomalies->open = [this] { openAnomalies(); };
-    m_anomalies->addPunch = [this](const QString& matricule, const QDateTime& at) { addPunchByHand(matricule, at); };
+    m_anomalies->addPunch = [this](const QString& matricule, const QDateTime& at) {
+        addPunchByHand(matricule, at);
+    };
     m_pages->addTab(m_anomalies, u"ANOMALIES"_s);
 
     m_progress = new QProgressBar(this);
@@ -171,7 +176,8 @@ QWidget* AttendanceScreen::buildResultPage()
     QWidget* top = bar(page, u"Panel_RESULT"_s, styles, &barLayout);
     barLayout->addWidget(title(top, u"Résultats du mois"_s));
     QStyle* st = style();
-    auto* result1 = command(top, u"B_RESULT1"_s, u"Résultat"_s, u"Résultat"_s, st->standardIcon(QStyle::SP_BrowserReload));
+    auto* result1 = command(top, u"B_RESULT1"_s, u"Résultat"_s, u"Résultat"_s,
+                            st->standardIcon(QStyle::SP_BrowserReload));
     result1->hide();
     auto* presence = command(top, u"B_Imprimer_RESULT"_s, u"Présence"_s, u"ETAT DE PROSENCE"_s,
                              st->standardIcon(QStyle::SP_FileDialogDetailedView));
@@ -199,9 +205,18 @@ QWidget* AttendanceScreen::buildResultPage()
         view->setColumnWidth(c, code ? 100 : counter ? 62 : 110);
     }
     sizeColumns(view,
-                {{u"MOIS"_s, 90}, {u"MATRICULE"_s, 125}, {u"NOM_PRENOM"_s, 220}, {u"ETABLISSEMENT"_s, 165},
-                 {u"DEPARTEMENT"_s, 160}, {u"BLOQUE"_s, 80}, {u"N_POINTEUS"_s, 140}, {u"NOM_TIMING"_s, 130},
-                 {u"TIME_TR"_s, 120}, {u"TIME_RD"_s, 150}, {u"PAYE"_s, 120}, {u"PAYE_ARENDI"_s, 140}},
+                {{u"MOIS"_s, 90},
+                 {u"MATRICULE"_s, 125},
+                 {u"NOM_PRENOM"_s, 220},
+                 {u"ETABLISSEMENT"_s, 165},
+                 {u"DEPARTEMENT"_s, 160},
+                 {u"BLOQUE"_s, 80},
+                 {u"N_POINTEUS"_s, 140},
+                 {u"NOM_TIMING"_s, 130},
+                 {u"TIME_TR"_s, 120},
+                 {u"TIME_RD"_s, 150},
+                 {u"PAYE"_s, 120},
+                 {u"PAYE_ARENDI"_s, 140}},
                 fields, styles);
     const MonthlyModel* model = m_monthlyModel;
     m_monthlyGrid->summarise = [model, fields](GridFooter& footer, const QList<int>& rows) {
@@ -269,7 +284,8 @@ QWidget* AttendanceScreen::buildDailyPage()
     QHBoxLayout* barLayout = nullptr;
     QWidget* top = bar(page, u"Panel_RESULTAT"_s, styles, &barLayout);
     QStyle* st = style();
-    auto* open = command(top, u"B_Ouvrir_RESULTAT"_s, u"Ouvrir"_s, u"Charger"_s, st->standardIcon(QStyle::SP_DirOpenIcon));
+    auto* open = command(top, u"B_Ouvrir_RESULTAT"_s, u"Ouvrir"_s, u"Charger"_s,
+                         st->standardIcon(QStyle::SP_DirOpenIcon));
     barLayout->addWidget(open);
     barLayout->addSpacing(12);
 
@@ -277,20 +293,24 @@ QWidget* AttendanceScreen::buildDailyPage()
     QTableView* strip = m_scheduleGrid->view();
     strip->setSortingEnabled(false);
     strip->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    strip->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents); // the name keeps its caption
+    strip->horizontalHeader()->setSectionResizeMode(
+        0, QHeaderView::ResizeToContents); // the name keeps its caption
     strip->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     strip->setSelectionMode(QAbstractItemView::NoSelection);
     strip->setFocusPolicy(Qt::NoFocus);
-    const int stripHeight = strip->horizontalHeader()->minimumHeight() + strip->verticalHeader()->defaultSectionSize() + 4;
+    const int stripHeight =
+        strip->horizontalHeader()->minimumHeight() + strip->verticalHeader()->defaultSectionSize() + 4;
     m_scheduleGrid->setFixedHeight(stripHeight);
     m_scheduleGrid->setMinimumWidth(640);
     barLayout->addWidget(m_scheduleGrid, 1);
     barLayout->addSpacing(12);
 
-    auto* import = command(top, u"Import"_s, u"Import"_s, u"Import Excel"_s, st->standardIcon(QStyle::SP_ArrowDown));
-    auto* compute = command(top, u"B_Charger"_s, u"Calculer"_s, u"Charger"_s, st->standardIcon(QStyle::SP_BrowserReload));
+    auto* import =
+        command(top, u"Import"_s, u"Import"_s, u"Import Excel"_s, st->standardIcon(QStyle::SP_ArrowDown));
+    auto* compute =
+        command(top, u"B_Charger"_s, u"Calculer"_s, u"Charger"_s, st->standardIcon(QStyle::SP_BrowserReload));
     auto* excel = command(top, u"B_Excel_POINTAGE_P"_s, u"Excel"_s, u"Transfert vers Excel"_s,
                           st->standardIcon(QStyle::SP_DialogSaveButton));
     auto* why = command(top, u"B_Pourquoi_POINTAGE_P"_s, u"Pourquoi ?"_s, u"Pourquoi ?"_s,
@@ -303,14 +323,16 @@ QWidget* AttendanceScreen::buildDailyPage()
     m_dailyGrid = new AttendanceGrid(u"G_POINTAGE_P"_s, m_dailyModel, styles, true, true, page);
     m_dailyGrid->setUnopenedText(AttendanceGrid::openHint());
     const QStringList fields = fieldsOf(*m_dailyModel);
-    sizeColumns(m_dailyGrid->view(),
-                {{u"MOIS"_s, 90}, {u"MATRICULE"_s, 125}, {u"NOM_PRENOM"_s, 210}, {u"ETABLISSEMENT"_s, 165},
-                 {u"DEPARTEMENT"_s, 160}, {u"N_POINTEUS"_s, 140}, {u"JOUR"_s, 105}, {u"NOM_TIMING"_s, 110},
-                 {u"DEBUT"_s, 190}, {u"FIN"_s, 190}, {u"BLOQUE"_s, 80}, {u"DUREE"_s, 90}, {u"RETARD"_s, 90},
-                 {u"TRAVAIL"_s, 90}, {u"BREAK_TIME"_s, 115}, {u"T_H"_s, 90}, {u"PRIX_H"_s, 95},
-                 {u"SOMME"_s, 110}, {u"F"_s, 40}, {u"WEEKEND"_s, 95}, {u"CONGE"_s, 80}, {u"ETAT"_s, 60},
-                 {u"FETES"_s, 150}, {u"PRIX_H_B"_s, 100}, {u"SOMME_BR"_s, 110}, {u"ANOMALIE"_s, 250}},
-                fields, styles);
+    sizeColumns(
+        m_dailyGrid->view(),
+        {{u"MOIS"_s, 90},         {u"MATRICULE"_s, 125},  {u"NOM_PRENOM"_s, 210}, {u"ETABLISSEMENT"_s, 165},
+         {u"DEPARTEMENT"_s, 160}, {u"N_POINTEUS"_s, 140}, {u"JOUR"_s, 105},       {u"NOM_TIMING"_s, 110},
+         {u"DEBUT"_s, 190},       {u"FIN"_s, 190},        {u"BLOQUE"_s, 80},      {u"DUREE"_s, 90},
+         {u"RETARD"_s, 90},       {u"TRAVAIL"_s, 90},     {u"BREAK_TIME"_s, 115}, {u"T_H"_s, 90},
+         {u"PRIX_H"_s, 95},       {u"SOMME"_s, 110},      {u"F"_s, 40},           {u"WEEKEND"_s, 95},
+         {u"CONGE"_s, 80},        {u"ETAT"_s, 60},        {u"FETES"_s, 150},      {u"PRIX_H_B"_s, 100},
+         {u"SOMME_BR"_s, 110},    {u"ANOMALIE"_s, 250}},
+        fields, styles);
     const DailyModel* model = m_dailyModel;
     m_dailyGrid->summarise = [model, fields](GridFooter& footer, const QList<int>& rows) {
         qint64 retard = 0;
@@ -355,7 +377,8 @@ QWidget* AttendanceScreen::buildDailyPage()
     QTableView* daily = m_dailyGrid->view();
     m_dailyMenu = new QMenu(daily);
     m_dailyMenu->setObjectName(u"M_POINTAGE_P"_s);
-    QAction* whyAction = m_dailyMenu->addAction(st->standardIcon(QStyle::SP_MessageBoxQuestion), u"Pourquoi ?"_s);
+    QAction* whyAction =
+        m_dailyMenu->addAction(st->standardIcon(QStyle::SP_MessageBoxQuestion), u"Pourquoi ?"_s);
     whyAction->setObjectName(u"A_Pourquoi_POINTAGE_P"_s);
     daily->setContextMenuPolicy(Qt::CustomContextMenu);
 
@@ -403,7 +426,8 @@ QWidget* AttendanceScreen::buildPunchPage()
     auto* open = command(top, u"B_Ouvrir_POINTAGE_ALL"_s, u"Ouvrir"_s, u"Import Excel"_s,
                          style()->standardIcon(QStyle::SP_DirOpenIcon));
     auto* add = command(top, u"B_Ajoutter_Pointage"_s, u"Ajouter"_s, u"Ajouter"_s, listIcon(ListIcon::Add));
-    auto* remove = command(top, u"B_Suppriner_Pointage"_s, u"Supprimer"_s, u"Supprimé"_s, listIcon(ListIcon::Delete));
+    auto* remove =
+        command(top, u"B_Suppriner_Pointage"_s, u"Supprimer"_s, u"Supprimé"_s, listIcon(ListIcon::Delete));
     auto* history = command(top, u"B_Historique_Pointage"_s, u"Historique"_s,
                             u"Qui a saisi ou supprimé des pointages, quand et pourquoi"_s,
                             style()->standardIcon(QStyle::SP_FileDialogDetailedView));
@@ -429,8 +453,9 @@ QWidget* AttendanceScreen::buildPunchPage()
     // The workstation keeps the range as set. A refused write only costs the next
     // opening its range, so it is not reported.
     for (DateField* field : {m_d1, m_d2})
-        connect(field, &QDateEdit::dateChanged, this,
-                [this] { saveDownloadRange(m_data.platform(), {m_d1->date(), m_d2->date()}); });
+        connect(field, &QDateEdit::dateChanged, this, [this] {
+            saveDownloadRange(m_data.platform(), {m_d1->date(), m_d2->date()});
+        });
     du->setBuddy(m_d1);
     au->setBuddy(m_d2);
     auto* fetch = command(m_downloadPanel, u"B_Chargé_depui_Pointeus"_s, u"Chargé depui Pointeus"_s,
@@ -446,8 +471,14 @@ QWidget* AttendanceScreen::buildPunchPage()
     m_punchGrid = new AttendanceGrid(u"G_POINTAGE_ALL"_s, m_punchModel, styles, true, true, page);
     m_punchGrid->setUnopenedText(AttendanceGrid::openHint());
     sizeColumns(m_punchGrid->view(),
-                {{u"MATRICULE"_s, 125}, {u"NOM_PRENOM"_s, 240}, {u"N_POINTEUS"_s, 150}, {u"MOIS"_s, 90},
-                 {u"DATE1"_s, 110}, {u"TIME1"_s, 90}, {u"TEMPS"_s, 180}, {u"POINTAGE1"_s, 110},
+                {{u"MATRICULE"_s, 125},
+                 {u"NOM_PRENOM"_s, 240},
+                 {u"N_POINTEUS"_s, 150},
+                 {u"MOIS"_s, 90},
+                 {u"DATE1"_s, 110},
+                 {u"TIME1"_s, 90},
+                 {u"TEMPS"_s, 180},
+                 {u"POINTAGE1"_s, 110},
                  {u"UTILISATEUR"_s, 120}},
                 fieldsOf(*m_punchModel), GridStyles::shared());
     m_punchGrid->view()->horizontalHeader()->setStretchLastSection(true);

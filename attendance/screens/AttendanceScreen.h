@@ -1,9 +1,9 @@
 #pragma once
 
 #include "attendance/AttendanceComputation.h"
+#include "attendance/screens/AttendanceModels.h"
 #include "data/JobHost.h"
 #include "data/WorkLock.h"
-#include "attendance/screens/AttendanceModels.h"
 #include "devices/TimeClockDevice.h"
 
 #include <QWidget>

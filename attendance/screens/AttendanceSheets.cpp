@@ -1,8 +1,8 @@
 #include "attendance/screens/AttendanceSheets.h"
 
+#include "attendance/PunchImport.h"
 #include "attendance/screens/AttendanceGrid.h"
 #include "attendance/screens/AttendanceScreen.h"
-#include "attendance/PunchImport.h"
 #include "ui/SheetImportFlow.h"
 #include "ui/TF_T_EXEL.h"
 

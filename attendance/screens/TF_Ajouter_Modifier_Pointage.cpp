@@ -1,8 +1,8 @@
 #include "attendance/screens/TF_Ajouter_Modifier_Pointage.h"
 
+#include "attendance/PunchHistory.h"
 #include "ui/DateField.h"
 #include "ui/list/GridLook.h"
-#include "attendance/PunchHistory.h"
 
 #include <QDateTimeEdit>
 #include <QFormLayout>

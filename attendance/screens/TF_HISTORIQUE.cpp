@@ -2,12 +2,12 @@
 
 #include "attendance/screens/AttendanceGrid.h"
 #include "attendance/screens/AttendanceScreen.h"
+#include "data/TData1.h"
+#include "platform/Prompt.h"
 #include "ui/DateField.h"
+#include "ui/GridStyles.h"
 #include "ui/list/GridFooter.h"
 #include "ui/list/GridLook.h"
-#include "ui/GridStyles.h"
-#include "platform/Prompt.h"
-#include "data/TData1.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -101,7 +101,8 @@ TF_HISTORIQUE::TF_HISTORIQUE(AttendanceDb db, Prompt& prompt, const GridStyles& 
 
 bool TF_HISTORIQUE::B_AfficherClick()
 {
-    const PunchHistoryFilter filter{m_matricule->text().trimmed(), m_from->value().toDate(), m_to->value().toDate()};
+    const PunchHistoryFilter filter{m_matricule->text().trimmed(), m_from->value().toDate(),
+                                    m_to->value().toDate()};
     if (filter.from.isValid() && filter.to.isValid() && filter.from > filter.to) {
         m_prompt.message(u"La date « du » est après la date « au » : aucune ligne ne peut s'y trouver."_s,
                          Prompt::Kind::Warning);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "attendance/screens/AttendanceModels.h"
 #include "attendance/PunchHistory.h"
+#include "attendance/screens/AttendanceModels.h"
 
 #include <QDialog>
 

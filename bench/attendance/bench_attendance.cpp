@@ -4,15 +4,15 @@
 // check of every daily row beside the daily computation's time.
 //
 //   bench_attendance [--staff N] [--months M ...]   default: 1000 staff, 1 then 2 months
-#include "bench/support/BenchCompany.h"
 #include "attendance/DailyComputation.h"
 #include "attendance/DailyView.h"
 #include "attendance/DayExplainer.h"
 #include "attendance/MonthlyResult.h"
-#include "platform/PosixPlatform.h"
 #include "attendance/PunchStore.h"
-#include "tests/support/ScriptedPrompt.h"
+#include "bench/support/BenchCompany.h"
 #include "data/TData1.h"
+#include "platform/PosixPlatform.h"
+#include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QCoreApplication>

@@ -5,9 +5,9 @@
 // Usage: bench_download [RECORDS=100000] [RANGE_DAYS=all]
 #include "attendance/PunchBatch.h"
 #include "attendance/PunchDownload.h"
+#include "data/TData1.h"
 #include "platform/RecordingPlatform.h"
 #include "tests/support/ScriptedPrompt.h"
-#include "data/TData1.h"
 #include "tests/support/TestDatabase.h"
 #include "tools/zk-simulator/ZkSimulatorThread.h"
 
@@ -97,8 +97,9 @@ int main(int argc, char* argv[])
     TData1 data(downloadDb.settings(), platform, prompt, ProgramFolder(downloadDb.folder()));
     data.connectFirebird(u"127.0.0.1"_s, downloadDb.file(), nullptr);
     QSqlQuery device(data.C1());
-    device.exec(u"INSERT INTO POINTEUS (N_POINTEUS, IP, PORT, PROTOCOLE) VALUES ('01', '127.0.0.2', %1, 'ZkTeco')"_s
-                    .arg(simulator.port()));
+    device.exec(
+        u"INSERT INTO POINTEUS (N_POINTEUS, IP, PORT, PROTOCOLE) VALUES ('01', '127.0.0.2', %1, 'ZkTeco')"_s
+            .arg(simulator.port()));
     TData1 plain(insertDb.settings(), platform, prompt, ProgramFolder(insertDb.folder()));
     plain.connectFirebird(u"127.0.0.1"_s, insertDb.file(), nullptr);
     // The baseline runs before and after the download (emptied in between): the best counts.
@@ -132,11 +133,12 @@ int main(int argc, char* argv[])
     out << "store:          " << storedMs - readMs << " ms (duplicate test, batches of "
         << PunchBatch::defaultRows(Dialect::Firebird) << " rows, commit)" << Qt::endl;
     out << "download:       " << downloadMs << " ms (read + decode + store)" << Qt::endl;
-    out << "ratio:          " << QString::number(double(downloadMs) / double(std::max<qint64>(1, insertMs)), 'f', 2)
+    out << "ratio:          "
+        << QString::number(double(downloadMs) / double(std::max<qint64>(1, insertMs)), 'f', 2)
         << " of the plain insert (goal: 0.60 or less)" << Qt::endl;
     out << "fill + compute: " << totalMs - storedMs << " ms (no staff: nothing to fill)" << Qt::endl;
-    out << "peak memory:    " << peakKilobytes() / 1024 << " MiB (before the download: " << before / 1024 << " MiB)"
-        << Qt::endl;
+    out << "peak memory:    " << peakKilobytes() / 1024 << " MiB (before the download: " << before / 1024
+        << " MiB)" << Qt::endl;
     for (const QString& line : report.summaryLines())
         out << "  " << line << Qt::endl;
     return report.allDelivered() ? 0 : 1;

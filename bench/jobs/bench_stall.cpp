@@ -3,14 +3,14 @@
 // a 100,000-record log from the simulator and during a 1,000-staff month computation.
 // Usage: bench_stall [RECORDS=100000] [STAFF=1000]        goal: longest stall <= 100 ms
 #include "attendance/AttendanceComputation.h"
-#include "bench/support/BenchCompany.h"
-#include "ui/jobs/JobRunner.h"
 #include "attendance/PunchDownload.h"
+#include "bench/support/BenchCompany.h"
+#include "data/TData1.h"
 #include "platform/RecordingPlatform.h"
 #include "tests/support/ScriptedPrompt.h"
-#include "data/TData1.h"
 #include "tests/support/TestDatabase.h"
 #include "tools/zk-simulator/ZkSimulatorThread.h"
+#include "ui/jobs/JobRunner.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -63,9 +63,10 @@ public:
         std::sort(sorted.begin(), sorted.end());
         const double longest = sorted.isEmpty() ? 0 : sorted.last();
         const double p99 = sorted.isEmpty() ? 0 : sorted.at(qsizetype(double(sorted.size() - 1) * 0.99));
-        out() << QString::asprintf("%-12s job %6.2f s   ticks %6lld   longest stall %6.1f ms   99th %5.1f ms   %s\n",
-                                   what, m_seconds, qlonglong(sorted.size()), longest, p99,
-                                   longest <= 100 ? "ok (<= 100 ms)" : "OVER 100 ms")
+        out() << QString::asprintf(
+                     "%-12s job %6.2f s   ticks %6lld   longest stall %6.1f ms   99th %5.1f ms   %s\n", what,
+                     m_seconds, qlonglong(sorted.size()), longest, p99,
+                     longest <= 100 ? "ok (<= 100 ms)" : "OVER 100 ms")
               << Qt::flush;
     }
 
@@ -128,8 +129,8 @@ int main(int argc, char* argv[])
         return 1;
     }
     QSqlQuery(data.C1()).exec(
-        u"INSERT INTO POINTEUS (N_POINTEUS, IP, PORT, PROTOCOLE) VALUES ('01', '127.0.0.2', %1, 'ZkTeco')"_s.arg(
-            simulator.port()));
+        u"INSERT INTO POINTEUS (N_POINTEUS, IP, PORT, PROTOCOLE) VALUES ('01', '127.0.0.2', %1, 'ZkTeco')"_s
+            .arg(simulator.port()));
     DownloadRequest request;
     request.first = start.date();
     request.last = start.date().addYears(5);

@@ -5,11 +5,11 @@
 //   bench_reports [--staff N] [--runs R] [--keep DIR]   default: 1000 staff, 3 runs
 #include "attendance/AttendanceComputation.h"
 #include "bench/support/BenchCompany.h"
+#include "data/TData1.h"
 #include "platform/PosixPlatform.h"
 #include "reports/render/ReportJob.h"
 #include "reports/render/ReportPainter.h"
 #include "tests/support/ScriptedPrompt.h"
-#include "data/TData1.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QBuffer>

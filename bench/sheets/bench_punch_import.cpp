@@ -3,12 +3,12 @@
 // time to insert the same rows with one prepared statement per row in one transaction,
 // measured in the same run; then the same file through kova-batch import-punches.
 // Usage: bench_punch_import [ROWS=100000] [STAFF=200]
+#include "attendance/PunchImport.h"
 #include "bench/support/BenchCompany.h"
 #include "data/JobProgress.h"
-#include "attendance/PunchImport.h"
+#include "data/TData1.h"
 #include "platform/RecordingPlatform.h"
 #include "tests/support/ScriptedPrompt.h"
-#include "data/TData1.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 #include "company/update/TF_Telecharger_Mise_a_Jour.h"
 
+#include "company/update/UpdateNotification.h"
+#include "data/TData1.h"
 #include "platform/Platform.h"
 #include "platform/Prompt.h"
-#include "data/TData1.h"
-#include "company/update/UpdateNotification.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -169,13 +169,11 @@ void TF_Telecharger_Mise_a_Jour::showVersions(const UpdateVersions& v)
     // An unverified server is a failure: the site may hold a newer version than shown.
     if (v.siteUnverified) {
         m_siteStatus->setText(u"Le serveur de mises à jour n'a pas pu être vérifié : %1. "
-                                             "La version du site est inconnue."_s
-                                  .arg(v.siteProblem));
+                              "La version du site est inconnue."_s.arg(v.siteProblem));
         m_siteStatus->setStyleSheet(u"color: %1; font-weight: bold;"_s.arg(Red));
     } else {
-        m_siteStatus->setText(v.siteProblem.isEmpty()
-                                  ? QString()
-                                  : u"Version Site indisponible : %1."_s.arg(v.siteProblem));
+        m_siteStatus->setText(
+            v.siteProblem.isEmpty() ? QString() : u"Version Site indisponible : %1."_s.arg(v.siteProblem));
         m_siteStatus->setStyleSheet(u"color: #5a6478;"_s);
     }
     m_siteStatus->setVisible(!v.siteProblem.isEmpty());
@@ -280,14 +278,12 @@ void TF_Telecharger_Mise_a_Jour::finishUpdate()
         const UpdatePlaces& p = m_gathering->places();
         if (m_data.platform().restartProgram(p.programFile, m_options.restartArguments,
                                              m_data.folder().path())) {
-            setStatus(u"Version %1 installée : redémarrage du logiciel."_s.arg(outcome.version),
-                      false);
+            setStatus(u"Version %1 installée : redémarrage du logiciel."_s.arg(outcome.version), false);
             m_options.quit();
             return;
         }
         setStatus(u"La version %1 est installée, mais le logiciel n'a pas pu être relancé : "
-                                 "fermez-le et relancez-le."_s
-                      .arg(outcome.version),
+                  "fermez-le et relancez-le."_s.arg(outcome.version),
                   true);
     } else if (!outcome.error.isEmpty()) {
         m_refused.insert(outcome.version);
@@ -307,8 +303,7 @@ void TF_Telecharger_Mise_a_Jour::finishUpdate()
 void TF_Telecharger_Mise_a_Jour::setStatus(const QString& text, bool failure)
 {
     m_status->setText(text);
-    m_status->setStyleSheet(failure ? u"color: %1; font-weight: bold;"_s.arg(Red)
-                                    : u"color: #1f3c78;"_s);
+    m_status->setStyleSheet(failure ? u"color: %1; font-weight: bold;"_s.arg(Red) : u"color: #1f3c78;"_s);
     adjustSize(); // the window grows with a long reason
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "data/JobProgress.h"
 #include "company/update/UpdateChecker.h"
 #include "company/update/UpdateInstaller.h"
+#include "data/JobProgress.h"
 
 #include <QDialog>
 #include <QHash>

@@ -67,7 +67,7 @@ std::optional<UpdateServer> UpdateServer::fromSettings(const Settings& settings,
     if (!server.address.isValid() || server.address.scheme() != u"https" || server.address.host().isEmpty() ||
         !server.address.userInfo().isEmpty()) {
         *error = u"adresse du serveur de mises à jour invalide (updates.server) : une adresse "
-                                "https:// est exigée"_s;
+                 "https:// est exigée"_s;
         return std::nullopt;
     }
     const QString caFile = settings.updateCaFile.trimmed();
@@ -96,8 +96,7 @@ QUrl UpdateServer::fileUrl(const QString& path) const
 
 QString UpdateServer::displayName() const
 {
-    return address.port() > 0 ? u"%1:%2"_s.arg(address.host()).arg(address.port())
-                              : address.host();
+    return address.port() > 0 ? u"%1:%2"_s.arg(address.host()).arg(address.port()) : address.host();
 }
 
 UpdateFetcher::Result UpdateFetcher::get(const QString& path, qint64 maxBytes, QIODevice* sink,
@@ -106,8 +105,7 @@ UpdateFetcher::Result UpdateFetcher::get(const QString& path, qint64 maxBytes, Q
     Result result;
     const QString name = QFileInfo(path).fileName();
     if (!QSslSocket::supportsSsl()) {
-        result.error =
-            u"%1 : TLS indisponible sur ce poste (bibliothèque OpenSSL introuvable)"_s.arg(name);
+        result.error = u"%1 : TLS indisponible sur ce poste (bibliothèque OpenSSL introuvable)"_s.arg(name);
         return result;
     }
 
@@ -140,10 +138,8 @@ UpdateFetcher::Result UpdateFetcher::get(const QString& path, qint64 maxBytes, Q
     };
     auto status = [&] { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(); };
     auto tooBig = [&](qint64 size) {
-        return u"%1 dépasse la taille permise (%2 octets pour %3 au plus)"_s
-            .arg(name)
-            .arg(size)
-            .arg(maxBytes);
+        return u"%1 dépasse la taille permise (%2 octets pour %3 au plus)"_s.arg(name).arg(size).arg(
+            maxBytes);
     };
 
     QObject::connect(reply, &QNetworkReply::sslErrors, reply, [&](const QList<QSslError>& errors) {
@@ -192,21 +188,17 @@ UpdateFetcher::Result UpdateFetcher::get(const QString& path, qint64 maxBytes, Q
     if (!stopReason.isEmpty())
         result.error = stopReason;
     else if (timedOut)
-        result.error = u"le serveur de mises à jour %1 ne répond pas (rien reçu en %2 s)"_s
-                           .arg(server)
-                           .arg(m_server.timeoutMs / 1000.0);
+        result.error = u"le serveur de mises à jour %1 ne répond pas (rien reçu en %2 s)"_s.arg(server).arg(
+            m_server.timeoutMs / 1000.0);
     else if (!certificateProblems.isEmpty())
-        result.error = u"connexion refusée au serveur de mises à jour %1 : %2"_s
-                           .arg(server, certificateProblems.join(u", "_s));
+        result.error = u"connexion refusée au serveur de mises à jour %1 : %2"_s.arg(
+            server, certificateProblems.join(u", "_s));
     else if (reply->error() != QNetworkReply::NoError && status() == 0)
-        result.error =
-            u"serveur de mises à jour %1 injoignable : %2"_s.arg(server, describe(reply));
+        result.error = u"serveur de mises à jour %1 injoignable : %2"_s.arg(server, describe(reply));
     else if (status() != 200)
-        result.error =
-            u"le serveur de mises à jour a répondu %1 pour %2"_s.arg(status()).arg(name);
+        result.error = u"le serveur de mises à jour a répondu %1 pour %2"_s.arg(status()).arg(name);
     else if (reply->error() != QNetworkReply::NoError || (announced > 0 && result.bytes != announced))
-        result.error =
-            u"%1 reçu incomplet (%2 octets sur %3)"_s.arg(name).arg(result.bytes).arg(announced);
+        result.error = u"%1 reçu incomplet (%2 octets sur %3)"_s.arg(name).arg(result.bytes).arg(announced);
     else
         result.ok = true;
     delete reply;

@@ -39,7 +39,7 @@ public:
     struct Result
     {
         bool ok = false;
-        QString error; // French, names the file and the reason
+        QString error;           // French, names the file and the reason
         bool unverified = false; // the server did not answer, or its certificate was refused
         qint64 bytes = 0;
         QByteArray body; // when no sink was given

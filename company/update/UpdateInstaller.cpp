@@ -1,7 +1,7 @@
 #include "company/update/UpdateInstaller.h"
 
-#include "data/JobProgress.h"
 #include "company/update/UpdateSignature.h"
+#include "data/JobProgress.h"
 
 #include <QDir>
 #include <QFile>
@@ -119,8 +119,8 @@ QString UpdateInstaller::copyBeside(const QString& from, const QString& to, JobP
         }
         const qint64 n = in.read(block.data(), block.size());
         if (n < 0 || (n > 0 && out.write(block.constData(), n) != n)) {
-            const QString why = u"copie vers %1 interrompue : %2"_s
-                                    .arg(to, n < 0 ? in.errorString() : out.errorString());
+            const QString why =
+                u"copie vers %1 interrompue : %2"_s.arg(to, n < 0 ? in.errorString() : out.errorString());
             out.remove();
             return why;
         }
@@ -147,8 +147,7 @@ QString UpdateInstaller::download(const Plan& plan, const QByteArray& key, JobPr
     const UpdatePlaces& places = m_gathering.places();
     UpdateFetcher fetcher(*m_server);
     progress.setStep(u"Téléchargement de la signature"_s);
-    const UpdateFetcher::Result sig =
-        fetcher.get(places.siteProgramPath() + u".sig"_s, SignatureLimit);
+    const UpdateFetcher::Result sig = fetcher.get(places.siteProgramPath() + u".sig"_s, SignatureLimit);
     if (!sig.ok) {
         *unverified = sig.unverified;
         return sig.error;
@@ -160,8 +159,7 @@ QString UpdateInstaller::download(const Plan& plan, const QByteArray& key, JobPr
 
     progress.setStep(u"Téléchargement de la version %1"_s.arg(plan.version));
     if (!QDir().mkpath(QFileInfo(places.localCopy).absolutePath()))
-        return u"le dossier %1 ne peut pas être créé"_s
-            .arg(QFileInfo(places.localCopy).absolutePath());
+        return u"le dossier %1 ne peut pas être créé"_s.arg(QFileInfo(places.localCopy).absolutePath());
     QFile part(places.localCopy + u".part"_s);
     if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return u"%1 ne peut pas être écrit : %2"_s.arg(part.fileName(), part.errorString());
@@ -201,8 +199,7 @@ InstallOutcome UpdateInstaller::install(const UpdateVersions& v, JobProgress& pr
         return outcome;
     outcome.version = v.apply;
     auto refuse = [&](const QString& why) {
-        outcome.error = u"Mise à jour %1 refusée : %2. Le programme n'a pas été modifié."_s
-                            .arg(v.apply, why);
+        outcome.error = u"Mise à jour %1 refusée : %2. Le programme n'a pas été modifié."_s.arg(v.apply, why);
         return outcome;
     };
     QString why;
@@ -248,8 +245,7 @@ InstallOutcome UpdateInstaller::install(const UpdateVersions& v, JobProgress& pr
             // A copy of our own folder goes; the server's is left to the server.
             if (plan.source == places.localCopy) {
                 removeCopy(plan.source);
-                return refuse(
-                    u"la copie %1 est refusée et supprimée : %2"_s.arg(plan.source, why));
+                return refuse(u"la copie %1 est refusée et supprimée : %2"_s.arg(plan.source, why));
             }
             return refuse(u"la copie du serveur %1 est refusée : %2"_s.arg(plan.source, why));
         }
@@ -290,8 +286,7 @@ InstallOutcome UpdateInstaller::install(const UpdateVersions& v, JobProgress& pr
             copyProblem = renameOver(part, plan.otherCopy);
         if (!copyProblem.isEmpty()) {
             QFile::remove(part);
-            outcome.notes
-                << u"Copie non laissée dans %1 : %2"_s.arg(plan.otherCopy, copyProblem);
+            outcome.notes << u"Copie non laissée dans %1 : %2"_s.arg(plan.otherCopy, copyProblem);
         }
     }
 

@@ -22,10 +22,10 @@ UpdateNotification::UpdateNotification(const QString& title, QWidget* parent)
     setAttribute(Qt::WA_StyledBackground);
     setFixedSize(440, 110);
     setStyleSheet(u"#Notification_Mise_a_Jour { background: qlineargradient(x1:0, y1:0, x2:0, "
-                                 "y2:1, stop:0 #f7f9ff, stop:1 #dfe8ff);"
-                                 " border: 1px solid #7d95c8; border-radius: 6px; }"
-                                 "QLabel#Titre { color: #1f3c78; font: bold 13px; }"
-                                 "QLabel#Texte { color: #222; font-size: 12px; }"_s);
+                  "y2:1, stop:0 #f7f9ff, stop:1 #dfe8ff);"
+                  " border: 1px solid #7d95c8; border-radius: 6px; }"
+                  "QLabel#Titre { color: #1f3c78; font: bold 13px; }"
+                  "QLabel#Texte { color: #222; font-size: 12px; }"_s);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(14, 12, 14, 12);
@@ -42,8 +42,8 @@ UpdateNotification::UpdateNotification(const QString& title, QWidget* parent)
     column->addWidget(heading);
     column->addWidget(m_text, 1);
     layout->addLayout(column, 1);
-    m_download = new QPushButton(QApplication::style()->standardIcon(QStyle::SP_ArrowDown),
-                                 u"Télécharger"_s, this);
+    m_download =
+        new QPushButton(QApplication::style()->standardIcon(QStyle::SP_ArrowDown), u"Télécharger"_s, this);
     m_download->setObjectName(u"B_Telecharger"_s);
     m_download->setCursor(Qt::PointingHandCursor);
     layout->addWidget(m_download, 0, Qt::AlignBottom);

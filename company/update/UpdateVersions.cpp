@@ -1,8 +1,8 @@
 #include "company/update/UpdateVersions.h"
 
-#include "platform/Platform.h"
-#include "data/ProgramFolder.h"
 #include "company/update/VersionList.h"
+#include "data/ProgramFolder.h"
+#include "platform/Platform.h"
 
 #include <QFile>
 #include <QFileInfo>

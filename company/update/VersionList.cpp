@@ -18,8 +18,8 @@ std::optional<SiteEntry> findSiteEntry(const QByteArray& list, const QString& fi
             continue;
         const QString version = normalizedVersion(fields.value(2));
         if (fields.size() < 3 || version.isEmpty()) {
-            *error = u"l'entrée de %1 dans la liste des versions est incomplète ou illisible : « %2 »"_s
-                         .arg(fileName, entry.trimmed().left(120));
+            *error = u"l'entrée de %1 dans la liste des versions est incomplète ou illisible : « %2 »"_s.arg(
+                fileName, entry.trimmed().left(120));
             return std::nullopt;
         }
         return SiteEntry{fields[1], version};

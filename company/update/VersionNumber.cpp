@@ -31,11 +31,7 @@ QString normalizedVersion(const QString& text)
     const auto numbers = parseVersion(text);
     if (!numbers)
         return {};
-    return u"%1.%2.%3.%4"_s
-        .arg((*numbers)[0])
-        .arg((*numbers)[1])
-        .arg((*numbers)[2])
-        .arg((*numbers)[3]);
+    return u"%1.%2.%3.%4"_s.arg((*numbers)[0]).arg((*numbers)[1]).arg((*numbers)[2]).arg((*numbers)[3]);
 }
 
 int compareVersions(const QString& a, const QString& b)

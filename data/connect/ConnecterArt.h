@@ -7,7 +7,8 @@
 namespace kova::art {
 
 // The pictures of the connection dialog, drawn at the size asked for.
-enum class Picture {
+enum class Picture
+{
     PC,        // this machine: a monitor
     Lan,       // local network: a server and its network
     Net,       // internet: a globe

@@ -73,8 +73,7 @@ void PlaceButton::paintEvent(QPaintEvent*)
     stateFont.setPointSizeF(stateFont.pointSizeF() * 0.85);
     p.setFont(stateFont);
     p.setPen(on ? art::colour::Success : art::colour::Inactive);
-    p.drawText(QRectF(0, 86, width(), 16), Qt::AlignCenter,
-               on ? u"Disponible"_s : u"Indisponible"_s);
+    p.drawText(QRectF(0, 86, width(), 16), Qt::AlignCenter, on ? u"Disponible"_s : u"Indisponible"_s);
 }
 
 void ChevronComboBox::paintEvent(QPaintEvent* event)
@@ -131,7 +130,8 @@ void ActivityIndicator::paintEvent(QPaintEvent*)
     }
 }
 
-TitleBar::TitleBar(QWidget* parent) : QWidget(parent), m_caption(new QLabel(this)), m_layout(new QHBoxLayout(this))
+TitleBar::TitleBar(QWidget* parent)
+    : QWidget(parent), m_caption(new QLabel(this)), m_layout(new QHBoxLayout(this))
 {
     setObjectName(u"TitleBar"_s);
     setFixedHeight(40);

@@ -3,8 +3,9 @@
 namespace kova {
 
 TConnectionMotileThreading::TConnectionMotileThreading(const QString& lanHost, HostLookupFunc updateNetHost,
-                                                       StatusFunc execNet, StatusFunc execLan, StatusFunc execPc,
-                                                       quint16 port, const QString& netHost)
+                                                       StatusFunc execNet, StatusFunc execLan,
+                                                       StatusFunc execPc, quint16 port,
+                                                       const QString& netHost)
     : m_execLan(execLan)
 {
     m_pc = TMotileThread::launch(QString::fromUtf16(PcHost), port, std::move(execPc));

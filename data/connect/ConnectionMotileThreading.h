@@ -13,7 +13,12 @@ namespace kova {
 class TConnectionMotileThreading
 {
 public:
-    enum class Place { PC, Lan, Net };
+    enum class Place
+    {
+        PC,
+        Lan,
+        Net
+    };
     static constexpr char16_t PcHost[] = u"127.0.0.1";
 
     TConnectionMotileThreading(const QString& lanHost, HostLookupFunc updateNetHost, StatusFunc execNet,

@@ -18,7 +18,8 @@ TMotileThread::TMotileThread(const QString& host, quint16 port, StatusFunc statu
     connect(this, &QThread::finished, this, &QObject::deleteLater);
 }
 
-TMotileThread* TMotileThread::launch(const QString& host, quint16 port, StatusFunc status, HostLookupFunc lookup)
+TMotileThread* TMotileThread::launch(const QString& host, quint16 port, StatusFunc status,
+                                     HostLookupFunc lookup)
 {
     auto* thread = new TMotileThread(host, port, std::move(status), std::move(lookup));
     thread->start();

@@ -29,7 +29,8 @@ public:
     static constexpr int PauseMs = 500;
 
     // Creates and starts a probe; the returned object deletes itself once stopped.
-    static TMotileThread* launch(const QString& host, quint16 port, StatusFunc status, HostLookupFunc lookup = {});
+    static TMotileThread* launch(const QString& host, quint16 port, StatusFunc status,
+                                 HostLookupFunc lookup = {});
     ~TMotileThread() override;
 
     // Drops the callbacks and asks the loop to end after its current round. Returns at once.

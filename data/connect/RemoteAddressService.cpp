@@ -53,10 +53,10 @@ std::optional<RemoteSite> lookUpRemoteSite(const RemoteServiceLogin& service, co
                 if (!query.exec())
                     why = query.lastError().text();
                 else if (query.next())
-                    found = RemoteSite{query.value(u"name"_s).toString(),
-                                       query.value(u"Logiciel"_s).toString(),
-                                       query.value(u"temp_entree"_s).toDateTime(),
-                                       query.value(u"ip"_s).toString().trimmed()};
+                    found =
+                        RemoteSite{query.value(u"name"_s).toString(), query.value(u"Logiciel"_s).toString(),
+                                   query.value(u"temp_entree"_s).toDateTime(),
+                                   query.value(u"ip"_s).toString().trimmed()};
             }
             query.finish();
         }

@@ -1,13 +1,13 @@
 #include "data/connect/TF_Connecter.h"
 
-#include "data/connect/ConnectPorts.h"
-#include "data/connect/ConnecterWidgets.h"
 #include "data/ConnectionStore.h"
 #include "data/Passwords.h"
+#include "data/TData1.h"
+#include "data/connect/ConnectPorts.h"
+#include "data/connect/ConnecterWidgets.h"
+#include "data/connect/TF_Liste_Serveur.h"
 #include "platform/Platform.h"
 #include "platform/Prompt.h"
-#include "data/TData1.h"
-#include "data/connect/TF_Liste_Serveur.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -234,9 +234,8 @@ void TF_Connecter::bindSiteCard(bool bound)
     const QString none = u"—"_s;
     m_siteName->setText(bound ? m_site->name : none);
     m_siteLogiciel->setText(bound ? m_site->logiciel : none);
-    m_siteEntree->setText(bound && m_site->tempEntree.isValid()
-                              ? m_site->tempEntree.toString(u"dd/MM/yyyy HH:mm"_s)
-                              : none);
+    m_siteEntree->setText(
+        bound && m_site->tempEntree.isValid() ? m_site->tempEntree.toString(u"dd/MM/yyyy HH:mm"_s) : none);
     m_bConnect->setEnabled(bound);
 }
 
@@ -278,8 +277,8 @@ void TF_Connecter::B_ConnectClick()
 void TF_Connecter::openConnection(const QString& server, bool sqlServer)
 {
     const QString base = currentBase();
-    const bool opened = sqlServer ? m_data.Params_Connection_MSSQL(server, base)
-                                  : m_data.Params_Connection_FB(server, base);
+    const bool opened =
+        sqlServer ? m_data.Params_Connection_MSSQL(server, base) : m_data.Params_Connection_FB(server, base);
     if (!opened) {
         // The data module has ended the process; a test platform only records that.
         reject();
@@ -309,8 +308,8 @@ void TF_Connecter::LoginClick()
         return;
     const QString user = m_CH->currentText();
     selectUser(user);
-    if (user.isEmpty() || !checkUserPassword(m_data, user, m_PASS->text())
-        || (afterLogin && !afterLogin(user))) {
+    if (user.isEmpty() || !checkUserPassword(m_data, user, m_PASS->text()) ||
+        (afterLogin && !afterLogin(user))) {
         m_PASS->clear();
         m_PASS->setFocus();
         return;

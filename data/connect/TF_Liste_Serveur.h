@@ -15,7 +15,15 @@ class TF_Liste_Serveur : public QDialog
 {
     Q_OBJECT
 public:
-    enum Column { SERVEUR, ORDINATEUR, IP, MAC, DOMAIN, ColumnCount };
+    enum Column
+    {
+        SERVEUR,
+        ORDINATEUR,
+        IP,
+        MAC,
+        DOMAIN,
+        ColumnCount
+    };
 
     explicit TF_Liste_Serveur(ServerBrowser& browser, QWidget* parent = nullptr);
 

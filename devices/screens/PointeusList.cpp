@@ -31,18 +31,21 @@ ListDefinition pointeusListDefinition()
             return p;
         const QString ip = row.value(u"IP"_s).toString().trimmed();
         QHostAddress address;
-        if (!address.setAddress(ip) || address.protocol() != QAbstractSocket::IPv4Protocol
-            || ip.count(u'.') != 3)
-            return {u"« %1 » n'est pas une adresse IP (quatre nombres de 0 à 255 séparés par des points)."_s.arg(ip),
-                    u"IP"_s};
+        if (!address.setAddress(ip) || address.protocol() != QAbstractSocket::IPv4Protocol ||
+            ip.count(u'.') != 3)
+            return {
+                u"« %1 » n'est pas une adresse IP (quatre nombres de 0 à 255 séparés par des points)."_s.arg(
+                    ip),
+                u"IP"_s};
         const int port = row.value(u"PORT"_s).toInt();
         if (port < 1 || port > 65535)
             return {u"Le port doit être un nombre de 1 à 65535 (4370 pour une pointeuse ZK)."_s, u"PORT"_s};
         return {};
     };
     // Staff rows keep the number of a deleted clock.
-    d.deleteEffects = {{{"SELECT COUNT(*) FROM EFFECTIF WHERE N_POINTEUS = :OLD_N_POINTEUS"},
-                        u"%1 employé(s) gardent le numéro de cette pointeuse, qui ne sera plus enregistrée."_s}};
+    d.deleteEffects = {
+        {{"SELECT COUNT(*) FROM EFFECTIF WHERE N_POINTEUS = :OLD_N_POINTEUS"},
+         u"%1 employé(s) gardent le numéro de cette pointeuse, qui ne sera plus enregistrée."_s}};
     d.columns = {{u"N_POINTEUS"_s, u"N°"_s, 90},
                  {u"IP"_s, u"IP"_s, 170},
                  {u"PORT"_s, u"PORT"_s, 90},

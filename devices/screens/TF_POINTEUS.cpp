@@ -1,15 +1,15 @@
 #include "devices/screens/TF_POINTEUS.h"
 
+#include "data/TData1.h"
 #include "devices/DeviceScan.h"
 #include "devices/DeviceSettings.h"
-#include "ui/list/GridLook.h"
-#include "ui/GridStyles.h"
-#include "ui/list/ListScreen.h"
 #include "devices/screens/PointeusList.h"
-#include "platform/Prompt.h"
-#include "data/TData1.h"
 #include "devices/screens/TF_Ajouter_Modifier_POINTEUS.h"
 #include "devices/screens/TF_Zevizedez_Connecte.h"
+#include "platform/Prompt.h"
+#include "ui/GridStyles.h"
+#include "ui/list/GridLook.h"
+#include "ui/list/ListScreen.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

@@ -1,12 +1,12 @@
 #include "devices/screens/TF_Zevizedez_Connecte.h"
 
-#include "ui/list/CheckDelegate.h"
+#include "data/TData1.h"
 #include "devices/DeviceSettings.h"
-#include "ui/list/GridLook.h"
-#include "ui/GridStyles.h"
 #include "devices/screens/PointeusList.h"
 #include "platform/Prompt.h"
-#include "data/TData1.h"
+#include "ui/GridStyles.h"
+#include "ui/list/CheckDelegate.h"
+#include "ui/list/GridLook.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "devices/screens/DeviceStatusModel.h"
 #include "devices/TimeClockDevice.h"
+#include "devices/screens/DeviceStatusModel.h"
 
 #include <QDialog>
 #include <QList>

@@ -104,8 +104,7 @@ QString payAmountText(qint64 cents)
     QString whole = QString::number(magnitude / 100);
     for (qsizetype at = whole.size() - 3; at > 0; at -= 3)
         whole.insert(at, QLatin1Char(' '));
-    return u"%1%2.%3  "_s
-        .arg(negative ? u"-"_s : QString(), whole)
+    return u"%1%2.%3  "_s.arg(negative ? u"-"_s : QString(), whole)
         .arg(int(magnitude % 100), 2, 10, QLatin1Char('0'));
 }
 
@@ -167,10 +166,9 @@ ReportDefinition payReport(const ReportHeading& heading, const QList<MonthlyResu
     const double width = contentWidth();
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
-    const QList<ReportColumn> columns{
-        {u"MOIS"_s, 70},     {u"MATRICULE"_s, 90},
-        {u"TIMING"_s, 100},  {u"NOM & PRENOM"_s, width - 500, left},
-        {u"TIME TR"_s, 100}, {u"SOME"_s, 140, right}};
+    const QList<ReportColumn> columns{{u"MOIS"_s, 70},     {u"MATRICULE"_s, 90},
+                                      {u"TIMING"_s, 100},  {u"NOM & PRENOM"_s, width - 500, left},
+                                      {u"TIME TR"_s, 100}, {u"SOME"_s, 140, right}};
     ReportFrame frame(ReportKind::Pay, heading, columns, false);
     ReportDefinition& d = frame.definition();
     const int text = frame.font(8);
@@ -200,12 +198,8 @@ ReportDefinition payReport(const ReportHeading& heading, const QList<MonthlyResu
     d.summary.cells << label << sum;
     d.summary.height = TotalHeight;
     frame.addSignature(d.summary, TotalHeight + 12);
-    d.table.totals = {{},
-                      {},
-                      {},
-                      {},
-                      {u"T O T A L"_s, colour::HeaderBlue},
-                      {double(total) / 100.0, colour::HeaderBlue}};
+    d.table.totals = {
+        {}, {}, {}, {}, {u"T O T A L"_s, colour::HeaderBlue}, {double(total) / 100.0, colour::HeaderBlue}};
     d.table.summedColumns = {5};
     d.table.moneyColumns = {5};
     outlineOfMonthlyRows(frame, rows);
@@ -215,16 +209,15 @@ ReportDefinition payReport(const ReportHeading& heading, const QList<MonthlyResu
 ReportDefinition punchStatusReport(const ReportHeading& heading, const QList<DailyRow>& rows)
 {
     const double width = contentWidth();
-    const QList<ReportColumn> columns{
-        {u"MOIS"_s, 48},
-        {u"MATRICULE"_s, 60},
-        {u"TIMING"_s, 66},
-        {u"NOM & PRENOM"_s, width - 712, Qt::AlignLeft | Qt::AlignVCenter},
-        {u"JOUR"_s, 96},
-        {u"ETAT"_s, 36},
-        {u"DEBUT"_s, 98},
-        {u"FIN"_s, 98},
-        {u"ANOMALIE"_s, 210, Qt::AlignLeft | Qt::AlignVCenter}};
+    const QList<ReportColumn> columns{{u"MOIS"_s, 48},
+                                      {u"MATRICULE"_s, 60},
+                                      {u"TIMING"_s, 66},
+                                      {u"NOM & PRENOM"_s, width - 712, Qt::AlignLeft | Qt::AlignVCenter},
+                                      {u"JOUR"_s, 96},
+                                      {u"ETAT"_s, 36},
+                                      {u"DEBUT"_s, 98},
+                                      {u"FIN"_s, 98},
+                                      {u"ANOMALIE"_s, 210, Qt::AlignLeft | Qt::AlignVCenter}};
     ReportFrame frame(ReportKind::PunchStatus, heading, columns, false);
     ReportDefinition& d = frame.definition();
     const int text = frame.font(8);
@@ -256,11 +249,11 @@ ReportDefinition punchStatusReport(const ReportHeading& heading, const QList<Dai
 
 QString punchStatusDayText(const QDate& day)
 {
-    static const char* const Names[] = {"lundi", "mardi", "mercredi", "jeudi", "vendredi", "samedi", "dimanche"};
+    static const char* const Names[] = {"lundi",    "mardi",  "mercredi", "jeudi",
+                                        "vendredi", "samedi", "dimanche"};
     if (!day.isValid())
         return {};
-    return u"%1 %2"_s.arg(QString::fromLatin1(Names[day.dayOfWeek() - 1]),
-                                       day.toString(u"dd/MM/yyyy"_s));
+    return u"%1 %2"_s.arg(QString::fromLatin1(Names[day.dayOfWeek() - 1]), day.toString(u"dd/MM/yyyy"_s));
 }
 
 } // namespace kova::reports

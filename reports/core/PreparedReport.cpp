@@ -40,8 +40,8 @@ void put(QDataStream& s, const ReportFont& f)
 // 1 RGB), then alpha, red, green, blue and padding as 16-bit values.
 void put(QDataStream& s, const ReportColour& c)
 {
-    s << qint8(c.isValid() ? 1 : 0) << quint16(0xFFFF) << quint16(c.red() * 0x101) << quint16(c.green() * 0x101)
-      << quint16(c.blue() * 0x101) << quint16(0);
+    s << qint8(c.isValid() ? 1 : 0) << quint16(0xFFFF) << quint16(c.red() * 0x101)
+      << quint16(c.green() * 0x101) << quint16(c.blue() * 0x101) << quint16(0);
 }
 void put(QDataStream& s, const PlacedCell& c)
 {

@@ -58,10 +58,10 @@ private:
 struct PlacedCell
 {
     QRectF rect;
-    QString text;     // as printed, fitted to the cell
-    QString fullText; // as given, for search and copy
-    QPointF origin;   // baseline start of `text`; for a turned cell, in the turned frame
-    int font = 0;     // index into PreparedReport::fonts
+    QString text;        // as printed, fitted to the cell
+    QString fullText;    // as given, for search and copy
+    QPointF origin;      // baseline start of `text`; for a turned cell, in the turned frame
+    int font = 0;        // index into PreparedReport::fonts
     ReportColour ground; // invalid: no ground
     ReportColour ink = ReportColour::black();
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;

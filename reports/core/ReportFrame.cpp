@@ -8,7 +8,8 @@ namespace kova::reports {
 
 namespace {
 
-const QString Legend = u"F  :  jour Feries          W : Weekend          C  : Congé          P  : Présent          R  : Retard"
+const QString Legend =
+    u"F  :  jour Feries          W : Weekend          C  : Congé          P  : Présent          R  : Retard"
     "          A  : Absent          T  : Travail          RT  : Retard Time"_s;
 
 constexpr double TitleHeight = 62;
@@ -56,8 +57,8 @@ ReportFrame::ReportFrame(ReportKind kind, const ReportHeading& heading, QList<Re
         m_def.table.widths << qMax(4.0, c.width / 5.0);
     }
     m_def.table.titleLines = {heading.identity.entreprise, reportTitle(kind),
-                              u"ETABLISSEMENT :  "_s + heading.etablissement +
-                                  u"    DEPARTEMENT :  "_s + heading.departement};
+                              u"ETABLISSEMENT :  "_s + heading.etablissement + u"    DEPARTEMENT :  "_s +
+                                  heading.departement};
     if (!heading.filterText.isEmpty())
         m_def.table.titleLines << heading.filterText;
 }
@@ -80,10 +81,8 @@ void ReportFrame::buildTitle(ReportKind kind, const ReportHeading& heading, bool
     const Qt::Alignment centre = Qt::AlignHCenter | Qt::AlignVCenter;
     const double side = width / 2 - 190; // room left of the centred title
     band.cells << textCell({0, 0, side, 20}, heading.identity.entreprise, font(13, true), left)
-               << textCell({0, 24, side, 14}, u"ETABLISSEMENT :  "_s + heading.etablissement,
-                           font(9), left)
-               << textCell({0, 39, side, 14}, u"DEPARTEMENT :  "_s + heading.departement,
-                           font(9), left)
+               << textCell({0, 24, side, 14}, u"ETABLISSEMENT :  "_s + heading.etablissement, font(9), left)
+               << textCell({0, 39, side, 14}, u"DEPARTEMENT :  "_s + heading.departement, font(9), left)
                << textCell({width / 2 - 185, 2, 370, 26}, reportTitle(kind), font(17, true), centre)
                << textCell({width / 2 - 185, 32, 370, 14}, heading.filterText, font(9, false, true), centre);
     if (!heading.identity.logo.isEmpty()) {
@@ -113,8 +112,8 @@ void ReportFrame::buildFooter()
 {
     Band& band = m_def.pageFooter;
     band.height = FooterHeight;
-    band.cells << textCell({0, 3, m_def.contentWidth(), FooterHeight - 3},
-                           u"Page [PAGE#]/[TOTALPAGES#]"_s, font(8), Qt::AlignCenter);
+    band.cells << textCell({0, 3, m_def.contentWidth(), FooterHeight - 3}, u"Page [PAGE#]/[TOTALPAGES#]"_s,
+                           font(8), Qt::AlignCenter);
 }
 
 Band& ReportFrame::addRow(const QList<RowCell>& cells, double height, int detailFont, const QList<int>& fonts)

@@ -25,16 +25,13 @@ QString emptyText(const QString& value)
 
 ReportIdentity identityOf(const DataSet& IDENTITE)
 {
-    return {IDENTITE.value(u"ENTREPRISE"_s).toString(),
-            IDENTITE.value(u"LOGO"_s).toByteArray()};
+    return {IDENTITE.value(u"ENTREPRISE"_s).toString(), IDENTITE.value(u"LOGO"_s).toByteArray()};
 }
 
 const QStringList& ResultFilter::columns()
 {
-    static const QStringList list{u"MOIS"_s,          u"MATRICULE"_s,
-                                  u"NOM_TIMING"_s,    u"NOM_PRENOM"_s,
-                                  u"ETABLISSEMENT"_s, u"DEPARTEMENT"_s,
-                                  u"BLOQUE"_s,        u"N_POINTEUS"_s};
+    static const QStringList list{u"MOIS"_s,          u"MATRICULE"_s,   u"NOM_TIMING"_s, u"NOM_PRENOM"_s,
+                                  u"ETABLISSEMENT"_s, u"DEPARTEMENT"_s, u"BLOQUE"_s,     u"N_POINTEUS"_s};
     return list;
 }
 

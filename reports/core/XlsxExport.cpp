@@ -26,8 +26,7 @@ public:
 
     lxw_format* cell(Kind kind, const ReportColour& ground, bool turned, bool bold = false)
     {
-        const QString key = u"%1/%2/%3/%4"_s
-                                .arg(int(kind))
+        const QString key = u"%1/%2/%3/%4"_s.arg(int(kind))
                                 .arg(ground.isValid() ? ground.rgb() : 0u)
                                 .arg(int(turned))
                                 .arg(int(bold));

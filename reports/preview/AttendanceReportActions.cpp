@@ -1,8 +1,8 @@
 #include "reports/preview/AttendanceReportActions.h"
 
+#include "data/TData1.h"
 #include "platform/Prompt.h"
 #include "reports/preview/ReportPreview.h"
-#include "data/TData1.h"
 
 #include <QWidget>
 

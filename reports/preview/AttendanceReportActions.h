@@ -1,7 +1,7 @@
 #pragma once
 
-#include "reports/render/ReportJob.h"
 #include "reports/preview/ReportPreview.h"
+#include "reports/render/ReportJob.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,12 +1,12 @@
 #include "reports/preview/ReportPreview.h"
 
 #include "data/JobHost.h"
+#include "platform/Prompt.h"
+#include "reports/core/XlsxExport.h"
 #include "reports/preview/PageView.h"
 #include "reports/preview/PreviewPlacement.h"
-#include "platform/Prompt.h"
-#include "reports/render/ReportPainter.h"
 #include "reports/preview/ReportPrinting.h"
-#include "reports/core/XlsxExport.h"
+#include "reports/render/ReportPainter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,8 +21,8 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSaveFile>
-#include <QScrollArea>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -113,24 +113,22 @@ void ReportPreview::buildActions()
         return a;
     };
     action(
-        u"B_Imprimer"_s, u"Imprimer"_s, st->standardIcon(QStyle::SP_DialogOkButton),
-        [this] { print(); }, QKeySequence::Print);
-    action(u"B_Mise_En_Page"_s, u"Mise en page"_s,
-           st->standardIcon(QStyle::SP_FileDialogDetailedView), [this] { pageSetup(); });
+        u"B_Imprimer"_s, u"Imprimer"_s, st->standardIcon(QStyle::SP_DialogOkButton), [this] { print(); },
+        QKeySequence::Print);
+    action(u"B_Mise_En_Page"_s, u"Mise en page"_s, st->standardIcon(QStyle::SP_FileDialogDetailedView),
+           [this] { pageSetup(); });
     bar->addSeparator();
     action(
-        u"B_Ouvrir"_s, u"Ouvrir"_s, st->standardIcon(QStyle::SP_DialogOpenButton),
-        [this] { openReport(); }, QKeySequence::Open);
+        u"B_Ouvrir"_s, u"Ouvrir"_s, st->standardIcon(QStyle::SP_DialogOpenButton), [this] { openReport(); },
+        QKeySequence::Open);
     action(
-        u"B_Enregistrer"_s, u"Enregistrer"_s,
-        st->standardIcon(QStyle::SP_DialogSaveButton), [this] { saveReport(); }, QKeySequence::Save);
-    action(u"B_PDF"_s, u"PDF"_s, st->standardIcon(QStyle::SP_FileIcon),
-           [this] { exportPdf(); });
-    action(u"B_XLSX"_s, u"XLSX"_s, st->standardIcon(QStyle::SP_FileDialogListView),
-           [this] { exportXlsx(); });
+        u"B_Enregistrer"_s, u"Enregistrer"_s, st->standardIcon(QStyle::SP_DialogSaveButton),
+        [this] { saveReport(); }, QKeySequence::Save);
+    action(u"B_PDF"_s, u"PDF"_s, st->standardIcon(QStyle::SP_FileIcon), [this] { exportPdf(); });
+    action(u"B_XLSX"_s, u"XLSX"_s, st->standardIcon(QStyle::SP_FileDialogListView), [this] { exportXlsx(); });
     action(
-        u"B_Copier"_s, u"Copier"_s, st->standardIcon(QStyle::SP_FileLinkIcon),
-        [this] { copySelection(); }, QKeySequence::Copy);
+        u"B_Copier"_s, u"Copier"_s, st->standardIcon(QStyle::SP_FileLinkIcon), [this] { copySelection(); },
+        QKeySequence::Copy);
     // Zoom, pages and search on a second line.
     addToolBarBreak();
     bar = addToolBar(u"Affichage"_s);
@@ -165,11 +163,9 @@ void ReportPreview::buildActions()
             setZoom(value);
     });
     action(
-        u"B_Zoom_Moins"_s, u"-"_s, QIcon(), [this] { setZoom(zoom() / 1.25); },
-        QKeySequence::ZoomOut);
+        u"B_Zoom_Moins"_s, u"-"_s, QIcon(), [this] { setZoom(zoom() / 1.25); }, QKeySequence::ZoomOut);
     action(
-        u"B_Zoom_Plus"_s, u"+"_s, QIcon(), [this] { setZoom(zoom() * 1.25); },
-        QKeySequence::ZoomIn);
+        u"B_Zoom_Plus"_s, u"+"_s, QIcon(), [this] { setZoom(zoom() * 1.25); }, QKeySequence::ZoomIn);
     bar->addSeparator();
 
     action(u"B_Premiere"_s, QString(), st->standardIcon(QStyle::SP_MediaSkipBackward),
@@ -209,11 +205,11 @@ void ReportPreview::buildActions()
         m_findBox->setModified(false);
     });
     action(
-        u"B_Precedent_Trouve"_s, QString(), st->standardIcon(QStyle::SP_ArrowUp),
-        [this] { findPrevious(); }, QKeySequence::FindPrevious);
+        u"B_Precedent_Trouve"_s, QString(), st->standardIcon(QStyle::SP_ArrowUp), [this] { findPrevious(); },
+        QKeySequence::FindPrevious);
     action(
-        u"B_Suivant_Trouve"_s, QString(), st->standardIcon(QStyle::SP_ArrowDown),
-        [this] { findNext(); }, QKeySequence::FindNext);
+        u"B_Suivant_Trouve"_s, QString(), st->standardIcon(QStyle::SP_ArrowDown), [this] { findNext(); },
+        QKeySequence::FindNext);
     m_findLabel = new QLabel(bar);
     m_findLabel->setObjectName(u"Trouves"_s);
     bar->addWidget(m_findLabel);
@@ -232,8 +228,7 @@ void ReportPreview::setReport(PreparedReport report)
     applyFit();
     m_currentPage = 0;
     updatePageControls();
-    statusBar()->showMessage(
-        u"%1 ligne(s), %2 page(s)"_s.arg(m_report.rowCount).arg(pageCount()));
+    statusBar()->showMessage(u"%1 ligne(s), %2 page(s)"_s.arg(m_report.rowCount).arg(pageCount()));
 }
 
 void ReportPreview::buildOutline()
@@ -387,9 +382,8 @@ void ReportPreview::showFind()
         m_scroll->ensureVisible(at.x(), at.y(), 80, 40);
     }
     m_view->setMarks(marks);
-    m_findLabel->setText(m_found.isEmpty()
-                             ? (m_findBox->text().isEmpty() ? QString() : u" Introuvable"_s)
-                             : u" %1 / %2"_s.arg(m_findIndex + 1).arg(m_found.size()));
+    m_findLabel->setText(m_found.isEmpty() ? (m_findBox->text().isEmpty() ? QString() : u" Introuvable"_s)
+                                           : u" %1 / %2"_s.arg(m_findIndex + 1).arg(m_found.size()));
 }
 
 void ReportPreview::selectCells(int page, const QList<int>& cells)
@@ -510,15 +504,13 @@ bool ReportPreview::pageSetup()
 bool ReportPreview::exportPdf()
 {
     PromptOwner owner(m_prompt, this);
-    const QString file = askFile(u"Enregistrer en PDF"_s, u"PDF (*.pdf)"_s,
-                                 u"pdf"_s, true);
+    const QString file = askFile(u"Enregistrer en PDF"_s, u"PDF (*.pdf)"_s, u"pdf"_s, true);
     if (file.isEmpty())
         return false;
     QString error;
     const PreparedReport& report = m_report;
     if (!runFileJob(
-            u"Enregistrement du PDF"_s, [&](QString* e) { return writePdf(report, file, e); },
-            &error)) {
+            u"Enregistrement du PDF"_s, [&](QString* e) { return writePdf(report, file, e); }, &error)) {
         bringToFront();
         m_prompt.error(u"Le PDF n'a pas été enregistré."_s, error);
         return false;
@@ -531,15 +523,13 @@ bool ReportPreview::exportPdf()
 bool ReportPreview::exportXlsx()
 {
     PromptOwner owner(m_prompt, this);
-    const QString file = askFile(u"Exporter en XLSX"_s,
-                                 u"Classeur Excel (*.xlsx)"_s, u"xlsx"_s, true);
+    const QString file = askFile(u"Exporter en XLSX"_s, u"Classeur Excel (*.xlsx)"_s, u"xlsx"_s, true);
     if (file.isEmpty())
         return false;
     QString error;
     const PreparedReport& report = m_report;
     if (!runFileJob(
-            u"Export XLSX"_s, [&](QString* e) { return reports::exportXlsx(report, file, e); },
-            &error)) {
+            u"Export XLSX"_s, [&](QString* e) { return reports::exportXlsx(report, file, e); }, &error)) {
         bringToFront();
         m_prompt.error(u"Le classeur n'a pas été enregistré."_s, error);
         return false;
@@ -552,15 +542,13 @@ bool ReportPreview::exportXlsx()
 bool ReportPreview::saveReport()
 {
     PromptOwner owner(m_prompt, this);
-    const QString file =
-        askFile(u"Enregistrer l'état"_s, preparedReportFilter(), u"kvetat"_s, true);
+    const QString file = askFile(u"Enregistrer l'état"_s, preparedReportFilter(), u"kvetat"_s, true);
     if (file.isEmpty())
         return false;
     QSaveFile target(file);
     QString error;
     if (!target.open(QIODevice::WriteOnly) || !m_report.save(target, &error) || !target.commit()) {
-        m_prompt.error(u"L'état n'a pas été enregistré."_s,
-                       error.isEmpty() ? target.errorString() : error);
+        m_prompt.error(u"L'état n'a pas été enregistré."_s, error.isEmpty() ? target.errorString() : error);
         return false;
     }
     statusBar()->showMessage(u"État enregistré : %1"_s.arg(file), 8000);
@@ -570,8 +558,7 @@ bool ReportPreview::saveReport()
 bool ReportPreview::openReport()
 {
     PromptOwner owner(m_prompt, this);
-    const QString file =
-        askFile(u"Ouvrir un état"_s, preparedReportFilter(), u"kvetat"_s, false);
+    const QString file = askFile(u"Ouvrir un état"_s, preparedReportFilter(), u"kvetat"_s, false);
     if (file.isEmpty())
         return false;
     QFile source(file);
@@ -582,8 +569,7 @@ bool ReportPreview::openReport()
     else
         error = source.errorString();
     if (!loaded) {
-        m_prompt.error(u"L'état %1 n'a pas pu être ouvert."_s.arg(QFileInfo(file).fileName()),
-                       error);
+        m_prompt.error(u"L'état %1 n'a pas pu être ouvert."_s.arg(QFileInfo(file).fileName()), error);
         return false;
     }
     setReport(std::move(*loaded));

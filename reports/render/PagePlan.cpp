@@ -149,8 +149,9 @@ PagePlan planPage(const ReportPage& page, TextShaper& shaper)
     auto text = plan.texts.end();
     for (const PlacedCell& c : page.cells) {
         if (c.ground.isValid()) {
-            auto ground = std::find_if(plan.grounds.begin(), plan.grounds.end(),
-                                       [&](const PagePlan::Ground& g) { return g.colour == qtColour(c.ground); });
+            auto ground =
+                std::find_if(plan.grounds.begin(), plan.grounds.end(),
+                             [&](const PagePlan::Ground& g) { return g.colour == qtColour(c.ground); });
             if (ground == plan.grounds.end()) {
                 plan.grounds.append(PagePlan::Ground{qtColour(c.ground), {}});
                 ground = plan.grounds.end() - 1;

@@ -103,9 +103,9 @@ bool PdfWriter::finish()
     m_document.object(m_catalog, "<< /Type /Catalog /Pages " + QByteArray::number(m_pageTree) + " 0 R >>");
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QByteArray creator = pdf::textString(u"KOVA ZEVIZEDEZ"_s);
-    m_document.object(m_info, "<< /Title " + pdf::textString(m_report.title) + " /Creator " + creator +
-                                  " /Producer " + creator + " /CreationDate (D:" +
-                                  now.toString(u"yyyyMMddHHmmss"_s).toLatin1() + "Z) >>");
+    m_document.object(
+        m_info, "<< /Title " + pdf::textString(m_report.title) + " /Creator " + creator + " /Producer " +
+                    creator + " /CreationDate (D:" + now.toString(u"yyyyMMddHHmmss"_s).toLatin1() + "Z) >>");
     const QByteArray id =
         QCryptographicHash::hash(m_report.title.toUtf8() + now.toString(Qt::ISODateWithMs).toLatin1() +
                                      QByteArray::number(m_pages.size()),

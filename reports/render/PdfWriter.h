@@ -1,8 +1,8 @@
 #pragma once
 
+#include "reports/core/PreparedReport.h"
 #include "reports/render/PdfDocument.h"
 #include "reports/render/PdfFont.h"
-#include "reports/core/PreparedReport.h"
 #include "reports/render/TextShaper.h"
 
 #include <QHash>

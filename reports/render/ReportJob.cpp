@@ -14,8 +14,8 @@ QString ReportOutcome::failureText(const ReportRequest& request) const
     if (error.isSet())
         return u"L'état n'a pas pu être préparé : %1"_s.arg(error.text);
     if (request.kind == ReportKind::PunchStatus)
-        return u"Rien à imprimer : aucune ligne journalière pour le matricule %1 au mois %2."_s
-            .arg(request.matricule, request.mois);
+        return u"Rien à imprimer : aucune ligne journalière pour le matricule %1 au mois %2."_s.arg(
+            request.matricule, request.mois);
     if (!request.filter.isEmpty())
         return u"Rien à imprimer : aucune ligne mensuelle pour %1."_s.arg(request.filter.text());
     return u"Rien à imprimer : aucune ligne mensuelle."_s;

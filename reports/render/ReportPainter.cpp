@@ -1,9 +1,9 @@
 #include "reports/render/ReportPainter.h"
 
 #include "data/JobProgress.h"
+#include "data/Sql.h"
 #include "reports/render/PagePlan.h"
 #include "reports/render/PdfWriter.h"
-#include "data/Sql.h"
 
 #include <QGlyphRun>
 #include <QPainter>

@@ -2,11 +2,11 @@
 
 #include "reports/core/PreparedReport.h"
 
+#include <QColor>
+#include <QFont>
 #include <QHash>
 #include <QList>
 #include <QPointF>
-#include <QColor>
-#include <QFont>
 #include <QRawFont>
 
 class QTextLayout;

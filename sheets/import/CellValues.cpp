@@ -47,8 +47,7 @@ QString importText(const Cell& cell, bool system1904)
     if (cell.kind == Cell::Kind::Number && cell.dateFormatted) {
         if (const auto moment = dateTimeFromSerial(cell.number, system1904)) {
             const QString day = moment->date().toString(u"dd/MM/yyyy"_s);
-            return moment->time() == QTime(0, 0) ? day
-                                                 : day + moment->time().toString(u" hh:mm:ss"_s);
+            return moment->time() == QTime(0, 0) ? day : day + moment->time().toString(u" hh:mm:ss"_s);
         }
     }
     return cell.asText();
@@ -114,8 +113,7 @@ std::optional<QDateTime> cellInstant(const Cell& cell, bool system1904, QString*
     if (cell.kind == Cell::Kind::Text) {
         if (const auto moment = parseTextMoment(cell.text))
             return QDateTime(moment->date, QTime(0, 0), Qt::UTC).addMSecs(moment->timeMs.value_or(0));
-        *why =
-            u"%1 n'est pas une date (jour/mois/année heure:minute:seconde)"_s.arg(shown(cell));
+        *why = u"%1 n'est pas une date (jour/mois/année heure:minute:seconde)"_s.arg(shown(cell));
         return std::nullopt;
     }
     *why = shown(cell) + u", une date y est attendue"_s;

@@ -47,12 +47,9 @@ QString ColumnMapping::tableName(Table table)
 
 const QStringList& ColumnMapping::fields(Table table)
 {
-    static const QStringList staff{u"MATRICULE"_s,   u"ETABLISSEMENT"_s,
-                                   u"DEPARTEMENT"_s, u"N_POINTEUS"_s,
-                                   u"NOM"_s,         u"PRENOM"_s,
-                                   u"FONCTION1"_s};
-    static const QStringList punches{u"MATRICULE"_s, u"DATE_TEMPS"_s,
-                                     u"DATE1"_s, u"TIME1"_s};
+    static const QStringList staff{u"MATRICULE"_s, u"ETABLISSEMENT"_s, u"DEPARTEMENT"_s, u"N_POINTEUS"_s,
+                                   u"NOM"_s,       u"PRENOM"_s,        u"FONCTION1"_s};
+    static const QStringList punches{u"MATRICULE"_s, u"DATE_TEMPS"_s, u"DATE1"_s, u"TIME1"_s};
     return table == Table::Staff ? staff : punches;
 }
 
@@ -118,12 +115,9 @@ bool saveColumnMapping(const DbRef& db, ColumnMapping& mapping, DbError* error)
 
 QList<std::pair<QString, SqlText>> columnMappingSql()
 {
-    return {{u"GRID_EFFECTIF_select"_s, StaffSql.select},
-            {u"GRID_EFFECTIF_update"_s, StaffSql.update},
-            {u"GRID_EFFECTIF_insert"_s, StaffSql.insert},
-            {u"GRID_POINTAGE_select"_s, PunchSql.select},
-            {u"GRID_POINTAGE_update"_s, PunchSql.update},
-            {u"GRID_POINTAGE_insert"_s, PunchSql.insert}};
+    return {{u"GRID_EFFECTIF_select"_s, StaffSql.select}, {u"GRID_EFFECTIF_update"_s, StaffSql.update},
+            {u"GRID_EFFECTIF_insert"_s, StaffSql.insert}, {u"GRID_POINTAGE_select"_s, PunchSql.select},
+            {u"GRID_POINTAGE_update"_s, PunchSql.update}, {u"GRID_POINTAGE_insert"_s, PunchSql.insert}};
 }
 
 } // namespace kova::sheets

@@ -35,8 +35,7 @@ bool DataRows::next(Row& row)
 
 QString DataRows::problem(int row, int column, const QString& reason) const
 {
-    return u"Fichier « %1 », %2 : %3"_s
-        .arg(QDir::toNativeSeparators(m_path), cellPlace(row, column), reason);
+    return u"Fichier « %1 », %2 : %3"_s.arg(QDir::toNativeSeparators(m_path), cellPlace(row, column), reason);
 }
 
 } // namespace kova::sheets

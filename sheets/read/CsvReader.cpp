@@ -226,11 +226,10 @@ bool CsvReader::nextRow(Row& row)
         }
         ++m_pos;
         if (c.unicode() == 0)
-            return fail(place() +
-                        (m_encoding == Encoding::Windows1252
-                             ? u" : octet nul, ce n'est pas du texte"_s
-                             : u" : caractère illisible, le fichier n'est pas entièrement en "
-                                              "UTF-8"_s));
+            return fail(place() + (m_encoding == Encoding::Windows1252
+                                       ? u" : octet nul, ce n'est pas du texte"_s
+                                       : u" : caractère illisible, le fichier n'est pas entièrement en "
+                                         "UTF-8"_s));
         const bool lineEnd = c == u'\n' || c == u'\r';
         if (lineEnd && state != State::Quoted) {
             if (c == u'\r' && peek(&c) && c == u'\n')
@@ -271,15 +270,11 @@ bool CsvReader::nextRow(Row& row)
             break;
         }
         if (field.size() > kMaxCellChars)
-            return fail(u"%1 : cellule de plus de %2 caractères"_s
-                            .arg(place())
-                            .arg(grouped(kMaxCellChars)));
+            return fail(u"%1 : cellule de plus de %2 caractères"_s.arg(place()).arg(grouped(kMaxCellChars)));
         if (cells.size() >= kMaxColumns)
-            return fail(
-                u"ligne %1 : plus de %2 colonnes"_s.arg(m_record).arg(grouped(kMaxColumns)));
+            return fail(u"ligne %1 : plus de %2 colonnes"_s.arg(m_record).arg(grouped(kMaxColumns)));
         if (rowChars + field.size() > kMaxRowChars)
-            return fail(
-                u"ligne %1 : plus de %2 caractères"_s.arg(m_record).arg(grouped(kMaxRowChars)));
+            return fail(u"ligne %1 : plus de %2 caractères"_s.arg(m_record).arg(grouped(kMaxRowChars)));
     }
     if (m_record > kMaxRows)
         return fail(u"plus de %1 lignes"_s.arg(grouped(kMaxRows)));

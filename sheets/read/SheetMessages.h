@@ -31,8 +31,8 @@ inline QString grouped(qint64 n)
 
 inline QString notASpreadsheet(const QString& path)
 {
-    return u"Le fichier %1 n'est ni un classeur Excel (XLSX, XLS) ni un fichier texte CSV."_s
-        .arg(fileLabel(path));
+    return u"Le fichier %1 n'est ni un classeur Excel (XLSX, XLS) ni un fichier texte CSV."_s.arg(
+        fileLabel(path));
 }
 
 } // namespace kova::sheets

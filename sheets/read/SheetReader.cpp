@@ -29,8 +29,7 @@ std::unique_ptr<SheetReader> openSheet(const QString& path, QString* error)
         return nullptr;
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        *error = u"Le fichier %1 ne peut pas être lu (%2)."_s
-                     .arg(fileLabel(path), file.errorString());
+        *error = u"Le fichier %1 ne peut pas être lu (%2)."_s.arg(fileLabel(path), file.errorString());
         return nullptr;
     }
     if (file.size() == 0) {

@@ -11,11 +11,19 @@ namespace kova::sheets {
 
 // One cell as the file holds it. Every reader (XLSX, XLS, CSV) gives cells in this form, so the
 // imports read one way whatever the file.
-struct Cell {
-    enum class Kind { Empty, Text, Number, Boolean, Error };
+struct Cell
+{
+    enum class Kind
+    {
+        Empty,
+        Text,
+        Number,
+        Boolean,
+        Error
+    };
     Kind kind = Kind::Empty;
-    QString text;              // Text cells; the code ("#DIV/0!") of Error cells
-    double number = 0;         // Number cells; 1 or 0 for Boolean cells
+    QString text;               // Text cells; the code ("#DIV/0!") of Error cells
+    double number = 0;          // Number cells; 1 or 0 for Boolean cells
     bool dateFormatted = false; // a Number cell shown with a date or time format (XLSX, XLS)
 
     // The cell read as text: empty gives "", a number its decimal form (a whole number without
@@ -26,13 +34,15 @@ struct Cell {
 
 // One row of the sheet. Rows are numbered from 1 as the file numbers them; cells by column
 // from 1 (column A is 1). A cell the file does not hold reads as an empty cell.
-struct Row {
+struct Row
+{
     int number = 0;
     QList<Cell> cells; // cells[0] is column 1; may be shorter than the widest row
     const Cell& cell(int column) const;
 };
 
-class SheetReader {
+class SheetReader
+{
 public:
     virtual ~SheetReader() = default;
 

@@ -87,10 +87,7 @@ QString decodeRow(QByteArrayView payload, int previous, Row* row)
         const int column = int(in.unsignedValue(2));
         const char kind = char(in.unsignedValue(1));
         if (in.failed() || column <= lastColumn || column >= kMaxColumns)
-            return u"colonne %1 après la colonne %2, ligne %3"_s
-                .arg(column)
-                .arg(lastColumn)
-                .arg(row->number);
+            return u"colonne %1 après la colonne %2, ligne %3"_s.arg(column).arg(lastColumn).arg(row->number);
         lastColumn = column;
         Cell cell;
         if (kind == 'N') {

@@ -19,7 +19,7 @@ QString freexlReason(int code)
         return u"mémoire insuffisante"_s;
     case FREEXL_BIFF_WORKBOOK_NOT_FOUND:
         return u"pas de classeur Excel dans le fichier (un classeur XLSX protégé par mot de "
-                              "passe se présente ainsi)"_s;
+               "passe se présente ainsi)"_s;
     case FREEXL_UNSUPPORTED_CHARSET:
     case FREEXL_INVALID_CHARACTER:
         return u"jeu de caractères non pris en charge (code FreeXL %1)"_s.arg(code);
@@ -79,8 +79,8 @@ QString readCell(const void* handle, unsigned row, unsigned short column, bool s
         const std::optional<double> serial =
             serialFromDateTime(freexlDateTime(value.type, value.value.text_value), system1904);
         if (!serial)
-            return u"%1 : date « %2 » illisible"_s
-                .arg(cellPlace(int(row) + 1, column + 1), QString::fromUtf8(value.value.text_value));
+            return u"%1 : date « %2 » illisible"_s.arg(cellPlace(int(row) + 1, column + 1),
+                                                       QString::fromUtf8(value.value.text_value));
         cell->kind = Cell::Kind::Number;
         cell->number = *serial;
         cell->dateFormatted = true;
@@ -117,9 +117,7 @@ QString readRows(const void* handle, bool system1904, XlsAnswerWriter& out)
                 continue;
             chars += cell.text.size();
             if (chars > kMaxRowChars)
-                return u"ligne %1 : plus de %2 caractères"_s
-                    .arg(r + 1)
-                    .arg(grouped(kMaxRowChars));
+                return u"ligne %1 : plus de %2 caractères"_s.arg(r + 1).arg(grouped(kMaxRowChars));
             row.cells.resize(c + 1);
             row.cells[c] = std::move(cell);
         }

@@ -42,17 +42,15 @@ QString childFailure(const QProcess& child, const XlsReader::Limits& limits)
 {
     if (child.exitStatus() == QProcess::NormalExit) {
         if (child.exitCode() == kXlsChildOutOfMemory)
-            return u"la lecture du fichier XLS a dépassé la mémoire permise (%1 Mo)"_s
-                .arg(limits.memoryBytes >> 20);
+            return u"la lecture du fichier XLS a dépassé la mémoire permise (%1 Mo)"_s.arg(
+                limits.memoryBytes >> 20);
         return u"le lecteur XLS s'est arrêté avec le code %1"_s.arg(child.exitCode());
     }
     // On a crash, QProcess gives the signal as the exit code.
     if (child.exitCode() == SIGXCPU)
-        return u"la lecture du fichier XLS a dépassé son temps de calcul (%1 s)"_s
-            .arg(limits.cpuSeconds);
+        return u"la lecture du fichier XLS a dépassé son temps de calcul (%1 s)"_s.arg(limits.cpuSeconds);
     return u"le lecteur XLS s'est arrêté brutalement (signal %1) : fichier XLS endommagé "
-                          "ou piégé"_s
-        .arg(child.exitCode());
+           "ou piégé"_s.arg(child.exitCode());
 }
 
 } // namespace
@@ -74,9 +72,8 @@ std::unique_ptr<XlsReader> XlsReader::open(const QString& path, QString* error, 
 {
     const QString program = limits.program.isEmpty() ? childProgram() : limits.program;
     if (program.isEmpty()) {
-        *error = unreadable(
-            path,
-            u"le lecteur XLS (%1) n'est pas installé à côté du programme"_s.arg(kChildName));
+        *error =
+            unreadable(path, u"le lecteur XLS (%1) n'est pas installé à côté du programme"_s.arg(kChildName));
         return nullptr;
     }
 
@@ -90,8 +87,7 @@ std::unique_ptr<XlsReader> XlsReader::open(const QString& path, QString* error, 
     // ends the child by a signal, and a segmentation fault in FreeXL (not instrumented) ends
     // it by SIGSEGV, as it would without the sanitizer.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"ASAN_OPTIONS"_s,
-                       u"detect_leaks=0:abort_on_error=1:handle_segv=0"_s);
+    environment.insert(u"ASAN_OPTIONS"_s, u"detect_leaks=0:abort_on_error=1:handle_segv=0"_s);
     child.setProcessEnvironment(environment);
 #endif
     child.setChildProcessModifier([limits] {
@@ -107,8 +103,8 @@ std::unique_ptr<XlsReader> XlsReader::open(const QString& path, QString* error, 
     });
     child.start();
     if (!child.waitForStarted()) {
-        *error = unreadable(path, u"le lecteur XLS (%1) n'a pas pu être lancé : %2"_s
-                                      .arg(QDir::toNativeSeparators(program), child.errorString()));
+        *error = unreadable(path, u"le lecteur XLS (%1) n'a pas pu être lancé : %2"_s.arg(
+                                      QDir::toNativeSeparators(program), child.errorString()));
         return nullptr;
     }
 
@@ -125,8 +121,8 @@ std::unique_ptr<XlsReader> XlsReader::open(const QString& path, QString* error, 
         if (!ready && child.state() == QProcess::NotRunning)
             break;
         if (deadline.hasExpired()) { // also for a child that keeps writing a little
-            failure = u"la lecture du fichier XLS a duré plus de %1 s et a été arrêtée"_s
-                          .arg(QString::number(limits.wallMilliseconds / 1000.0, 'g', 4).replace(u'.', u','));
+            failure = u"la lecture du fichier XLS a duré plus de %1 s et a été arrêtée"_s.arg(
+                QString::number(limits.wallMilliseconds / 1000.0, 'g', 4).replace(u'.', u','));
             break;
         }
     }

@@ -148,8 +148,8 @@ bool XmlPart::open()
     }
     m_file = zip_fopen_index(m_zip.handle(), zip_uint64_t(index), 0);
     if (!m_file) {
-        m_error = u"la partie %1 ne s'ouvre pas (%2)"_s
-                      .arg(m_name, QString::fromUtf8(zip_strerror(m_zip.handle())));
+        m_error = u"la partie %1 ne s'ouvre pas (%2)"_s.arg(m_name,
+                                                            QString::fromUtf8(zip_strerror(m_zip.handle())));
         return false;
     }
     return true;
@@ -160,8 +160,8 @@ bool XmlPart::feed()
     char buffer[64 * 1024];
     const zip_int64_t n = zip_fread(m_file, buffer, sizeof buffer);
     if (n < 0) {
-        m_error = u"la partie %1 est illisible, archive zip endommagée (%2)"_s
-                      .arg(m_name, QString::fromUtf8(zip_file_strerror(m_file)));
+        m_error = u"la partie %1 est illisible, archive zip endommagée (%2)"_s.arg(
+            m_name, QString::fromUtf8(zip_file_strerror(m_file)));
         return false;
     }
     if (n == 0) {
@@ -171,8 +171,7 @@ bool XmlPart::feed()
     m_read += n;
     if (m_read > m_maxBytes) {
         m_tooLarge = true;
-        m_error = u"la partie %1 dépasse %2 octets une fois décompressée"_s
-                      .arg(m_name, grouped(m_maxBytes));
+        m_error = u"la partie %1 dépasse %2 octets une fois décompressée"_s.arg(m_name, grouped(m_maxBytes));
         return false;
     }
     m_xml.addData(QByteArray(buffer, qsizetype(n)));
@@ -193,11 +192,9 @@ QXmlStreamReader::TokenType XmlPart::next()
             continue;
         }
         if (m_xml.error() == QXmlStreamReader::PrematureEndOfDocumentError)
-            m_error =
-                u"la partie %1 s'arrête avant la fin de son XML (fichier tronqué)"_s.arg(m_name);
+            m_error = u"la partie %1 s'arrête avant la fin de son XML (fichier tronqué)"_s.arg(m_name);
         else
-            m_error = u"XML invalide dans la partie %1 (texte XML ligne %2, caractère %3 : %4)"_s
-                          .arg(m_name)
+            m_error = u"XML invalide dans la partie %1 (texte XML ligne %2, caractère %3 : %4)"_s.arg(m_name)
                           .arg(m_xml.lineNumber())
                           .arg(m_xml.columnNumber())
                           .arg(m_xml.errorString());
@@ -360,8 +357,7 @@ bool readSharedStrings(const ZipArchive& zip, const QString& part, QList<QString
                 if (inText) {
                     current += xml.text();
                     if (current.size() > kMaxCellChars) {
-                        *why = u"un texte partagé dépasse %1 caractères"_s
-                                   .arg(grouped(kMaxCellChars));
+                        *why = u"un texte partagé dépasse %1 caractères"_s.arg(grouped(kMaxCellChars));
                         return false;
                     }
                 }
@@ -374,9 +370,8 @@ bool readSharedStrings(const ZipArchive& zip, const QString& part, QList<QString
                 } else if (xml.name() == u"si"_s) {
                     total += current.size();
                     if (strings->size() >= kMaxSharedStrings || total > kMaxSharedChars) {
-                        *why =
-                            u"la table des textes partagés dépasse %1 textes ou %2 caractères"_s
-                                .arg(grouped(kMaxSharedStrings), grouped(kMaxSharedChars));
+                        *why = u"la table des textes partagés dépasse %1 textes ou %2 caractères"_s.arg(
+                            grouped(kMaxSharedStrings), grouped(kMaxSharedChars));
                         return false;
                     }
                     strings->append(unescapeText(current));

@@ -135,8 +135,7 @@ bool XlsxReader::nextRow(Row& row)
                     if (!r.isEmpty())
                         m_rowAttribute = r.toInt(&valid);
                     if (!valid || m_rowAttribute < 0 || m_rowAttribute > kMaxRows)
-                        return fail(u"numéro de ligne « %1 » invalide après la ligne %2"_s
-                                        .arg(r.toString())
+                        return fail(u"numéro de ligne « %1 » invalide après la ligne %2"_s.arg(r.toString())
                                         .arg(m_lastRow));
                 }
             } else if (!m_inCell) {
@@ -206,17 +205,15 @@ bool XlsxReader::startCell(const QXmlStreamReader& xml)
     int column = 0;
     int row = 0;
     if (!reference.isEmpty() && !parseReference(reference, &column, &row))
-        return fail(u"ligne %1 : référence de cellule « %2 » invalide"_s
-                        .arg(currentRow())
-                        .arg(reference.toString()));
+        return fail(
+            u"ligne %1 : référence de cellule « %2 » invalide"_s.arg(currentRow()).arg(reference.toString()));
     if (row && !m_refRow)
         m_refRow = row;
     // A cell without a column follows the previous cell of its row.
     m_cell.column = column ? column : m_lastColumn + 1;
     if (m_cell.column > kMaxColumns)
-        return fail(u"ligne %1 : cellule au-delà de la colonne %2"_s
-                        .arg(currentRow())
-                        .arg(columnName(kMaxColumns)));
+        return fail(
+            u"ligne %1 : cellule au-delà de la colonne %2"_s.arg(currentRow()).arg(columnName(kMaxColumns)));
     m_lastColumn = m_cell.column;
     m_cell.type = attributes.value(u"t"_s).toString();
     m_cell.style = attributes.value(u"s"_s).toInt();
@@ -228,8 +225,7 @@ bool XlsxReader::appendText(QString* target, QStringView text)
 {
     target->append(text);
     if (target->size() > kMaxCellChars)
-        return fail(u"%1 : cellule de plus de %2 caractères"_s
-                        .arg(cellPlace(currentRow(), m_cell.column))
+        return fail(u"%1 : cellule de plus de %2 caractères"_s.arg(cellPlace(currentRow(), m_cell.column))
                         .arg(grouped(kMaxCellChars)));
     return true;
 }
@@ -245,8 +241,7 @@ bool XlsxReader::finishCell()
             bool ok = false;
             const int index = value.toInt(&ok);
             if (!ok || index < 0 || index >= m_sharedStrings.size())
-                return fail(u"%1 : le texte partagé n° %2 n'existe pas"_s
-                                .arg(place(), value.toString()));
+                return fail(u"%1 : le texte partagé n° %2 n'existe pas"_s.arg(place(), value.toString()));
             cell.kind = Cell::Kind::Text;
             cell.text = m_sharedStrings.at(index);
         }
@@ -262,8 +257,7 @@ bool XlsxReader::finishCell()
     } else if (type == u"b"_s) {
         if (m_cell.hasValue) {
             if (value != u"1"_s && value != u"0"_s && value != u"true"_s && value != u"false"_s)
-                return fail(
-                    u"%1 : valeur logique « %2 » illisible"_s.arg(place(), value.toString()));
+                return fail(u"%1 : valeur logique « %2 » illisible"_s.arg(place(), value.toString()));
             cell.kind = Cell::Kind::Boolean;
             cell.number = value == u"1"_s || value == u"true"_s ? 1 : 0;
         }
@@ -299,8 +293,7 @@ bool XlsxReader::finishCell()
     }
     m_rowChars += cell.text.size();
     if (m_rowChars > kMaxRowChars)
-        return fail(
-            u"ligne %1 : plus de %2 caractères"_s.arg(currentRow()).arg(grouped(kMaxRowChars)));
+        return fail(u"ligne %1 : plus de %2 caractères"_s.arg(currentRow()).arg(grouped(kMaxRowChars)));
     if (m_cell.column > m_cells.size())
         m_cells.resize(m_cell.column);
     m_cells[m_cell.column - 1] = std::move(cell);
@@ -311,13 +304,10 @@ bool XlsxReader::finishRow(Row& row)
 {
     const int number = currentRow();
     if (number <= m_lastRow)
-        return fail(u"la ligne %1 suit la ligne %2 : lignes dans le désordre"_s
-                        .arg(number)
-                        .arg(m_lastRow));
+        return fail(u"la ligne %1 suit la ligne %2 : lignes dans le désordre"_s.arg(number).arg(m_lastRow));
     if (number > kMaxRows)
-        return fail(u"ligne %1 au-delà de la dernière ligne possible (%2)"_s
-                        .arg(number)
-                        .arg(grouped(kMaxRows)));
+        return fail(
+            u"ligne %1 au-delà de la dernière ligne possible (%2)"_s.arg(number).arg(grouped(kMaxRows)));
     m_lastRow = number;
     row.number = number;
     const qsizetype width = m_cells.size();

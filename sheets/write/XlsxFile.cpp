@@ -21,13 +21,11 @@ XlsxFile::XlsxFile(const QString& target, bool constantMemory) : m_target(target
     // Beside the target, so that the final move stays on one file system.
     const QFileInfo info(target);
     if (!info.absoluteDir().exists()) {
-        m_error = u"impossible d'écrire %1 : le dossier n'existe pas"_s
-                      .arg(QDir::toNativeSeparators(target));
+        m_error = u"impossible d'écrire %1 : le dossier n'existe pas"_s.arg(QDir::toNativeSeparators(target));
         return;
     }
     m_scratch = info.absoluteDir().filePath(
-        u".%1.%2.tmp"_s
-            .arg(info.fileName())
+        u".%1.%2.tmp"_s.arg(info.fileName())
             .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
     m_workPath = QFile::encodeName(m_work.path());
     lxw_workbook_options options{};
@@ -60,17 +58,17 @@ bool XlsxFile::close(QString* error)
     const lxw_error closed = workbook_close(m_book);
     m_book = nullptr;
     if (m_status != LXW_NO_ERROR)
-        return fail(u"le classeur n'a pas pu être rempli : %1"_s
-                        .arg(QString::fromUtf8(lxw_strerror(m_status))));
+        return fail(
+            u"le classeur n'a pas pu être rempli : %1"_s.arg(QString::fromUtf8(lxw_strerror(m_status))));
     if (closed != LXW_NO_ERROR)
-        return fail(u"impossible d'écrire %1 : %2"_s
-                        .arg(QDir::toNativeSeparators(m_target), QString::fromUtf8(lxw_strerror(closed))));
+        return fail(u"impossible d'écrire %1 : %2"_s.arg(QDir::toNativeSeparators(m_target),
+                                                         QString::fromUtf8(lxw_strerror(closed))));
     std::error_code failure;
     std::filesystem::rename(std::filesystem::path(QFile::encodeName(m_scratch).toStdString()),
                             std::filesystem::path(QFile::encodeName(m_target).toStdString()), failure);
     if (failure)
-        return fail(u"impossible d'écrire %1 : %2"_s
-                        .arg(QDir::toNativeSeparators(m_target), QString::fromLocal8Bit(failure.message())));
+        return fail(u"impossible d'écrire %1 : %2"_s.arg(QDir::toNativeSeparators(m_target),
+                                                         QString::fromLocal8Bit(failure.message())));
     return true;
 }
 

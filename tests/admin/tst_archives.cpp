@@ -1,10 +1,10 @@
 #include "admin/ArchiveList.h"
 #include "admin/ArchiveSession.h"
 #include "admin/DatabaseBackup.h"
+#include "data/TData1.h"
 #include "platform/PosixPlatform.h"
 #include "tests/support/RecordingSqlServer.h"
 #include "tests/support/ScriptedPrompt.h"
-#include "data/TData1.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TsqlCheck.h"
 
@@ -225,7 +225,8 @@ void TestArchives::linkLeadingOutOfTheFolderIsMarked()
     QTemporaryDir elsewhere;
     QVERIFY(touch(dir.filePath(u"Paie__2025-04-01__18-30.zip"_s)));
     QVERIFY(touch(elsewhere.filePath(u"EVIL__2027-01-02__09-00.zip"_s)));
-    QVERIFY(QFile::link(elsewhere.filePath(u"EVIL__2027-01-02__09-00.zip"_s), dir.filePath(u"LIEN__2027-01-02__09-00.zip"_s)));
+    QVERIFY(QFile::link(elsewhere.filePath(u"EVIL__2027-01-02__09-00.zip"_s),
+                        dir.filePath(u"LIEN__2027-01-02__09-00.zip"_s)));
     // A link that stays inside the folder is an archive like its target.
     QVERIFY(QFile::link(u"Paie__2025-04-01__18-30.zip"_s, dir.filePath(u"Copie__2025-04-02__08-00.zip"_s)));
     QList<ArchiveEntry> entries;
@@ -238,8 +239,10 @@ void TestArchives::linkLeadingOutOfTheFolderIsMarked()
         rows << model.index(row, 1).data().toString();
     QCOMPARE(rows, (QStringList{u"Copie"_s, u"Paie"_s,
                                 u"⚠ LIEN__2027-01-02__09-00.zip (hors du dossier des archives)"_s}));
-    QVERIFY(model.index(2, 1).data(ArchiveListModel::ProblemRole).toString().contains(
-        u"n'est pas un fichier du dossier des archives"_s));
+    QVERIFY(model.index(2, 1)
+                .data(ArchiveListModel::ProblemRole)
+                .toString()
+                .contains(u"n'est pas un fichier du dossier des archives"_s));
 }
 
 void TestArchives::emptyOrMissingFolderListsNothing()

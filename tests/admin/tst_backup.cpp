@@ -1,10 +1,10 @@
 #include "admin/ArchiveList.h"
 #include "admin/DatabaseBackup.h"
-#include "platform/PosixPlatform.h"
 #include "admin/ZipArchive.h"
+#include "data/TData1.h"
+#include "platform/PosixPlatform.h"
 #include "platform/RecordingPlatform.h"
 #include "tests/support/ScriptedPrompt.h"
-#include "data/TData1.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QSqlQuery>
@@ -106,7 +106,8 @@ void TestBackup::namesCarryTheTimeStamp_data()
     QTest::addColumn<QDateTime>("when");
     QTest::addColumn<QString>("stamp");
     QTest::newRow("evening") << Moment << u"__2025-03-31__23-59"_s;
-    QTest::newRow("leading zeros") << QDateTime(QDate(2025, 3, 7), QTime(9, 5, 59)) << u"__2025-03-07__09-05"_s;
+    QTest::newRow("leading zeros") << QDateTime(QDate(2025, 3, 7), QTime(9, 5, 59))
+                                   << u"__2025-03-07__09-05"_s;
     QTest::newRow("midnight") << QDateTime(QDate(2026, 1, 1), QTime(0, 0)) << u"__2026-01-01__00-00"_s;
 }
 
@@ -143,8 +144,12 @@ void TestBackup::choosesTheRestoreProcedure()
 void TestBackup::namedBackupRestoresEveryRow()
 {
     QSqlDatabase db = m_data->C1();
-    QVERIFY(exec(db, u"INSERT INTO EFFECTIF (MATRICULE, NOM, PRENOM, BLOQUE) VALUES ('0042', 'BENALI', 'Amine', 0)"_s));
-    QVERIFY(exec(db, u"INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES ('0042', '2025-03-31 08:02:11', '')"_s));
+    QVERIFY(exec(
+        db,
+        u"INSERT INTO EFFECTIF (MATRICULE, NOM, PRENOM, BLOQUE) VALUES ('0042', 'BENALI', 'Amine', 0)"_s));
+    QVERIFY(exec(
+        db,
+        u"INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES ('0042', '2025-03-31 08:02:11', '')"_s));
     QVERIFY(exec(db, u"UPDATE IDENTITE SET ENTREPRISE = 'SARL Atlas é'"_s));
 
     DatabaseBackup backup(*m_data);
@@ -214,13 +219,15 @@ void TestBackup::takenArchiveNamesGetASuffix_data()
     QTest::addColumn<QString>("extension");
     QTest::addColumn<QString>("expected");
     const QString stamp = u"__2025-03-31__23-59"_s;
-    QTest::newRow("free") << QStringList{u"Paie__2025-03-31__23-58.zip"_s} << u".zip"_s << u"Paie"_s + stamp + u".zip"_s;
+    QTest::newRow("free") << QStringList{u"Paie__2025-03-31__23-58.zip"_s} << u".zip"_s
+                          << u"Paie"_s + stamp + u".zip"_s;
     QTest::newRow("taken once") << QStringList{u"Paie"_s + stamp + u".zip"_s} << u".zip"_s
                                 << u"Paie (2)"_s + stamp + u".zip"_s;
-    QTest::newRow("taken twice") << QStringList{u"Paie"_s + stamp + u".zip"_s, u"Paie (2)"_s + stamp + u".zip"_s}
+    QTest::newRow("taken twice") << QStringList{u"Paie"_s + stamp + u".zip"_s,
+                                                u"Paie (2)"_s + stamp + u".zip"_s}
                                  << u".zip"_s << u"Paie (3)"_s + stamp + u".zip"_s;
-    QTest::newRow("a folder of that name") << QStringList{u"Paie"_s + stamp + u".zip/"_s} << u".zip"_s
-                                           << u"Paie (2)"_s + stamp + u".zip"_s;
+    QTest::newRow("a folder of that name")
+        << QStringList{u"Paie"_s + stamp + u".zip/"_s} << u".zip"_s << u"Paie (2)"_s + stamp + u".zip"_s;
     QTest::newRow("a dangling link") << QStringList{u"Paie"_s + stamp + u".zip@"_s} << u".zip"_s
                                      << u"Paie (2)"_s + stamp + u".zip"_s;
     QTest::newRow("sql server") << QStringList{u"Paie"_s + stamp + u".ghbak"_s} << u".ghbak"_s
@@ -242,7 +249,8 @@ void TestBackup::takenArchiveNamesGetASuffix()
         else
             QVERIFY(QFile(folder + name).open(QIODevice::WriteOnly));
     }
-    const QString file = DatabaseBackup::freeArchiveName(folder, u"Paie"_s, u"__2025-03-31__23-59"_s, extension);
+    const QString file =
+        DatabaseBackup::freeArchiveName(folder, u"Paie"_s, u"__2025-03-31__23-59"_s, extension);
     QCOMPARE(file, folder + expected);
     // The name still reads as an archive name, with the suffix in its label.
     const ArchiveEntry entry = readArchiveName(QFileInfo(file).fileName(), u"*"_s + extension);
@@ -261,11 +269,13 @@ void TestBackup::archiveOfAnotherPasswordChangesNothing()
     QVERIFY2(packed.ok, qPrintable(packed.message));
     foreign.closeConnection();
 
-    QVERIFY(exec(m_data->C1(), u"INSERT INTO JOURS_FERIES (DATES, FETES) VALUES ('2025-07-05', 'Indépendance')"_s));
+    QVERIFY(exec(m_data->C1(),
+                 u"INSERT INTO JOURS_FERIES (DATES, FETES) VALUES ('2025-07-05', 'Indépendance')"_s));
     DatabaseBackup backup(*m_data);
     const BackupOutcome restored = backup.restoreFirebirdArchive(packed.file, m_db->file());
     QVERIFY(!restored.ok);
-    QVERIFY2(restored.message.contains(u"mot de passe de l'archive incorrect"_s), qPrintable(restored.message));
+    QVERIFY2(restored.message.contains(u"mot de passe de l'archive incorrect"_s),
+             qPrintable(restored.message));
     QVERIFY(!restored.message.contains(m_db->settings().archivePassword));
     QVERIFY(m_data->isConnected());
     QCOMPARE(scalar(m_data->C1(), u"SELECT COUNT(*) FROM JOURS_FERIES"_s).toInt(), 1);
@@ -288,7 +298,8 @@ void TestBackup::missingGbakOrDamagedArchiveChangesNothing()
     DatabaseBackup good(*m_data);
     const BackupOutcome archive = good.backupFirebird(u"BON"_s);
     QVERIFY(archive.ok);
-    QVERIFY(exec(m_data->C1(), u"INSERT INTO POINTEUS (N_POINTEUS, IP, PORT) VALUES ('01', '127.0.0.9', 4370)"_s));
+    QVERIFY(exec(m_data->C1(),
+                 u"INSERT INTO POINTEUS (N_POINTEUS, IP, PORT) VALUES ('01', '127.0.0.9', 4370)"_s));
     if (!noGbak)
         QVERIFY(QFile::resize(archive.file, QFileInfo(archive.file).size() / 2));
 
@@ -354,7 +365,8 @@ void TestBackup::toolsGetNoSecretOnTheirCommandLine()
     const QString base = m_data->folder().archiveFolder() + u"A; del $(x) & y__2025-03-31__23-59"_s;
     const Settings& settings = m_db->settings();
     // gbak writes into a private work folder of the archive folder.
-    const QString nbk = m_data->folder().archiveFolder() + u".kova-work-XXXXXX/A; del $(x) & y__2025-03-31__23-59.nbk"_s;
+    const QString nbk =
+        m_data->folder().archiveFolder() + u".kova-work-XXXXXX/A; del $(x) & y__2025-03-31__23-59.nbk"_s;
     QCOMPARE(recording.log.size(), 1);
     QString logged = recording.log.first();
     const qsizetype work = logged.indexOf(u".kova-work-"_s);
@@ -442,13 +454,15 @@ void TestBackup::nameQuestionExplainsAndAsksAgain()
     QCOMPARE(QFileInfo(outcome.file).fileName(), u"Bilan__2025-03-31__23-59.zip"_s);
     QCOMPARE(m_prompt.shown.size(), 6);
     QCOMPARE(m_prompt.shown.last(), doneMessage(outcome.file));
-    QVERIFY(m_prompt.shown.at(1).startsWith(u"error: Nom d'archive refusé : « ../../x » contient un séparateur"_s));
+    QVERIFY(m_prompt.shown.at(1).startsWith(
+        u"error: Nom d'archive refusé : « ../../x » contient un séparateur"_s));
     QVERIFY(m_prompt.shown.at(3).startsWith(u"error: Nom d'archive refusé : « CON » est un nom réservé"_s));
 
     // A refused name, then "Annuler": nothing is written.
     QVERIFY(!backup.Sauvgarger_Base_FB().ok);
     QCOMPARE(m_prompt.shown.size(), 9);
-    QCOMPARE(QDir(m_data->folder().archiveFolder()).entryList(QDir::Files), QStringList{QFileInfo(outcome.file).fileName()});
+    QCOMPARE(QDir(m_data->folder().archiveFolder()).entryList(QDir::Files),
+             QStringList{QFileInfo(outcome.file).fileName()});
     QVERIFY(!QFileInfo::exists(m_db->folder() + u"/y__2025-03-31__23-59.zip"_s));
 }
 
@@ -520,7 +534,8 @@ void TestBackup::endMessageNamesFileFolderAndSize()
         QCOMPARE(f.write(QByteArray(bytes, 'x')), bytes);
     }
     QCOMPARE(DatabaseBackup::doneText(file),
-             u"Sauvegarde terminée : Paie__2027-01-02__10-15.ghbak\nDossier : %1\nTaille : %2"_s.arg(folder, size));
+             u"Sauvegarde terminée : Paie__2027-01-02__10-15.ghbak\nDossier : %1\nTaille : %2"_s.arg(folder,
+                                                                                                     size));
 }
 
 void TestBackup::backupFromTheUserEndsWithItsMessage_data()

@@ -1,7 +1,7 @@
 #include "admin/DatabaseBackup.h"
+#include "data/TData1.h"
 #include "platform/PosixPlatform.h"
 #include "tests/support/ScriptedPrompt.h"
-#include "data/TData1.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
-#include "tests/support/BatchRun.h"
 #include "data/Settings.h"
+#include "tests/support/BatchRun.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QCryptographicHash>
@@ -75,7 +75,6 @@ void TestBatch::init()
     QVERIFY(QDir().mkpath(folder()));
     QVERIFY(openToDatabaseServer(folder()));
 }
-
 
 void TestBatch::initPreparesAFolderOnce()
 {

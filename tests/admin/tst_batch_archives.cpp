@@ -1,10 +1,10 @@
-#include "tests/support/BatchRun.h"
 #include "admin/DatabaseBackup.h"
-#include "platform/PosixPlatform.h"
-#include "tests/support/ScriptedPrompt.h"
-#include "data/TData1.h"
-#include "tests/support/TestDatabase.h"
 #include "admin/ZipArchive.h"
+#include "data/TData1.h"
+#include "platform/PosixPlatform.h"
+#include "tests/support/BatchRun.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QCryptographicHash>
 #include <QSqlQuery>
@@ -100,7 +100,6 @@ void TestBatchArchives::cleanup()
     m_db.reset();
 }
 
-
 int TestBatchArchives::count(const QString& file, const QString& table)
 {
     if (!m_data->connectFirebird(u"127.0.0.1"_s, file, nullptr))
@@ -131,7 +130,7 @@ void TestBatchArchives::opensOneAsASeparateCopy()
     const QByteArray working = checksum(m_db->file());
     QVERIFY(!working.isEmpty());
     const BatchRun run = runKovaBatch({u"archives"_s, u"--folder"_s, m_db->folder(), u"--open"_s,
-                           u"Paie avril__2025-04-01__18-30"_s, u"--to"_s, m_copiesDir->path()});
+                                       u"Paie avril__2025-04-01__18-30"_s, u"--to"_s, m_copiesDir->path()});
     QVERIFY2(run.code == 0, qPrintable(run.err + run.out));
     const QString copy = m_copiesDir->filePath(u"Paie avril__2025-04-01__18-30.FDB"_s);
     QVERIFY2(run.out.contains(u"Copie : "_s + copy), qPrintable(run.out));
@@ -144,8 +143,9 @@ void TestBatchArchives::opensOneAsASeparateCopy()
 
     // A second opening into the same folder replaces nothing.
     const QByteArray first = checksum(copy);
-    const BatchRun again = runKovaBatch({u"archives"_s, u"--folder"_s, m_db->folder(), u"--open"_s,
-                             u"Paie avril__2025-04-01__18-30.zip"_s, u"--to"_s, m_copiesDir->path()});
+    const BatchRun again =
+        runKovaBatch({u"archives"_s, u"--folder"_s, m_db->folder(), u"--open"_s,
+                      u"Paie avril__2025-04-01__18-30.zip"_s, u"--to"_s, m_copiesDir->path()});
     QCOMPARE(again.code, 1);
     QVERIFY2(again.err.contains(u"existe déjà"_s), qPrintable(again.err));
     QCOMPARE(checksum(copy), first);
@@ -165,13 +165,13 @@ void TestBatchArchives::refusesWhatItCannotOpen_data()
     QTest::newRow("climbs out") << QStringList{u"--open"_s, u"../../../elsewhere/EVIL__2027-01-02__09-00"_s,
                                                u"--to"_s, u"COPIES"_s}
                                 << 2 << u"contient un séparateur de dossier"_s;
-    QTest::newRow("dot dot") << QStringList{u"--open"_s, u"..__2027-01-02__09-00"_s, u"--to"_s, u"COPIES"_s} << 2
-                             << u"contient « .. »"_s;
+    QTest::newRow("dot dot") << QStringList{u"--open"_s, u"..__2027-01-02__09-00"_s, u"--to"_s, u"COPIES"_s}
+                             << 2 << u"contient « .. »"_s;
     QTest::newRow("backslash") << QStringList{u"--open"_s, u"sub\\EVIL__2027-01-02__09-00"_s, u"--to"_s,
                                               u"COPIES"_s}
                                << 2 << u"contient un séparateur de dossier"_s;
-    QTest::newRow("absolute path") << QStringList{u"--open"_s, u"ELSEWHERE/EVIL__2027-01-02__09-00"_s, u"--to"_s,
-                                                  u"COPIES"_s}
+    QTest::newRow("absolute path") << QStringList{u"--open"_s, u"ELSEWHERE/EVIL__2027-01-02__09-00"_s,
+                                                  u"--to"_s, u"COPIES"_s}
                                    << 2 << u"contient un séparateur de dossier"_s;
     QTest::newRow("unencrypted zip") << QStringList{u"--open"_s, u"CLAIR__2027-01-02__09-00"_s, u"--to"_s,
                                                     u"COPIES"_s}
@@ -179,9 +179,9 @@ void TestBatchArchives::refusesWhatItCannotOpen_data()
     QTest::newRow("other password") << QStringList{u"--open"_s, u"AUTRE__2027-01-02__09-00"_s, u"--to"_s,
                                                    u"COPIES"_s}
                                     << 1 << u"n'est pas chiffrée avec le mot de passe des archives"_s;
-    QTest::newRow("link out of the folder") << QStringList{u"--open"_s, u"LIEN__2027-01-02__09-00"_s, u"--to"_s,
-                                                           u"COPIES"_s}
-                                            << 1 << u"n'est pas un fichier du dossier des archives"_s;
+    QTest::newRow("link out of the folder")
+        << QStringList{u"--open"_s, u"LIEN__2027-01-02__09-00"_s, u"--to"_s, u"COPIES"_s} << 1
+        << u"n'est pas un fichier du dossier des archives"_s;
 }
 
 void TestBatchArchives::refusesWhatItCannotOpen()
@@ -196,7 +196,8 @@ void TestBatchArchives::refusesWhatItCannotOpen()
     QString error;
     QVERIFY(QFile::copy(u":/packed/VIDE.nbk"_s, elsewhere.filePath(u"AUTRE__2027-01-02__09-00.nbk"_s)));
     QVERIFY2(zip::packFile(archives + u"AUTRE__2027-01-02__09-00.zip"_s,
-                           elsewhere.filePath(u"AUTRE__2027-01-02__09-00.nbk"_s), u"UnAutreMotDePasse1"_s, &error),
+                           elsewhere.filePath(u"AUTRE__2027-01-02__09-00.nbk"_s), u"UnAutreMotDePasse1"_s,
+                           &error),
              qPrintable(error));
     QVERIFY(QFile::copy(archives + u"Paie avril__2025-04-01__18-30.zip"_s,
                         elsewhere.filePath(u"EVIL__2027-01-02__09-00.zip"_s)));
@@ -212,12 +213,14 @@ void TestBatchArchives::refusesWhatItCannotOpen()
     QCOMPARE(QDir(m_copiesDir->path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files),
              (QStringList{u"AUTRE__2027-01-02__09-00.nbk"_s, u"EVIL__2027-01-02__09-00.zip"_s}));
-    QCOMPARE(QDir(archives).entryList({u".kova-*"_s, u"*.nbk"_s}, QDir::AllEntries | QDir::Hidden), QStringList());
+    QCOMPARE(QDir(archives).entryList({u".kova-*"_s, u"*.nbk"_s}, QDir::AllEntries | QDir::Hidden),
+             QStringList());
     // The list names the link that leads out and does not count it as an archive.
     const BatchRun list = runKovaBatch({u"archives"_s, u"--folder"_s, m_db->folder()});
     QCOMPARE(list.code, 0);
     QVERIFY2(list.out.contains(u"⚠ LIEN__2027-01-02__09-00.zip : Archive refusée"_s), qPrintable(list.out));
-    QVERIFY2(list.out.contains(u"4 archive(s), 1 fichier(s) au nom non reconnu, 1 lien(s) hors du dossier des archives"_s),
+    QVERIFY2(list.out.contains(
+                 u"4 archive(s), 1 fichier(s) au nom non reconnu, 1 lien(s) hors du dossier des archives"_s),
              qPrintable(list.out));
 }
 
@@ -228,10 +231,14 @@ void TestBatchArchives::makesAMissingTargetTheServerCanWriteIn()
                                        u"ARCHIVE__2025-03-07__09-05"_s, u"--to"_s, target});
     QVERIFY2(run.code == 0, qPrintable(run.err + run.out));
     // Each folder made takes the group and mode of the program folder, which the server writes in.
-    struct stat program{};
+    struct stat program
+    {
+    };
     QCOMPARE(::stat(QFile::encodeName(m_db->folder()).constData(), &program), 0);
     for (const QString& made : {m_copiesDir->filePath(u"nouveau"_s), target}) {
-        struct stat folder{};
+        struct stat folder
+        {
+        };
         QCOMPARE(::stat(QFile::encodeName(made).constData(), &folder), 0);
         QCOMPARE(folder.st_gid, program.st_gid);
         QCOMPARE(folder.st_mode & 07777, program.st_mode & 07777);
@@ -260,15 +267,17 @@ void TestBatchArchives::sameNameInTheSameMinuteNeverReplaces()
     QCOMPARE(files, (QStringList{folder + u"Double"_s + stamp, folder + u"Double (2)"_s + stamp,
                                  folder + u"Double (3)"_s + stamp}));
     // Three archives, each of its own backup, owner-only, and listed with the same label.
-    for (const QString& file : files)
-    {
-        struct stat info{};
+    for (const QString& file : files) {
+        struct stat info
+        {
+        };
         QCOMPARE(::stat(QFile::encodeName(file).constData(), &info), 0);
         QCOMPARE(info.st_mode & 07777, mode_t(0600));
     }
     const BatchRun list = runKovaBatch({u"archives"_s, u"--folder"_s, m_db->folder()});
     QCOMPARE(list.code, 0);
-    QVERIFY2(list.out.contains(u"  Double (2)  (Double (2)"_s + stamp.chopped(4) + u")"_s), qPrintable(list.out));
+    QVERIFY2(list.out.contains(u"  Double (2)  (Double (2)"_s + stamp.chopped(4) + u")"_s),
+             qPrintable(list.out));
     QVERIFY2(list.out.contains(u"5 archive(s)"_s), qPrintable(list.out));
 }
 

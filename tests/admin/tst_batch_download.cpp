@@ -1,6 +1,6 @@
+#include "data/TData1.h"
 #include "platform/RecordingPlatform.h"
 #include "tests/support/ScriptedPrompt.h"
-#include "data/TData1.h"
 #include "tests/support/TestDatabase.h"
 #include "tools/zk-simulator/ZkSimulatorThread.h"
 
@@ -35,38 +35,47 @@ void TestBatchDownload::downloadsEveryDeviceThenComputes()
     TestDatabase db;
     QVERIFY2(db.isValid(), qPrintable(db.error()));
     zksim::ZkSimulatorThread clock;
-    QVERIFY(clock.start({}, {}, {punch("7", 3, 8, 1), punch("7", 3, 17, 2), punch("7", 4, 8, 30), punch("7", 20, 8, 0)},
-                        QHostAddress(u"127.0.0.2"_s)));
+    QVERIFY(clock.start(
+        {}, {}, {punch("7", 3, 8, 1), punch("7", 3, 17, 2), punch("7", 4, 8, 30), punch("7", 20, 8, 0)},
+        QHostAddress(u"127.0.0.2"_s)));
     RecordingPlatform platform;
     ScriptedPrompt prompt;
     TData1 data(db.settings(), platform, prompt, ProgramFolder(db.folder()));
     QVERIFY(data.connectFirebird(u"127.0.0.1"_s, db.file(), nullptr));
     QSqlQuery q(data.C1());
-    QVERIFY(q.exec(u"INSERT INTO EFFECTIF (MATRICULE, NOM, PRENOM, TYPE_TIMING1, BLOQUE) VALUES ('7', 'A', 'B', 'JOUR', 0)"_s));
-    QVERIFY(q.exec(u"INSERT INTO POINTEUS (N_POINTEUS, IP, PORT, PROTOCOLE) VALUES ('01', '127.0.0.2', %1, 'ZkTeco')"_s
-                       .arg(clock.port())));
-    QVERIFY(q.exec(u"INSERT INTO POINTEUS (N_POINTEUS, IP, PORT, PROTOCOLE) VALUES ('02', '127.0.0.3', 1, 'ZkTeco')"_s));
-    QVERIFY(q.exec(u"INSERT INTO POINTEUS (N_POINTEUS, IP, PORT, PROTOCOLE) VALUES ('03', NULL, NULL, NULL)"_s));
-    QVERIFY(q.exec(u"INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES ('7', '2025-03-05 08:00:00', 'R')"_s));
+    QVERIFY(q.exec(
+        u"INSERT INTO EFFECTIF (MATRICULE, NOM, PRENOM, TYPE_TIMING1, BLOQUE) VALUES ('7', 'A', 'B', 'JOUR', 0)"_s));
+    QVERIFY(q.exec(
+        u"INSERT INTO POINTEUS (N_POINTEUS, IP, PORT, PROTOCOLE) VALUES ('01', '127.0.0.2', %1, 'ZkTeco')"_s
+            .arg(clock.port())));
+    QVERIFY(q.exec(
+        u"INSERT INTO POINTEUS (N_POINTEUS, IP, PORT, PROTOCOLE) VALUES ('02', '127.0.0.3', 1, 'ZkTeco')"_s));
+    QVERIFY(
+        q.exec(u"INSERT INTO POINTEUS (N_POINTEUS, IP, PORT, PROTOCOLE) VALUES ('03', NULL, NULL, NULL)"_s));
+    QVERIFY(q.exec(
+        u"INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES ('7', '2025-03-05 08:00:00', 'R')"_s));
     data.closeConnection();
 
     auto run = [&](const QStringList& extra) {
         QProcess process;
         process.start(qEnvironmentVariable("KOVA_BUILD_DIR") + u"/cli/kova-batch"_s,
                       QStringList{u"download"_s, u"--database"_s, u"127.0.0.1:"_s + db.file(), u"--from"_s,
-                                  u"2025-03-01"_s, u"--to"_s, u"2025-03-10"_s} + extra);
+                                  u"2025-03-01"_s, u"--to"_s, u"2025-03-10"_s} +
+                          extra);
         process.waitForFinished(180000);
-        return std::make_pair(process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()
-                                                                    + process.readAllStandardError()));
+        return std::make_pair(process.exitCode(), QString::fromUtf8(process.readAllStandardOutput() +
+                                                                    process.readAllStandardError()));
     };
     const auto [code, output] = run({u"--keep"_s});
     // Clock 02 does not answer and 03 cannot be read: exit 3, each named with its reason.
     QVERIFY2(code == 3, qPrintable(output));
     for (const QString& line :
-         {u"Pointeuse 01 (127.0.0.2:%1) : lue, 4 enregistrement(s) reçu(s), 3 pointage(s) ajouté(s)"_s.arg(clock.port()),
+         {u"Pointeuse 01 (127.0.0.2:%1) : lue, 4 enregistrement(s) reçu(s), 3 pointage(s) ajouté(s)"_s.arg(
+              clock.port()),
           u"Pointeuse 02 (127.0.0.3:1) : non lue (connexion refusée)"_s,
           u"Pointeuse 03 : non lue (PROTOCOLE vide)"_s, u"Lignes journalières : "_s,
-          u"Lignes mensuelles : "_s, u"kova-batch: pointeuse(s) non lue(s) : 02 (connexion refusée), 03 (PROTOCOLE vide)"_s})
+          u"Lignes mensuelles : "_s,
+          u"kova-batch: pointeuse(s) non lue(s) : 02 (connexion refusée), 03 (PROTOCOLE vide)"_s})
         QVERIFY2(output.contains(line), qPrintable(output));
     QVERIFY(!output.contains(u"supprimé"_s));
 

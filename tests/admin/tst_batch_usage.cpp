@@ -245,7 +245,8 @@ void TestBatchUsage::refusesBadCommandLines_data()
 
     row("anomalies: month 13", QStringList{u"anomalies"_s} + D + QStringList{u"--month"_s, u"2025-13"_s},
         u"mois invalide : 2025-13 (attendu AAAA-MM) pour --month"_s);
-    row("anomalies: no target", QStringList{u"anomalies"_s} + S, u"indiquez --folder ou --database (l'un des deux)"_s);
+    row("anomalies: no target", QStringList{u"anomalies"_s} + S,
+        u"indiquez --folder ou --database (l'un des deux)"_s);
     row("anomalies: unknown option", QStringList{u"anomalies"_s} + D + QStringList{u"--kind"_s, u"x"_s},
         u"option inconnue : --kind"_s);
 

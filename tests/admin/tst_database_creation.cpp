@@ -1,9 +1,9 @@
+#include "admin/SqlServerStatements.h"
+#include "admin/TData_Creation_Messages.h"
+#include "data/TData1.h"
 #include "platform/RecordingPlatform.h"
 #include "tests/support/RecordingSqlServer.h"
 #include "tests/support/ScriptedPrompt.h"
-#include "admin/SqlServerStatements.h"
-#include "data/TData1.h"
-#include "admin/TData_Creation_Messages.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TsqlCheck.h"
 

@@ -1,7 +1,7 @@
 #include "admin/DatabaseBackup.h"
+#include "data/TData1.h"
 #include "platform/PosixPlatform.h"
 #include "tests/support/ScriptedPrompt.h"
-#include "data/TData1.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QDirIterator>
@@ -40,7 +40,9 @@ QList<Found> everythingUnder(const QString& root)
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        struct stat info{};
+        struct stat info
+        {
+        };
         if (::lstat(QFile::encodeName(path).constData(), &info) == 0)
             found.append({path, info.st_mode});
     }
@@ -156,15 +158,18 @@ void TestKilledBackups::killedJobLeavesNothingBehind_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("moment"); // kill as soon as this is seen
-    QTest::addColumn<int>("delayMs");   // or this long after the start
+    QTest::addColumn<int>("delayMs");    // or this long after the start
     for (const char* command : {"backup", "open"}) {
-        const QStringList moments = QString::fromLatin1(command) == u"backup"_s
-                                        ? QStringList{u"start"_s, u"work folder"_s, u"dump"_s, u"zip"_s}
-                                        : QStringList{u"start"_s, u"work folder"_s, u"dump"_s, u"restoring"_s};
+        const QStringList moments =
+            QString::fromLatin1(command) == u"backup"_s
+                ? QStringList{u"start"_s, u"work folder"_s, u"dump"_s, u"zip"_s}
+                : QStringList{u"start"_s, u"work folder"_s, u"dump"_s, u"restoring"_s};
         for (const QString& moment : moments)
-            QTest::addRow("%s, %s", command, qPrintable(moment)) << QString::fromLatin1(command) << moment << 0;
+            QTest::addRow("%s, %s", command, qPrintable(moment))
+                << QString::fromLatin1(command) << moment << 0;
         for (const int delay : {50, 200})
-            QTest::addRow("%s, after %d ms", command, delay) << QString::fromLatin1(command) << u"start"_s << delay;
+            QTest::addRow("%s, after %d ms", command, delay)
+                << QString::fromLatin1(command) << u"start"_s << delay;
     }
 }
 
@@ -176,8 +181,8 @@ void TestKilledBackups::killedJobLeavesNothingBehind()
     const QStringList arguments =
         command == u"backup"_s
             ? QStringList{u"backup"_s, u"--folder"_s, m_db->folder(), u"--name"_s, u"Tuee"_s}
-            : QStringList{u"archives"_s, u"--folder"_s, m_db->folder(), u"--open"_s, m_archive, u"--to"_s,
-                          m_copies->path()};
+            : QStringList{u"archives"_s, u"--folder"_s, m_db->folder(),  u"--open"_s,
+                          m_archive,     u"--to"_s,     m_copies->path()};
     QProcess job;
     job.start(kovaBatch(), arguments);
     QVERIFY(job.waitForStarted());

@@ -1,9 +1,9 @@
+#include "admin/SqlServerConfiguration.h"
+#include "admin/SqlServerStatements.h"
 #include "platform/PosixPlatform.h"
 #include "platform/RecordingPlatform.h"
 #include "tests/support/RecordingSqlServer.h"
 #include "tests/support/ScriptedPrompt.h"
-#include "admin/SqlServerConfiguration.h"
-#include "admin/SqlServerStatements.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TsqlCheck.h"
 
@@ -196,7 +196,8 @@ void TestSqlServerConfig::refusedLocaleWriteStopsTheChain()
 {
     m_platform.registryWritable = false;
     QVERIFY(!m_config->systemLocale());
-    QCOMPARE(m_prompt.shown, QStringList{u"error: Les paramètres régionaux du système n'ont pas pu être modifiés."_s});
+    QCOMPARE(m_prompt.shown,
+             QStringList{u"error: Les paramètres régionaux du système n'ont pas pu être modifiés."_s});
     QVERIFY(!m_platform.log.contains(u"restart"_s));
     QVERIFY(m_config->report().constLast().endsWith(u"écriture refusée"_s));
 }

@@ -3,10 +3,10 @@
 // waits on a window. Prints the program folder, each message shown, then "started" or
 // "stopped". With --hold, a started copy keeps running (and holding its single-instance
 // lock) until its standard input closes.
+#include "app/StartupSequence.h"
+#include "data/Settings.h"
 #include "platform/PosixPlatform.h"
 #include "tests/support/ScriptedPrompt.h"
-#include "data/Settings.h"
-#include "app/StartupSequence.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,12 +1,12 @@
-#include "app/ArchiveMode.h"
 #include "admin/DatabaseBackup.h"
+#include "admin/screens/TF_Liste_Archive.h"
+#include "app/ArchiveMode.h"
+#include "app/Ribbon.h"
+#include "app/TF_PRINCIPAL.h"
+#include "data/TData1.h"
 #include "platform/PosixPlatform.h"
 #include "tests/support/RecordingSqlServer.h"
-#include "app/Ribbon.h"
 #include "tests/support/ScriptedPrompt.h"
-#include "data/TData1.h"
-#include "admin/screens/TF_Liste_Archive.h"
-#include "app/TF_PRINCIPAL.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QApplication>

@@ -1,13 +1,13 @@
+#include "app/Ribbon.h"
+#include "app/TF_PRINCIPAL.h"
+#include "app/users/UsersSql.h"
+#include "data/TData1.h"
+#include "platform/RecordingPlatform.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "tests/support/TestDatabase.h"
+#include "ui/LoadingIndicator.h"
 #include "ui/jobs/JobRunner.h"
 #include "ui/list/ListStore.h"
-#include "ui/LoadingIndicator.h"
-#include "platform/RecordingPlatform.h"
-#include "app/Ribbon.h"
-#include "tests/support/ScriptedPrompt.h"
-#include "data/TData1.h"
-#include "app/TF_PRINCIPAL.h"
-#include "tests/support/TestDatabase.h"
-#include "app/users/UsersSql.h"
 
 #include <QGroupBox>
 #include <QSqlField>
@@ -120,13 +120,15 @@ void TestMainWindow::designedStatesWithoutRights()
 {
     sql(u"INSERT INTO UTILISATEUR (UTILISATEUR, PASS) VALUES ('nouveau', '')"_s);
     applyUser(u"nouveau"_s);
-    const QHash<QString, bool> designed{
-        {u"B_Quitter"_s, true},        {u"B_Changer_Utulisateur"_s, true}, {u"B_Utilisateur"_s, false},
-        {u"B_IDENTITE"_s, false},      {u"B_TIMING"_s, true},              {u"B_TYPE_TIMING"_s, true},
-        {u"B_JOURS_FERIES"_s, true},   {u"B_GRID_Chargement_Excel"_s, true}, {u"B_POINTEUS"_s, true},
-        {u"B_Effectif"_s, false},      {u"B_Pointage"_s, false},           {u"B_Sauvgarger_Base"_s, false},
-        {u"B_Restore_base"_s, false},  {u"B_Restore_base_Principal"_s, false}, {u"B_Repare_Base"_s, false},
-        {u"B_Telecharger_Mise_a_Jour"_s, true}, {u"B_a_propos"_s, true}};
+    const QHash<QString, bool> designed{{u"B_Quitter"_s, true},       {u"B_Changer_Utulisateur"_s, true},
+                                        {u"B_Utilisateur"_s, false},  {u"B_IDENTITE"_s, false},
+                                        {u"B_TIMING"_s, true},        {u"B_TYPE_TIMING"_s, true},
+                                        {u"B_JOURS_FERIES"_s, true},  {u"B_GRID_Chargement_Excel"_s, true},
+                                        {u"B_POINTEUS"_s, true},      {u"B_Effectif"_s, false},
+                                        {u"B_Pointage"_s, false},     {u"B_Sauvgarger_Base"_s, false},
+                                        {u"B_Restore_base"_s, false}, {u"B_Restore_base_Principal"_s, false},
+                                        {u"B_Repare_Base"_s, false},  {u"B_Telecharger_Mise_a_Jour"_s, true},
+                                        {u"B_a_propos"_s, true}};
     QCOMPARE(m_window->ribbon()->commands().size(), size_t(designed.size()));
     for (auto it = designed.constBegin(); it != designed.constEnd(); ++it)
         QVERIFY2(m_window->ribbon()->command(it.key())->isEnabled() == it.value(), qPrintable(it.key()));
@@ -343,7 +345,8 @@ void TestMainWindow::ribbonGroupsNameWhatTheyHold_data()
     QTest::addColumn<QString>("tab");
     QTest::addColumn<QStringList>("groups");
     QTest::addColumn<QStringList>("buttons"); // of the last group
-    QTest::newRow("Fichier") << u"Fichier"_s << QStringList{u"Quiter_Changer"_s, u"Utilisateur"_s, u"Societe"_s}
+    QTest::newRow("Fichier") << u"Fichier"_s
+                             << QStringList{u"Quiter_Changer"_s, u"Utilisateur"_s, u"Societe"_s}
                              << QStringList{u"B_IDENTITE"_s};
     QTest::newRow("Organisation") << u"Organisation"_s << QStringList{u"Paramètres"_s}
                                   << QStringList{u"B_TIMING"_s, u"B_TYPE_TIMING"_s, u"B_JOURS_FERIES"_s,
@@ -371,7 +374,8 @@ void TestMainWindow::ribbonGroupsNameWhatTheyHold()
     QVERIFY(index >= 0);
     QCOMPARE(ribbon->groupTitles(index), groups);
     QStringList held;
-    const QList<QGroupBox*> boxes = ribbon->widget(index)->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly);
+    const QList<QGroupBox*> boxes =
+        ribbon->widget(index)->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly);
     for (const QToolButton* b : boxes.last()->findChildren<QToolButton*>())
         held << b->objectName();
     QCOMPARE(held, buttons);
@@ -463,7 +467,8 @@ void TestMainWindow::runningJobHoldsTabsUserAndQuit()
     QCOMPARE(m_window->pages()->count(), 2);
     QCOMPARE(userChanges, 0);
     QCOMPARE(cancelled, !waitForJob);
-    const QString refused = u"message: « Calcul des pointages » est en cours : attendez sa fin ou annulez-le."_s;
+    const QString refused =
+        u"message: « Calcul des pointages » est en cours : attendez sa fin ou annulez-le."_s;
     QCOMPARE(m_prompt.shown.count(refused), 2);
     QVERIFY(m_prompt.shown.last().startsWith(u"confirm: « Calcul des pointages » est en cours."_s));
     // Once the job has ended, leaving goes on with the usual question.

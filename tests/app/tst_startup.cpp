@@ -1,7 +1,7 @@
-#include "platform/RecordingPlatform.h"
-#include "tests/support/ScriptedPrompt.h"
 #include "app/StartupSequence.h"
+#include "platform/RecordingPlatform.h"
 #include "platform/SystemLocale.h"
+#include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QCryptographicHash>
@@ -20,8 +20,9 @@ const QString SevenZip = u"C:\\Program Files\\7-Zip\\"_s;
 QByteArray digest(const QString& path)
 {
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
-                                          : QByteArray();
+    return file.open(QIODevice::ReadOnly)
+               ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
+               : QByteArray();
 }
 
 // A program folder holding a copy of the start-up probe under the program's name.
@@ -29,9 +30,9 @@ std::unique_ptr<QTemporaryDir> programFolderWithProbe()
 {
     auto dir = std::make_unique<QTemporaryDir>();
     const QString copy = dir->filePath(u"KOVA_ZEVIZEDEZ"_s);
-    if (!openToDatabaseServer(dir->path())
-        || !QFile::copy(qEnvironmentVariable("KOVA_BUILD_DIR") + u"/tests/app/startup_probe"_s, copy)
-        || !QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+    if (!openToDatabaseServer(dir->path()) ||
+        !QFile::copy(qEnvironmentVariable("KOVA_BUILD_DIR") + u"/tests/app/startup_probe"_s, copy) ||
+        !QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
         return nullptr;
     return dir;
 }
@@ -174,15 +175,17 @@ void TestStartup::firstStartRunsTheStepsInOrder()
         QVERIFY(!line.contains(m_settings.firebirdPassword));
     }
     QVERIFY(m_platform.inputs.last() == m_settings.firebirdPassword.toUtf8());
-    QVERIFY(m_prompt.shown.contains(u"confirm: Le système va redémarrer pour appliquer les changements. Continuer ?"_s));
-    QVERIFY(m_platform.log.contains(u"regwrite HKLM\\SYSTEM\\CurrentControlSet\\Control\\Nls\\Locale\\=00001401"_s));
+    QVERIFY(m_prompt.shown.contains(
+        u"confirm: Le système va redémarrer pour appliquer les changements. Continuer ?"_s));
+    QVERIFY(m_platform.log.contains(
+        u"regwrite HKLM\\SYSTEM\\CurrentControlSet\\Control\\Nls\\Locale\\=00001401"_s));
     QVERIFY(m_platform.log.contains(u"regwrite HKCU\\Control Panel\\International\\sShortDate=dd/MM/yyyy"_s));
     QVERIFY(m_platform.log.contains(u"regwrite HKCU\\Control Panel\\International\\sDecimal=."_s));
 
     // Installers and the unpacked component are gone; the store is there and hidden.
     const QDir dir(m_dir->path());
-    QCOMPARE(dir.entryList(QDir::Files), (QStringList{u"KOVA_ZEVIZEDEZ.FDB"_s, u"libeay32.dll"_s, u"libmysql.dll"_s,
-                                                      u"ssleay32.dll"_s}));
+    QCOMPARE(dir.entryList(QDir::Files),
+             (QStringList{u"KOVA_ZEVIZEDEZ.FDB"_s, u"libeay32.dll"_s, u"libmysql.dll"_s, u"ssleay32.dll"_s}));
     QVERIFY(!QFileInfo::exists(dir.filePath(u"zkemkeeper"_s)));
     QVERIFY(QFileInfo::exists(dir.filePath(u"KOVA_DOC/Connection.Kova"_s)));
     QVERIFY(QFileInfo::exists(dir.filePath(u"Updates"_s)));
@@ -211,7 +214,8 @@ void TestStartup::startRemovesWhatInterruptedBackupsLeftAndSaysSo()
     const QString archive = ProgramFolder(m_dir->path()).archiveFolder();
     QVERIFY(QDir(archive).mkpath(u".kova-work-Ab12Cd"_s));
     const QStringList files{archive + u".kova-work-Ab12Cd/Paie__2027-01-02__09-00.nbk"_s,
-                            archive + u"Paie__2027-01-02__09-00.nbk"_s, archive + u"Paie__2027-01-02__09-00.zip.x1Y2z3"_s,
+                            archive + u"Paie__2027-01-02__09-00.nbk"_s,
+                            archive + u"Paie__2027-01-02__09-00.zip.x1Y2z3"_s,
                             m_dir->filePath(u"KOVA_ZEVIZEDEZ_admin.FDB.restoring"_s)};
     for (const QString& path : files) {
         QFile file(path);
@@ -223,8 +227,9 @@ void TestStartup::startRemovesWhatInterruptedBackupsLeftAndSaysSo()
     const QString said = m_prompt.shown.join(u'\n');
     for (const QString& path : files.mid(1) + QStringList{archive + u".kova-work-Ab12Cd"_s})
         QVERIFY2(said.contains(u'\n' + path), qPrintable(said));
-    QVERIFY2(said.startsWith(u"message: Restes de sauvegardes ou de restaurations interrompues supprimés :\n"_s),
-             qPrintable(said));
+    QVERIFY2(
+        said.startsWith(u"message: Restes de sauvegardes ou de restaurations interrompues supprimés :\n"_s),
+        qPrintable(said));
     QVERIFY(QFileInfo::exists(archive + u"VIDE.zip"_s));
     QVERIFY(QFileInfo::exists(ProgramFolder(m_dir->path()).databaseFile()));
 }
@@ -236,8 +241,9 @@ void TestStartup::systemLocaleProblems_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("no key") << false << QString() << u"error: Impossible d’accéder à la clé de registre."_s;
     QTest::newRow("no default value") << true << QString() << u"error: Valeur \"Default\" introuvable."_s;
-    QTest::newRow("write refused") << true << u"0000040C"_s
-                                   << u"error: Les paramètres régionaux du système n'ont pas pu être modifiés."_s;
+    QTest::newRow("write refused")
+        << true << u"0000040C"_s
+        << u"error: Les paramètres régionaux du système n'ont pas pu être modifiés."_s;
 }
 
 void TestStartup::systemLocaleProblems()
@@ -318,7 +324,8 @@ void TestStartup::programWorksInItsOwnFolder()
     QVERIFY2(output.contains(u"folder: "_s + program->path() + u"/\n"_s), qPrintable(output));
     for (const char* path : {"KOVA_DOC/Connection.Kova", "ARCHIVE/VIDE.zip", "Updates", "KOVA_ZEVIZEDEZ.FDB"})
         QVERIFY2(QFileInfo::exists(program->filePath(QString::fromLatin1(path))), path);
-    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
 }
 
 void TestStartup::secondCopyWithAnotherTmpdirEnds()
@@ -331,7 +338,8 @@ void TestStartup::secondCopyWithAnotherTmpdirEnds()
     first.insert(u"TMPDIR"_s, tmpA.path());
     QProcess* holder = probe(program->filePath(u"KOVA_ZEVIZEDEZ"_s), cwd.path(), first, {u"--hold"_s});
     QString held;
-    while (!held.contains(u"started\n"_s) && !held.contains(u"stopped\n"_s) && holder->waitForReadyRead(120000))
+    while (!held.contains(u"started\n"_s) && !held.contains(u"stopped\n"_s) &&
+           holder->waitForReadyRead(120000))
         held += QString::fromUtf8(holder->readAllStandardOutput());
     QVERIFY2(held.endsWith(u"started\n"_s), qPrintable(held));
 

@@ -20,7 +20,6 @@ private slots:
 private:
 };
 
-
 void TestAttendanceBatch::computePrintsTheRowCounts_data()
 {
     QTest::addColumn<bool>("byFolder");

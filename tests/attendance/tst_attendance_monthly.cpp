@@ -1,5 +1,5 @@
-#include "tests/support/AttendanceFixture.h"
 #include "attendance/PunchStore.h"
+#include "tests/support/AttendanceFixture.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
+#include "attendance/DayAnomalies.h"
 #include "tests/support/AttendanceFixture.h"
 #include "tests/support/BatchRun.h"
-#include "attendance/DayAnomalies.h"
 
 #include <QtTest>
 
@@ -72,13 +72,13 @@ void TestDayAnomalies::dayIsNamed_data()
     const QStringList clean{u"07:55"_s, u"17:10"_s};
     QTest::newRow("clean day") << u"JOUR"_s << clean << QString() << QString() << u"07:55:00, 17:10:00"_s
                                << u"08:00"_s;
-    QTest::newRow("clean night") << u"NUIT"_s << QStringList{u"21:55"_s, u"+1 06:05"_s} << QString() << QString()
-                                 << u"21:55:00, 06:05:00 (+1)"_s << u"22:00"_s;
+    QTest::newRow("clean night") << u"NUIT"_s << QStringList{u"21:55"_s, u"+1 06:05"_s} << QString()
+                                 << QString() << u"21:55:00, 06:05:00 (+1)"_s << u"22:00"_s;
     QTest::newRow("late arrival is a state, not an anomaly")
-        << u"JOUR"_s << QStringList{u"09:30"_s, u"17:00"_s} << QString() << QString() << u"09:30:00, 17:00:00"_s
-        << u"08:00"_s;
-    QTest::newRow("lone arrival") << u"JOUR"_s << QStringList{u"08:05"_s} << QString() << u"sortie manquante"_s
-                                  << u"08:05:00"_s << u"17:00"_s;
+        << u"JOUR"_s << QStringList{u"09:30"_s, u"17:00"_s} << QString() << QString()
+        << u"09:30:00, 17:00:00"_s << u"08:00"_s;
+    QTest::newRow("lone arrival") << u"JOUR"_s << QStringList{u"08:05"_s} << QString()
+                                  << u"sortie manquante"_s << u"08:05:00"_s << u"17:00"_s;
     QTest::newRow("lone departure") << u"JOUR"_s << QStringList{u"17:05"_s} << QString()
                                     << u"entrée manquante"_s << u"17:05:00"_s << u"08:00"_s;
     QTest::newRow("arrival badged twice counts once")
@@ -89,18 +89,17 @@ void TestDayAnomalies::dayIsNamed_data()
         << u"06:10:00, 07:55:00"_s << u"17:00"_s;
     QTest::newRow("night without its exit") << u"NUIT"_s << QStringList{u"21:55"_s} << QString()
                                             << u"sortie manquante"_s << u"21:55:00"_s << u"+1 06:00"_s;
-    QTest::newRow("night without its entry")
-        << u"NUIT"_s << QStringList{u"N"_s, u"+1 06:05"_s} << QString() << u"entrée manquante"_s
-        << u"06:05:00 (+1)"_s << u"22:00"_s;
+    QTest::newRow("night without its entry") << u"NUIT"_s << QStringList{u"N"_s, u"+1 06:05"_s} << QString()
+                                             << u"entrée manquante"_s << u"06:05:00 (+1)"_s << u"22:00"_s;
     QTest::newRow("punch outside every window")
-        << u"JOUR"_s << QStringList{u"07:55"_s, u"10:30"_s, u"17:10"_s} << QString() << u"pointage hors fenêtres"_s
-        << u"07:55:00, 10:30:00, 17:10:00"_s << u"08:00"_s;
+        << u"JOUR"_s << QStringList{u"07:55"_s, u"10:30"_s, u"17:10"_s} << QString()
+        << u"pointage hors fenêtres"_s << u"07:55:00, 10:30:00, 17:10:00"_s << u"08:00"_s;
     QTest::newRow("out and back in during the break")
         << u"JOUR"_s << QStringList{u"07:55"_s, u"12:05"_s, u"12:58"_s, u"17:10"_s} << QString() << QString()
         << u"07:55:00, 12:05:00, 12:58:00, 17:10:00"_s << u"08:00"_s;
     QTest::newRow("punch just after the break")
-        << u"JOUR"_s << QStringList{u"07:55"_s, u"13:20"_s, u"17:10"_s} << QString() << u"pointage hors fenêtres"_s
-        << u"07:55:00, 13:20:00, 17:10:00"_s << u"08:00"_s;
+        << u"JOUR"_s << QStringList{u"07:55"_s, u"13:20"_s, u"17:10"_s} << QString()
+        << u"pointage hors fenêtres"_s << u"07:55:00, 13:20:00, 17:10:00"_s << u"08:00"_s;
     QTest::newRow("two punches within 2 minutes")
         << u"JOUR"_s << QStringList{u"07:55"_s, u"17:10:00"_s, u"17:11:59"_s} << QString()
         << u"pointages rapprochés"_s << u"07:55:00, 17:10:00, 17:11:59"_s << u"08:00"_s;
@@ -109,19 +108,20 @@ void TestDayAnomalies::dayIsNamed_data()
         << u"07:55:00, 17:10:00, 17:12:00"_s << u"08:00"_s;
     QTest::newRow("holiday worked") << u"JOUR"_s << clean << u"holiday"_s << u"jour férié travaillé"_s
                                     << u"07:55:00, 17:10:00"_s << u"08:00"_s;
-    QTest::newRow("absent on a working day") << u"JOUR"_s << QStringList{u"N"_s} << QString()
-                                             << u"absent un jour ouvré sans congé"_s << QString() << u"08:00"_s;
+    QTest::newRow("absent on a working day")
+        << u"JOUR"_s << QStringList{u"N"_s} << QString() << u"absent un jour ouvré sans congé"_s << QString()
+        << u"08:00"_s;
     QTest::newRow("absent on a night") << u"NUIT"_s << QStringList{u"N"_s} << QString()
                                        << u"absent un jour ouvré sans congé"_s << QString() << u"22:00"_s;
     QTest::newRow("absent on a holiday that is a working day")
-        << u"JOUR"_s << QStringList{u"N"_s} << u"holiday"_s << u"absent un jour ouvré sans congé"_s << QString()
-        << u"08:00"_s;
-    QTest::newRow("holiday off without punch") << u"FERIE_OFF"_s << QStringList{u"N"_s} << u"holiday"_s
-                                               << QString() << QString() << u"08:00"_s;
-    QTest::newRow("leave without punch") << u"JOUR"_s << QStringList{u"N"_s} << u"leave"_s << QString()
-                                         << QString() << u"08:00"_s;
-    QTest::newRow("weekend without punch") << u"LUNDI_OFF"_s << QStringList{u"N"_s} << QString() << QString()
-                                           << QString() << u"08:00"_s;
+        << u"JOUR"_s << QStringList{u"N"_s} << u"holiday"_s << u"absent un jour ouvré sans congé"_s
+        << QString() << u"08:00"_s;
+    QTest::newRow("holiday off without punch")
+        << u"FERIE_OFF"_s << QStringList{u"N"_s} << u"holiday"_s << QString() << QString() << u"08:00"_s;
+    QTest::newRow("leave without punch")
+        << u"JOUR"_s << QStringList{u"N"_s} << u"leave"_s << QString() << QString() << u"08:00"_s;
+    QTest::newRow("weekend without punch")
+        << u"LUNDI_OFF"_s << QStringList{u"N"_s} << QString() << QString() << QString() << u"08:00"_s;
 }
 
 void TestDayAnomalies::dayIsNamed()
@@ -204,24 +204,25 @@ void TestDayAnomalies::batchListsAnomaliesAndCounts_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QStringList>("absent");
-    QTest::newRow("June") << QStringList{u"--month"_s, u"2025-06"_s}
-                          << QStringList{u"Anomalie : 100 NOM_100 Prenom « JOUR » 03/06/2025 : sortie manquante "
-                                         u"(pointages 08:02:00)"_s,
-                                         u"Anomalie : 100 NOM_100 Prenom « JOUR » 04/06/2025 : pointage hors "
-                                         u"fenêtres (pointages 07:55:00, 10:30:00, 17:10:00)"_s,
-                                         u"Mois : 2025-06"_s,
-                                         u"entrée manquante : 0"_s,
-                                         u"sortie manquante : 1"_s,
-                                         u"pointage hors fenêtres : 1"_s,
-                                         u"absent un jour ouvré sans congé : 0"_s,
-                                         u"Anomalies : 2"_s}
-                          << QStringList{u"02/06/2025"_s, u"02/07/2025"_s};
-    QTest::newRow("every month") << QStringList{}
-                                 << QStringList{u"Anomalie : 100 NOM_100 Prenom « JOUR » 02/07/2025 : absent un "
-                                                u"jour ouvré sans congé (aucun pointage)"_s,
-                                                u"Mois : tous"_s, u"absent un jour ouvré sans congé : 1"_s,
-                                                u"Anomalies : 3"_s}
-                                 << QStringList{u"02/06/2025"_s};
+    QTest::newRow("June")
+        << QStringList{u"--month"_s, u"2025-06"_s}
+        << QStringList{u"Anomalie : 100 NOM_100 Prenom « JOUR » 03/06/2025 : sortie manquante "
+                       u"(pointages 08:02:00)"_s,
+                       u"Anomalie : 100 NOM_100 Prenom « JOUR » 04/06/2025 : pointage hors "
+                       u"fenêtres (pointages 07:55:00, 10:30:00, 17:10:00)"_s,
+                       u"Mois : 2025-06"_s,
+                       u"entrée manquante : 0"_s,
+                       u"sortie manquante : 1"_s,
+                       u"pointage hors fenêtres : 1"_s,
+                       u"absent un jour ouvré sans congé : 0"_s,
+                       u"Anomalies : 2"_s}
+        << QStringList{u"02/06/2025"_s, u"02/07/2025"_s};
+    QTest::newRow("every month")
+        << QStringList{}
+        << QStringList{u"Anomalie : 100 NOM_100 Prenom « JOUR » 02/07/2025 : absent un "
+                       u"jour ouvré sans congé (aucun pointage)"_s,
+                       u"Mois : tous"_s, u"absent un jour ouvré sans congé : 1"_s, u"Anomalies : 3"_s}
+        << QStringList{u"02/06/2025"_s};
 }
 
 void TestDayAnomalies::batchListsAnomaliesAndCounts()

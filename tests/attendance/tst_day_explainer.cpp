@@ -1,6 +1,6 @@
+#include "attendance/DayExplainer.h"
 #include "tests/support/AttendanceFixture.h"
 #include "tests/support/BatchRun.h"
-#include "attendance/DayExplainer.h"
 
 #include <QRandomGenerator>
 #include <QSqlError>
@@ -65,7 +65,8 @@ private:
             s.maxFin = chance(25) ? QTime(0, 0) : minutes(0, 180);
             if (chance(60)) {
                 // In a window past midnight, often a break in its part after midnight.
-                const int end = s.debut.msecsSinceStartOfDay() / 60000 + s.duree.msecsSinceStartOfDay() / 60000;
+                const int end =
+                    s.debut.msecsSinceStartOfDay() / 60000 + s.duree.msecsSinceStartOfDay() / 60000;
                 s.breakStart = end > 24 * 60 + 30 && chance(50) ? minutes(0, end - 24 * 60 - 15)
                                                                 : minutes(0, 24 * 60 - 90);
                 s.breakLength = minutes(15, 90);
@@ -81,8 +82,10 @@ private:
             if (!m_fx.addSchedule(s))
                 return false;
         // Empty windows and an empty full-day rate, as older rows may hold.
-        return m_fx.exec(u"UPDATE TIMING SET MIN_DEBUT = NULL, MAX_FIN = NULL, PRIX_H_C = NULL WHERE NOM_TIMING = 'ALEA_3'"_s) &&
-               m_fx.exec(u"UPDATE TIMING SET WEEKDAY1 = ? WHERE NOM_TIMING IN ('JOUR', 'Matin', 'Soire')"_s, {weekdays()});
+        return m_fx.exec(
+                   u"UPDATE TIMING SET MIN_DEBUT = NULL, MAX_FIN = NULL, PRIX_H_C = NULL WHERE NOM_TIMING = 'ALEA_3'"_s) &&
+               m_fx.exec(u"UPDATE TIMING SET WEEKDAY1 = ? WHERE NOM_TIMING IN ('JOUR', 'Matin', 'Soire')"_s,
+                         {weekdays()});
     }
 
     bool types(const QDate& month)
@@ -101,11 +104,12 @@ private:
 
     bool staff(int count)
     {
-        const QStringList types{u"T_JOUR"_s, u"T_NUIT"_s, u"T_EXACT"_s, u"T_ALEA"_s, u"T_ALEA"_s, u"Matin_Soire"_s,
-                                u"T_OUVERT"_s};
+        const QStringList types{u"T_JOUR"_s, u"T_NUIT"_s,      u"T_EXACT"_s, u"T_ALEA"_s,
+                                u"T_ALEA"_s, u"Matin_Soire"_s, u"T_OUVERT"_s};
         for (int i = 0; i < count; ++i) {
             const QString matricule = QString::number(1000 + i);
-            const QVariant type = chance(5) ? QVariant() : QVariant(types.at(between(0, int(types.size()) - 1)));
+            const QVariant type =
+                chance(5) ? QVariant() : QVariant(types.at(between(0, int(types.size()) - 1)));
             if (!m_fx.addStaff(matricule, type, between(0, 1)))
                 return false;
             m_numbers << matricule;
@@ -118,8 +122,9 @@ private:
     {
         for (int i = 0; i < 3; ++i) {
             const QDate day = month.addDays(between(-1, 31));
-            if (!m_fx.exec(u"UPDATE OR INSERT INTO JOURS_FERIES (DATES, FETES) VALUES (?, ?) MATCHING (DATES)"_s,
-                           {day, i == 0 ? QVariant(QMetaType(QMetaType::QString)) : QVariant(u"Fête %1"_s.arg(i))}))
+            if (!m_fx.exec(
+                    u"UPDATE OR INSERT INTO JOURS_FERIES (DATES, FETES) VALUES (?, ?) MATCHING (DATES)"_s,
+                    {day, i == 0 ? QVariant(QMetaType(QMetaType::QString)) : QVariant(u"Fête %1"_s.arg(i))}))
                 return false;
         }
         for (const QString& m : std::as_const(m_numbers)) {
@@ -151,8 +156,10 @@ private:
                         if (chance(10))
                             t = QTime(0, 0); // midnight: the edge of the candidate span
                         else if (chance(30))
-                            t = QTime(between(0, 23), between(0, 3) * 15); // on quarter hours, near references
-                        rows.append({QDateTime(day, t, Qt::UTC), states.at(between(0, int(states.size()) - 1))});
+                            t = QTime(between(0, 23),
+                                      between(0, 3) * 15); // on quarter hours, near references
+                        rows.append(
+                            {QDateTime(day, t, Qt::UTC), states.at(between(0, int(states.size()) - 1))});
                     }
                 }
                 QSet<QDateTime> seen; // one punch per staff member and instant
@@ -162,7 +169,8 @@ private:
                     seen.insert(temps);
                     q.addBindValue(m);
                     q.addBindValue(toDbDateTime(temps));
-                    q.addBindValue(state.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(state));
+                    q.addBindValue(state.isEmpty() ? QVariant(QMetaType(QMetaType::QString))
+                                                   : QVariant(state));
                     if (!q.exec()) {
                         qWarning().noquote() << q.lastError().text();
                         return false;
@@ -245,8 +253,10 @@ void TestDayExplainer::agreesWithStoredRowsOnRandomMonths()
     QVERIFY(random.build(month, 70));
     QVERIFY(m_fx->compute());
     // The night schedule's break after midnight is counted on the nights worked through it.
-    QVERIFY(m_fx->scalar(u"SELECT COUNT(*) FROM POINTAGE_P WHERE NOM_TIMING = 'NUIT' AND BREAK_TIME > TIME '00:00:00'"_s)
-                .toInt() > 0);
+    QVERIFY(
+        m_fx->scalar(
+                u"SELECT COUNT(*) FROM POINTAGE_P WHERE NOM_TIMING = 'NUIT' AND BREAK_TIME > TIME '00:00:00'"_s)
+            .toInt() > 0);
 
     for (const QString& which : {month.toString(u"yyyy-MM"_s), QString()}) {
         DbError error;
@@ -255,8 +265,9 @@ void TestDayExplainer::agreesWithStoredRowsOnRandomMonths()
         QVERIFY2(check->disagreements.isEmpty(),
                  qPrintable(u"seed %1, %2 disagreement(s):\n"_s.arg(seed).arg(check->disagreements.size()) +
                             describe(*check)));
-        qInfo("seed %u %s: %d stored rows, %d days explained", seed, qPrintable(which.isEmpty() ? u"every month"_s : which),
-              check->rowsChecked, check->daysExplained);
+        qInfo("seed %u %s: %d stored rows, %d days explained", seed,
+              qPrintable(which.isEmpty() ? u"every month"_s : which), check->rowsChecked,
+              check->daysExplained);
         QVERIFY2(check->rowsChecked > 2000, qPrintable(QString::number(check->rowsChecked)));
         QVERIFY(check->daysExplained >= check->rowsChecked);
     }
@@ -312,19 +323,21 @@ void TestDayExplainer::explainsTheWorkedExamples_data()
     // break 12:00 to 13:00, rates 200, 250 full day, 100 for the whole break.
     QTest::newRow("on time")
         << QStringList{u"07:55"_s, u"17:10"_s} << u"P"_s << 2100.0
-        << QStringList{u"Début : pointage 07:55:00, le plus proche de 08:00:00 (00:05:00 avant) ; dans la fenêtre d'arrivée (06:00:00 à 08:15:00) : pris comme 08:00:00."_s,
-                       u"Fin : pointage 17:10:00, le plus proche de 17:00:00 (00:10:00 après) ; dans la fenêtre de départ (16:00:00 à 19:00:00) : pris comme 17:00:00."_s,
-                       u"Retard : 00:00:00 = écart à l'arrivée 00:00:00 + écart au départ 00:00:00."_s,
-                       u"Taux horaire : 250.00 — PRIX H Complét : journée complète, sans retard."_s,
-                       u"Montant : 8 h × 250.00 = 2000.00 + prime de pause 100.00 (pause entière) = 2100.00."_s};
+        << QStringList{
+               u"Début : pointage 07:55:00, le plus proche de 08:00:00 (00:05:00 avant) ; dans la fenêtre d'arrivée (06:00:00 à 08:15:00) : pris comme 08:00:00."_s,
+               u"Fin : pointage 17:10:00, le plus proche de 17:00:00 (00:10:00 après) ; dans la fenêtre de départ (16:00:00 à 19:00:00) : pris comme 17:00:00."_s,
+               u"Retard : 00:00:00 = écart à l'arrivée 00:00:00 + écart au départ 00:00:00."_s,
+               u"Taux horaire : 250.00 — PRIX H Complét : journée complète, sans retard."_s,
+               u"Montant : 8 h × 250.00 = 2000.00 + prime de pause 100.00 (pause entière) = 2100.00."_s};
     QTest::newRow("late arrival")
         << QStringList{u"08:30"_s, u"17:00"_s} << u"R"_s << 1600.0
-        << QStringList{u"Début : pointage 08:30:00, le plus proche de 08:00:00 (00:30:00 après) ; hors de la fenêtre d'arrivée (06:00:00 à 08:15:00) : retenu tel quel, écart 00:30:00."_s,
-                       u"Fin : pointage 17:00:00, à la référence même ; dans la fenêtre de départ"_s,
-                       u"Temps travaillé : durée 09:00:00 − retard 00:30:00 = 08:30:00 ; moins la pause 01:00:00 : 07:30:00."_s,
-                       u"État : R (en retard) — retard 00:30:00, ni nul ni égal à la durée."_s,
-                       u"Jour du mois : jour ouvré, compté par son état. Codes du mois « T 07:30:00 » et « R 00:30:00 »."_s,
-                       u"Montant : 7.5 h × 200.00 = 1500.00 + prime de pause 100.00 (pause entière) = 1600.00."_s};
+        << QStringList{
+               u"Début : pointage 08:30:00, le plus proche de 08:00:00 (00:30:00 après) ; hors de la fenêtre d'arrivée (06:00:00 à 08:15:00) : retenu tel quel, écart 00:30:00."_s,
+               u"Fin : pointage 17:00:00, à la référence même ; dans la fenêtre de départ"_s,
+               u"Temps travaillé : durée 09:00:00 − retard 00:30:00 = 08:30:00 ; moins la pause 01:00:00 : 07:30:00."_s,
+               u"État : R (en retard) — retard 00:30:00, ni nul ni égal à la durée."_s,
+               u"Jour du mois : jour ouvré, compté par son état. Codes du mois « T 07:30:00 » et « R 00:30:00 »."_s,
+               u"Montant : 7.5 h × 200.00 = 1500.00 + prime de pause 100.00 (pause entière) = 1600.00."_s};
     QTest::newRow("early departure cuts the break")
         << QStringList{u"08:05"_s, u"12:30"_s} << u"R"_s << 800.0
         << QStringList{u"Retard : 04:30:00 = écart à l'arrivée 00:00:00 + écart au départ 04:30:00."_s,
@@ -332,13 +345,15 @@ void TestDayExplainer::explainsTheWorkedExamples_data()
                        u"pas de prime de pause (pause comptée 00:30:00 sur 01:00:00)"_s};
     QTest::newRow("placeholder only")
         << QStringList{u"N"_s} << u"A"_s << 0.0
-        << QStringList{u"(remplissage)"_s,
-                       u"Retard : 09:00:00 — l'écart total 09:00:00 (arrivée 04:00:00 + départ 05:00:00) atteint la durée."_s,
-                       u"État : A (absent) — le retard égale la durée 09:00:00."_s,
-                       u"Pause : 00:00:00 — la pause (12:00:00 à 13:00:00) est hors du temps retenu."_s};
+        << QStringList{
+               u"(remplissage)"_s,
+               u"Retard : 09:00:00 — l'écart total 09:00:00 (arrivée 04:00:00 + départ 05:00:00) atteint la durée."_s,
+               u"État : A (absent) — le retard égale la durée 09:00:00."_s,
+               u"Pause : 00:00:00 — la pause (12:00:00 à 13:00:00) est hors du temps retenu."_s};
     QTest::newRow("tie goes to the later punch")
         << QStringList{u"07:50"_s, u"08:10"_s, u"17:00"_s} << u"P"_s << 2100.0
-        << QStringList{u"pointage 08:10:00, le plus proche de 08:00:00 (00:10:00 après), à égalité avec 07:50:00 : le plus tardif l'emporte"_s};
+        << QStringList{
+               u"pointage 08:10:00, le plus proche de 08:00:00 (00:10:00 après), à égalité avec 07:50:00 : le plus tardif l'emporte"_s};
 }
 
 void TestDayExplainer::explainsTheWorkedExamples()
@@ -368,7 +383,8 @@ void TestDayExplainer::explainsTheWorkedExamples()
     const QString text = e.lines().join(u'\n');
     for (const QString& fragment : std::as_const(fragments))
         QVERIFY2(text.contains(fragment), qPrintable(u"missing: "_s + fragment + u"\nin:\n"_s + text));
-    QVERIFY(text.startsWith(u"Employé : 1 — NOM_1 Prenom (type « T_JOUR »)\nJour : lundi 02/06/2025, horaire « JOUR »"_s));
+    QVERIFY(text.startsWith(
+        u"Employé : 1 — NOM_1 Prenom (type « T_JOUR »)\nJour : lundi 02/06/2025, horaire « JOUR »"_s));
 }
 
 void TestDayExplainer::explainsDaysWithoutRow_data()
@@ -379,17 +395,18 @@ void TestDayExplainer::explainsDaysWithoutRow_data()
     QTest::addColumn<int>("outcome");
     QTest::addColumn<QString>("reason");
     using O = DayExplanation::Outcome;
-    QTest::newRow("not a staff member") << u"77"_s << Monday << u"JOUR"_s << int(O::UnknownStaff)
-                                        << u"77 n'est pas un employé"_s;
+    QTest::newRow("not a staff member")
+        << u"77"_s << Monday << u"JOUR"_s << int(O::UnknownStaff) << u"77 n'est pas un employé"_s;
     QTest::newRow("no type") << u"2"_s << Monday << u"JOUR"_s << int(O::NoType) << u"pas de type de timing"_s;
     QTest::newRow("no punch that day") << u"1"_s << Monday.addDays(1) << u"JOUR"_s << int(O::NoPunch)
                                        << u"aucun pointage daté du 03/06/2025"_s;
-    QTest::newRow("unknown schedule") << u"1"_s << Monday << u"NUIT"_s << int(O::UnknownSchedule)
-                                      << u"l'horaire « NUIT » n'existe pas"_s;
+    QTest::newRow("unknown schedule")
+        << u"1"_s << Monday << u"NUIT"_s << int(O::UnknownSchedule) << u"l'horaire « NUIT » n'existe pas"_s;
     QTest::newRow("type without lines") << u"4"_s << Monday << QString() << int(O::UnknownSchedule)
                                         << u"le type « T_VIDE » ne nomme aucun horaire"_s;
-    QTest::newRow("line without end") << u"3"_s << Monday << u"JOUR"_s << int(O::NotAssigned)
-                                      << u"aucune ligne du type « T_OUVERT » pour « JOUR » ne couvre le 02/06/2025"_s;
+    QTest::newRow("line without end")
+        << u"3"_s << Monday << u"JOUR"_s << int(O::NotAssigned)
+        << u"aucune ligne du type « T_OUVERT » pour « JOUR » ne couvre le 02/06/2025"_s;
 }
 
 void TestDayExplainer::explainsDaysWithoutRow()
@@ -440,9 +457,12 @@ void TestDayExplainer::explainsTheInstantWithoutPunch()
     QCOMPARE(stored->fin, e.row.fin);
     QCOMPARE(stored->retardMs, e.row.retardMs);
     const QString text = e.lines().join(u'\n');
-    QVERIFY2(text.contains(u"Fin : le plus proche de 06:00:00 le lendemain est 00:00:00 le surlendemain, daté du surlendemain, "
-                           "qui ne compte pas ; la règle prend alors la référence moins l'écart, 12:00:00, sans pointage à cette heure"_s),
-             qPrintable(text));
+    QVERIFY2(
+        text.contains(
+            u"Fin : le plus proche de 06:00:00 le lendemain est 00:00:00 le surlendemain, daté du "
+            u"surlendemain, "
+            "qui ne compte pas ; la règle prend alors la référence moins l'écart, 12:00:00, sans pointage à cette heure"_s),
+        qPrintable(text));
 }
 
 void TestDayExplainer::weekendFollowsTheDatabaseKind_data()
@@ -454,13 +474,17 @@ void TestDayExplainer::weekendFollowsTheDatabaseKind_data()
     const QDate sunday(2025, 6, 8);
     const QDate friday(2025, 6, 6);
     QTest::newRow("Firebird: 7 is Sunday") << int(Dialect::Firebird) << u"7"_s << sunday << u"W"_s;
-    QTest::newRow("Firebird: 1 is Monday, not Sunday") << int(Dialect::Firebird) << u"1"_s << sunday << QString();
+    QTest::newRow("Firebird: 1 is Monday, not Sunday")
+        << int(Dialect::Firebird) << u"1"_s << sunday << QString();
     QTest::newRow("Firebird: 5,6 holds Friday") << int(Dialect::Firebird) << u"5,6"_s << friday << u"W"_s;
     QTest::newRow("SQL Server: 1 is Sunday") << int(Dialect::SqlServer) << u"1"_s << sunday << u"W"_s;
     QTest::newRow("SQL Server: 7,1 holds Sunday") << int(Dialect::SqlServer) << u"7,1"_s << sunday << u"W"_s;
-    QTest::newRow("SQL Server: 5,6 is Thursday and Friday") << int(Dialect::SqlServer) << u"5,6"_s << friday << u"W"_s;
-    QTest::newRow("SQL Server: 6,7 is not Sunday") << int(Dialect::SqlServer) << u"6,7"_s << sunday << QString();
-    QTest::newRow("whole elements only: 17 is not 7") << int(Dialect::Firebird) << u"17"_s << sunday << QString();
+    QTest::newRow("SQL Server: 5,6 is Thursday and Friday")
+        << int(Dialect::SqlServer) << u"5,6"_s << friday << u"W"_s;
+    QTest::newRow("SQL Server: 6,7 is not Sunday")
+        << int(Dialect::SqlServer) << u"6,7"_s << sunday << QString();
+    QTest::newRow("whole elements only: 17 is not 7")
+        << int(Dialect::Firebird) << u"17"_s << sunday << QString();
     QTest::newRow("empty: no weekend") << int(Dialect::SqlServer) << QString() << sunday << QString();
 }
 
@@ -492,7 +516,6 @@ void TestDayExplainer::weekendFollowsTheDatabaseKind()
     QCOMPARE(e.dayCode, weekend.isEmpty() ? u"T 09:00:00"_s : u"W"_s);
 }
 
-
 void TestDayExplainer::batchExplainsAndChecks_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -500,20 +523,26 @@ void TestDayExplainer::batchExplainsAndChecks_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<QStringList>("lines");
     QTest::newRow("one schedule")
-        << QStringList{u"--matricule"_s, u"1"_s, u"--date"_s, u"2025-06-03"_s, u"--schedule"_s, u"JOUR"_s} << QString() << 0
-        << QStringList{u"Jour : mardi 03/06/2025, horaire « JOUR »"_s, u"État : R (en retard) — retard 00:30:00, ni nul ni égal à la durée."_s};
+        << QStringList{u"--matricule"_s, u"1"_s, u"--date"_s, u"2025-06-03"_s, u"--schedule"_s, u"JOUR"_s}
+        << QString() << 0
+        << QStringList{u"Jour : mardi 03/06/2025, horaire « JOUR »"_s,
+                       u"État : R (en retard) — retard 00:30:00, ni nul ni égal à la durée."_s};
     QTest::newRow("every schedule of the type")
         << QStringList{u"--matricule"_s, u"2"_s, u"--date"_s, u"2025-06-03"_s} << QString() << 0
-        << QStringList{u"Jour : mardi 03/06/2025, horaire « Matin »"_s, u"Jour : mardi 03/06/2025, horaire « Soire »"_s};
+        << QStringList{u"Jour : mardi 03/06/2025, horaire « Matin »"_s,
+                       u"Jour : mardi 03/06/2025, horaire « Soire »"_s};
     QTest::newRow("not a staff member")
         << QStringList{u"--matricule"_s, u"404"_s, u"--date"_s, u"2025-06-03"_s} << QString() << 0
-        << QStringList{u"Résultat : aucune ligne — 404 n'est pas un employé ; ses pointages ne sont pas calculés."_s};
+        << QStringList{
+               u"Résultat : aucune ligne — 404 n'est pas un employé ; ses pointages ne sont pas calculés."_s};
     QTest::newRow("check agrees") << QStringList{u"--check"_s, u"--month"_s, u"2025-06"_s} << QString() << 0
                                   << QStringList{u"Lignes journalières vérifiées : 3"_s, u"Désaccords : 0"_s};
     QTest::newRow("check of every month finds a changed row")
-        << QStringList{u"--check"_s} << u"UPDATE POINTAGE_P SET RETARD = '00:01:00' WHERE MATRICULE = '1'"_s << 6
-        << QStringList{u"Désaccord : 1 « JOUR » 03/06/2025 : RETARD stocké 00:01:00, expliqué 00:30:00; SOMME stocké 1696.67"_s,
-                       u"Désaccords : 1"_s};
+        << QStringList{u"--check"_s} << u"UPDATE POINTAGE_P SET RETARD = '00:01:00' WHERE MATRICULE = '1'"_s
+        << 6
+        << QStringList{
+               u"Désaccord : 1 « JOUR » 03/06/2025 : RETARD stocké 00:01:00, expliqué 00:30:00; SOMME stocké 1696.67"_s,
+               u"Désaccords : 1"_s};
     QTest::newRow("check of every month after the punches are gone")
         << QStringList{u"--check"_s} << u"DELETE FROM POINTAGE"_s << 6
         << QStringList{u"Désaccord : 2 « Soire » 03/06/2025 : ligne stockée que l'explication ne donne pas"_s,
@@ -534,33 +563,38 @@ void TestDayExplainer::batchExplainsAndChecks()
     QVERIFY(m_fx->compute());
     if (!tamper.isEmpty())
         QVERIFY(m_fx->exec(tamper));
-    const BatchRun run = runKovaBatch(QStringList{u"explain"_s, u"--database"_s, u"127.0.0.1:"_s + m_fx->database().file()} + arguments);
+    const BatchRun run = runKovaBatch(
+        QStringList{u"explain"_s, u"--database"_s, u"127.0.0.1:"_s + m_fx->database().file()} + arguments);
     QVERIFY2(run.code == code, qPrintable(run.out + run.err));
     for (const QString& line : std::as_const(lines))
         QVERIFY2(run.out.contains(line), qPrintable(run.out));
     if (code != 0)
-        QVERIFY2(run.err.contains(u"ligne(s) journalière(s) ne suivent pas leur explication"_s), qPrintable(run.err));
+        QVERIFY2(run.err.contains(u"ligne(s) journalière(s) ne suivent pas leur explication"_s),
+                 qPrintable(run.err));
 }
 
 void TestDayExplainer::batchRefusesBadInput_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no staff number") << QStringList{u"--date"_s, u"2025-06-03"_s} << u"--matricule est obligatoire"_s;
+    QTest::newRow("no staff number") << QStringList{u"--date"_s, u"2025-06-03"_s}
+                                     << u"--matricule est obligatoire"_s;
     QTest::newRow("day first") << QStringList{u"--matricule"_s, u"1"_s, u"--date"_s, u"03/06/2025"_s}
                                << u"date invalide : « 03/06/2025 » (attendu AAAA-MM-JJ)"_s;
     QTest::newRow("impossible day") << QStringList{u"--matricule"_s, u"1"_s, u"--date"_s, u"2025-02-30"_s}
                                     << u"date invalide"_s;
-    QTest::newRow("month 13") << QStringList{u"--check"_s, u"--month"_s, u"2025-13"_s} << u"mois invalide : 2025-13"_s;
-    QTest::newRow("check of one staff member") << QStringList{u"--check"_s, u"--matricule"_s, u"1"_s}
-                                               << u"--check se donne avec --month seul"_s;
+    QTest::newRow("month 13") << QStringList{u"--check"_s, u"--month"_s, u"2025-13"_s}
+                              << u"mois invalide : 2025-13"_s;
+    QTest::newRow("check of one staff member")
+        << QStringList{u"--check"_s, u"--matricule"_s, u"1"_s} << u"--check se donne avec --month seul"_s;
 }
 
 void TestDayExplainer::batchRefusesBadInput()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
-    const BatchRun run = runKovaBatch(QStringList{u"explain"_s, u"--database"_s, u"127.0.0.1:"_s + m_fx->database().file()} + arguments);
+    const BatchRun run = runKovaBatch(
+        QStringList{u"explain"_s, u"--database"_s, u"127.0.0.1:"_s + m_fx->database().file()} + arguments);
     QCOMPARE(run.code, 2);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
     QVERIFY(run.out.isEmpty());

@@ -2,14 +2,14 @@
 // test's own, on a free loopback port, paused with SIGSTOP before a command starts or
 // while the command waits on the work lock. Each command ends within the bound, exits 1
 // naming the server, and leaves no lock behind.
+#include "admin/Tools.h"
+#include "data/DbWatchdog.h"
+#include "data/TData1.h"
+#include "data/WorkLock.h"
+#include "platform/PosixPlatform.h"
 #include "platform/RecordingPlatform.h"
 #include "tests/support/ScriptedPrompt.h"
-#include "data/TData1.h"
 #include "tests/support/TestDatabase.h"
-#include "admin/Tools.h"
-#include "platform/PosixPlatform.h"
-#include "data/DbWatchdog.h"
-#include "data/WorkLock.h"
 #include "tools/zk-simulator/ZkSimulatorThread.h"
 
 #include <QElapsedTimer>
@@ -48,18 +48,23 @@ public:
                 m_port = p;
         }
         const QString root = m_root.path();
-        QFile::setPermissions(root, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
-                                        QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+        QFile::setPermissions(root, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                        QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                        QFile::ExeOther);
         for (const char* name : {"lib", "plugins", "intl", "UDF", "firebird.msg", "plugins.conf"})
-            QFile::link(FirebirdLib + u'/' + QString::fromLatin1(name), root + u'/' + QString::fromLatin1(name));
+            QFile::link(FirebirdLib + u'/' + QString::fromLatin1(name),
+                        root + u'/' + QString::fromLatin1(name));
         QDir(root).mkpath(u"lock"_s);
         QDir(root).mkpath(u"tmp"_s);
         QFile::copy(u"/var/lib/firebird/3.0/system/security3.fdb"_s, root + u"/security3.fdb"_s);
         QFile conf(root + u"/firebird.conf"_s);
         if (!conf.open(QIODevice::WriteOnly))
             return;
-        conf.write(u"RemoteServicePort = %1\nRemoteBindAddress = 127.0.0.1\nSecurityDatabase = %2/security3.fdb\n"
-                   "UdfAccess = None\n"_s.arg(m_port).arg(root).toUtf8());
+        conf.write(
+            u"RemoteServicePort = %1\nRemoteBindAddress = 127.0.0.1\nSecurityDatabase = %2/security3.fdb\n"
+            "UdfAccess = None\n"_s.arg(m_port)
+                .arg(root)
+                .toUtf8());
         conf.close();
         QProcess::execute(u"chown"_s, {u"-R"_s, u"firebird:firebird"_s, root + u"/lock"_s, root + u"/tmp"_s,
                                        root + u"/security3.fdb"_s});
@@ -73,7 +78,8 @@ public:
         server.setStandardOutputFile(root + u"/server.log"_s);
         server.setStandardErrorFile(root + u"/server.log"_s);
         server.setProgram(u"setpriv"_s);
-        server.setArguments({u"--reuid=firebird"_s, u"--regid=firebird"_s, u"--init-groups"_s, u"/usr/sbin/firebird"_s});
+        server.setArguments(
+            {u"--reuid=firebird"_s, u"--regid=firebird"_s, u"--init-groups"_s, u"/usr/sbin/firebird"_s});
         qint64 pid = 0;
         if (!server.startDetached(&pid))
             return;
@@ -149,7 +155,8 @@ void TestFrozenServer::initTestCase()
     QFile own(m_settingsFile);
     QVERIFY(own.open(QIODevice::WriteOnly));
     own.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    own.write(machine.readAll() + "\n[database]\nstatement_timeout = " + QByteArray::number(TimeoutSeconds) + '\n');
+    own.write(machine.readAll() + "\n[database]\nstatement_timeout = " + QByteArray::number(TimeoutSeconds) +
+              '\n');
     own.close();
 
     m_database = m_dir->filePath(u"KOVA_ZEVIZEDEZ.FDB"_s);
@@ -158,7 +165,8 @@ void TestFrozenServer::initTestCase()
     PosixPlatform platform;
     const Settings settings = machineSettings();
     Tools tools(platform, settings);
-    const ProcessResult restored = tools.gbakRestore(tools.findGbak(), nbk, m_server->server() + u':' + m_database);
+    const ProcessResult restored =
+        tools.gbakRestore(tools.findGbak(), nbk, m_server->server() + u':' + m_database);
     QVERIFY2(restored.succeeded(), qPrintable(Tools::failure(u"gbak"_s, restored)));
 
     m_clock = std::make_unique<zksim::ZkSimulatorThread>();
@@ -168,10 +176,13 @@ void TestFrozenServer::initTestCase()
     TData1 data(settings, recording, prompt, ProgramFolder(m_dir->path()));
     QVERIFY(data.connectFirebird(m_server->server(), m_database, nullptr));
     QSqlQuery q(data.C1());
-    QVERIFY(q.exec(u"INSERT INTO EFFECTIF (MATRICULE, NOM, PRENOM, TYPE_TIMING1, BLOQUE) VALUES ('7', 'A', 'B', 'JOUR', 0)"_s));
-    QVERIFY(q.exec(u"INSERT INTO POINTEUS (N_POINTEUS, IP, PORT, PROTOCOLE) VALUES ('01', '127.0.0.2', %1, 'ZkTeco')"_s
-                       .arg(m_clock->port())));
-    QVERIFY(q.exec(u"INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES ('7', '2025-03-05 08:00:00', 'R')"_s));
+    QVERIFY(q.exec(
+        u"INSERT INTO EFFECTIF (MATRICULE, NOM, PRENOM, TYPE_TIMING1, BLOQUE) VALUES ('7', 'A', 'B', 'JOUR', 0)"_s));
+    QVERIFY(q.exec(
+        u"INSERT INTO POINTEUS (N_POINTEUS, IP, PORT, PROTOCOLE) VALUES ('01', '127.0.0.2', %1, 'ZkTeco')"_s
+            .arg(m_clock->port())));
+    QVERIFY(q.exec(
+        u"INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES ('7', '2025-03-05 08:00:00', 'R')"_s));
     QFile csv(m_dir->filePath(u"pointages.csv"_s));
     QVERIFY(csv.open(QIODevice::WriteOnly));
     csv.write("MATRICULE;TEMPS\n7;06/03/2025 08:00\n7;06/03/2025 17:00\n");
@@ -190,7 +201,8 @@ void TestFrozenServer::frozenServerEndsTheCommand_data()
     // The download commits the clocks' punches and the month's fill rows before it
     // computes, as it always does: 2 punches and 29 days without any.
     QTest::addColumn<int>("punchesStored");
-    const QStringList download{u"download"_s, u"--from"_s, u"2025-03-01"_s, u"--to"_s, u"2025-03-10"_s, u"--keep"_s};
+    const QStringList download{u"download"_s, u"--from"_s,     u"2025-03-01"_s,
+                               u"--to"_s,     u"2025-03-10"_s, u"--keep"_s};
     const QStringList compute{u"compute"_s};
     const QStringList import{u"import-punches"_s, u"@CSV@"_s};
     for (bool waiting : {false, true}) {
@@ -221,7 +233,8 @@ void TestFrozenServer::frozenServerEndsTheCommand()
     const QList<int> before{count(u"POINTAGE"_s), count(u"RESULT"_s)};
     // Another workstation computes: the command waits on that lock, holding the punches one
     // where it takes it first.
-    auto computing = std::make_unique<WorkLock>(holder.db(), WorkKind::Computation, WorkHolder{u"gestion"_s, u"POSTE-2"_s});
+    auto computing = std::make_unique<WorkLock>(holder.db(), WorkKind::Computation,
+                                                WorkHolder{u"gestion"_s, u"POSTE-2"_s});
     QCOMPARE(computing->acquire(nullptr, 0), WorkLock::Outcome::Acquired);
 
     QProcess process;
@@ -258,7 +271,8 @@ void TestFrozenServer::frozenServerEndsTheCommand()
     computing.reset();
     // Nothing written, and the locks the command held come free once the server sees its
     // connection gone.
-    QCOMPARE((QList<int>{count(u"POINTAGE"_s), count(u"RESULT"_s)}), (QList<int>{before[0] + punchesStored, before[1]}));
+    QCOMPARE((QList<int>{count(u"POINTAGE"_s), count(u"RESULT"_s)}),
+             (QList<int>{before[0] + punchesStored, before[1]}));
     for (WorkKind kind : {WorkKind::Punches, WorkKind::Computation}) {
         WorkLock lock(holder.db(), kind, WorkHolder{u"test"_s, u"POSTE-3"_s});
         QCOMPARE(lock.acquire(nullptr, 10), WorkLock::Outcome::Acquired);
@@ -280,12 +294,13 @@ void TestFrozenServer::busyServerKeepsALongStatement()
     {
         DbWatchdog watchdog(data.C1(), 1);
         ran = q.exec(u"EXECUTE BLOCK RETURNS (N INTEGER) AS BEGIN N = 0;"
-                       " WHILE (N < 40000000) DO N = N + 1; SUSPEND; END"_s) &&
+                     " WHILE (N < 40000000) DO N = N + 1; SUSPEND; END"_s) &&
               q.next();
         QVERIFY(!watchdog.fired());
     }
     QVERIFY2(ran, qPrintable(q.lastError().text()));
-    QVERIFY2(clock.elapsed() > 1500, qPrintable(u"%1 ms: the statement must outlast the watchdog's time"_s.arg(clock.elapsed())));
+    QVERIFY2(clock.elapsed() > 1500,
+             qPrintable(u"%1 ms: the statement must outlast the watchdog's time"_s.arg(clock.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(TestFrozenServer)

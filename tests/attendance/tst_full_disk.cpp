@@ -2,9 +2,9 @@
 // tmpfs mounted by the test, the database copied onto it) says the database's disk is
 // full, not that the file is bad; the words of the server and of the file APIs are
 // recognised in one place.
+#include "data/Sql.h"
 #include "tests/support/BatchRun.h"
 #include "tests/support/SheetFiles.h"
-#include "data/Sql.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QDir>
@@ -63,8 +63,9 @@ private:
 };
 
 // The Firebird server's own words, captured once on a full tmpfs.
-const QString FirebirdDiskFull = u"I/O error during \"write\" operation for file \"/srv/kova/KOVA_ZEVIZEDEZ.FDB\"\n"
-                                 "-Error while trying to write to file\n-No space left on device"_s;
+const QString FirebirdDiskFull =
+    u"I/O error during \"write\" operation for file \"/srv/kova/KOVA_ZEVIZEDEZ.FDB\"\n"
+    "-Error while trying to write to file\n-No space left on device"_s;
 
 } // namespace
 
@@ -87,12 +88,14 @@ void TestFullDisk::recognisesAFullDisk_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("Firebird, the database file named")
         << FirebirdDiskFull << u"Le disque de la base de données est plein (/srv/kova/KOVA_ZEVIZEDEZ.FDB)"_s;
-    QTest::newRow("quota exceeded") << u"Error while trying to write to file\nDisk quota exceeded"_s
-                                    << u"Le disque de la base de données est plein (Error while trying to write to "
-                                       "file Disk quota exceeded)"_s;
-    QTest::newRow("Windows words") << u"There is not enough space on the disk."_s
-                                   << u"Le disque de la base de données est plein (There is not enough space on "
-                                      "the disk.)"_s;
+    QTest::newRow("quota exceeded")
+        << u"Error while trying to write to file\nDisk quota exceeded"_s
+        << u"Le disque de la base de données est plein (Error while trying to write to "
+           "file Disk quota exceeded)"_s;
+    QTest::newRow("Windows words")
+        << u"There is not enough space on the disk."_s
+        << u"Le disque de la base de données est plein (There is not enough space on "
+           "the disk.)"_s;
     QTest::newRow("another write error is not a full disk")
         << u"I/O error during \"write\" operation for file \"/srv/K.FDB\"\n-Permission denied"_s << QString();
     QTest::newRow("a key violation is not a full disk")
@@ -112,8 +115,9 @@ void TestFullDisk::fileOnAFullFolder_data()
 {
     QTest::addColumn<QString>("systemText");
     QTest::addColumn<QString>("message");
-    QTest::newRow("ENOSPC") << u"No space left on device"_s
-                            << u"Le disque du dossier /srv/export est plein : staff.xlsx n'a pas pu être écrit"_s;
+    QTest::newRow("ENOSPC")
+        << u"No space left on device"_s
+        << u"Le disque du dossier /srv/export est plein : staff.xlsx n'a pas pu être écrit"_s;
     QTest::newRow("another reason") << u"Permission denied"_s << u"autre"_s;
 }
 
@@ -169,7 +173,8 @@ void TestFullDisk::importOnAFullDatabaseDisk()
     const QString file = dir.filePath(u"entree.csv"_s);
     QVERIFY(writeCsv(file, lines));
 
-    const BatchRun run = runKovaBatch({command, file, u"--database"_s, u"127.0.0.1:"_s + database}, ImportTimeoutMs);
+    const BatchRun run =
+        runKovaBatch({command, file, u"--database"_s, u"127.0.0.1:"_s + database}, ImportTimeoutMs);
     const QString all = run.out + run.err;
     QVERIFY2(run.code == 1, qPrintable(u"%1\n%2"_s.arg(run.code).arg(all)));
     QVERIFY2(all.contains(u"Le disque de la base de données est plein (%1) : %2"_s.arg(database, heading)),

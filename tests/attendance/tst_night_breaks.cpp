@@ -1,7 +1,7 @@
-#include "tests/support/AttendanceFixture.h"
-#include "tests/support/BatchRun.h"
 #include "attendance/DayExplainer.h"
 #include "data/NightBreaks.h"
+#include "tests/support/AttendanceFixture.h"
+#include "tests/support/BatchRun.h"
 #include "tests/support/TsqlCheck.h"
 
 #include <QtTest>
@@ -126,11 +126,10 @@ void TestNightBreaks::breakInsideTheWindowIsCounted_data()
         << u"Pause : 00:15:00 — la pause (02:00:00 le lendemain à 02:30:00 le lendemain) est coupée par la fin retenue."_s;
     QTest::newRow("night, break before midnight stays on the day")
         << u"SOIR_TARD"_s << QStringList{u"22:00"_s, u"+1 06:00"_s} << u"00:30:00"_s << u"07:30:00"_s << 20.0
-        << 7.5 * 250 + 20
-        << u"Pause : 00:30:00 — la pause (23:45:00 à 00:15:00 le lendemain) est entière"_s;
-    QTest::newRow("night without break") << u"NUIT_SANS_PAUSE"_s << QStringList{u"22:00"_s, u"+1 06:00"_s}
-                                         << u"00:00:00"_s << u"08:00:00"_s << 0.0 << 8.0 * 250
-                                         << u"Pause : 00:00:00 — l'horaire n'a pas de pause."_s;
+        << 7.5 * 250 + 20 << u"Pause : 00:30:00 — la pause (23:45:00 à 00:15:00 le lendemain) est entière"_s;
+    QTest::newRow("night without break")
+        << u"NUIT_SANS_PAUSE"_s << QStringList{u"22:00"_s, u"+1 06:00"_s} << u"00:00:00"_s << u"08:00:00"_s
+        << 0.0 << 8.0 * 250 << u"Pause : 00:00:00 — l'horaire n'a pas de pause."_s;
     QTest::newRow("day, break before the start is outside")
         << u"JOUR_TOT"_s << QStringList{u"08:00"_s, u"17:00"_s} << u"00:00:00"_s << u"09:00:00"_s << 0.0
         << 9.0 * 250 << u"Pause : 00:00:00 — la pause (07:00:00 à 07:30:00) est hors du temps retenu."_s;
@@ -166,20 +165,24 @@ void TestNightBreaks::breakInsideTheWindowIsCounted()
     QCOMPARE(e.row.breakTimeMs, row->breakTimeMs);
     QCOMPARE(e.row.somme, row->somme);
     const QStringList lines = e.lines();
-    QVERIFY2(std::any_of(lines.cbegin(), lines.cend(), [&](const QString& l) { return l.startsWith(breakLine); }),
-             qPrintable(lines.join(u'\n')));
+    QVERIFY2(
+        std::any_of(lines.cbegin(), lines.cend(), [&](const QString& l) { return l.startsWith(breakLine); }),
+        qPrintable(lines.join(u'\n')));
 }
 
 void TestNightBreaks::oldBreaksArePutRightOnConnect_data()
 {
     QTest::addColumn<QString>("schedule");
     QTest::addColumn<QString>("expected"); // break start | break end once put right
-    QTest::newRow("night, break after midnight")
-        << u"NUIT"_s << u"1899-12-31 02:00:00|1899-12-31 02:30:00"_s;
-    QTest::newRow("night, break before midnight") << u"SOIR_TARD"_s << u"1899-12-30 23:45:00|1899-12-31 00:15:00"_s;
-    QTest::newRow("24 hours, break before the start") << u"GARDE"_s << u"1899-12-31 02:00:00|1899-12-31 02:30:00"_s;
-    QTest::newRow("night without break") << u"NUIT_SANS_PAUSE"_s << u"1899-12-30 00:00:00|1899-12-30 00:00:00"_s;
-    QTest::newRow("day, break before the start") << u"JOUR_TOT"_s << u"1899-12-30 07:00:00|1899-12-30 07:30:00"_s;
+    QTest::newRow("night, break after midnight") << u"NUIT"_s << u"1899-12-31 02:00:00|1899-12-31 02:30:00"_s;
+    QTest::newRow("night, break before midnight")
+        << u"SOIR_TARD"_s << u"1899-12-30 23:45:00|1899-12-31 00:15:00"_s;
+    QTest::newRow("24 hours, break before the start")
+        << u"GARDE"_s << u"1899-12-31 02:00:00|1899-12-31 02:30:00"_s;
+    QTest::newRow("night without break")
+        << u"NUIT_SANS_PAUSE"_s << u"1899-12-30 00:00:00|1899-12-30 00:00:00"_s;
+    QTest::newRow("day, break before the start")
+        << u"JOUR_TOT"_s << u"1899-12-30 07:00:00|1899-12-30 07:30:00"_s;
     QTest::newRow("built-in day schedule") << u"JOUR"_s << u"1899-12-30 12:00:00|1899-12-30 13:00:00"_s;
 }
 
@@ -189,8 +192,10 @@ void TestNightBreaks::oldBreaksArePutRightOnConnect()
     QFETCH(QString, expected);
     const QStringList saved = derivedBreaks();
     QVERIFY(storeTheOldWay());
-    QVERIFY(m_fx->scalar(u"SELECT COUNT(*) FROM TIMING WHERE DEBUT_BREAK_TIME_C >= TIMESTAMP '1899-12-31 00:00:00'"_s)
-                .toInt() == 0);
+    QVERIFY(
+        m_fx->scalar(
+                u"SELECT COUNT(*) FROM TIMING WHERE DEBUT_BREAK_TIME_C >= TIMESTAMP '1899-12-31 00:00:00'"_s)
+            .toInt() == 0);
 
     // Another workstation connects to the database, as the program does.
     RecordingPlatform platform;
@@ -216,12 +221,13 @@ void TestNightBreaks::batchExplainCountsTheBreak()
     QVERIFY(m_fx->addPunches(u"1"_s, Monday, {u"22:00"_s, u"+1 06:00"_s}));
     QVERIFY(storeTheOldWay());
     const BatchRun run =
-        runKovaBatch({u"explain"_s, u"--database"_s, u"127.0.0.1:"_s + m_fx->database().file(), u"--matricule"_s,
-                      u"1"_s, u"--date"_s, u"2025-06-02"_s, u"--schedule"_s, u"NUIT"_s});
+        runKovaBatch({u"explain"_s, u"--database"_s, u"127.0.0.1:"_s + m_fx->database().file(),
+                      u"--matricule"_s, u"1"_s, u"--date"_s, u"2025-06-02"_s, u"--schedule"_s, u"NUIT"_s});
     QVERIFY2(run.code == 0, qPrintable(run.out + run.err));
-    QVERIFY2(run.out.contains(u"Pause : 00:30:00 — la pause (02:00:00 le lendemain à 02:30:00 le lendemain) est "
-                              "entière entre le début et la fin retenus.\n"_s),
-             qPrintable(run.out));
+    QVERIFY2(
+        run.out.contains(u"Pause : 00:30:00 — la pause (02:00:00 le lendemain à 02:30:00 le lendemain) est "
+                         "entière entre le début et la fin retenus.\n"_s),
+        qPrintable(run.out));
     QVERIFY2(run.out.contains(u"+ prime de pause 40.00 (pause entière)"_s), qPrintable(run.out));
     QVERIFY2(!run.out.contains(u"hors du temps retenu"_s), qPrintable(run.out));
 }
@@ -229,8 +235,9 @@ void TestNightBreaks::batchExplainCountsTheBreak()
 void TestNightBreaks::sqlServerTextPassesTheSyntaxCheck()
 {
     QString output;
-    QVERIFY2(checkSqlServerTexts({{u"NIGHT_BREAKS"_s, nightBreaksSql().forDialect(Dialect::SqlServer)}}, &output),
-             qPrintable(output));
+    QVERIFY2(
+        checkSqlServerTexts({{u"NIGHT_BREAKS"_s, nightBreaksSql().forDialect(Dialect::SqlServer)}}, &output),
+        qPrintable(output));
 }
 
 QTEST_GUILESS_MAIN(TestNightBreaks)

@@ -1,8 +1,8 @@
-#include "tests/support/AttendanceFixture.h"
-#include "tests/support/BatchRun.h"
 #include "attendance/PunchBatch.h"
 #include "attendance/PunchDownload.h"
 #include "attendance/PunchIntake.h"
+#include "tests/support/AttendanceFixture.h"
+#include "tests/support/BatchRun.h"
 #include "tests/support/TsqlCheck.h"
 #include "tools/zk-simulator/ZkSimulatorThread.h"
 
@@ -153,8 +153,10 @@ void TestPunchDownload::failingSecondClockKeepsEveryPreviousPunch()
     const QStringList before = realPunches();
 
     // Deletion asked (no --keep): refused, since the second clock did not deliver.
-    const BatchRun run = runKovaBatch({u"download"_s, u"--database"_s, u"127.0.0.1:"_s + m_fx->database().file(),
-                                       u"--from"_s, u"2025-03-01"_s, u"--to"_s, u"2025-03-10"_s}, 240000);
+    const BatchRun run =
+        runKovaBatch({u"download"_s, u"--database"_s, u"127.0.0.1:"_s + m_fx->database().file(), u"--from"_s,
+                      u"2025-03-01"_s, u"--to"_s, u"2025-03-10"_s},
+                     240000);
     QVERIFY2(run.code == 3, qPrintable(run.out + run.err));
     const QString secondLine = u"Pointeuse 02 (127.0.0.3:%1) : non lue (%2)"_s.arg(second.port()).arg(reason);
     for (const QString& line :
@@ -368,8 +370,10 @@ void TestPunchDownload::killedDownloadLeavesThePreviousPunchesWhole()
 
 void TestPunchDownload::fromAfterToIsRefused()
 {
-    const BatchRun run = runKovaBatch({u"download"_s, u"--database"_s, u"127.0.0.1:"_s + m_fx->database().file(),
-                                       u"--from"_s, u"2025-03-10"_s, u"--to"_s, u"2025-03-01"_s}, 240000);
+    const BatchRun run =
+        runKovaBatch({u"download"_s, u"--database"_s, u"127.0.0.1:"_s + m_fx->database().file(), u"--from"_s,
+                      u"2025-03-10"_s, u"--to"_s, u"2025-03-01"_s},
+                     240000);
     QCOMPARE(run.code, 2);
     QCOMPARE(run.err,
              u"kova-batch: --from (2025-03-10) est après --to (2025-03-01) : aucun jour à télécharger\n"_s);
@@ -394,7 +398,8 @@ void TestPunchDownload::downloadTakesWholeDaysOnceEach()
     addClock(u"01"_s, u"127.0.0.2"_s, clock.port());
     QVERIFY(m_fx->addPunch(u"9"_s, at(3, 10, 17, 0, 5), u"R"_s));
     const auto listed = [this](const QString& where) {
-        return m_fx->scalar(u"SELECT COUNT(*) FROM POINTAGE WHERE COALESCE(POINTAGE1, '') <> 'N'"_s + where).toInt();
+        return m_fx->scalar(u"SELECT COUNT(*) FROM POINTAGE WHERE COALESCE(POINTAGE1, '') <> 'N'"_s + where)
+            .toInt();
     };
 
     const DownloadReport first = download(QDate(2025, 3, 1), QDate(2025, 3, 31));
@@ -426,14 +431,15 @@ void TestPunchDownload::clocksItCannotUseAreNamedAndLeftOut_data()
     QTest::addColumn<bool>("tried");
     QTest::addColumn<QString>("reason");
     const QVariant own(-1);
-    QTest::newRow("not ZK") << u"Suprema"_s << u"127.0.0.4"_s << own << false << u"protocole Suprema non ZK"_s;
+    QTest::newRow("not ZK") << u"Suprema"_s << u"127.0.0.4"_s << own << false
+                            << u"protocole Suprema non ZK"_s;
     QTest::newRow("no family") << u""_s << u"127.0.0.4"_s << own << false << u"PROTOCOLE vide"_s;
     QTest::newRow("no address") << u"ZkTeco"_s << QString() << own << false
                                 << u"ligne du registre incomplète (IP vide)"_s;
     QTest::newRow("no port") << u"ZkTeco"_s << u"127.0.0.4"_s << QVariant(QMetaType(QMetaType::Int)) << false
                              << u"ligne du registre incomplète (PORT vide)"_s;
-    QTest::newRow("nobody listening") << u"ZkTeco"_s << u"127.0.0.4"_s << QVariant(1) << true
-                                      << u"connexion refusée"_s;
+    QTest::newRow("nobody listening")
+        << u"ZkTeco"_s << u"127.0.0.4"_s << QVariant(1) << true << u"connexion refusée"_s;
     QTest::newRow("lower case with spaces") << u"  zkteco "_s << u"127.0.0.4"_s << own << true << QString();
 }
 
@@ -549,7 +555,8 @@ void TestPunchDownload::keyComparesAsTheTableDoes()
     DbError error;
     QVERIFY2(keys.loadStored(m_fx->adb(), PunchSpan::days(moment.date(), moment.date()), &error),
              qPrintable(error.text));
-    QCOMPARE(keys.take({incoming, moment}, 0), same ? std::optional<qsizetype>(PunchKeys::Stored) : std::nullopt);
+    QCOMPARE(keys.take({incoming, moment}, 0),
+             same ? std::optional<qsizetype>(PunchKeys::Stored) : std::nullopt);
     QCOMPARE(m_fx->addPunch(incoming, moment, u"R"_s), !same);
 }
 

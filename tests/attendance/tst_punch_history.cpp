@@ -1,8 +1,8 @@
+#include "attendance/PunchHistory.h"
+#include "attendance/PunchStore.h"
+#include "data/PunchHistoryTable.h"
 #include "tests/support/AttendanceFixture.h"
 #include "tests/support/BatchRun.h"
-#include "attendance/PunchHistory.h"
-#include "data/PunchHistoryTable.h"
-#include "attendance/PunchStore.h"
 #include "tests/support/TsqlCheck.h"
 
 #include <QSqlQuery>
@@ -120,8 +120,9 @@ void TestPunchHistory::eachChangeLeavesItsRow_data()
     const QDateTime t = at(u"2025-06-03 08:01:00"_s);
     QTest::newRow("typed punch") << u"add"_s << u"AJOUT"_s << u"7"_s << t << u"R"_s << u"badge oublié"_s
                                  << QString() << 2;
-    QTest::newRow("deleted clock punch") << u"delete"_s << u"SUPPRESSION"_s << u"7"_s << at(u"2025-06-02 08:00:00"_s)
-                                         << QString() << u"double badgeage"_s << QString() << 0;
+    QTest::newRow("deleted clock punch")
+        << u"delete"_s << u"SUPPRESSION"_s << u"7"_s << at(u"2025-06-02 08:00:00"_s) << QString()
+        << u"double badgeage"_s << QString() << 0;
     QTest::newRow("spreadsheet import") << u"import"_s << u"IMPORT"_s << QString() << QDateTime() << QString()
                                         << QString() << u"/données/juin.xlsx"_s << 1;
     QTest::newRow("replacing download") << u"download"_s << u"CHARGEMENT"_s << QString() << QDateTime()
@@ -143,14 +144,17 @@ void TestPunchHistory::eachChangeLeavesItsRow()
     DbError error;
     bool deleted = false;
     if (change == u"add")
-        QVERIFY2(history.addTypedPunch(matricule, temps, Officer, u"  "_s + motif, &error), qPrintable(error.text));
+        QVERIFY2(history.addTypedPunch(matricule, temps, Officer, u"  "_s + motif, &error),
+                 qPrintable(error.text));
     else if (change == u"delete")
-        QVERIFY2(history.deleteTypedPunch(matricule, temps, Officer, motif, &deleted, &error), qPrintable(error.text));
+        QVERIFY2(history.deleteTypedPunch(matricule, temps, Officer, motif, &deleted, &error),
+                 qPrintable(error.text));
     else if (change == u"import")
-        QVERIFY2(history.recordSummary(PunchAction::Imported, source, 120, 4, Officer, &error), qPrintable(error.text));
+        QVERIFY2(history.recordSummary(PunchAction::Imported, source, 120, 4, Officer, &error),
+                 qPrintable(error.text));
     else
-        QVERIFY2(history.recordSummary(PunchAction::Downloaded, PunchHistory::clocksSource({u"1"_s, u"3"_s}), 120, 4,
-                                       {u"kova-batch"_s, QString()}, &error),
+        QVERIFY2(history.recordSummary(PunchAction::Downloaded, PunchHistory::clocksSource({u"1"_s, u"3"_s}),
+                                       120, 4, {u"kova-batch"_s, QString()}, &error),
                  qPrintable(error.text));
     QCOMPARE(deleted, change == u"delete");
     QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM POINTAGE"_s).toInt(), punchesLeft);
@@ -187,7 +191,8 @@ void TestPunchHistory::refusedReasonStoresNothing_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("empty") << QString() << u"Saisissez le motif : il est obligatoire."_s;
     QTest::newRow("blank") << u"   "_s << u"Saisissez le motif : il est obligatoire."_s;
-    QTest::newRow("too long") << QString(201, u'x') << u"Le motif ne peut dépasser 200 caractères (il en a 201)."_s;
+    QTest::newRow("too long") << QString(201, u'x')
+                              << u"Le motif ne peut dépasser 200 caractères (il en a 201)."_s;
 }
 
 void TestPunchHistory::refusedReasonStoresNothing()
@@ -201,7 +206,8 @@ void TestPunchHistory::refusedReasonStoresNothing()
     QVERIFY(!history.addTypedPunch(u"7"_s, at(u"2025-06-03 08:00:00"_s), Officer, reason, &error));
     QCOMPARE(error.text, message);
     bool deleted = true;
-    QVERIFY(!history.deleteTypedPunch(u"7"_s, at(u"2025-06-02 08:00:00"_s), Officer, reason, &deleted, &error));
+    QVERIFY(
+        !history.deleteTypedPunch(u"7"_s, at(u"2025-06-02 08:00:00"_s), Officer, reason, &deleted, &error));
     QVERIFY(!deleted);
     QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM POINTAGE"_s).toInt(), 1);
     QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM POINTAGE_HISTORIQUE"_s).toInt(), 0);
@@ -217,8 +223,9 @@ void TestPunchHistory::refusedPunchLeavesNoAuditRow()
     QVERIFY(error.isSet());
     QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM POINTAGE_HISTORIQUE"_s).toInt(), 0);
     // The connection is usable afterwards: no transaction was left open.
-    QVERIFY2(history.addTypedPunch(u"7"_s, at(u"2025-06-02 17:00:00"_s), Officer, u"sortie oubliée"_s, &error),
-             qPrintable(error.text));
+    QVERIFY2(
+        history.addTypedPunch(u"7"_s, at(u"2025-06-02 17:00:00"_s), Officer, u"sortie oubliée"_s, &error),
+        qPrintable(error.text));
     QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM POINTAGE_HISTORIQUE"_s).toInt(), 1);
 }
 
@@ -228,9 +235,11 @@ void TestPunchHistory::deletingAGonePunchRecordsNothing()
     PunchHistory history(m_fx->adb());
     DbError error;
     bool deleted = true;
-    QVERIFY(history.deleteTypedPunch(u"7"_s, at(u"2025-06-02 12:00:00"_s), Officer, u"erreur"_s, &deleted, &error));
+    QVERIFY(history.deleteTypedPunch(u"7"_s, at(u"2025-06-02 12:00:00"_s), Officer, u"erreur"_s, &deleted,
+                                     &error));
     QVERIFY(!deleted);
-    QVERIFY(history.deleteTypedPunch(u"7"_s, at(u"2025-06-09 12:00:00"_s), Officer, u"erreur"_s, &deleted, &error));
+    QVERIFY(history.deleteTypedPunch(u"7"_s, at(u"2025-06-09 12:00:00"_s), Officer, u"erreur"_s, &deleted,
+                                     &error));
     QVERIFY(!deleted);
     QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM POINTAGE"_s).toInt(), 1);
     QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM POINTAGE_HISTORIQUE"_s).toInt(), 0);
@@ -311,7 +320,8 @@ void TestPunchHistory::readFiltersByNumberAndPeriod()
     QVERIFY(history.addTypedPunch(u"7"_s, at(u"2025-06-03 08:00:00"_s), Officer, u"retard"_s, &error));
     QVERIFY(history.addTypedPunch(u"8"_s, at(u"2025-06-03 08:00:00"_s), Officer, u"retard"_s, &error));
     bool deleted = false;
-    QVERIFY(history.deleteTypedPunch(u"7"_s, at(u"2025-06-03 08:00:00"_s), Officer, u"erreur"_s, &deleted, &error));
+    QVERIFY(history.deleteTypedPunch(u"7"_s, at(u"2025-06-03 08:00:00"_s), Officer, u"erreur"_s, &deleted,
+                                     &error));
     // The server's day, as the rows record it.
     const QDate today = m_fx->scalar(u"SELECT CURRENT_DATE FROM RDB$DATABASE"_s).toDate();
     PunchHistoryFilter filter{matricule, fromDays == 999 ? QDate() : today.addDays(fromDays),
@@ -345,8 +355,9 @@ void TestPunchHistory::olderDatabaseUpgradedTwiceEqualsOnce()
 {
     const QStringList fresh = describeTable(*m_fx);
     QVERIFY(fresh.size() > 12);
-    for (const QString& drop : {u"DROP TRIGGER POINTAGE_HISTORIQUE_FIGE"_s, u"DROP TABLE POINTAGE_HISTORIQUE"_s,
-                                u"DROP EXCEPTION E_POINTAGE_HISTORIQUE"_s})
+    for (const QString& drop :
+         {u"DROP TRIGGER POINTAGE_HISTORIQUE_FIGE"_s, u"DROP TABLE POINTAGE_HISTORIQUE"_s,
+          u"DROP EXCEPTION E_POINTAGE_HISTORIQUE"_s})
         QVERIFY(m_fx->exec(drop));
     QCOMPARE(describeTable(*m_fx), QStringList());
 
@@ -377,11 +388,13 @@ void TestPunchHistory::batchPrintsTheRows_data()
                           " par « paie » sur « POSTE-PAIE » ; motif « badge oublié »"_s;
     const QString removed = u"Suppression ; MATRICULE 7 (NOM_7 Prenom) ; pointage du 02/06/2025 à 08:00:00,"
                             " état pointeuse ; par « paie » sur « POSTE-PAIE » ; motif « double badgeage »"_s;
-    const QString imported = u"Import ; « juin.xlsx » : 120 ajouté(s), 4 supprimé(s) ; par « paie » sur « POSTE-PAIE »"_s;
+    const QString imported =
+        u"Import ; « juin.xlsx » : 120 ajouté(s), 4 supprimé(s) ; par « paie » sur « POSTE-PAIE »"_s;
     QTest::newRow("everything") << QStringList{} << QStringList{typed, removed, imported};
     QTest::newRow("one number") << QStringList{u"--matricule"_s, u"7"_s} << QStringList{typed, removed};
     QTest::newRow("a period with the changes")
-        << QStringList{u"--from"_s, u"2000-01-01"_s, u"--to"_s, u"2999-12-31"_s} << QStringList{typed, removed, imported};
+        << QStringList{u"--from"_s, u"2000-01-01"_s, u"--to"_s, u"2999-12-31"_s}
+        << QStringList{typed, removed, imported};
     QTest::newRow("a period before them")
         << QStringList{u"--from"_s, u"2000-01-01"_s, u"--to"_s, u"2000-01-31"_s} << QStringList{};
 }
@@ -395,11 +408,11 @@ void TestPunchHistory::batchPrintsTheRows()
     DbError error;
     bool deleted = false;
     QVERIFY(history.addTypedPunch(u"7"_s, at(u"2025-06-03 08:00:00"_s), Officer, u"badge oublié"_s, &error));
-    QVERIFY(history.deleteTypedPunch(u"7"_s, at(u"2025-06-02 08:00:00"_s), Officer, u"double badgeage"_s, &deleted,
-                                     &error));
+    QVERIFY(history.deleteTypedPunch(u"7"_s, at(u"2025-06-02 08:00:00"_s), Officer, u"double badgeage"_s,
+                                     &deleted, &error));
     QVERIFY(history.recordSummary(PunchAction::Imported, u"juin.xlsx"_s, 120, 4, Officer, &error));
-    const BatchRun run =
-        runKovaBatch(QStringList{u"audit"_s, u"--database"_s, u"127.0.0.1:"_s + m_fx->database().file()} + options);
+    const BatchRun run = runKovaBatch(
+        QStringList{u"audit"_s, u"--database"_s, u"127.0.0.1:"_s + m_fx->database().file()} + options);
     QVERIFY2(run.code == 0, qPrintable(run.err));
     QStringList printed = run.out.split(u'\n', Qt::SkipEmptyParts);
     QVERIFY2(printed.size() >= 2, qPrintable(run.out));
@@ -418,12 +431,14 @@ void TestPunchHistory::batchRefusesMalformedCommandLines_data()
 {
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QString>("message");
-    QTest::newRow("--from alone") << QStringList{u"--from"_s, u"2025-06-01"_s} << u"--from et --to vont ensemble"_s;
+    QTest::newRow("--from alone") << QStringList{u"--from"_s, u"2025-06-01"_s}
+                                  << u"--from et --to vont ensemble"_s;
     QTest::newRow("reversed period") << QStringList{u"--from"_s, u"2025-06-30"_s, u"--to"_s, u"2025-06-01"_s}
                                      << u"--from"_s;
     QTest::newRow("not a date") << QStringList{u"--from"_s, u"2025-06-31"_s, u"--to"_s, u"2025-07-01"_s}
                                 << u"--from"_s;
-    QTest::newRow("empty number") << QStringList{u"--matricule"_s, u" "_s} << u"--matricule demande un numéro"_s;
+    QTest::newRow("empty number") << QStringList{u"--matricule"_s, u" "_s}
+                                  << u"--matricule demande un numéro"_s;
     QTest::newRow("unknown option") << QStringList{u"--mois"_s, u"2025-06"_s} << u"--mois"_s;
 }
 
@@ -431,8 +446,8 @@ void TestPunchHistory::batchRefusesMalformedCommandLines()
 {
     QFETCH(QStringList, options);
     QFETCH(QString, message);
-    const BatchRun run =
-        runKovaBatch(QStringList{u"audit"_s, u"--database"_s, u"127.0.0.1:"_s + m_fx->database().file()} + options);
+    const BatchRun run = runKovaBatch(
+        QStringList{u"audit"_s, u"--database"_s, u"127.0.0.1:"_s + m_fx->database().file()} + options);
     QCOMPARE(run.code, 2);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
     QVERIFY2(run.out.isEmpty(), qPrintable(run.out)); // refused before connecting

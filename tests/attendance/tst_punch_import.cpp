@@ -1,9 +1,9 @@
 // The punch import on the real database: the file rules, the fill and the computation
 // after it, and the safe form against damaged files, impossible dates, refused rows and
 // cancels.
-#include "tests/support/AttendanceFixture.h"
-#include "data/JobProgress.h"
 #include "attendance/PunchImport.h"
+#include "data/JobProgress.h"
+#include "tests/support/AttendanceFixture.h"
 #include "tests/support/SheetFiles.h"
 #include "tests/support/TsqlCheck.h"
 

@@ -1,11 +1,11 @@
 // The punches a range keeps past its last day, on the real database: the last night of a
 // range is paid, the next month shows nothing until it is downloaded itself, and a month
 // downloaded alone gives the rows it gives when downloaded with the next one.
-#include "tests/support/AttendanceFixture.h"
-#include "data/JobProgress.h"
 #include "attendance/PunchDownload.h"
 #include "attendance/PunchImport.h"
 #include "attendance/RangeReach.h"
+#include "data/JobProgress.h"
+#include "tests/support/AttendanceFixture.h"
 #include "tests/support/SheetFiles.h"
 #include "tools/zk-simulator/ZkSimulatorThread.h"
 

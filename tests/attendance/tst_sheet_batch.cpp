@@ -1,10 +1,10 @@
 // kova-batch import-staff, import-punches and export as a user runs them: the lines
 // printed, the exit codes, and the database unchanged after a refused file.
+#include "data/WorkLock.h"
+#include "sheets/read/SheetReader.h"
 #include "tests/support/AttendanceFixture.h"
 #include "tests/support/BatchRun.h"
 #include "tests/support/SheetFiles.h"
-#include "sheets/read/SheetReader.h"
-#include "data/WorkLock.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -60,7 +60,6 @@ void TestSheetBatch::cleanup()
     m_fx.reset();
 }
 
-
 QString TestSheetBatch::counts()
 {
     QStringList out;
@@ -75,7 +74,8 @@ void TestSheetBatch::importStaffPrintsRowsReadStoredAndLeftOut()
     QVERIFY(
         writeCsv(file, {u"POINTEUSE;ETAB;DEP;MATRICULE;NOM;PRENOM"_s, u"P1;Siège;Atelier;100;benali;amine"_s,
                         u"P1;Siège;Atelier;E1;doublon;x"_s, u"P1;Siège;Atelier;101;saidi;omar"_s}));
-    const BatchRun run = runKovaBatch({u"import-staff"_s, file, u"--database"_s, database()}, ImportTimeoutMs);
+    const BatchRun run =
+        runKovaBatch({u"import-staff"_s, file, u"--database"_s, database()}, ImportTimeoutMs);
     QVERIFY2(run.code == 0, qPrintable(run.err));
     QCOMPARE(run.err, QString());
     const QString expected = u"Fichier : %1\nLignes lues : 3\nEffectif enregistré : 2\nLignes ignorées : 1\n"
@@ -92,7 +92,8 @@ void TestSheetBatch::importPunchesStoresFillsAndComputes()
                              {u"E1"_s, QDateTime(QDate(2025, 5, 2), QTime(8, 0), Qt::UTC)},
                              {u"E1"_s, QDateTime(QDate(2025, 5, 5), QTime(8, 0), Qt::UTC)},
                              {u"E1"_s, QDateTime(QDate(2025, 5, 5), QTime(17, 0), Qt::UTC)}}));
-    const BatchRun run = runKovaBatch({u"import-punches"_s, file, u"--database"_s, database()}, ImportTimeoutMs);
+    const BatchRun run =
+        runKovaBatch({u"import-punches"_s, file, u"--database"_s, database()}, ImportTimeoutMs);
     QVERIFY2(run.code == 0, qPrintable(run.err));
     for (const QString& line :
          {u"Lignes lues : 3"_s, u"Pointages enregistrés : 2"_s, u"Lignes ignorées : 1"_s,
@@ -153,7 +154,8 @@ void TestSheetBatch::lockHeldElsewhereExits4()
     WorkLock held(m_fx->adb(), WorkKind::Punches, {u"gestion"_s, u"POSTE-2"_s});
     QCOMPARE(held.acquire(nullptr, 0), WorkLock::Outcome::Acquired);
     for (const QString& command : {u"import-punches"_s, u"import-staff"_s}) {
-        const BatchRun run = runKovaBatch({command, file, u"--database"_s, database(), u"--replace"_s}, ImportTimeoutMs);
+        const BatchRun run =
+            runKovaBatch({command, file, u"--database"_s, database(), u"--replace"_s}, ImportTimeoutMs);
         QCOMPARE(run.code, 4);
         QVERIFY2(run.err.contains(u"poste « POSTE-2 », lancé par « gestion »"_s), qPrintable(run.err));
     }
@@ -199,7 +201,8 @@ void TestSheetBatch::exportWritesEachGrid()
     QFETCH(QString, firstCaption);
     QFETCH(QString, rowsSql);
     const QString file = m_dir->filePath(grid + u".xlsx"_s);
-    const BatchRun run = runKovaBatch({u"export"_s, grid, file, u"--database"_s, database()}, ImportTimeoutMs);
+    const BatchRun run =
+        runKovaBatch({u"export"_s, grid, file, u"--database"_s, database()}, ImportTimeoutMs);
     QVERIFY2(run.code == 0, qPrintable(run.err));
     const int rows = m_fx->scalar(rowsSql).toInt();
     QVERIFY(rows > 0);

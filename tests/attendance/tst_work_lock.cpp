@@ -1,7 +1,7 @@
-#include "tests/support/AttendanceFixture.h"
-#include "data/JobProgress.h"
 #include "attendance/PunchBatch.h"
+#include "data/JobProgress.h"
 #include "data/WorkLock.h"
+#include "tests/support/AttendanceFixture.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

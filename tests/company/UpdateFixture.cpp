@@ -23,17 +23,12 @@ TestCertificates::TestCertificates()
         return;
     }
     if (makeAuthority(u"ca"_s) && makeAuthority(u"rogue"_s) &&
-        makeCertificate(u"server"_s, u"ca"_s,
-                        u"IP:127.0.0.1,DNS:localhost"_s, &server) &&
-        makeCertificate(u"other"_s, u"ca"_s,
-                        u"DNS:kova-update.invalid"_s, &otherHost) &&
-        makeCertificate(u"untrusted"_s, u"rogue"_s,
-                        u"IP:127.0.0.1,DNS:localhost"_s, &untrusted) &&
-        openssl({u"req"_s, u"-x509"_s, u"-newkey"_s, u"ec"_s,
-                 u"-pkeyopt"_s, u"ec_paramgen_curve:prime256v1"_s,
-                 u"-nodes"_s, u"-keyout"_s, u"self.key"_s,
-                 u"-out"_s, u"self.pem"_s, u"-days"_s, u"2"_s,
-                 u"-subj"_s, u"/CN=127.0.0.1"_s, u"-addext"_s,
+        makeCertificate(u"server"_s, u"ca"_s, u"IP:127.0.0.1,DNS:localhost"_s, &server) &&
+        makeCertificate(u"other"_s, u"ca"_s, u"DNS:kova-update.invalid"_s, &otherHost) &&
+        makeCertificate(u"untrusted"_s, u"rogue"_s, u"IP:127.0.0.1,DNS:localhost"_s, &untrusted) &&
+        openssl({u"req"_s, u"-x509"_s, u"-newkey"_s, u"ec"_s, u"-pkeyopt"_s,
+                 u"ec_paramgen_curve:prime256v1"_s, u"-nodes"_s, u"-keyout"_s, u"self.key"_s, u"-out"_s,
+                 u"self.pem"_s, u"-days"_s, u"2"_s, u"-subj"_s, u"/CN=127.0.0.1"_s, u"-addext"_s,
                  u"subjectAltName=IP:127.0.0.1,DNS:localhost"_s}))
         load(u"self"_s, &selfSigned);
 }
@@ -51,8 +46,7 @@ bool TestCertificates::openssl(const QStringList& arguments)
     process.start(program, arguments);
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
         process.exitCode() != 0) {
-        m_error = u"openssl %1: %2"_s
-                      .arg(arguments.join(u' '), QString::fromLocal8Bit(process.readAll()));
+        m_error = u"openssl %1: %2"_s.arg(arguments.join(u' '), QString::fromLocal8Bit(process.readAll()));
         return false;
     }
     return true;
@@ -60,14 +54,11 @@ bool TestCertificates::openssl(const QStringList& arguments)
 
 bool TestCertificates::makeAuthority(const QString& name)
 {
-    return openssl({u"req"_s, u"-x509"_s, u"-newkey"_s,
-                    u"ec"_s, u"-pkeyopt"_s,
-                    u"ec_paramgen_curve:prime256v1"_s, u"-nodes"_s,
-                    u"-keyout"_s, name + u".key"_s, u"-out"_s,
-                    name + u".pem"_s, u"-days"_s, u"2"_s,
-                    u"-subj"_s, u"/CN=KOVA test authority "_s + name,
-                    u"-addext"_s, u"basicConstraints=critical,CA:TRUE"_s,
-                    u"-addext"_s, u"keyUsage=critical,keyCertSign,cRLSign"_s});
+    return openssl({u"req"_s, u"-x509"_s, u"-newkey"_s, u"ec"_s, u"-pkeyopt"_s,
+                    u"ec_paramgen_curve:prime256v1"_s, u"-nodes"_s, u"-keyout"_s, name + u".key"_s, u"-out"_s,
+                    name + u".pem"_s, u"-days"_s, u"2"_s, u"-subj"_s, u"/CN=KOVA test authority "_s + name,
+                    u"-addext"_s, u"basicConstraints=critical,CA:TRUE"_s, u"-addext"_s,
+                    u"keyUsage=critical,keyCertSign,cRLSign"_s});
 }
 
 bool TestCertificates::makeCertificate(const QString& name, const QString& authority, const QString& altNames,
@@ -80,19 +71,13 @@ bool TestCertificates::makeCertificate(const QString& name, const QString& autho
               "subjectAltName=" +
               altNames.toLatin1() + '\n');
     ext.close();
-    const QString serial =
-        u"0x%1"_s.arg(QRandomGenerator::global()->generate64(), 16, 16, QChar(u'0'));
-    if (!openssl({u"req"_s, u"-newkey"_s, u"ec"_s,
-                  u"-pkeyopt"_s, u"ec_paramgen_curve:prime256v1"_s,
-                  u"-nodes"_s, u"-keyout"_s, name + u".key"_s,
-                  u"-out"_s, name + u".csr"_s, u"-subj"_s,
+    const QString serial = u"0x%1"_s.arg(QRandomGenerator::global()->generate64(), 16, 16, QChar(u'0'));
+    if (!openssl({u"req"_s, u"-newkey"_s, u"ec"_s, u"-pkeyopt"_s, u"ec_paramgen_curve:prime256v1"_s,
+                  u"-nodes"_s, u"-keyout"_s, name + u".key"_s, u"-out"_s, name + u".csr"_s, u"-subj"_s,
                   u"/CN="_s + name}) ||
-        !openssl({u"x509"_s, u"-req"_s, u"-in"_s,
-                  name + u".csr"_s, u"-CA"_s, authority + u".pem"_s,
-                  u"-CAkey"_s, authority + u".key"_s, u"-set_serial"_s,
-                  serial, u"-days"_s, u"2"_s, u"-sha256"_s,
-                  u"-extfile"_s, name + u".ext"_s, u"-out"_s,
-                  name + u".pem"_s}))
+        !openssl({u"x509"_s, u"-req"_s, u"-in"_s, name + u".csr"_s, u"-CA"_s, authority + u".pem"_s,
+                  u"-CAkey"_s, authority + u".key"_s, u"-set_serial"_s, serial, u"-days"_s, u"2"_s,
+                  u"-sha256"_s, u"-extfile"_s, name + u".ext"_s, u"-out"_s, name + u".pem"_s}))
         return false;
     return load(name, identity);
 }
@@ -282,8 +267,7 @@ bool writeSignedProgram(const QString& path, const QString& version, const QByte
 
 QByteArray versionList(const QString& programName, const QString& version, const QString& date)
 {
-    return u"KOVA_POINTEUSE.exe 01/01/2027 3.0.0.1 x;\r\n%1 %2 %3 x;\r\n"_s
-        .arg(programName, date, version)
+    return u"KOVA_POINTEUSE.exe 01/01/2027 3.0.0.1 x;\r\n%1 %2 %3 x;\r\n"_s.arg(programName, date, version)
         .toUtf8();
 }
 

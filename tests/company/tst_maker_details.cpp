@@ -1,8 +1,8 @@
+#include "app/users/TF_User.h"
+#include "company/TF_IDENTITE.h"
+#include "data/TData1.h"
 #include "platform/RecordingPlatform.h"
 #include "tests/support/ScriptedPrompt.h"
-#include "data/TData1.h"
-#include "company/TF_IDENTITE.h"
-#include "app/users/TF_User.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QFormLayout>

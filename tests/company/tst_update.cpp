@@ -1,12 +1,12 @@
-#include "data/JobProgress.h"
-#include "platform/PosixPlatform.h"
-#include "data/ProgramFolder.h"
-#include "platform/RecordingPlatform.h"
-#include "data/Settings.h"
 #include "company/update/UpdateChecker.h"
-#include "tests/company/UpdateFixture.h"
 #include "company/update/UpdateInstaller.h"
 #include "company/update/VersionList.h"
+#include "data/JobProgress.h"
+#include "data/ProgramFolder.h"
+#include "data/Settings.h"
+#include "platform/PosixPlatform.h"
+#include "platform/RecordingPlatform.h"
+#include "tests/company/UpdateFixture.h"
 
 #include <QtTest>
 

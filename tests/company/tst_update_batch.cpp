@@ -1,5 +1,5 @@
-#include "tests/support/BatchRun.h"
 #include "tests/company/UpdateFixture.h"
+#include "tests/support/BatchRun.h"
 
 #include <QtTest>
 
@@ -172,16 +172,17 @@ void TestUpdateBatch::unverifiedServerIsAFailure_data()
     QTest::newRow("certificate from an unknown authority")
         << u"untrusted"_s << false << false << 7 << unknown << u"autorité non reconnue"_s;
     QTest::newRow("plain http") << u"http"_s << false << false << 7 << unknown << u"https:// est exigée"_s;
-    QTest::newRow("nothing listening") << u"closed"_s << false << false << 7 << unknown
-                                       << u"injoignable : connexion refusée"_s;
+    QTest::newRow("nothing listening")
+        << u"closed"_s << false << false << 7 << unknown << u"injoignable : connexion refusée"_s;
     QTest::newRow("--install: nothing to install, still a failure")
         << u"other-host"_s << false << true << 7 << unknown << u"nom d'hôte différent"_s;
     QTest::newRow("newer copy in Updates: both facts")
         << u"self-signed"_s << true << false << 7 << fromFolders << u"autorité non reconnue"_s;
     QTest::newRow("--install installs the copy in Updates, still a failure")
         << u"closed"_s << true << true << 7 << fromFolders << u"injoignable"_s;
-    QTest::newRow("verified server, up to date") << u"verified"_s << false << false << 0
-                                                 << u"Mise à jour : aucune, le programme est à jour"_s << QString();
+    QTest::newRow("verified server, up to date")
+        << u"verified"_s << false << false << 0 << u"Mise à jour : aucune, le programme est à jour"_s
+        << QString();
 }
 
 void TestUpdateBatch::unverifiedServerIsAFailure()

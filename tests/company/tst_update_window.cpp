@@ -1,10 +1,10 @@
-#include "data/ProgramFolder.h"
-#include "platform/RecordingPlatform.h"
-#include "tests/support/ScriptedPrompt.h"
-#include "data/TData1.h"
 #include "company/update/TF_Telecharger_Mise_a_Jour.h"
-#include "tests/company/UpdateFixture.h"
 #include "company/update/UpdateNotification.h"
+#include "data/ProgramFolder.h"
+#include "data/TData1.h"
+#include "platform/RecordingPlatform.h"
+#include "tests/company/UpdateFixture.h"
+#include "tests/support/ScriptedPrompt.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -94,8 +94,8 @@ RemoteTable::RemoteTable()
     db.setUserName(login.value(u"user"_s));
     db.setPassword(login.value(u"password"_s));
     if (!db.open()) {
-        m_error = u"MariaDB on %1:%2 refuses the writer: %3"_s.arg(login.value(u"host"_s), login.value(u"port"_s),
-                                                                   db.lastError().text());
+        m_error = u"MariaDB on %1:%2 refuses the writer: %3"_s.arg(
+            login.value(u"host"_s), login.value(u"port"_s), db.lastError().text());
         return;
     }
     m_valid = true;
@@ -116,8 +116,8 @@ QSqlDatabase RemoteTable::writer() const
     return QSqlDatabase::database(m_connectionName, false);
 }
 
-bool RemoteTable::addSite(const QString& name, const QString& user, const QString& password, const QVariant& ip,
-                          const QString& logiciel, const QDateTime& tempEntree)
+bool RemoteTable::addSite(const QString& name, const QString& user, const QString& password,
+                          const QVariant& ip, const QString& logiciel, const QDateTime& tempEntree)
 {
     QSqlQuery q(writer());
     q.prepare(u"INSERT INTO ip (name, user1, password, ip, port, Logiciel, temp_entree, Bloque)"
@@ -153,8 +153,8 @@ ConnecterFixture::ConnecterFixture()
     const QString storeFile = storeDir.filePath(u"Connection.Kova"_s);
     const QString password = database.settings().storePassword;
     QString why;
-    if (!ConnectionStore::createInitial(storeFile, password, &why) || !store.open(storeFile, password, &why)
-        || !store.addDatabase(u"FB"_s, database.file(), &why)) {
+    if (!ConnectionStore::createInitial(storeFile, password, &why) ||
+        !store.open(storeFile, password, &why) || !store.addDatabase(u"FB"_s, database.file(), &why)) {
         m_error = why;
         return;
     }

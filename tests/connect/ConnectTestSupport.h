@@ -1,10 +1,10 @@
 #pragma once
 
 #include "data/ConnectionStore.h"
-#include "platform/RecordingPlatform.h"
-#include "data/connect/RemoteAddressService.h"
-#include "tests/support/ScriptedPrompt.h"
 #include "data/TData1.h"
+#include "data/connect/RemoteAddressService.h"
+#include "platform/RecordingPlatform.h"
+#include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QDateTime>
@@ -19,7 +19,7 @@ namespace kova {
 
 using namespace Qt::StringLiterals;
 class TF_Connecter;
-}
+} // namespace kova
 
 namespace kova::test {
 

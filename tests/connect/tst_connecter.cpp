@@ -1,7 +1,7 @@
-#include "tests/connect/ConnectTestSupport.h"
 #include "data/connect/ConnecterWidgets.h"
 #include "data/connect/TF_Connecter.h"
 #include "data/connect/TF_Liste_Serveur.h"
+#include "tests/connect/ConnectTestSupport.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -443,7 +443,8 @@ void TestConnecter::internetPlaceFromTheRemoteService()
     // The site's server answers on 127.0.0.1, where the local Firebird listens on 3050.
     QVERIFY(table.addSite(u"Usine"_s, u"gerant"_s, u"s3cret!"_s, u"127.0.0.1"_s, u"KOVA ZEVIZEDEZ"_s,
                           QDateTime(QDate(2026, 3, 14), QTime(8, 30), Qt::UTC)));
-    QVERIFY(m_fx->store.setLan({u"127.0.0.9"_s, table.siteName(u"Usine"_s), u"gerant"_s, u"s3cret!"_s, {}}, nullptr));
+    QVERIFY(m_fx->store.setLan({u"127.0.0.9"_s, table.siteName(u"Usine"_s), u"gerant"_s, u"s3cret!"_s, {}},
+                               nullptr));
     m_dialog = std::make_unique<TF_Connecter>(*m_fx->data, m_fx->store); // reads the store anew
 
     QElapsedTimer clock;

@@ -1,7 +1,7 @@
-#include "tests/connect/ConnectTestSupport.h"
 #include "data/connect/ConnecterWidgets.h"
 #include "data/connect/TF_Connecter.h"
 #include "data/connect/TF_Liste_Serveur.h"
+#include "tests/connect/ConnectTestSupport.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,9 +1,9 @@
-#include "tests/connect/ConnectTestSupport.h"
-#include "admin/screens/DatabaseAdmin.h"
-#include "tests/support/RecordingSqlServer.h"
 #include "admin/SqlServerStatements.h"
 #include "admin/TData_Creation_Messages.h"
+#include "admin/screens/DatabaseAdmin.h"
 #include "data/connect/TF_Connecter.h"
+#include "tests/connect/ConnectTestSupport.h"
+#include "tests/support/RecordingSqlServer.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "data/connect/ConnectPorts.h"
-#include "tests/connect/ConnectTestSupport.h"
 #include "data/connect/ConnectionMotileThreading.h"
+#include "tests/connect/ConnectTestSupport.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -47,10 +47,12 @@ private slots:
 
 private:
     std::unique_ptr<TConnectionMotileThreading> scanner(Reports& r, const QString& lanHost, quint16 port,
-                                                        const QString& netHost = {}, HostLookupFunc lookup = {})
+                                                        const QString& netHost = {},
+                                                        HostLookupFunc lookup = {})
     {
         return std::make_unique<TConnectionMotileThreading>(lanHost, std::move(lookup), r.recorder(r.net),
-                                                            r.recorder(r.lan), r.recorder(r.pc), port, netHost);
+                                                            r.recorder(r.lan), r.recorder(r.pc), port,
+                                                            netHost);
     }
 };
 
@@ -139,8 +141,9 @@ void TestMotileThread::portZeroNeverEnables()
     Reports r;
     auto probes = scanner(r, u"127.0.0.2"_s, 0, u"127.0.0.2"_s);
     // Each probe has had several rounds.
-    QTRY_VERIFY_WITH_TIMEOUT(probes->thread(Place::PC)->rounds() >= 3 && probes->thread(Place::Lan)->rounds() >= 3
-                                 && probes->thread(Place::Net)->rounds() >= 3,
+    QTRY_VERIFY_WITH_TIMEOUT(probes->thread(Place::PC)->rounds() >= 3 &&
+                                 probes->thread(Place::Lan)->rounds() >= 3 &&
+                                 probes->thread(Place::Net)->rounds() >= 3,
                              10000);
     QVERIFY(r.pc.isEmpty() && r.lan.isEmpty() && r.net.isEmpty());
     for (const auto& listener : listeners)
@@ -210,7 +213,8 @@ void TestMotileThread::destroyingTheScannerReturnsAtOnce()
     };
     Reports r;
     auto probes = scanner(r, u"127.0.0.1"_s, listeners[0]->port(), {}, slowLookup);
-    QTRY_VERIFY_WITH_TIMEOUT(inLookup->load() && r.pc == QList<bool>{true} && r.lan == QList<bool>{true}, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(inLookup->load() && r.pc == QList<bool>{true} && r.lan == QList<bool>{true},
+                             10000);
 
     QElapsedTimer clock;
     clock.start();

@@ -1,6 +1,6 @@
-#include "tests/connect/ConnectTestSupport.h"
 #include "data/connect/ConnectionMotileThreading.h"
 #include "data/connect/RemoteAddressService.h"
+#include "tests/connect/ConnectTestSupport.h"
 
 #include <QElapsedTimer>
 #include <QSqlError>
@@ -58,7 +58,8 @@ void siteRows()
     QTest::newRow("other site name") << QVariant(ip) << u"Depot"_s << u"gerant"_s << u"s3cret!"_s << false;
     QTest::newRow("other user") << QVariant(ip) << u"Usine"_s << u"comptable"_s << u"s3cret!"_s << false;
     QTest::newRow("other password") << QVariant(ip) << u"Usine"_s << u"gerant"_s << u"secret"_s << false;
-    QTest::newRow("password in other case") << QVariant(ip) << u"Usine"_s << u"gerant"_s << u"S3CRET!"_s << false;
+    QTest::newRow("password in other case")
+        << QVariant(ip) << u"Usine"_s << u"gerant"_s << u"S3CRET!"_s << false;
     QTest::newRow("empty ip") << QVariant(u""_s) << u"Usine"_s << u"gerant"_s << u"s3cret!"_s << false;
     QTest::newRow("no ip") << QVariant(QMetaType(QMetaType::QString)) << u"Usine"_s << u"gerant"_s
                            << u"s3cret!"_s << false;
@@ -85,7 +86,8 @@ void TestRemoteAddress::findsOnlyTheMatchingSite()
     QVERIFY(m_table->addSite(u"Bureau"_s, u"gerant"_s, u"s3cret!"_s, u"127.0.0.6"_s));
 
     QString error;
-    const auto site = lookUpRemoteSite(m_table->readerLogin(), {m_table->siteName(name), user, password}, &error);
+    const auto site =
+        lookUpRemoteSite(m_table->readerLogin(), {m_table->siteName(name), user, password}, &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(site.has_value(), found);
     if (found) {
@@ -117,16 +119,17 @@ void TestRemoteAddress::internetPlaceFollowsTheRemoteRow()
 
     auto slot = std::make_shared<RemoteSiteSlot>();
     auto lookups = std::make_shared<std::atomic<int>>(0);
-    HostLookupFunc lookup = [lookups, real = remoteHostLookup(m_table->readerLogin(),
-                                                              {m_table->siteName(name), user, password}, slot)] {
-        ++*lookups;
-        return real();
-    };
+    HostLookupFunc lookup =
+        [lookups,
+         real = remoteHostLookup(m_table->readerLogin(), {m_table->siteName(name), user, password}, slot)] {
+            ++*lookups;
+            return real();
+        };
     QList<bool> net;
     QElapsedTimer clock;
     clock.start();
-    TConnectionMotileThreading probes({}, lookup, [&net](bool on) { net << on; }, [](bool) {}, [](bool) {},
-                                      server.port(), {});
+    TConnectionMotileThreading probes(
+        {}, lookup, [&net](bool on) { net << on; }, [](bool) {}, [](bool) {}, server.port(), {});
     if (found) {
         QTRY_COMPARE_WITH_TIMEOUT(net, QList<bool>{true}, 10000);
         qInfo("internet place on after %lld ms", static_cast<long long>(clock.elapsed()));

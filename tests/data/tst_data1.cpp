@@ -1,6 +1,6 @@
+#include "data/TData1.h"
 #include "platform/RecordingPlatform.h"
 #include "tests/support/ScriptedPrompt.h"
-#include "data/TData1.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QSignalSpy>
@@ -137,7 +137,8 @@ void TestData1::schemaUpdateAddsMissingColumnsOnce()
         QVERIFY(timing.contains(u"PRIX_H_B"_s));
         QCOMPARE(timing.count(u"PRIX_H_C"_s), 1);
         QCOMPARE(scalar(db, u"SELECT PRIX_H_C FROM TIMING WHERE NOM_TIMING = 'Matin'"_s).toDouble(), 321.5);
-        QCOMPARE(scalar(db, u"SELECT COUNT(*) FROM TIMING WHERE PRIX_H_C IS DISTINCT FROM PRIX_H"_s).toInt(), 0);
+        QCOMPARE(scalar(db, u"SELECT COUNT(*) FROM TIMING WHERE PRIX_H_C IS DISTINCT FROM PRIX_H"_s).toInt(),
+                 0);
         QCOMPARE(scalar(db, u"SELECT COUNT(*) FROM TIMING WHERE PRIX_H_B IS DISTINCT FROM 0"_s).toInt(), 0);
         const QStringList result = columnsOf(db, u"RESULT"_s);
         int present = 0;
@@ -178,13 +179,17 @@ void TestData1::sqlServerConnectionStringBracesEveryValue_data()
     QTest::addColumn<QString>("expected");
     const QString tail = u";TDS_Version=7.4;ClientCharset=UTF-8"_s;
     QTest::newRow("plain") << u"srv"_s << u"pw"_s
-                           << u"DRIVER={FreeTDS};SERVER={srv};PORT=1433;DATABASE={KOVA};UID={sa};PWD={pw}"_s + tail;
+                           << u"DRIVER={FreeTDS};SERVER={srv};PORT=1433;DATABASE={KOVA};UID={sa};PWD={pw}"_s +
+                                  tail;
     QTest::newRow("a keyword in a value") << u"srv;DATABASE=master"_s << u"a;UID=b"_s
                                           << u"DRIVER={FreeTDS};SERVER={srv;DATABASE=master};PORT=1433;"
-                                             "DATABASE={KOVA};UID={sa};PWD={a;UID=b}"_s + tail;
-    QTest::newRow("closing brace doubled") << u"srv"_s << u"x}y"_s
-                                           << u"DRIVER={FreeTDS};SERVER={srv};PORT=1433;DATABASE={KOVA};UID={sa};"
-                                              "PWD={x}}y}"_s + tail;
+                                             "DATABASE={KOVA};UID={sa};PWD={a;UID=b}"_s +
+                                                 tail;
+    QTest::newRow("closing brace doubled")
+        << u"srv"_s << u"x}y"_s
+        << u"DRIVER={FreeTDS};SERVER={srv};PORT=1433;DATABASE={KOVA};UID={sa};"
+           "PWD={x}}y}"_s +
+               tail;
 }
 
 void TestData1::sqlServerConnectionStringBracesEveryValue()
@@ -234,7 +239,7 @@ void TestData1::filterGoesBeforeTheQueryOrder()
     QFETCH(QVariantList, values);
     const auto how = SqlFilter::Clause(clause);
     const QString sql = how == SqlFilter::Clause::And ? u"SELECT X.* FROM T X WHERE X.C = 0\nORDER BY X.A"_s
-                                                       : u"SELECT X.* FROM T X\nORDER BY X.A"_s;
+                                                      : u"SELECT X.* FROM T X\nORDER BY X.A"_s;
     QCOMPARE(filter.appliedTo(sql, Dialect(dialect), u"X"_s, how), expected);
     QCOMPARE(filter.values(), values);
 }

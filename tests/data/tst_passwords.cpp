@@ -1,7 +1,7 @@
 #include "data/Passwords.h"
+#include "data/TData1.h"
 #include "platform/RecordingPlatform.h"
 #include "tests/support/ScriptedPrompt.h"
-#include "data/TData1.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QSqlQuery>
@@ -65,7 +65,8 @@ void TestPasswords::plainPasswordsLogInOnceThenAreHashed()
     QVERIFY(data.connectFirebird(u"127.0.0.1"_s, db.file(), nullptr));
     QSqlQuery q(data.C1());
     if (user != u"admin")
-        QVERIFY(q.exec(u"INSERT INTO UTILISATEUR (UTILISATEUR, PASS) VALUES ('%1', '%2')"_s.arg(user, plain)));
+        QVERIFY(
+            q.exec(u"INSERT INTO UTILISATEUR (UTILISATEUR, PASS) VALUES ('%1', '%2')"_s.arg(user, plain)));
     auto stored = [&] {
         QSqlQuery s(data.C1());
         s.exec(u"SELECT PASS FROM UTILISATEUR WHERE UTILISATEUR = '%1'"_s.arg(user));

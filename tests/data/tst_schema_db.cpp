@@ -1,6 +1,6 @@
+#include "data/TData1.h"
 #include "platform/RecordingPlatform.h"
 #include "tests/support/ScriptedPrompt.h"
-#include "data/TData1.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QSqlError>
@@ -76,11 +76,16 @@ void TestSchemaDb::holdsTheTablesWithTheirKeys()
     for (QString& t : tables)
         t = t.toUpper();
     tables.sort();
-    const QStringList expected{u"EFFECTIF"_s,  u"EFFECTIF_VACANCES"_s, u"GRID_EFFECTIF"_s, u"GRID_POINTAGE"_s,
-                               u"IDENTITE"_s,  u"JOURS_FERIES"_s,      u"POINTAGE"_s,      u"POINTAGE_HISTORIQUE"_s, u"POINTAGE_P"_s,
-                               u"POINTEUS"_s,  u"RESULT"_s,            u"TABLE_CHARGEMENT"_s, u"TACHE"_s,
-                               u"TIMING"_s,    u"TYPE_TIMING"_s,       u"TYPE_TIMING_LIG"_s, u"UTILISATEUR"_s,
-                               u"UTILISATEUR_TACHE"_s, u"VERROU"_s};
+    const QStringList expected{u"EFFECTIF"_s,      u"EFFECTIF_VACANCES"_s,
+                               u"GRID_EFFECTIF"_s, u"GRID_POINTAGE"_s,
+                               u"IDENTITE"_s,      u"JOURS_FERIES"_s,
+                               u"POINTAGE"_s,      u"POINTAGE_HISTORIQUE"_s,
+                               u"POINTAGE_P"_s,    u"POINTEUS"_s,
+                               u"RESULT"_s,        u"TABLE_CHARGEMENT"_s,
+                               u"TACHE"_s,         u"TIMING"_s,
+                               u"TYPE_TIMING"_s,   u"TYPE_TIMING_LIG"_s,
+                               u"UTILISATEUR"_s,   u"UTILISATEUR_TACHE"_s,
+                               u"VERROU"_s};
     QCOMPARE(tables, expected);
 
     QSqlQuery q(m_data->C1());
@@ -111,33 +116,39 @@ void TestSchemaDb::holdsTheInitialRows_data()
 {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("identite") << u"SELECT COUNT(*) || ' ' || MAX(MOIS_PEREM) || ' ' || MAX(ARCHIVE_DIRECTORY) FROM IDENTITE"_s
-                              << u"1 6 D:\\KOVA_POINTAGE\\ARCHIVE\\"_s;
+    QTest::newRow("identite")
+        << u"SELECT COUNT(*) || ' ' || MAX(MOIS_PEREM) || ' ' || MAX(ARCHIVE_DIRECTORY) FROM IDENTITE"_s
+        << u"1 6 D:\\KOVA_POINTAGE\\ARCHIVE\\"_s;
     QTest::newRow("tasks") << u"SELECT COUNT(*) FROM TACHE"_s << u"16"_s;
     QTest::newRow("admin rights")
         << u"SELECT COUNT(*) FROM UTILISATEUR_TACHE WHERE UTILISATEUR = 'admin' AND VALIDE = 1"_s << u"16"_s;
-    QTest::newRow("admin password") << u"SELECT '[' || COALESCE(PASS, 'NULL') || ']' FROM UTILISATEUR"_s << u"[]"_s;
-    QTest::newRow("schedules") << u"SELECT LIST(NOM_TIMING, ',') FROM (SELECT NOM_TIMING FROM TIMING ORDER BY 1)"_s
-                               << u"JOUR,Matin,Soire"_s;
+    QTest::newRow("admin password") << u"SELECT '[' || COALESCE(PASS, 'NULL') || ']' FROM UTILISATEUR"_s
+                                    << u"[]"_s;
+    QTest::newRow("schedules")
+        << u"SELECT LIST(NOM_TIMING, ',') FROM (SELECT NOM_TIMING FROM TIMING ORDER BY 1)"_s
+        << u"JOUR,Matin,Soire"_s;
     QTest::newRow("JOUR derived")
         << u"SELECT DEBUT_C || ' ' || FIN_C || ' ' || DEBUT_BREAK_TIME_C || ' ' || FIN_BREAK_TIME_C"
            " FROM TIMING WHERE NOM_TIMING = 'JOUR'"_s
         << u"1899-12-30 08:00:00.0000 1899-12-30 17:00:00.0000 1899-12-30 12:00:00.0000 1899-12-30 13:00:00.0000"_s;
-    QTest::newRow("JOUR rates") << u"SELECT PRIX_H || ' ' || PRIX_H_C || ' ' || PRIX_H_B FROM TIMING WHERE NOM_TIMING = 'JOUR'"_s
-                                << u"200.0000000000000 250.0000000000000 100.0000000000000"_s;
-    QTest::newRow("Soire") << u"SELECT MIN_DEBUT || ' ' || DEBUT || ' ' || FIN || ' ' || DUREE || ' ' || WEEKDAY1 || ' '"
-                              " || JOURS_FERIES_INCLU FROM TIMING WHERE NOM_TIMING = 'Soire'"_s
-                           << u"01:00:00.0000 13:00:00.0000 17:00:00.0000 04:00:00.0000 6,7 1"_s;
-    QTest::newRow("type lines")
-        << u"SELECT LIST(L, ';') FROM (SELECT TYPE_TIMING1 || '/' || NOM_TIMING || '/' || DEBUT || '/' || FIN AS L"
-           " FROM TYPE_TIMING_LIG ORDER BY 1)"_s
-        << u"JOUR/JOUR/2000-01-01/3000-01-01;Matin_Soire/Matin/2000-01-01/3000-01-01;"
-           "Matin_Soire/Soire/2000-01-01/3000-01-01"_s;
+    QTest::newRow("JOUR rates")
+        << u"SELECT PRIX_H || ' ' || PRIX_H_C || ' ' || PRIX_H_B FROM TIMING WHERE NOM_TIMING = 'JOUR'"_s
+        << u"200.0000000000000 250.0000000000000 100.0000000000000"_s;
+    QTest::newRow("Soire")
+        << u"SELECT MIN_DEBUT || ' ' || DEBUT || ' ' || FIN || ' ' || DUREE || ' ' || WEEKDAY1 || ' '"
+           " || JOURS_FERIES_INCLU FROM TIMING WHERE NOM_TIMING = 'Soire'"_s
+        << u"01:00:00.0000 13:00:00.0000 17:00:00.0000 04:00:00.0000 6,7 1"_s;
+    QTest::newRow("type lines") << u"SELECT LIST(L, ';') FROM (SELECT TYPE_TIMING1 || '/' || NOM_TIMING || "
+                                   u"'/' || DEBUT || '/' || FIN AS L"
+                                   " FROM TYPE_TIMING_LIG ORDER BY 1)"_s
+                                << u"JOUR/JOUR/2000-01-01/3000-01-01;Matin_Soire/Matin/2000-01-01/3000-01-01;"
+                                   "Matin_Soire/Soire/2000-01-01/3000-01-01"_s;
     QTest::newRow("grid staff")
         << u"SELECT MATRICULE || ETABLISSEMENT || DEPARTEMENT || N_POINTEUS || NOM || PRENOM || FONCTION1 FROM GRID_EFFECTIF"_s
         << u"42315611"_s;
-    QTest::newRow("grid punches") << u"SELECT MATRICULE || ' ' || DATE_TEMPS || ' ' || DATE1 || ' ' || TIME1 FROM GRID_POINTAGE"_s
-                                  << u"1 2 255 255"_s;
+    QTest::newRow("grid punches")
+        << u"SELECT MATRICULE || ' ' || DATE_TEMPS || ' ' || DATE1 || ' ' || TIME1 FROM GRID_POINTAGE"_s
+        << u"1 2 255 255"_s;
     QTest::newRow("loading list")
         << u"SELECT COUNT(*) || ' ' || MAX(CASE WHEN NUM = 7 THEN ATABLES || '|' || ACONDITIONS END) FROM TABLE_CHARGEMENT"_s
         << u"10 UTILISATEUR_TACHE| where utilisateur in ('Admin','admin')"_s;
@@ -155,16 +166,19 @@ void TestSchemaDb::cascadesRenamesAndDeletes_data()
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("check");
     QTest::addColumn<int>("expected");
-    QTest::newRow("rename schedule") << u"UPDATE TIMING SET NOM_TIMING = 'MATIN 2' WHERE NOM_TIMING = 'Matin'"_s
-                                     << u"SELECT COUNT(*) FROM TYPE_TIMING_LIG WHERE NOM_TIMING = 'MATIN 2'"_s << 1;
-    QTest::newRow("rename type") << u"UPDATE TYPE_TIMING SET TYPE_TIMING1 = 'MS' WHERE TYPE_TIMING1 = 'Matin_Soire'"_s
-                                 << u"SELECT COUNT(*) FROM TYPE_TIMING_LIG WHERE TYPE_TIMING1 = 'MS'"_s << 2;
+    QTest::newRow("rename schedule")
+        << u"UPDATE TIMING SET NOM_TIMING = 'MATIN 2' WHERE NOM_TIMING = 'Matin'"_s
+        << u"SELECT COUNT(*) FROM TYPE_TIMING_LIG WHERE NOM_TIMING = 'MATIN 2'"_s << 1;
+    QTest::newRow("rename type")
+        << u"UPDATE TYPE_TIMING SET TYPE_TIMING1 = 'MS' WHERE TYPE_TIMING1 = 'Matin_Soire'"_s
+        << u"SELECT COUNT(*) FROM TYPE_TIMING_LIG WHERE TYPE_TIMING1 = 'MS'"_s << 2;
     QTest::newRow("delete type") << u"DELETE FROM TYPE_TIMING WHERE TYPE_TIMING1 = 'Matin_Soire'"_s
                                  << u"SELECT COUNT(*) FROM TYPE_TIMING_LIG"_s << 1;
     QTest::newRow("delete schedule") << u"DELETE FROM TIMING WHERE NOM_TIMING = 'JOUR'"_s
                                      << u"SELECT COUNT(*) FROM TYPE_TIMING_LIG"_s << 2;
-    QTest::newRow("rename user") << u"UPDATE UTILISATEUR SET UTILISATEUR = 'root' WHERE UTILISATEUR = 'admin'"_s
-                                 << u"SELECT COUNT(*) FROM UTILISATEUR_TACHE WHERE UTILISATEUR = 'root'"_s << 16;
+    QTest::newRow("rename user")
+        << u"UPDATE UTILISATEUR SET UTILISATEUR = 'root' WHERE UTILISATEUR = 'admin'"_s
+        << u"SELECT COUNT(*) FROM UTILISATEUR_TACHE WHERE UTILISATEUR = 'root'"_s << 16;
     QTest::newRow("delete user") << u"DELETE FROM UTILISATEUR WHERE UTILISATEUR = 'admin'"_s
                                  << u"SELECT COUNT(*) FROM UTILISATEUR_TACHE"_s << 0;
     QTest::newRow("rename task") << u"UPDATE TACHE SET TACHE = 'B_STAFF' WHERE TACHE = 'B_Effectif'"_s
@@ -185,8 +199,10 @@ void TestSchemaDb::cascadesRenamesAndDeletes()
 
 void TestSchemaDb::deletingAScheduleKeepsItsResults()
 {
-    QVERIFY(exec(u"INSERT INTO POINTAGE_P (MATRICULE, NOM_TIMING, MOIS, JOUR) VALUES ('7', 'JOUR', '2025-03', '2025-03-07')"_s));
-    QVERIFY(exec(u"INSERT INTO RESULT (MATRICULE, MOIS, NOM_TIMING, J_01) VALUES ('7', '2025-03', 'JOUR', 'A')"_s));
+    QVERIFY(exec(
+        u"INSERT INTO POINTAGE_P (MATRICULE, NOM_TIMING, MOIS, JOUR) VALUES ('7', 'JOUR', '2025-03', '2025-03-07')"_s));
+    QVERIFY(exec(
+        u"INSERT INTO RESULT (MATRICULE, MOIS, NOM_TIMING, J_01) VALUES ('7', '2025-03', 'JOUR', 'A')"_s));
     QVERIFY(exec(u"DELETE FROM TIMING WHERE NOM_TIMING = 'JOUR'"_s));
     QCOMPARE(scalar(u"SELECT COUNT(*) FROM POINTAGE_P WHERE NOM_TIMING = 'JOUR'"_s).toInt(), 1);
     QCOMPARE(scalar(u"SELECT COUNT(*) FROM RESULT WHERE NOM_TIMING = 'JOUR'"_s).toInt(), 1);
@@ -194,13 +210,17 @@ void TestSchemaDb::deletingAScheduleKeepsItsResults()
 
 void TestSchemaDb::refusesASecondPunchAtTheSameInstant()
 {
-    QVERIFY(exec(u"INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES ('12', '2025-03-07 08:01:00', '')"_s));
+    QVERIFY(exec(
+        u"INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES ('12', '2025-03-07 08:01:00', '')"_s));
     QString error;
-    QVERIFY(!exec(u"INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES ('12', '2025-03-07 08:01:00', 'R')"_s,
-                  &error));
+    QVERIFY(!exec(
+        u"INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES ('12', '2025-03-07 08:01:00', 'R')"_s,
+        &error));
     QVERIFY2(error.contains(u"PK_POINTAGE"_s), qPrintable(error));
-    QVERIFY(exec(u"INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES ('12', '2025-03-07 08:01:01', 'R')"_s));
-    QVERIFY(exec(u"INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES ('13', '2025-03-07 08:01:00', '')"_s));
+    QVERIFY(exec(
+        u"INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES ('12', '2025-03-07 08:01:01', 'R')"_s));
+    QVERIFY(exec(
+        u"INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES ('13', '2025-03-07 08:01:00', '')"_s));
     QCOMPARE(scalar(u"SELECT COUNT(*) FROM POINTAGE"_s).toInt(), 3);
 }
 

@@ -92,7 +92,8 @@ void TestSettings::templatePointsNowhereOutsideThisMachine()
     const QString text = QString::fromUtf8(filledTemplate());
     QVERIFY(!text.isEmpty());
     // Every address or URL host is this machine or a reserved, unreachable name.
-    static const QRegularExpression hostLike(uR"((?:https?://)?\b([A-Za-z0-9.-]+\.[A-Za-z]{2,}|\d+\.\d+\.\d+\.\d+)\b)"_s);
+    static const QRegularExpression hostLike(
+        uR"((?:https?://)?\b([A-Za-z0-9.-]+\.[A-Za-z]{2,}|\d+\.\d+\.\d+\.\d+)\b)"_s);
     for (const QString& line : text.split(u'\n')) {
         if (line.trimmed().startsWith(u'#'))
             continue;

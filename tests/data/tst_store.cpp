@@ -2,8 +2,8 @@
 
 #include <QTemporaryDir>
 
-#include <sqlcipher/sqlite3.h>
 #include <QtTest>
+#include <sqlcipher/sqlite3.h>
 
 using namespace kova;
 using namespace Qt::StringLiterals;
@@ -80,7 +80,8 @@ void TestStore::refusesWhatIsNotOurStore()
     QString error;
     QFile::remove(path());
     if (kind == u"password" || kind == u"damaged") {
-        QVERIFY(ConnectionStore::createInitial(path(), kind == u"password" ? u"other"_s : u"right"_s, &error));
+        QVERIFY(
+            ConnectionStore::createInitial(path(), kind == u"password" ? u"other"_s : u"right"_s, &error));
         if (kind == u"damaged") {
             QFile file(path());
             QVERIFY(file.open(QIODevice::ReadWrite));

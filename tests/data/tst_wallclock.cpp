@@ -1,6 +1,6 @@
+#include "data/TData1.h"
 #include "platform/RecordingPlatform.h"
 #include "tests/support/ScriptedPrompt.h"
-#include "data/TData1.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QSqlError>
@@ -73,7 +73,7 @@ int main(int argc, char* argv[])
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "tst_wallclock.moc"// The driver says nothing when a statement is prepared on a closed connection.
+#include "tst_wallclock.moc" // The driver says nothing when a statement is prepared on a closed connection.
 void TestWallClock::closedConnectionGivesAReason()
 {
     {
@@ -85,5 +85,3 @@ void TestWallClock::closedConnectionGivesAReason()
     }
     QSqlDatabase::removeDatabase(u"closed"_s);
 }
-
-

@@ -3,9 +3,9 @@
 // What the device screen tests share: a fresh database and data module per test, the
 // register's rows, and the widgets found by name.
 
+#include "data/TData1.h"
 #include "platform/RecordingPlatform.h"
 #include "tests/support/ScriptedPrompt.h"
-#include "data/TData1.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QDir>
@@ -54,11 +54,11 @@ public:
     ScriptedPrompt& prompt() { return m_prompt; }
 
     bool addDevice(const QString& number, const QString& ip, const QVariant& port,
-                   const QString& protocole = u"ZkTeco"_s,
-                   const QString& modele = u"ZkTeco"_s)
+                   const QString& protocole = u"ZkTeco"_s, const QString& modele = u"ZkTeco"_s)
     {
         QSqlQuery q(m_data->C1());
-        if (!q.prepare(u"INSERT INTO POINTEUS (N_POINTEUS, IP, PORT, PROTOCOLE, MODELE) VALUES (?, ?, ?, ?, ?)"_s))
+        if (!q.prepare(
+                u"INSERT INTO POINTEUS (N_POINTEUS, IP, PORT, PROTOCOLE, MODELE) VALUES (?, ?, ?, ?, ?)"_s))
             return false;
         q.addBindValue(number);
         q.addBindValue(ip);

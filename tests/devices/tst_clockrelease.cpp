@@ -2,10 +2,10 @@
 // after each kind of fault, on the first connection when it is still usable or on a
 // fresh one, and the download's summary says whether the clock could be re-enabled.
 
-#include "tests/support/AttendanceFixture.h"
-#include "tests/support/BatchRun.h"
 #include "attendance/PunchDownload.h"
 #include "devices/TimeClockDevice.h"
+#include "tests/support/AttendanceFixture.h"
+#include "tests/support/BatchRun.h"
 #include "tools/zk-simulator/ZkSimulatorThread.h"
 
 #include <QElapsedTimer>

@@ -1,11 +1,11 @@
 // kova-batch clocks and kova-batch scan against simulated clocks on 127.0.0.17x and a
 // fresh database; the scan also as an ordinary user, who may not send ICMP.
 
+#include "data/Settings.h"
+#include "data/TData1.h"
 #include "devices/DeviceScan.h"
 #include "platform/RecordingPlatform.h"
 #include "tests/support/ScriptedPrompt.h"
-#include "data/Settings.h"
-#include "data/TData1.h"
 #include "tests/support/TestDatabase.h"
 #include "tools/zk-simulator/ZkSimulatorThread.h"
 

@@ -1,8 +1,8 @@
 // The clocks' code page and key from the settings ([devices] encoding and comm_key),
 // and names in Windows-1256 read from and written to a simulated clock on 127.0.0.163.
 
-#include "devices/DeviceSettings.h"
 #include "data/Settings.h"
+#include "devices/DeviceSettings.h"
 #include "devices/TimeClockDevice.h"
 #include "tools/zk-simulator/ZkSimulatorThread.h"
 

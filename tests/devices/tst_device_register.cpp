@@ -1,12 +1,12 @@
 // The device register F_POINTEUS on the real database: its editor, the double
 // confirmation of a delete, and the scan of a loopback range with a simulated clock.
-#include "tests/devices/DeviceScreenFixture.h"
-#include "devices/screens/DeviceScreens.h"
-#include "ui/list/ListScreen.h"
-#include "tests/support/ModalDriver.h"
-#include "devices/screens/TF_POINTEUS.h"
 #include "devices/U_ZkTeco.h"
+#include "devices/screens/DeviceScreens.h"
+#include "devices/screens/TF_POINTEUS.h"
+#include "tests/devices/DeviceScreenFixture.h"
+#include "tests/support/ModalDriver.h"
 #include "tools/zk-simulator/ZkSimulatorThread.h"
+#include "ui/list/ListScreen.h"
 
 #include <QAbstractItemModel>
 #include <QHeaderView>
@@ -146,11 +146,13 @@ void TestDeviceRegister::editorSavesOrSaysWhy_data()
     QTest::addColumn<QString>("shown"); // what a refused save says; the editor then stays open
     const QString kept = u"01 127.0.0.5 4370 ZkTeco ZkTeco"_s;
     QTest::newRow("new device") << QStringList{u"07"_s, u"127.0.0.7"_s, u"5005"_s, u"ZkTeco"_s, u"K40"_s}
-                                << u"OK"_s << QStringList{kept, u"07 127.0.0.7 5005 ZkTeco K40"_s} << QString();
+                                << u"OK"_s << QStringList{kept, u"07 127.0.0.7 5005 ZkTeco K40"_s}
+                                << QString();
     QTest::newRow("no port") << QStringList{u"08"_s, u"127.0.0.8"_s, QString(), u"zk"_s, QString()} << u"OK"_s
                              << QStringList{kept} << u"message: Le champ « PORT » est obligatoire."_s;
-    QTest::newRow("letters are no port") << QStringList{u"09"_s, u"127.0.0.9"_s, u"ab12"_s, u"zk"_s, u"X"_s}
-                                         << u"OK"_s << QStringList{kept, u"09 127.0.0.9 12 zk X"_s} << QString();
+    QTest::newRow("letters are no port")
+        << QStringList{u"09"_s, u"127.0.0.9"_s, u"ab12"_s, u"zk"_s, u"X"_s} << u"OK"_s
+        << QStringList{kept, u"09 127.0.0.9 12 zk X"_s} << QString();
     QTest::newRow("number in use") << QStringList{u"01"_s, u"127.0.0.99"_s, u"1"_s, u"ZkTeco"_s, u"Y"_s}
                                    << u"OK"_s << QStringList{kept} << u"message: « 01 » existe déjà."_s;
     QTest::newRow("no number") << QStringList{QString(), u"127.0.0.99"_s, u"1"_s, u"ZkTeco"_s, u"Y"_s}
@@ -184,9 +186,8 @@ void TestDeviceRegister::newClockStartsWithTheScanProtocol_data()
     QTest::addColumn<QString>("shown");      // PROTOCOLE as the editor opens
     QTest::addColumn<QStringList>("stored"); // after OK with only number, IP and port typed
     const QString old = u"01 127.0.0.5 4370 - -"_s;
-    QTest::newRow("added: the scan's protocol")
-        << u"B_Ajoutter_POINTEUS"_s << U_ZkTeco::zkProtocole()
-        << QStringList{old, u"07 127.0.0.7 4370 ZkTeco -"_s};
+    QTest::newRow("added: the scan's protocol") << u"B_Ajoutter_POINTEUS"_s << U_ZkTeco::zkProtocole()
+                                                << QStringList{old, u"07 127.0.0.7 4370 ZkTeco -"_s};
     QTest::newRow("modified: the stored protocol, even empty")
         << u"B_Modifier_POINTEUS"_s << QString() << QStringList{u"07 127.0.0.7 4370 - -"_s};
 }
@@ -278,8 +279,9 @@ void TestDeviceRegister::deleteNeedsTwoYes()
     QTest::mouseClick(child<QToolButton>(screen.get(), u"B_Suppriner_POINTEUS"_s), Qt::LeftButton);
     // The question says that the staff member naming the clock keeps its number.
     QCOMPARE(m_fixture.prompt().shown,
-             QStringList(questions, u"confirm: Confirmez la Suppression ?  02\n\n1 employé(s) gardent le numéro de"
-                                    " cette pointeuse, qui ne sera plus enregistrée."_s));
+             QStringList(questions,
+                         u"confirm: Confirmez la Suppression ?  02\n\n1 employé(s) gardent le numéro de"
+                         " cette pointeuse, qui ne sera plus enregistrée."_s));
     QCOMPARE(m_fixture.prompt().unscripted, 0);
     QCOMPARE(m_fixture.devices(), left);
     QCOMPARE(gridNumbers(screen->devices()).size(), left.size());

@@ -2,10 +2,10 @@
 // numbering, addresses already registered, progress and cancel, and the real probe of
 // a simulated clock on 127.0.0.164.
 
+#include "data/TData1.h"
 #include "devices/DeviceScan.h"
 #include "platform/RecordingPlatform.h"
 #include "tests/support/ScriptedPrompt.h"
-#include "data/TData1.h"
 #include "tests/support/TestDatabase.h"
 #include "tools/zk-simulator/ZkSimulatorThread.h"
 

@@ -1,13 +1,13 @@
 // The connection status dialog F_Zevizedez_Connecté against simulated clocks on
 // loopback: state, reason, clock time and drift, the key from the settings, setting the
 // clocks' time, its opening from the register, and the pictures of both windows.
-#include "tests/devices/DeviceScreenFixture.h"
 #include "devices/screens/DeviceScreens.h"
-#include "ui/list/ListScreen.h"
-#include "tests/support/ModalDriver.h"
 #include "devices/screens/TF_POINTEUS.h"
 #include "devices/screens/TF_Zevizedez_Connecte.h"
+#include "tests/devices/DeviceScreenFixture.h"
+#include "tests/support/ModalDriver.h"
 #include "tools/zk-simulator/ZkSimulatorThread.h"
+#include "ui/list/ListScreen.h"
 
 #include <QAbstractItemModelTester>
 #include <QFont>
@@ -139,7 +139,8 @@ void TestDeviceStatus::listsEveryDeviceWithItsState()
 
     TF_Zevizedez_Connecte status(m_fixture.data());
     quick(status);
-    QAbstractItemModelTester tester(status.grid()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester tester(status.grid()->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
     QSignalSpy rebuilt(&status, &TF_Zevizedez_Connecte::rebuilt);
     status.show();
     QVERIFY(rebuilt.wait(10000));

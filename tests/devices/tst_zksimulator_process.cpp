@@ -1,8 +1,8 @@
 // The kova-zk-simulator program itself: its files, its command line and its key, with
 // TimeClockDevice as the client over 127.0.0.3.
 
-#include "tools/zk-simulator/SimulatorData.h"
 #include "devices/TimeClockDevice.h"
+#include "tools/zk-simulator/SimulatorData.h"
 
 #include <QProcess>
 #include <QRegularExpression>

@@ -1,8 +1,8 @@
+#include "data/TData1.h"
+#include "devices/U_ZkTeco.h"
 #include "platform/RecordingPlatform.h"
 #include "tests/support/ScriptedPrompt.h"
-#include "data/TData1.h"
 #include "tests/support/TestDatabase.h"
-#include "devices/U_ZkTeco.h"
 #include "tools/zk-simulator/ZkSimulatorThread.h"
 
 #include <QSqlQuery>
@@ -41,7 +41,8 @@ private slots:
     void deleteRemovesFromThatDeviceOnly();
 
 private:
-    void addDevice(const QString& number, const QString& ip, const QVariant& port, const QString& protocole = u"ZkTeco"_s);
+    void addDevice(const QString& number, const QString& ip, const QVariant& port,
+                   const QString& protocole = u"ZkTeco"_s);
     void sql(const QString& text);
     int count(const QString& text);
     TimeClockOptions quick() const;
@@ -87,10 +88,12 @@ int TestZkTeco::count(const QString& text)
     return q.exec(text) && q.next() ? q.value(0).toInt() : -1;
 }
 
-void TestZkTeco::addDevice(const QString& number, const QString& ip, const QVariant& port, const QString& protocole)
+void TestZkTeco::addDevice(const QString& number, const QString& ip, const QVariant& port,
+                           const QString& protocole)
 {
     QSqlQuery q(m_data->C1());
-    QVERIFY(q.prepare(u"INSERT INTO POINTEUS (N_POINTEUS, IP, PORT, PROTOCOLE, MODELE) VALUES (?, ?, ?, ?, 'ZkTeco')"_s));
+    QVERIFY(q.prepare(
+        u"INSERT INTO POINTEUS (N_POINTEUS, IP, PORT, PROTOCOLE, MODELE) VALUES (?, ?, ?, ?, 'ZkTeco')"_s));
     q.addBindValue(number);
     q.addBindValue(ip.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(ip));
     q.addBindValue(port);
@@ -179,10 +182,11 @@ void TestZkTeco::staffLoadsOnceAndWritesTheRegisterNames()
     QCOMPARE(devices.LoadStaffFromDevice(u"01"_s).added, 1);
     QCOMPARE(devices.LoadStaffFromDevice(u"01"_s).added, 0);
     QSqlQuery q(m_data->C1());
-    QVERIFY(q.exec(u"SELECT NOM, PRENOM, N_POINTEUS, TYPE_TIMING1, BLOQUE FROM EFFECTIF WHERE MATRICULE = '200'"_s));
+    QVERIFY(q.exec(
+        u"SELECT NOM, PRENOM, N_POINTEUS, TYPE_TIMING1, BLOQUE FROM EFFECTIF WHERE MATRICULE = '200'"_s));
     QVERIFY(q.next());
-    QCOMPARE(QStringList({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                          q.value(4).toString()}),
+    QCOMPARE(QStringList({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                          q.value(3).toString(), q.value(4).toString()}),
              (QStringList{u"Nouveau Venu"_s, QString(), u"01"_s, u"Matin_Soire"_s, u"0"_s}));
     QCOMPARE(count(u"SELECT COUNT(*) FROM EFFECTIF WHERE MATRICULE = '100' AND NOM = ' BENALI '"_s), 1);
 

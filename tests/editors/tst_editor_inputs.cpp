@@ -1,17 +1,17 @@
 // The mistakes users make in the list editors of the real screens: what stays in the
 // editor, what message shows, what reaches the database (nothing), and what a delete
 // question says about the rows it changes elsewhere.
-#include "ui/DateField.h"
-#include "ui/list/ListScreen.h"
-#include "tests/support/ModalDriver.h"
+#include "app/users/TF_Utilisateur.h"
+#include "devices/screens/TF_POINTEUS.h"
+#include "schedules/TF_JOURS_FERIES.h"
+#include "schedules/TF_TIMING.h"
+#include "schedules/TF_TYPE_TIMING.h"
 #include "staff/TF_CONGE.h"
 #include "staff/TF_EFFECTIF.h"
-#include "schedules/TF_JOURS_FERIES.h"
-#include "devices/screens/TF_POINTEUS.h"
-#include "schedules/TF_TYPE_TIMING.h"
-#include "schedules/TF_TIMING.h"
-#include "app/users/TF_Utilisateur.h"
+#include "tests/support/ModalDriver.h"
 #include "tests/support/UsersFixture.h"
+#include "ui/DateField.h"
+#include "ui/list/ListScreen.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -102,14 +102,19 @@ void TestEditorInputs::init()
     QString error;
     QVERIFY2(m_fixture.reset(&error), qPrintable(error));
     for (const char* sql :
-         {"DELETE FROM EFFECTIF_VACANCES", "DELETE FROM EFFECTIF", "DELETE FROM POINTEUS", "DELETE FROM JOURS_FERIES",
-          "DELETE FROM TYPE_TIMING_LIG WHERE TYPE_TIMING1 = 'Nuit'", "DELETE FROM TYPE_TIMING WHERE TYPE_TIMING1 = 'Nuit'",
+         {"DELETE FROM EFFECTIF_VACANCES", "DELETE FROM EFFECTIF", "DELETE FROM POINTEUS",
+          "DELETE FROM JOURS_FERIES", "DELETE FROM TYPE_TIMING_LIG WHERE TYPE_TIMING1 = 'Nuit'",
+          "DELETE FROM TYPE_TIMING WHERE TYPE_TIMING1 = 'Nuit'",
           "INSERT INTO TYPE_TIMING (TYPE_TIMING1) VALUES ('Nuit')",
-          "INSERT INTO TYPE_TIMING_LIG (TYPE_TIMING1, NOM_TIMING, DEBUT, FIN) VALUES ('Nuit', 'Matin', '2026-01-01', NULL)",
-          "INSERT INTO EFFECTIF (MATRICULE, NOM, TYPE_TIMING1, N_POINTEUS, BLOQUE) VALUES ('1200', 'BENALI', 'Nuit', '01', 0)",
-          "INSERT INTO EFFECTIF (MATRICULE, NOM, TYPE_TIMING1, N_POINTEUS, BLOQUE) VALUES ('1201', 'SAIDI', 'Nuit', '01', 0)",
+          "INSERT INTO TYPE_TIMING_LIG (TYPE_TIMING1, NOM_TIMING, DEBUT, FIN) VALUES ('Nuit', 'Matin', "
+          "'2026-01-01', NULL)",
+          "INSERT INTO EFFECTIF (MATRICULE, NOM, TYPE_TIMING1, N_POINTEUS, BLOQUE) VALUES ('1200', 'BENALI', "
+          "'Nuit', '01', 0)",
+          "INSERT INTO EFFECTIF (MATRICULE, NOM, TYPE_TIMING1, N_POINTEUS, BLOQUE) VALUES ('1201', 'SAIDI', "
+          "'Nuit', '01', 0)",
           "INSERT INTO EFFECTIF_VACANCES (MATRICULE, DEBUT, FIN) VALUES ('1200', '2026-08-01', '2026-08-15')",
-          "INSERT INTO POINTEUS (N_POINTEUS, IP, PORT, PROTOCOLE, MODELE) VALUES ('01', '127.0.0.9', 4370, 'ZkTeco',"
+          "INSERT INTO POINTEUS (N_POINTEUS, IP, PORT, PROTOCOLE, MODELE) VALUES ('01', '127.0.0.9', 4370, "
+          "'ZkTeco',"
           " 'ZkTeco')",
           "INSERT INTO JOURS_FERIES (DATES, FETES) VALUES ('2026-11-01', 'Révolution')"})
         QVERIFY2(m_fixture.exec(QString::fromUtf8(sql)), sql);
@@ -182,14 +187,15 @@ void TestEditorInputs::refusedSaveKeepsWhatWasTyped_data()
         << u"message: « abc » : le MATRICULE ne prend que des chiffres."_s << u"EFFECTIF"_s;
     QTest::newRow("staff: no name") << u"staff"_s << u"add"_s << QStringList{u"MATRICULE=1300"_s}
                                     << obligatory.arg(u"NOM") << u"EFFECTIF"_s;
-    QTest::newRow("staff: blank name") << u"staff"_s << u"add"_s << QStringList{u"MATRICULE=1300"_s, u"NOM=   "_s}
-                                       << obligatory.arg(u"NOM") << u"EFFECTIF"_s;
+    QTest::newRow("staff: blank name")
+        << u"staff"_s << u"add"_s << QStringList{u"MATRICULE=1300"_s, u"NOM=   "_s} << obligatory.arg(u"NOM")
+        << u"EFFECTIF"_s;
     QTest::newRow("staff: number that exists")
         << u"staff"_s << u"add"_s << QStringList{u"MATRICULE=1200"_s, u"NOM=Haddad"_s}
         << u"message: « 1200 » existe déjà."_s << u"EFFECTIF"_s;
     QTest::newRow("staff: renamed onto another")
-        << u"staff"_s << u"modify"_s << QStringList{u"MATRICULE=1201"_s} << u"message: « 1201 » existe déjà."_s
-        << u"EFFECTIF"_s;
+        << u"staff"_s << u"modify"_s << QStringList{u"MATRICULE=1201"_s}
+        << u"message: « 1201 » existe déjà."_s << u"EFFECTIF"_s;
     QTest::newRow("leave: ends before it starts")
         << u"leave"_s << u"add"_s << QStringList{u"DEBUT=15/12/2026"_s, u"FIN=10/12/2026"_s}
         << u"message: La date de fin (10/12/2026) est avant la date de début (15/12/2026)."_s
@@ -202,14 +208,16 @@ void TestEditorInputs::refusedSaveKeepsWhatWasTyped_data()
     QTest::newRow("device: a word as number")
         << u"device"_s << u"add"_s << QStringList{u"N_POINTEUS=un"_s, u"IP=127.0.0.5"_s, u"PORT=4370"_s}
         << u"message: « un » : le numéro de pointeuse ne prend que des chiffres."_s << u"POINTEUS"_s;
-    QTest::newRow("device: no port") << u"device"_s << u"add"_s << QStringList{u"N_POINTEUS=02"_s, u"IP=127.0.0.5"_s}
+    QTest::newRow("device: no port") << u"device"_s << u"add"_s
+                                     << QStringList{u"N_POINTEUS=02"_s, u"IP=127.0.0.5"_s}
                                      << obligatory.arg(u"PORT") << u"POINTEUS"_s;
     QTest::newRow("device: letters typed as port")
         << u"device"_s << u"add"_s << QStringList{u"N_POINTEUS=02"_s, u"IP=127.0.0.5"_s, u"PORT=abc"_s}
         << obligatory.arg(u"PORT") << u"POINTEUS"_s;
     QTest::newRow("device: port out of range")
         << u"device"_s << u"add"_s << QStringList{u"N_POINTEUS=02"_s, u"IP=127.0.0.5"_s, u"PORT=70000"_s}
-        << u"message: Le port doit être un nombre de 1 à 65535 (4370 pour une pointeuse ZK)."_s << u"POINTEUS"_s;
+        << u"message: Le port doit être un nombre de 1 à 65535 (4370 pour une pointeuse ZK)."_s
+        << u"POINTEUS"_s;
     QTest::newRow("device: not an address")
         << u"device"_s << u"add"_s << QStringList{u"N_POINTEUS=02"_s, u"IP=192.168.1"_s, u"PORT=4370"_s}
         << u"message: « 192.168.1 » n'est pas une adresse IP (quatre nombres de 0 à 255 séparés par des points)."_s
@@ -217,12 +225,14 @@ void TestEditorInputs::refusedSaveKeepsWhatWasTyped_data()
     QTest::newRow("device: number that exists")
         << u"device"_s << u"add"_s << QStringList{u"N_POINTEUS=01"_s, u"IP=127.0.0.5"_s, u"PORT=4370"_s}
         << u"message: « 01 » existe déjà."_s << u"POINTEUS"_s;
-    QTest::newRow("type: the built-in one") << u"type"_s << u"add"_s << QStringList{u"TYPE_TIMING1=Matin_Soire"_s}
-                                            << u"message: Le type « Matin_Soire » appartient au programme : il ne peut"
-                                               " être ni créé ni donné à un autre type."_s
-                                            << u"TYPE_TIMING"_s;
+    QTest::newRow("type: the built-in one")
+        << u"type"_s << u"add"_s << QStringList{u"TYPE_TIMING1=Matin_Soire"_s}
+        << u"message: Le type « Matin_Soire » appartient au programme : il ne peut"
+           " être ni créé ni donné à un autre type."_s
+        << u"TYPE_TIMING"_s;
     QTest::newRow("line: ends before it starts")
-        << u"line"_s << u"add"_s << QStringList{u"NOM_TIMING=Soire"_s, u"DEBUT=10/12/2026"_s, u"FIN=01/12/2026"_s}
+        << u"line"_s << u"add"_s
+        << QStringList{u"NOM_TIMING=Soire"_s, u"DEBUT=10/12/2026"_s, u"FIN=01/12/2026"_s}
         << u"message: La date de fin (01/12/2026) est avant la date de début (10/12/2026)."_s
         << u"TYPE_TIMING_LIG"_s;
     QTest::newRow("line: no schedule") << u"line"_s << u"add"_s << QStringList{u"DEBUT=10/12/2026"_s}
@@ -237,9 +247,9 @@ void TestEditorInputs::refusedSaveKeepsWhatWasTyped_data()
         << u"message: « 01/11/2026 » existe déjà."_s << u"JOURS_FERIES"_s;
     QTest::newRow("user: no name") << u"user"_s << u"add"_s << QStringList{u"PASS=secret-1"_s}
                                    << obligatory.arg(u"Utilisateur") << u"UTILISATEUR"_s;
-    QTest::newRow("user: a name that exists") << u"user"_s << u"add"_s
-                                              << QStringList{u"UTILISATEUR=admin"_s, u"PASS=secret-1"_s}
-                                              << u"message: « admin » existe déjà."_s << u"UTILISATEUR"_s;
+    QTest::newRow("user: a name that exists")
+        << u"user"_s << u"add"_s << QStringList{u"UTILISATEUR=admin"_s, u"PASS=secret-1"_s}
+        << u"message: « admin » existe déjà."_s << u"UTILISATEUR"_s;
 }
 
 void TestEditorInputs::refusedSaveKeepsWhatWasTyped()
@@ -335,16 +345,17 @@ void TestEditorInputs::deleteQuestionCountsTheRowsItChanges_data()
     QTest::addColumn<QString>("question");
     QTest::newRow("a schedule that types work")
         << u"timing"_s << u"JOUR"_s
-        << u"confirm: Confirmez la Suppression ?  JOUR\n\n2 ligne(s) de types de timing qui nomment cet horaire"
+        << u"confirm: Confirmez la Suppression ?  JOUR\n\n2 ligne(s) de types de timing qui nomment cet "
+           u"horaire"
            " seront supprimée(s).\n2 employé(s) ne travailleront plus cet horaire."_s;
     QTest::newRow("a type with lines and staff")
         << u"type"_s << u"Nuit"_s
         << u"confirm: Confirmez la Suppression ?  Nuit\n\n1 ligne(s) de ce type seront supprimée(s).\n"
            "2 employé(s) de ce type n'auront plus d'horaire."_s;
-    QTest::newRow("a clock that staff name")
-        << u"device"_s << u"01"_s
-        << u"confirm: Confirmez la Suppression ?  01\n\n2 employé(s) gardent le numéro de cette pointeuse, qui ne "
-           "sera plus enregistrée."_s;
+    QTest::newRow("a clock that staff name") << u"device"_s << u"01"_s
+                                             << u"confirm: Confirmez la Suppression ?  01\n\n2 employé(s) "
+                                                u"gardent le numéro de cette pointeuse, qui ne "
+                                                "sera plus enregistrée."_s;
 }
 
 void TestEditorInputs::deleteQuestionCountsTheRowsItChanges()
@@ -353,8 +364,9 @@ void TestEditorInputs::deleteQuestionCountsTheRowsItChanges()
     QFETCH(QString, key);
     QFETCH(QString, question);
     if (screen == u"timing")
-        QVERIFY(m_fixture.exec(u"INSERT INTO TYPE_TIMING_LIG (TYPE_TIMING1, NOM_TIMING, DEBUT) VALUES ('Nuit', 'JOUR',"
-                               " '2026-02-01')"_s));
+        QVERIFY(m_fixture.exec(
+            u"INSERT INTO TYPE_TIMING_LIG (TYPE_TIMING1, NOM_TIMING, DEBUT) VALUES ('Nuit', 'JOUR',"
+            " '2026-02-01')"_s));
     OpenScreen s = open(screen);
     QVERIFY(s.list);
     QVERIFY(s.list->selectKeyValues({key}));

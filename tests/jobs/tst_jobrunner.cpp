@@ -1,10 +1,10 @@
+#include "data/TData1.h"
+#include "platform/RecordingPlatform.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "tests/support/TestDatabase.h"
 #include "ui/jobs/JobRunner.h"
 #include "ui/jobs/JobSummary.h"
 #include "ui/jobs/JobWindow.h"
-#include "platform/RecordingPlatform.h"
-#include "tests/support/ScriptedPrompt.h"
-#include "data/TData1.h"
-#include "tests/support/TestDatabase.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -75,14 +75,17 @@ void TestJobRunner::runsOnWorkerWithItsOwnConnection()
     int users = -1;
     bool open = false;
     QString error;
-    const bool ran = m_data->runJob(u"Essai"_s, [&](const DbRef& db, JobProgress&) {
-        worker = QThread::currentThread();
-        connection = db.db.connectionName();
-        open = db.db.isOpen();
-        QSqlQuery q(db.db);
-        if (q.exec(u"SELECT COUNT(*) FROM UTILISATEUR"_s) && q.next())
-            users = q.value(0).toInt();
-    }, &error);
+    const bool ran = m_data->runJob(
+        u"Essai"_s,
+        [&](const DbRef& db, JobProgress&) {
+            worker = QThread::currentThread();
+            connection = db.db.connectionName();
+            open = db.db.isOpen();
+            QSqlQuery q(db.db);
+            if (q.exec(u"SELECT COUNT(*) FROM UTILISATEUR"_s) && q.next())
+                users = q.value(0).toInt();
+        },
+        &error);
     QVERIFY2(ran, qPrintable(error));
     QVERIFY(worker);
     QVERIFY(worker != QThread::currentThread());
@@ -101,8 +104,8 @@ void TestJobRunner::refusesASecondJobWhileOneRuns()
     bool busyDuring = false;
     connect(m_runner.get(), &JobRunner::started, this, [&] {
         busyDuring = m_runner->isBusy();
-        secondStarted = m_data->runJob(u"Deuxième"_s, [&](const DbRef&, JobProgress&) { secondRan = true; },
-                                       &secondError);
+        secondStarted = m_data->runJob(
+            u"Deuxième"_s, [&](const DbRef&, JobProgress&) { secondRan = true; }, &secondError);
     });
     QSemaphore release;
     bool firstRan = false;
@@ -183,7 +186,8 @@ void TestJobRunner::reportsAConnectionThatCannotOpen()
     QVERIFY(!other.connectFirebird(u"127.0.0.1"_s, m_db->folder() + u"/absente.fdb"_s, nullptr));
     bool ran = false;
     QString error;
-    QVERIFY(!other.runJob(u"Calcul"_s, [&](const DbRef&, JobProgress&) { ran = true; }, &error));
+    QVERIFY(!other.runJob(
+        u"Calcul"_s, [&](const DbRef&, JobProgress&) { ran = true; }, &error));
     QVERIFY(!ran);
     QVERIFY2(error.startsWith(u"Connexion à la base impossible pour « Calcul »"_s), qPrintable(error));
     QVERIFY(!m_runner->isBusy());
@@ -192,8 +196,9 @@ void TestJobRunner::reportsAConnectionThatCannotOpen()
 void TestJobRunner::reportsWhatTheWorkThrows()
 {
     QString error;
-    QVERIFY(!m_data->runJob(u"Import"_s, [](const DbRef&, JobProgress&) { throw std::runtime_error("fichier tronqué"); },
-                            &error));
+    QVERIFY(!m_data->runJob(
+        u"Import"_s, [](const DbRef&, JobProgress&) { throw std::runtime_error("fichier tronqué"); },
+        &error));
     QCOMPARE(error, u"« Import » interrompu : fichier tronqué"_s);
     QVERIFY(!m_runner->isBusy());
 }

@@ -83,11 +83,12 @@ void TestCoreDumps::crashWritesNoCore_data()
     QTest::addColumn<bool>("guarded");
     const QString build = qEnvironmentVariable("KOVA_BUILD_DIR");
     QTest::newRow("kova-batch") << build + u"/cli/kova-batch"_s
-                                << QStringList{u"update"_s, u"--check"_s, u"--settings"_s, u"@FIFO@"_s} << false
-                                << true;
+                                << QStringList{u"update"_s, u"--check"_s, u"--settings"_s, u"@FIFO@"_s}
+                                << false << true;
     QTest::newRow("KOVA_ZEVIZEDEZ") << build + u"/app/KOVA_ZEVIZEDEZ"_s << QStringList{} << true << true;
     // The same steps on a program without the guard leave a core: the check can see one.
-    QTest::newRow("unguarded reader (control)") << u"/bin/cat"_s << QStringList{u"@FIFO@"_s} << false << false;
+    QTest::newRow("unguarded reader (control)")
+        << u"/bin/cat"_s << QStringList{u"@FIFO@"_s} << false << false;
 }
 
 void TestCoreDumps::crashWritesNoCore()

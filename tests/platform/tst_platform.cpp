@@ -36,14 +36,15 @@ void TestPlatform::parsesVersionBlock_data()
     QTest::addColumn<QString>("product");
     QTest::addColumn<QString>("maj");
 
-    const QByteArray block = QByteArray("\x01KOVA-VERSION-BLOCK\x02ProductVersion=22.0.0.4\nFileVersion=22.0.0.4\n"
-                                        "MAJ=07/03/2025\n\x03");
+    const QByteArray block =
+        QByteArray("\x01KOVA-VERSION-BLOCK\x02ProductVersion=22.0.0.4\nFileVersion=22.0.0.4\n"
+                   "MAJ=07/03/2025\n\x03");
     QTest::newRow("alone") << block << u"22.0.0.4"_s << u"07/03/2025"_s;
     QTest::newRow("inside binary") << QByteArray(300, '\0') + block + QByteArray(100, '\x7f') << u"22.0.0.4"_s
                                    << u"07/03/2025"_s;
     QTest::newRow("no block") << QByteArray("KOVA-VERSION-BLOCK ProductVersion=1") << QString() << QString();
-    QTest::newRow("unterminated") << QByteArray("\x01KOVA-VERSION-BLOCK\x02ProductVersion=1.0.0.0\n") << QString()
-                                  << QString();
+    QTest::newRow("unterminated") << QByteArray("\x01KOVA-VERSION-BLOCK\x02ProductVersion=1.0.0.0\n")
+                                  << QString() << QString();
 }
 
 void TestPlatform::parsesVersionBlock()
@@ -133,9 +134,9 @@ void TestPlatform::lockFolderIsTheUsersOwn()
     if (runtimeMode.isEmpty()) {
         qunsetenv("XDG_RUNTIME_DIR");
     } else {
-        QVERIFY(QFile::setPermissions(runtime.path(), runtimeMode == u"700"
-                                                          ? QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                          : QFile::Permissions(0x7777)));
+        QVERIFY(QFile::setPermissions(
+            runtime.path(), runtimeMode == u"700" ? QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                  : QFile::Permissions(0x7777)));
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     }
     const QString folder = PosixPlatform().lockFolder();
@@ -165,7 +166,8 @@ void TestPlatform::lockFolderOthersMayWriteIsRefused()
     PosixPlatform platform(options);
     QVERIFY(platform.lockFolder().isEmpty());
     QVERIFY(!platform.createNamedMutex(u"KOVA_ZEVIZEDEZ"_s));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
 }
 
 void TestPlatform::runAndWaitPassesArgumentsWithoutShell()
@@ -258,7 +260,8 @@ void TestPlatform::recordingPlatformAnswersLikeWindows()
     QVERIFY(!platform.createNamedMutex(u"KOVA_ZEVIZEDEZ.exe"_s));
     platform.writeRegistry(RegistryRoot::LocalMachine, u"\\Software\\Uninstall\\A1\\"_s, u"DisplayName"_s,
                            u"X"_s);
-    QCOMPARE(platform.registrySubKeys(RegistryRoot::LocalMachine, u"Software\\Uninstall"_s), QStringList{u"A1"_s});
+    QCOMPARE(platform.registrySubKeys(RegistryRoot::LocalMachine, u"Software\\Uninstall"_s),
+             QStringList{u"A1"_s});
     QVERIFY(platform.runAndWait(u" MsiExec.exe "_s, {u"/i"_s, u"a.msi"_s}).succeeded());
     platform.killProcess();
     QCOMPARE(platform.log.last(2), (QStringList{u"run MsiExec.exe /i a.msi"_s, u"kill"_s}));

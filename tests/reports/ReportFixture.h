@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tests/support/AttendanceFixture.h"
 #include "reports/render/ReportJob.h"
+#include "tests/support/AttendanceFixture.h"
 
 #include <QStringList>
 

@@ -1,5 +1,5 @@
-#include "tests/support/BatchRun.h"
 #include "tests/reports/ReportFixture.h"
+#include "tests/support/BatchRun.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -26,7 +26,6 @@ private:
     std::unique_ptr<ReportFixture> m_fx;
     QTemporaryDir m_out;
 };
-
 
 QString TestReportBatch::tool(const QString& program, const QStringList& arguments)
 {

@@ -1,5 +1,5 @@
-#include "tests/reports/ReportFixture.h"
 #include "reports/render/ReportLayout.h"
+#include "tests/reports/ReportFixture.h"
 
 #include <QBuffer>
 #include <QtTest>
@@ -107,8 +107,10 @@ void TestReportLayout::presenceCells_data()
         << june << u"102"_s << u"JOUR"_s << u"RT"_s << QString() << ReportColour() << false;
     QTest::newRow("T counts the working days")
         << june << u"101"_s << u"JOUR"_s << u"T"_s << u"3"_s << ReportColour() << false;
-    QTest::newRow("A counter") << june << u"101"_s << u"JOUR"_s << u"A"_s << u"1"_s << ReportColour() << false;
-    QTest::newRow("W counter") << june << u"101"_s << u"JOUR"_s << u"W"_s << u"1"_s << ReportColour() << false;
+    QTest::newRow("A counter") << june << u"101"_s << u"JOUR"_s << u"A"_s << u"1"_s << ReportColour()
+                               << false;
+    QTest::newRow("W counter") << june << u"101"_s << u"JOUR"_s << u"W"_s << u"1"_s << ReportColour()
+                               << false;
     QTest::newRow("name") << june << u"103"_s << u"Soire"_s << u"NOM & PRENOM"_s << u"CHERIF Nadia"_s
                           << ReportColour() << false;
 }
@@ -320,12 +322,14 @@ void TestReportLayout::punchStatusListsTwoLinesPerDay()
     for (int r = 0; r < report.rowCount; ++r) {
         const QList<PlacedCell> cells = rowCells(report, r);
         lines << u"%1 %2 %3 %4 | %5 | %6"_s.arg(cells.at(4).text, cells.at(2).text, cells.at(5).text,
-                                                cells.at(1).text, cells.at(6).text.left(10), cells.at(8).text);
+                                                cells.at(1).text, cells.at(6).text.left(10),
+                                                cells.at(8).text);
     }
-    QCOMPARE(lines, (QStringList{u"lundi 02/06/2025 Matin P 103 | 02/06/2025 | "_s,
-                                 u"lundi 02/06/2025 Soire P 103 | 02/06/2025 | "_s,
-                                 u"mardi 03/06/2025 Matin P 103 | 03/06/2025 | "_s,
-                                 u"mardi 03/06/2025 Soire A 103 | aucun poin | absent un jour ouvré sans congé"_s}));
+    QCOMPARE(lines,
+             (QStringList{u"lundi 02/06/2025 Matin P 103 | 02/06/2025 | "_s,
+                          u"lundi 02/06/2025 Soire P 103 | 02/06/2025 | "_s,
+                          u"mardi 03/06/2025 Matin P 103 | 03/06/2025 | "_s,
+                          u"mardi 03/06/2025 Soire A 103 | aucun poin | absent un jour ouvré sans congé"_s}));
     const QStringList texts = pageTexts(report, 0);
     QVERIFY(texts.contains(u"ETAT POINTAGE"_s));
     QVERIFY(texts.contains(u"ETABLISSEMENT :  Siège"_s));

@@ -1,6 +1,6 @@
 #include "data/JobProgress.h"
-#include "tests/reports/ReportFixture.h"
 #include "reports/render/ReportPainter.h"
+#include "tests/reports/ReportFixture.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -1,8 +1,8 @@
 #include "data/JobHost.h"
 #include "reports/preview/PageView.h"
 #include "reports/preview/PreviewPlacement.h"
-#include "tests/reports/ReportFixture.h"
 #include "reports/preview/ReportPreview.h"
+#include "tests/reports/ReportFixture.h"
 #include "tests/support/ScriptedPrompt.h"
 
 #include <QAction>
@@ -75,7 +75,8 @@ public:
         ScriptedPrompt::error(text, detail);
         owners << m_owner;
     }
-    QString saveFileNameProposing(const QString& title, const QString& filter, const QString& proposed) override
+    QString saveFileNameProposing(const QString& title, const QString& filter,
+                                  const QString& proposed) override
     {
         owners << m_owner;
         return ScriptedPrompt::saveFileNameProposing(title, filter, proposed);
@@ -478,12 +479,13 @@ void TestReportPreview::proposesTheTitleAndMonth_data()
     QTest::addColumn<QString>("proposed");
     QTest::newRow("one month, PDF") << QStringList{u"2026-12"_s, u"2026-12"_s} << u"pdf"_s
                                     << u"ETAT DE PAYE 2026-12.pdf"_s;
-    QTest::newRow("one month, XLSX") << QStringList{u"2026-12"_s} << u"xlsx"_s << u"ETAT DE PAYE 2026-12.xlsx"_s;
+    QTest::newRow("one month, XLSX") << QStringList{u"2026-12"_s} << u"xlsx"_s
+                                     << u"ETAT DE PAYE 2026-12.xlsx"_s;
     QTest::newRow("several months: the first and the last")
         << QStringList{u"2026-12"_s, u"2026-10"_s, u"2026-11"_s} << u"pdf"_s
         << u"ETAT DE PAYE 2026-10 à 2026-12.pdf"_s;
-    QTest::newRow("no month on the rows: the title") << QStringList{QString()} << u"kvetat"_s
-                                                     << u"ETAT DE PAYE.kvetat"_s;
+    QTest::newRow("no month on the rows: the title")
+        << QStringList{QString()} << u"kvetat"_s << u"ETAT DE PAYE.kvetat"_s;
 }
 
 void TestReportPreview::proposesTheTitleAndMonth()
@@ -498,9 +500,10 @@ void TestReportPreview::savesProposeTheNameOverThePreview_data()
 {
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("question");
-    QTest::newRow("pdf") << u"B_PDF"_s << u"save: Enregistrer en PDF | PDF (*.pdf) | ETAT DE PAYE 2026-12.pdf"_s;
-    QTest::newRow("xlsx") << u"B_XLSX"_s
-                          << u"save: Exporter en XLSX | Classeur Excel (*.xlsx) | ETAT DE PAYE 2026-12.xlsx"_s;
+    QTest::newRow("pdf") << u"B_PDF"_s
+                         << u"save: Enregistrer en PDF | PDF (*.pdf) | ETAT DE PAYE 2026-12.pdf"_s;
+    QTest::newRow("xlsx")
+        << u"B_XLSX"_s << u"save: Exporter en XLSX | Classeur Excel (*.xlsx) | ETAT DE PAYE 2026-12.xlsx"_s;
     QTest::newRow("prepared report") << u"B_Enregistrer"_s
                                      << u"save: Enregistrer l'état | %1 | ETAT DE PAYE 2026-12.kvetat"_s.arg(
                                             preparedReportFilter());

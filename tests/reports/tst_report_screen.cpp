@@ -1,14 +1,14 @@
+#include "app/AttendanceTab.h"
 #include "attendance/screens/AttendanceGrid.h"
+#include "data/TData1.h"
+#include "platform/RecordingPlatform.h"
 #include "reports/preview/AttendanceReportActions.h"
+#include "tests/reports/ReportFixture.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "ui/jobs/JobRunner.h"
 #include "ui/list/GridFilterModel.h"
 #include "ui/list/GridFilterWidgets.h"
 #include "ui/list/GridFooter.h"
-#include "ui/jobs/JobRunner.h"
-#include "platform/RecordingPlatform.h"
-#include "tests/reports/ReportFixture.h"
-#include "tests/support/ScriptedPrompt.h"
-#include "data/TData1.h"
-#include "app/AttendanceTab.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -190,7 +190,8 @@ void TestReportScreen::monthlyReportsFollowTheGridFilter()
     const auto filterCells = cellsWithText(printed, u"MOIS = 2025-06"_s);
     QCOMPARE(filterCells.size(), 1);
     QCOMPARE(filterCells.first().first, 0);
-    const auto titles = cellsWithText(printed, reportTitle(report == u"R_PAYE" ? ReportKind::Pay : ReportKind::Presence));
+    const auto titles =
+        cellsWithText(printed, reportTitle(report == u"R_PAYE" ? ReportKind::Pay : ReportKind::Presence));
     QCOMPARE(titles.size(), 1);
     QVERIFY(filterCells.first().second.rect.top() >= titles.first().second.rect.bottom());
     QCOMPARE(printed.table.titleLines.contains(u"MOIS = 2025-06"_s), true);

@@ -1,5 +1,5 @@
-#include "tests/reports/ReportFixture.h"
 #include "reports/core/XlsxExport.h"
+#include "tests/reports/ReportFixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -26,7 +26,8 @@ bool SchedulesFixture::reset(QString* error)
               exec(u"INSERT INTO TYPE_TIMING (TYPE_TIMING1) VALUES ('JOUR')"_s) &&
               exec(u"INSERT INTO TYPE_TIMING (TYPE_TIMING1) VALUES ('Matin_Soire')"_s);
     const QDate from(2000, 1, 1), to(3000, 1, 1);
-    ok = ok && insertLine(u"JOUR"_s, u"JOUR"_s, from, to) && insertLine(u"Matin_Soire"_s, u"Matin"_s, from, to) &&
+    ok = ok && insertLine(u"JOUR"_s, u"JOUR"_s, from, to) &&
+         insertLine(u"Matin_Soire"_s, u"Matin"_s, from, to) &&
          insertLine(u"Matin_Soire"_s, u"Soire"_s, from, to);
     if (!ok)
         *error = u"seeding the schedules failed"_s;

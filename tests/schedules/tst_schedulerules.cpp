@@ -27,26 +27,36 @@ void TestScheduleRules::derivesTheWindow_data()
     QTest::addColumn<QTime>("breakStart");
     QTest::addColumn<QTime>("breakLength");
     QTest::addColumn<QString>("expected"); // FIN | DEBUT_C | FIN_C | break start | break end
-    QTest::newRow("24 hours") << QTime(6, 0) << QTime(0, 0) << QTime(0, 0) << QTime(0, 0)
-                              << u"06:00:00|1899-12-30 06:00:00|1899-12-31 06:00:00|1899-12-30 00:00:00|1899-12-30 00:00:00"_s;
-    QTest::newRow("night, break after midnight") << QTime(22, 0) << QTime(8, 0) << QTime(2, 0) << QTime(0, 30)
-                           << u"06:00:00|1899-12-30 22:00:00|1899-12-31 06:00:00|1899-12-31 02:00:00|1899-12-31 02:30:00"_s;
-    QTest::newRow("night, break before midnight") << QTime(22, 0) << QTime(8, 0) << QTime(23, 45) << QTime(0, 30)
-                           << u"06:00:00|1899-12-30 22:00:00|1899-12-31 06:00:00|1899-12-30 23:45:00|1899-12-31 00:15:00"_s;
-    QTest::newRow("night without break") << QTime(22, 0) << QTime(8, 0) << QTime(0, 0) << QTime(0, 0)
-                           << u"06:00:00|1899-12-30 22:00:00|1899-12-31 06:00:00|1899-12-30 00:00:00|1899-12-30 00:00:00"_s;
-    QTest::newRow("24 hours, break before the start") << QTime(6, 0) << QTime(0, 0) << QTime(2, 0) << QTime(0, 30)
-                           << u"06:00:00|1899-12-30 06:00:00|1899-12-31 06:00:00|1899-12-31 02:00:00|1899-12-31 02:30:00"_s;
-    QTest::newRow("ends at midnight, break before the start") << QTime(16, 0) << QTime(8, 0) << QTime(12, 0) << QTime(0, 30)
-                           << u"00:00:00|1899-12-30 16:00:00|1899-12-31 00:00:00|1899-12-30 12:00:00|1899-12-30 12:30:00"_s;
-    QTest::newRow("day, break before the start") << QTime(8, 0) << QTime(9, 0) << QTime(7, 0) << QTime(0, 30)
-                           << u"17:00:00|1899-12-30 08:00:00|1899-12-30 17:00:00|1899-12-30 07:00:00|1899-12-30 07:30:00"_s;
-    QTest::newRow("day with break") << QTime(8, 0) << QTime(9, 0) << QTime(12, 0) << QTime(1, 0)
-                                    << u"17:00:00|1899-12-30 08:00:00|1899-12-30 17:00:00|1899-12-30 12:00:00|1899-12-30 13:00:00"_s;
-    QTest::newRow("ends at midnight") << QTime(16, 0) << QTime(8, 0) << QTime(0, 0) << QTime(0, 0)
-                                      << u"00:00:00|1899-12-30 16:00:00|1899-12-31 00:00:00|1899-12-30 00:00:00|1899-12-30 00:00:00"_s;
-    QTest::newRow("empty times") << QTime() << QTime() << QTime() << QTime()
-                                 << u"00:00:00|1899-12-30 00:00:00|1899-12-31 00:00:00|1899-12-30 00:00:00|1899-12-30 00:00:00"_s;
+    QTest::newRow("24 hours")
+        << QTime(6, 0) << QTime(0, 0) << QTime(0, 0) << QTime(0, 0)
+        << u"06:00:00|1899-12-30 06:00:00|1899-12-31 06:00:00|1899-12-30 00:00:00|1899-12-30 00:00:00"_s;
+    QTest::newRow("night, break after midnight")
+        << QTime(22, 0) << QTime(8, 0) << QTime(2, 0) << QTime(0, 30)
+        << u"06:00:00|1899-12-30 22:00:00|1899-12-31 06:00:00|1899-12-31 02:00:00|1899-12-31 02:30:00"_s;
+    QTest::newRow("night, break before midnight")
+        << QTime(22, 0) << QTime(8, 0) << QTime(23, 45) << QTime(0, 30)
+        << u"06:00:00|1899-12-30 22:00:00|1899-12-31 06:00:00|1899-12-30 23:45:00|1899-12-31 00:15:00"_s;
+    QTest::newRow("night without break")
+        << QTime(22, 0) << QTime(8, 0) << QTime(0, 0) << QTime(0, 0)
+        << u"06:00:00|1899-12-30 22:00:00|1899-12-31 06:00:00|1899-12-30 00:00:00|1899-12-30 00:00:00"_s;
+    QTest::newRow("24 hours, break before the start")
+        << QTime(6, 0) << QTime(0, 0) << QTime(2, 0) << QTime(0, 30)
+        << u"06:00:00|1899-12-30 06:00:00|1899-12-31 06:00:00|1899-12-31 02:00:00|1899-12-31 02:30:00"_s;
+    QTest::newRow("ends at midnight, break before the start")
+        << QTime(16, 0) << QTime(8, 0) << QTime(12, 0) << QTime(0, 30)
+        << u"00:00:00|1899-12-30 16:00:00|1899-12-31 00:00:00|1899-12-30 12:00:00|1899-12-30 12:30:00"_s;
+    QTest::newRow("day, break before the start")
+        << QTime(8, 0) << QTime(9, 0) << QTime(7, 0) << QTime(0, 30)
+        << u"17:00:00|1899-12-30 08:00:00|1899-12-30 17:00:00|1899-12-30 07:00:00|1899-12-30 07:30:00"_s;
+    QTest::newRow("day with break")
+        << QTime(8, 0) << QTime(9, 0) << QTime(12, 0) << QTime(1, 0)
+        << u"17:00:00|1899-12-30 08:00:00|1899-12-30 17:00:00|1899-12-30 12:00:00|1899-12-30 13:00:00"_s;
+    QTest::newRow("ends at midnight")
+        << QTime(16, 0) << QTime(8, 0) << QTime(0, 0) << QTime(0, 0)
+        << u"00:00:00|1899-12-30 16:00:00|1899-12-31 00:00:00|1899-12-30 00:00:00|1899-12-30 00:00:00"_s;
+    QTest::newRow("empty times")
+        << QTime() << QTime() << QTime() << QTime()
+        << u"00:00:00|1899-12-30 00:00:00|1899-12-31 00:00:00|1899-12-30 00:00:00|1899-12-30 00:00:00"_s;
 }
 
 void TestScheduleRules::derivesTheWindow()

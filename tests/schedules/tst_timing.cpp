@@ -1,12 +1,12 @@
 // The schedules tab and its editor on the real database, through the real windows.
-#include "ui/list/ListModel.h"
-#include "ui/list/ListScreen.h"
-#include "tests/support/ModalDriver.h"
-#include "tests/schedules/SchedulesFixture.h"
 #include "schedules/SchedulesSql.h"
 #include "schedules/TF_Ajouter_Modifier_TIMING.h"
 #include "schedules/TF_TIMING.h"
 #include "schedules/TF_TYPE_TIMING.h"
+#include "tests/schedules/SchedulesFixture.h"
+#include "tests/support/ModalDriver.h"
+#include "ui/list/ListModel.h"
+#include "ui/list/ListScreen.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -26,7 +26,8 @@ namespace {
 
 const QString Derived = u"SELECT FIN, DEBUT_C, FIN_C, DEBUT_BREAK_TIME_C, FIN_BREAK_TIME_C FROM TIMING"
                         " WHERE NOM_TIMING = 'T1'"_s;
-const QString AllTimings = u"SELECT NOM_TIMING, DEBUT, DUREE, FIN, WEEKDAY1 FROM TIMING ORDER BY NOM_TIMING"_s;
+const QString AllTimings =
+    u"SELECT NOM_TIMING, DEBUT, DUREE, FIN, WEEKDAY1 FROM TIMING ORDER BY NOM_TIMING"_s;
 
 void setTime(QDialog* editor, const QString& field, QTime time)
 {
@@ -221,14 +222,15 @@ void TestTiming::gridShowsTimesAndWeekendText()
     QStringList headers;
     for (int c = 0; c < list->model()->columnCount(); ++c)
         headers << list->model()->headerData(c, Qt::Horizontal).toString();
-    QCOMPARE(headers, (QStringList{u"TIMING"_s, u"MIN DEBUT"_s, u"DEBUT"_s, u"MAX DEBUT"_s, u"MIN FIN"_s, u"FIN"_s,
-                                   u"MAX FIN"_s, u"DUREE"_s, u"PRIX H"_s, u"JOURS FERIES"_s, u"WEEKDAY"_s}));
+    QCOMPARE(headers,
+             (QStringList{u"TIMING"_s, u"MIN DEBUT"_s, u"DEBUT"_s, u"MAX DEBUT"_s, u"MIN FIN"_s, u"FIN"_s,
+                          u"MAX FIN"_s, u"DUREE"_s, u"PRIX H"_s, u"JOURS FERIES"_s, u"WEEKDAY"_s}));
     QVERIFY(clickRow(list->grid(), u"Soire"_s));
     const int r = list->grid()->currentIndex().row();
     QCOMPARE(list->proxy()->index(r, 2).data().toString(), u"13:00:00"_s);
     QCOMPARE(list->proxy()->index(r, 5).data().toString(), u"17:00:00"_s);
     QCOMPARE(list->proxy()->index(r, 10).data().toString(), u"Dimanche , Samedi"_s); // "6,7"
-    QVERIFY(!list->currentRecord().value(u"FIN_C"_s).isNull()); // loaded, not shown
+    QVERIFY(!list->currentRecord().value(u"FIN_C"_s).isNull());                      // loaded, not shown
 }
 
 void TestTiming::dayListBuildsWeekday1_data()
@@ -240,10 +242,10 @@ void TestTiming::dayListBuildsWeekday1_data()
                           u"Jeudi"_s,    u"Vendredi"_s, u"Samedi"_s};
     QTest::newRow("every day") << all << u"7,1,2,3,4,5,6"_s << all.join(u" , "_s);
     QTest::newRow("none") << QStringList() << QString() << QString();
-    QTest::newRow("Sunday and Friday") << QStringList{u"Vendredi"_s, u"Dimanche"_s} << u"7,5"_s
-                                       << u"Dimanche , Vendredi"_s;
-    QTest::newRow("Friday and Saturday") << QStringList{u"Vendredi"_s, u"Samedi"_s} << u"5,6"_s
-                                         << u"Vendredi , Samedi"_s;
+    QTest::newRow("Sunday and Friday")
+        << QStringList{u"Vendredi"_s, u"Dimanche"_s} << u"7,5"_s << u"Dimanche , Vendredi"_s;
+    QTest::newRow("Friday and Saturday")
+        << QStringList{u"Vendredi"_s, u"Samedi"_s} << u"5,6"_s << u"Vendredi , Samedi"_s;
 }
 
 void TestTiming::dayListBuildsWeekday1()
@@ -265,8 +267,9 @@ void TestTiming::dayListBuildsWeekday1()
     QTest::mouseClick(child<QToolButton>(window.get(), u"B_Modifier_TIMING"_s), Qt::LeftButton);
     QCOMPARE(names, (QStringList{u"Dimanche=7"_s, u"Lundi=1"_s, u"Mardi=2"_s, u"Mercredi=3"_s, u"Jeudi=4"_s,
                                  u"Vendredi=5"_s, u"Samedi=6"_s}));
-    QCOMPARE(m_fixture.scalar(u"SELECT COALESCE(WEEKDAY1, '') FROM TIMING WHERE NOM_TIMING = 'JOUR'"_s).toString(),
-             weekday1);
+    QCOMPARE(
+        m_fixture.scalar(u"SELECT COALESCE(WEEKDAY1, '') FROM TIMING WHERE NOM_TIMING = 'JOUR'"_s).toString(),
+        weekday1);
     ListScreen* list = window->timings();
     QCOMPARE(list->currentRecord().value(u"NOM_TIMING"_s).toString(), u"JOUR"_s);
     QCOMPARE(list->proxy()->index(list->grid()->currentIndex().row(), 10).data().toString(), display);
@@ -280,10 +283,10 @@ void TestTiming::sqlServerNumberingInTheEditor_data()
     QTest::addColumn<QString>("weekday1");
     const QStringList all{u"Dimanche"_s, u"Lundi"_s,    u"Mardi"_s, u"Mercredi"_s,
                           u"Jeudi"_s,    u"Vendredi"_s, u"Samedi"_s};
-    QTest::newRow("5,6 is Thursday and Friday; every day") << u"5,6"_s << QStringList{u"Jeudi"_s, u"Vendredi"_s}
-                                                           << all << u"1,2,3,4,5,6,7"_s;
-    QTest::newRow("Sunday and Friday") << QString() << QStringList() << QStringList{u"Dimanche"_s, u"Vendredi"_s}
-                                       << u"1,6"_s;
+    QTest::newRow("5,6 is Thursday and Friday; every day")
+        << u"5,6"_s << QStringList{u"Jeudi"_s, u"Vendredi"_s} << all << u"1,2,3,4,5,6,7"_s;
+    QTest::newRow("Sunday and Friday")
+        << QString() << QStringList() << QStringList{u"Dimanche"_s, u"Vendredi"_s} << u"1,6"_s;
 }
 
 // No SQL Server runs here: the editor is driven with the SQL Server dialect on a row
@@ -330,27 +333,32 @@ void TestTiming::builtInSchedulesKeepNameAndRow()
         auto* field = child<QLineEdit>(editor, u"NOM_TIMING"_s);
         nameEnabled = field->isEnabled();
         nameTip = field->toolTip();
-        field->setText(u"Autre"_s); // even a changed text is not saved
+        field->setText(u"Autre"_s);               // even a changed text is not saved
         setTime(editor, u"DUREE"_s, QTime(5, 0)); // the other fields are
         QTest::mouseClick(child<QPushButton>(editor, u"OK"_s), Qt::LeftButton);
     });
     QTest::mouseClick(child<QToolButton>(window.get(), u"B_Modifier_TIMING"_s), Qt::LeftButton);
     QCOMPARE(driver.handled(), 1);
     QVERIFY(!nameEnabled);
-    QCOMPARE(nameTip, u"L'horaire « %1 » est fourni avec le programme : il ne peut pas être renommé."_s.arg(name));
+    QCOMPARE(nameTip,
+             u"L'horaire « %1 » est fourni avec le programme : il ne peut pas être renommé."_s.arg(name));
     QCOMPARE(m_fixture.column(u"SELECT NOM_TIMING FROM TIMING ORDER BY NOM_TIMING"_s),
              (QStringList{u"JOUR"_s, u"Matin"_s, u"Soire"_s}));
-    QCOMPARE(m_fixture.scalar(u"SELECT DUREE FROM TIMING WHERE NOM_TIMING = ?"_s, {name}).toTime(), QTime(5, 0));
+    QCOMPARE(m_fixture.scalar(u"SELECT DUREE FROM TIMING WHERE NOM_TIMING = ?"_s, {name}).toTime(),
+             QTime(5, 0));
 
     m_fixture.prompt().confirmAnswers = {true, true};
     QTest::mouseClick(child<QToolButton>(window.get(), u"B_Suppriner_TIMING"_s), Qt::LeftButton);
     // Nothing asked; the refusal says why.
-    QCOMPARE(m_fixture.prompt().shown,
-             QStringList{u"message: L'horaire « %1 » est fourni avec le programme : il ne peut pas être supprimé."_s.arg(
-                 name)});
+    QCOMPARE(
+        m_fixture.prompt().shown,
+        QStringList{
+            u"message: L'horaire « %1 » est fourni avec le programme : il ne peut pas être supprimé."_s.arg(
+                name)});
     QCOMPARE(m_fixture.prompt().confirmAnswers.size(), 2);
     QCOMPARE(m_fixture.scalar(u"SELECT COUNT(*) FROM TIMING WHERE NOM_TIMING = ?"_s, {name}).toInt(), 1);
-    QCOMPARE(m_fixture.scalar(u"SELECT COUNT(*) FROM TYPE_TIMING_LIG WHERE NOM_TIMING = ?"_s, {name}).toInt(), 1);
+    QCOMPARE(m_fixture.scalar(u"SELECT COUNT(*) FROM TYPE_TIMING_LIG WHERE NOM_TIMING = ?"_s, {name}).toInt(),
+             1);
     QCOMPARE(window->timings()->currentRecord().value(u"NOM_TIMING"_s).toString(), name);
 }
 
@@ -361,11 +369,13 @@ void TestTiming::refusedSaveIsSaidAndKeptInTheEditor_data()
     QTest::addColumn<QString>("shown");
     QTest::newRow("new schedule without a name")
         << u"B_Ajoutter_TIMING"_s << u"   "_s << u"message: Le champ « NOM TIMING » est obligatoire."_s;
-    QTest::newRow("new schedule named JOUR") << u"B_Ajoutter_TIMING"_s << u"JOUR"_s
-                                             << u"message: « JOUR » existe déjà."_s;
-    QTest::newRow("JOUR renamed Matin") << u"B_Modifier_TIMING"_s << u"Matin"_s << u"message: « Matin » existe déjà."_s;
-    QTest::newRow("name longer than the column") << u"B_Ajoutter_TIMING"_s << QString(101, u'N')
-                                                 << u"error: Un texte est plus long que la base ne l'accepte."_s;
+    QTest::newRow("new schedule named JOUR")
+        << u"B_Ajoutter_TIMING"_s << u"JOUR"_s << u"message: « JOUR » existe déjà."_s;
+    QTest::newRow("JOUR renamed Matin")
+        << u"B_Modifier_TIMING"_s << u"Matin"_s << u"message: « Matin » existe déjà."_s;
+    QTest::newRow("name longer than the column")
+        << u"B_Ajoutter_TIMING"_s << QString(101, u'N')
+        << u"error: Un texte est plus long que la base ne l'accepte."_s;
 }
 
 void TestTiming::refusedSaveIsSaidAndKeptInTheEditor()
@@ -416,10 +426,12 @@ void TestTiming::noAtEitherConfirmationKeepsSchedule()
     QTest::mouseClick(child<QToolButton>(window.get(), u"B_Suppriner_TIMING"_s), Qt::LeftButton);
     // The question says what the delete takes with it.
     QCOMPARE(m_fixture.prompt().shown,
-             QStringList(answers.size(), u"confirm: Confirmez la Suppression ?  JOUR\n\n1 ligne(s) de types de timing qui"
-                                         " nomment cet horaire seront supprimée(s)."_s));
+             QStringList(answers.size(),
+                         u"confirm: Confirmez la Suppression ?  JOUR\n\n1 ligne(s) de types de timing qui"
+                         " nomment cet horaire seront supprimée(s)."_s));
     QCOMPARE(m_fixture.prompt().unscripted, 0);
-    QCOMPARE(m_fixture.scalar(u"SELECT COUNT(*) FROM TIMING WHERE NOM_TIMING = 'JOUR'"_s).toInt(), deleted ? 0 : 1);
+    QCOMPARE(m_fixture.scalar(u"SELECT COUNT(*) FROM TIMING WHERE NOM_TIMING = 'JOUR'"_s).toInt(),
+             deleted ? 0 : 1);
     // The assignment lines go with the schedule.
     QCOMPARE(m_fixture.scalar(u"SELECT COUNT(*) FROM TYPE_TIMING_LIG WHERE NOM_TIMING = 'JOUR'"_s).toInt(),
              deleted ? 0 : 1);
@@ -437,8 +449,9 @@ void TestTiming::renameCarriesIntoTypeLines()
         QTest::keyClicks(name, u"JOURNEE"_s);
         QTest::mouseClick(child<QPushButton>(editor, u"OK"_s), Qt::LeftButton);
     });
-    QTest::mouseDClick(window->timings()->grid()->viewport(), Qt::LeftButton, {},
-                       window->timings()->grid()->visualRect(window->timings()->grid()->currentIndex()).center());
+    QTest::mouseDClick(
+        window->timings()->grid()->viewport(), Qt::LeftButton, {},
+        window->timings()->grid()->visualRect(window->timings()->grid()->currentIndex()).center());
     QCOMPARE(driver.handled(), 1);
     QCOMPARE(m_fixture.rows(u"SELECT TYPE_TIMING1, NOM_TIMING FROM TYPE_TIMING_LIG ORDER BY 1, 2"_s),
              (QStringList{u"JOUR|JOURNEE"_s, u"Matin_Soire|Matin"_s, u"Matin_Soire|Soire"_s}));
@@ -459,12 +472,12 @@ void TestTiming::screenshots()
     const QString folder = buildDir + u"/screenshots"_s;
     QVERIFY(QDir().mkpath(folder));
     const auto t = [](int h, int m = 0) { return QTime(h, m); };
-    QVERIFY(m_fixture.insertTiming({u"NUIT"_s, t(1), t(22), t(0, 15), t(1), t(2), t(8), t(2), t(0, 30), 260, 300,
-                                    80, u"7"_s, 1}));
-    QVERIFY(m_fixture.insertTiming({u"GARDE 24H"_s, t(2), t(6), t(0, 30), t(1), t(2), t(0), t(13), t(1), 180, 220,
-                                    120, u"5,6"_s, 0}));
-    QVERIFY(m_fixture.insertTiming({u"APRES-MIDI"_s, t(1), t(14), t(0, 10), t(0, 30), t(1), t(6), t(17), t(0, 20),
-                                    210, 230, 50, u"5"_s, 1}));
+    QVERIFY(m_fixture.insertTiming(
+        {u"NUIT"_s, t(1), t(22), t(0, 15), t(1), t(2), t(8), t(2), t(0, 30), 260, 300, 80, u"7"_s, 1}));
+    QVERIFY(m_fixture.insertTiming(
+        {u"GARDE 24H"_s, t(2), t(6), t(0, 30), t(1), t(2), t(0), t(13), t(1), 180, 220, 120, u"5,6"_s, 0}));
+    QVERIFY(m_fixture.insertTiming({u"APRES-MIDI"_s, t(1), t(14), t(0, 10), t(0, 30), t(1), t(6), t(17),
+                                    t(0, 20), 210, 230, 50, u"5"_s, 1}));
     auto window = openTimings();
     window->resize(1500, 400);
     QVERIFY(clickRow(window->timings()->grid(), u"NUIT"_s));

@@ -1,13 +1,13 @@
 // Schedule types with their lines, and public holidays, on the real database.
+#include "schedules/ScheduleCells.h"
+#include "schedules/TF_JOURS_FERIES.h"
+#include "schedules/TF_TYPE_TIMING.h"
+#include "tests/schedules/SchedulesFixture.h"
+#include "tests/support/ModalDriver.h"
 #include "ui/DateField.h"
 #include "ui/list/GridFooter.h"
 #include "ui/list/ListModel.h"
 #include "ui/list/ListScreen.h"
-#include "tests/support/ModalDriver.h"
-#include "schedules/ScheduleCells.h"
-#include "tests/schedules/SchedulesFixture.h"
-#include "schedules/TF_JOURS_FERIES.h"
-#include "schedules/TF_TYPE_TIMING.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -143,8 +143,9 @@ void TestTypeTiming::lineEditorOffersEverySchedule()
     click(window.get(), u"B_Modifier_TYPE_TAYMING_LIG"_s);
     QCOMPARE(offered, (QStringList{u"JOUR"_s, u"Matin"_s, u"NUIT"_s, u"Soire"_s}));
     QCOMPARE(shown, u"JOUR"_s);
-    QCOMPARE(m_fixture.rows(u"SELECT NOM_TIMING, DEBUT, FIN FROM TYPE_TIMING_LIG WHERE TYPE_TIMING1 = 'JOUR'"_s),
-             QStringList{u"NUIT|2024-01-01|2024-06-30"_s});
+    QCOMPARE(
+        m_fixture.rows(u"SELECT NOM_TIMING, DEBUT, FIN FROM TYPE_TIMING_LIG WHERE TYPE_TIMING1 = 'JOUR'"_s),
+        QStringList{u"NUIT|2024-01-01|2024-06-30"_s});
 }
 
 void TestTypeTiming::matinSoireIsNeverChanged()
@@ -167,7 +168,8 @@ void TestTypeTiming::matinSoireIsNeverChanged()
     QCOMPARE(m_fixture.prompt().shown, (QStringList{notModified, notModified, notDeleted}));
     QCOMPARE(m_fixture.prompt().confirmAnswers.size(), 2);
     QCOMPARE(m_fixture.column(Types), types);
-    QCOMPARE(m_fixture.scalar(u"SELECT COUNT(*) FROM TYPE_TIMING_LIG WHERE TYPE_TIMING1 = 'Matin_Soire'"_s).toInt(),
+    QCOMPARE(m_fixture.scalar(u"SELECT COUNT(*) FROM TYPE_TIMING_LIG WHERE TYPE_TIMING1 = 'Matin_Soire'"_s)
+                 .toInt(),
              2);
     m_fixture.prompt().shown.clear();
 
@@ -186,24 +188,26 @@ void TestTypeTiming::matinSoireIsNeverChanged()
     }
     QCOMPARE(driver.handled(), 2);
     QCOMPARE(m_fixture.column(Types), QStringList{u"JOUR"_s});
-    const QString reserved = u"message: Le type « Matin_Soire » appartient au programme : il ne peut être ni créé ni"
-                             " donné à un autre type."_s;
+    const QString reserved =
+        u"message: Le type « Matin_Soire » appartient au programme : il ne peut être ni créé ni"
+        " donné à un autre type."_s;
     QCOMPARE(m_fixture.prompt().shown, (QStringList{reserved, reserved}));
 }
 
 void TestTypeTiming::refusedSaveLeavesListsAsStored_data()
 {
     QTest::addColumn<QString>("button");
-    QTest::addColumn<QString>("name");  // typed type name, or the line's schedule
-    QTest::addColumn<QDate>("debut");   // line editor only
+    QTest::addColumn<QString>("name"); // typed type name, or the line's schedule
+    QTest::addColumn<QDate>("debut");  // line editor only
     QTest::addColumn<QString>("shown");
     const QString obligatory = u"message: Le champ « %1 » est obligatoire."_s;
     QTest::newRow("new type without a name")
         << u"B_Ajoutter_TYPE_TAYMING1"_s << u"  "_s << QDate() << obligatory.arg(u"TYPE TIMING");
-    QTest::newRow("new type named JOUR") << u"B_Ajoutter_TYPE_TAYMING1"_s << u"JOUR"_s << QDate()
-                                         << u"message: « JOUR » existe déjà."_s;
+    QTest::newRow("new type named JOUR")
+        << u"B_Ajoutter_TYPE_TAYMING1"_s << u"JOUR"_s << QDate() << u"message: « JOUR » existe déjà."_s;
     QTest::newRow("line repeating schedule and first day")
-        << u"B_Ajoutter_TTYPE_TAYMING_LIG"_s << u"JOUR"_s << QDate(2000, 1, 1) << u"message: « JOUR » existe déjà."_s;
+        << u"B_Ajoutter_TTYPE_TAYMING_LIG"_s << u"JOUR"_s << QDate(2000, 1, 1)
+        << u"message: « JOUR » existe déjà."_s;
     QTest::newRow("line without a first day")
         << u"B_Ajoutter_TTYPE_TAYMING_LIG"_s << u"Matin"_s << QDate() << obligatory.arg(u"DEBUT");
     QTest::newRow("line without a schedule")
@@ -259,7 +263,8 @@ void TestTypeTiming::noAtEitherConfirmationKeepsTheRow()
     QFETCH(QString, what);
     QFETCH(QList<bool>, answers);
     QFETCH(bool, deleted);
-    QVERIFY(m_fixture.exec(u"INSERT INTO JOURS_FERIES (DATES, FETES) VALUES ('2024-05-01', 'Fete du Travail')"_s));
+    QVERIFY(m_fixture.exec(
+        u"INSERT INTO JOURS_FERIES (DATES, FETES) VALUES ('2024-05-01', 'Fete du Travail')"_s));
     const QStringList types = m_fixture.column(Types);
     const QStringList lines = m_fixture.rows(Lines);
     const QStringList holidays = m_fixture.rows(Holidays);
@@ -277,13 +282,15 @@ void TestTypeTiming::noAtEitherConfirmationKeepsTheRow()
         QVERIFY(clickRow(window->types()->grid(), u"JOUR"_s));
         if (what == u"line"_s)
             QVERIFY(clickRow(window->lines()->grid(), u"JOUR"_s));
-        click(window.get(), what == u"type"_s ? u"B_Suppriner_TYPE_TAYMING1"_s : u"B_Suppriner_TYPE_TAYMING_LIG"_s);
+        click(window.get(),
+              what == u"type"_s ? u"B_Suppriner_TYPE_TAYMING1"_s : u"B_Suppriner_TYPE_TAYMING_LIG"_s);
         key = u"JOUR"_s;
         // Deleting the type makes "Matin_Soire" current, with its two lines.
         QCOMPARE(window->lines()->model()->rowCount(), !deleted ? 1 : what == u"type"_s ? 2 : 0);
     }
     // Deleting the type names the line that goes with it.
-    const QString effects = what == u"type"_s ? u"\n\n1 ligne(s) de ce type seront supprimée(s)."_s : QString();
+    const QString effects =
+        what == u"type"_s ? u"\n\n1 ligne(s) de ce type seront supprimée(s)."_s : QString();
     QCOMPARE(m_fixture.prompt().shown,
              QStringList(answers.size(), u"confirm: Confirmez la Suppression ?  "_s + key + effects));
     QCOMPARE(m_fixture.prompt().unscripted, 0);
@@ -294,7 +301,8 @@ void TestTypeTiming::noAtEitherConfirmationKeepsTheRow()
 
 void TestTypeTiming::holidayDuplicateDateIsRefused()
 {
-    QVERIFY(m_fixture.exec(u"INSERT INTO JOURS_FERIES (DATES, FETES) VALUES ('2024-05-01', 'Fete du Travail')"_s));
+    QVERIFY(m_fixture.exec(
+        u"INSERT INTO JOURS_FERIES (DATES, FETES) VALUES ('2024-05-01', 'Fete du Travail')"_s));
     TF_JOURS_FERIES window(m_fixture.data());
     window.show();
     QCOMPARE(window.windowTitle(), u"JOURS FERIES"_s);
@@ -309,8 +317,8 @@ void TestTypeTiming::holidayDuplicateDateIsRefused()
         });
         click(&window, u"B_Ajoutter_JOURS_FERIES"_s);
     };
-    add(QDate(2024, 5, 1), u"Autre"_s);  // the day is taken
-    add(QDate(), u"Sans date"_s);         // no day
+    add(QDate(2024, 5, 1), u"Autre"_s); // the day is taken
+    add(QDate(), u"Sans date"_s);       // no day
     add(QDate(2025, 5, 1), u"Fete du Travail"_s);
     QCOMPARE(driver.handled(), 3);
     QCOMPARE(title, u" Ajouter / Modifier Jours Fériés"_s);
@@ -343,8 +351,10 @@ void TestTypeTiming::screenshots()
     QVERIFY(m_fixture.exec(u"INSERT INTO TYPE_TIMING (TYPE_TIMING1) VALUES ('EQUIPE NUIT')"_s));
     QVERIFY(m_fixture.insertLine(u"JOUR"_s, u"Matin"_s, QDate(2024, 7, 1), QDate(2024, 8, 31)));
     QVERIFY(m_fixture.insertLine(u"JOUR"_s, u"Soire"_s, QDate(2024, 9, 1), QDate(3000, 1, 1)));
-    for (const auto& [date, name] : {std::pair{"2024-01-01", "Nouvel An"}, {"2024-05-01", "Fete du Travail"},
-                                     {"2024-07-05", "Fete de l'Independance"}, {"2024-11-01", "Revolution"}})
+    for (const auto& [date, name] : {std::pair{"2024-01-01", "Nouvel An"},
+                                     {"2024-05-01", "Fete du Travail"},
+                                     {"2024-07-05", "Fete de l'Independance"},
+                                     {"2024-11-01", "Revolution"}})
         QVERIFY(m_fixture.exec(u"INSERT INTO JOURS_FERIES (DATES, FETES) VALUES (?, ?)"_s,
                                {QString::fromLatin1(date), QString::fromLatin1(name)}));
     auto window = openTypes();

@@ -505,7 +505,7 @@ QString normalised(const Literal& value, const QString& type, QString* error)
 // same weekend is stored as different numbers.
 QString weekendDays(const QString& weekday1, bool sqlServer, QString* error)
 {
-    static const QStringList names = {u"lundi"_s, u"mardi"_s, u"mercredi"_s, u"jeudi"_s,
+    static const QStringList names = {u"lundi"_s,    u"mardi"_s,  u"mercredi"_s, u"jeudi"_s,
                                       u"vendredi"_s, u"samedi"_s, u"dimanche"_s};
     QList<int> days; // 0 = Monday
     for (const QString& part : weekday1.split(u',', Qt::SkipEmptyParts)) {
@@ -620,12 +620,16 @@ void tst_SchemaScripts::tables_data()
         int columns;
         int initialRows;
     };
-    const Row tables[] = {{"EFFECTIF", 9, 0},      {"EFFECTIF_VACANCES", 4, 0}, {"GRID_EFFECTIF", 7, 1},
-                          {"GRID_POINTAGE", 4, 1}, {"IDENTITE", 22, 1},         {"JOURS_FERIES", 2, 0},
-                          {"POINTAGE", 3, 0},      {"POINTAGE_HISTORIQUE", 12, 0}, {"POINTAGE_P", 8, 0},        {"POINTEUS", 5, 0},
-                          {"RESULT", 108, 0},      {"TABLE_CHARGEMENT", 3, 10}, {"TACHE", 2, 16},
-                          {"TIMING", 19, 3},       {"TYPE_TIMING", 1, 2},       {"TYPE_TIMING_LIG", 4, 3},
-                          {"UTILISATEUR", 2, 1},   {"UTILISATEUR_TACHE", 3, 16}, {"VERROU", 4, 2}};
+    const Row tables[] = {{"EFFECTIF", 9, 0},      {"EFFECTIF_VACANCES", 4, 0},
+                          {"GRID_EFFECTIF", 7, 1}, {"GRID_POINTAGE", 4, 1},
+                          {"IDENTITE", 22, 1},     {"JOURS_FERIES", 2, 0},
+                          {"POINTAGE", 3, 0},      {"POINTAGE_HISTORIQUE", 12, 0},
+                          {"POINTAGE_P", 8, 0},    {"POINTEUS", 5, 0},
+                          {"RESULT", 108, 0},      {"TABLE_CHARGEMENT", 3, 10},
+                          {"TACHE", 2, 16},        {"TIMING", 19, 3},
+                          {"TYPE_TIMING", 1, 2},   {"TYPE_TIMING_LIG", 4, 3},
+                          {"UTILISATEUR", 2, 1},   {"UTILISATEUR_TACHE", 3, 16},
+                          {"VERROU", 4, 2}};
     for (const Row& row : tables)
         QTest::newRow(row.table) << QString::fromLatin1(row.table) << row.columns << row.initialRows;
 }

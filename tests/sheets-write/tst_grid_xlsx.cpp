@@ -1,7 +1,7 @@
 // The grid writer: typed cells, captions, widths, frozen header, files replaced whole.
+#include "sheets/read/SheetReader.h"
 #include "sheets/write/GridXlsx.h"
 #include "tests/support/SheetFiles.h"
-#include "sheets/read/SheetReader.h"
 
 #include <QDir>
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 #include "sheets/read/CsvReader.h"
-#include "tests/sheets/ReaderWorkbooks.h"
 #include "sheets/read/SheetReader.h"
+#include "tests/sheets/ReaderWorkbooks.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -19,23 +19,26 @@ namespace kova::test {
 // test rows; returns false on a database failure.
 inline bool resetStaffRows(UsersFixture& fixture)
 {
-    return fixture.exec(u"DELETE FROM EFFECTIF_VACANCES"_s) &&
-           fixture.exec(u"DELETE FROM EFFECTIF"_s) && fixture.exec(u"DELETE FROM POINTEUS"_s) &&
+    return fixture.exec(u"DELETE FROM EFFECTIF_VACANCES"_s) && fixture.exec(u"DELETE FROM EFFECTIF"_s) &&
+           fixture.exec(u"DELETE FROM POINTEUS"_s) &&
            fixture.exec(u"UPDATE OR INSERT INTO TYPE_TIMING (TYPE_TIMING1) VALUES ('Matin_Soire')"
-                                       " MATCHING (TYPE_TIMING1)"_s) &&
+                        " MATCHING (TYPE_TIMING1)"_s) &&
            fixture.exec(u"UPDATE OR INSERT INTO TYPE_TIMING (TYPE_TIMING1) VALUES ('Nuit')"
-                                       " MATCHING (TYPE_TIMING1)"_s);
+                        " MATCHING (TYPE_TIMING1)"_s);
 }
 
-inline bool addStaff(UsersFixture& fixture, const QString& matricule, const QString& nom, const QString& prenom = {},
-                     const QString& device = {}, int blocked = 0, const QString& type = u"Matin_Soire"_s,
-                     const QString& fonction = {}, const QString& etab = {}, const QString& dep = {})
+inline bool addStaff(UsersFixture& fixture, const QString& matricule, const QString& nom,
+                     const QString& prenom = {}, const QString& device = {}, int blocked = 0,
+                     const QString& type = u"Matin_Soire"_s, const QString& fonction = {},
+                     const QString& etab = {}, const QString& dep = {})
 {
-    const auto text = [](const QString& v) { return v.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(v); };
-    return fixture.exec(u"INSERT INTO EFFECTIF (MATRICULE, NOM, PRENOM, N_POINTEUS, BLOQUE, TYPE_TIMING1,"
-                                       " FONCTION1, ETABLISSEMENT, DEPARTEMENT) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
-                        {matricule, nom, text(prenom), text(device), blocked, type, text(fonction), text(etab),
-                         text(dep)});
+    const auto text = [](const QString& v) {
+        return v.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(v);
+    };
+    return fixture.exec(
+        u"INSERT INTO EFFECTIF (MATRICULE, NOM, PRENOM, N_POINTEUS, BLOQUE, TYPE_TIMING1,"
+        " FONCTION1, ETABLISSEMENT, DEPARTEMENT) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+        {matricule, nom, text(prenom), text(device), blocked, type, text(fonction), text(etab), text(dep)});
 }
 
 template <typename T> T* child(QObject* parent, const QString& name)

@@ -1,12 +1,12 @@
 // The staff register and leave screens on the real database, through the real windows.
-#include "ui/list/GridFooter.h"
-#include "ui/list/ListScreen.h"
-#include "tests/support/ModalDriver.h"
-#include "ui/DateField.h"
 #include "staff/StaffDevicePanel.h"
-#include "tests/staff/StaffTestSupport.h"
 #include "staff/TF_CONGE.h"
 #include "staff/TF_EFFECTIF.h"
+#include "tests/staff/StaffTestSupport.h"
+#include "tests/support/ModalDriver.h"
+#include "ui/DateField.h"
+#include "ui/list/GridFooter.h"
+#include "ui/list/ListScreen.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -95,8 +95,10 @@ void TestStaff::newEmployeeEditorDefaultsAndUpperCaseNames()
     QFETCH(QStringList, devices);
     QFETCH(QString, expectedDevice);
     for (const QString& number : devices)
-        QVERIFY(m_fixture.exec(u"INSERT INTO POINTEUS (N_POINTEUS, IP, PORT, PROTOCOLE) VALUES (?, '127.0.0.9', 4370,"
-                               " 'ZkTeco')"_s, {number}));
+        QVERIFY(m_fixture.exec(
+            u"INSERT INTO POINTEUS (N_POINTEUS, IP, PORT, PROTOCOLE) VALUES (?, '127.0.0.9', 4370,"
+            " 'ZkTeco')"_s,
+            {number}));
     auto screen = openStaff();
     ModalDriver driver;
     QString shownDevice, shownType;
@@ -198,7 +200,8 @@ void TestStaff::refusedNumberIsSaidAndKeptInTheEditor()
     QTest::mouseClick(child<QToolButton>(screen.get(), u"B_Ajoutter_EFFECTIF"_s), Qt::LeftButton);
     QCOMPARE(driver.handled(), 1);
     QCOMPARE(kept, typed + u"/NOUVEAU"_s);
-    QCOMPARE(m_fixture.column(u"SELECT MATRICULE || '/' || NOM FROM EFFECTIF"_s), QStringList{u"100/ANCIEN"_s});
+    QCOMPARE(m_fixture.column(u"SELECT MATRICULE || '/' || NOM FROM EFFECTIF"_s),
+             QStringList{u"100/ANCIEN"_s});
     QCOMPARE(columnTexts(screen->staff()->grid(), 1), QStringList{u"ANCIEN"_s});
     QCOMPARE(m_fixture.prompt().shown, QStringList{shown});
 }
@@ -220,13 +223,15 @@ void TestStaff::noAtEitherConfirmationKeepsTheRow()
     QFETCH(bool, deleted);
     QVERIFY(addStaff(m_fixture, u"100"_s, u"A"_s));
     QVERIFY(addStaff(m_fixture, u"200"_s, u"B"_s));
-    QVERIFY(m_fixture.exec(u"INSERT INTO EFFECTIF_VACANCES (MATRICULE, DEBUT) VALUES ('200', '2025-03-03')"_s));
+    QVERIFY(
+        m_fixture.exec(u"INSERT INTO EFFECTIF_VACANCES (MATRICULE, DEBUT) VALUES ('200', '2025-03-03')"_s));
     auto screen = openStaff();
     QVERIFY(clickRow(screen->staff()->grid(), u"200"_s));
     m_fixture.prompt().confirmAnswers = answers;
     QTest::mouseClick(child<QToolButton>(screen.get(), u"B_Suppriner_EFFECTIF"_s), Qt::LeftButton);
     QCOMPARE(m_fixture.prompt().shown, QStringList(questions, u"confirm: Confirmez la Suppression ?  200"_s));
-    QCOMPARE(m_fixture.scalar(u"SELECT COUNT(*) FROM EFFECTIF WHERE MATRICULE = '200'"_s).toInt(), deleted ? 0 : 1);
+    QCOMPARE(m_fixture.scalar(u"SELECT COUNT(*) FROM EFFECTIF WHERE MATRICULE = '200'"_s).toInt(),
+             deleted ? 0 : 1);
     QCOMPARE(screen->staff()->grid()->model()->rowCount(), deleted ? 1 : 2);
     // The leave of a deleted employee stays.
     QCOMPARE(m_fixture.scalar(u"SELECT COUNT(*) FROM EFFECTIF_VACANCES"_s).toInt(), 1);
@@ -265,7 +270,8 @@ void TestStaff::regroupementNeedsSeveralRows()
     QCOMPARE(m_fixture.prompt().shown,
              (QStringList{u"confirm: Confirmez le Rourroupement ?"_s, u"message: Nombre Effectif <=1"_s}));
     QCOMPARE(driver.handled() + driver.leftOpen(), 0);
-    QCOMPARE(m_fixture.scalar(u"SELECT COUNT(*) FROM EFFECTIF WHERE TYPE_TIMING1 <> 'Matin_Soire'"_s).toInt(), 0);
+    QCOMPARE(m_fixture.scalar(u"SELECT COUNT(*) FROM EFFECTIF WHERE TYPE_TIMING1 <> 'Matin_Soire'"_s).toInt(),
+             0);
 }
 
 void TestStaff::regroupementAssignsTheChosenType()
@@ -296,7 +302,8 @@ void TestStaff::regroupementAssignsTheChosenType()
     });
     QTest::mouseClick(child<QToolButton>(screen.get(), u"B_Regroupement"_s), Qt::LeftButton);
     QCOMPARE(driver.handled(), 1);
-    QCOMPARE(firstOffered, m_fixture.column(u"SELECT TYPE_TIMING1 FROM TYPE_TIMING ORDER BY TYPE_TIMING1"_s).value(0));
+    QCOMPARE(firstOffered,
+             m_fixture.column(u"SELECT TYPE_TIMING1 FROM TYPE_TIMING ORDER BY TYPE_TIMING1"_s).value(0));
     QCOMPARE(m_fixture.column(u"SELECT MATRICULE || ':' || TYPE_TIMING1 FROM EFFECTIF ORDER BY MATRICULE"_s),
              (QStringList{u"100:Matin_Soire"_s, u"200:Nuit"_s, u"300:Nuit"_s, u"400:Nuit"_s}));
     QCOMPARE(columnTexts(grid, 8), (QStringList{u"Matin_Soire"_s, u"Nuit"_s, u"Nuit"_s, u"Nuit"_s}));
@@ -360,7 +367,8 @@ void TestStaff::leaveDayCount()
     auto* grid = child<QTableView>(&leave, u"G_EFFECTIF_VACANCES"_s);
     QCOMPARE(grid->model()->rowCount(), 1);
     QCOMPARE(grid->model()->index(0, 0).data().toString(), first.toString(u"dd/MM/yyyy"_s));
-    QCOMPARE(grid->model()->index(0, 1).data().toString(), last.isValid() ? last.toString(u"dd/MM/yyyy"_s) : QString());
+    QCOMPARE(grid->model()->index(0, 1).data().toString(),
+             last.isValid() ? last.toString(u"dd/MM/yyyy"_s) : QString());
     QCOMPARE(grid->model()->index(0, 2).data().toString(), days);
     QSqlQuery q(m_fixture.db());
     QVERIFY(q.exec(u"SELECT MATRICULE, DEBUT, FIN, OBSERVATION FROM EFFECTIF_VACANCES"_s) && q.next());
@@ -393,9 +401,11 @@ void TestStaff::leaveButtonOpensCurrentEmployeesLeave()
 {
     QVERIFY(addStaff(m_fixture, u"100"_s, u"A"_s));
     QVERIFY(addStaff(m_fixture, u"200"_s, u"B"_s));
-    QVERIFY(m_fixture.exec(u"INSERT INTO EFFECTIF_VACANCES (MATRICULE, DEBUT, FIN) VALUES ('200', '2025-03-03', "
-                           "'2025-03-04')"_s));
-    QVERIFY(m_fixture.exec(u"INSERT INTO EFFECTIF_VACANCES (MATRICULE, DEBUT) VALUES ('100', '2025-05-01')"_s));
+    QVERIFY(
+        m_fixture.exec(u"INSERT INTO EFFECTIF_VACANCES (MATRICULE, DEBUT, FIN) VALUES ('200', '2025-03-03', "
+                       "'2025-03-04')"_s));
+    QVERIFY(
+        m_fixture.exec(u"INSERT INTO EFFECTIF_VACANCES (MATRICULE, DEBUT) VALUES ('100', '2025-05-01')"_s));
     auto screen = openStaff();
     QVERIFY(clickRow(screen->staff()->grid(), u"200"_s));
     ModalDriver driver;
@@ -416,7 +426,8 @@ void TestStaff::leaveButtonOpensCurrentEmployeesLeave()
 void TestStaff::leaveDeleteAsksTwiceWithTheFirstDay()
 {
     QVERIFY(addStaff(m_fixture, u"100"_s, u"A"_s));
-    QVERIFY(m_fixture.exec(u"INSERT INTO EFFECTIF_VACANCES (MATRICULE, DEBUT) VALUES ('100', '2025-03-03')"_s));
+    QVERIFY(
+        m_fixture.exec(u"INSERT INTO EFFECTIF_VACANCES (MATRICULE, DEBUT) VALUES ('100', '2025-03-03')"_s));
     TF_CONGE leave(m_fixture.data(), u"100"_s);
     leave.show();
     m_fixture.prompt().confirmAnswers = {true, false};
@@ -435,30 +446,37 @@ void TestStaff::screenshots()
         QSKIP("KOVA_BUILD_DIR is not set");
     const QString folder = buildDir + u"/screenshots"_s;
     QVERIFY(QDir().mkpath(folder));
-    QVERIFY(m_fixture.exec(u"INSERT INTO POINTEUS (N_POINTEUS, IP, PORT, PROTOCOLE) VALUES ('01', '127.0.0.9', 4370,"
-                           " 'ZkTeco')"_s));
-    QVERIFY(m_fixture.exec(u"INSERT INTO POINTEUS (N_POINTEUS, IP, PORT, PROTOCOLE) VALUES ('02', '127.0.0.10', 4370,"
-                           " 'ZkTeco')"_s));
-    const QStringList rows{u"1001|BENALI|AMINE|CHEF D'EQUIPE|SIEGE ALGER|PRODUCTION|01|0|Matin_Soire"_s,
-                           u"1002|HADDAD|SARA|COMPTABLE|SIEGE ALGER|FINANCES|01|0|Matin_Soire"_s,
-                           u"1003|BENSALEM|KARIM|TECHNICIEN|USINE ORAN|MAINTENANCE|02|0|Nuit"_s,
-                           u"1004|MEZIANE|NADIA|ASSISTANTE RH|SIEGE ALGER|RESSOURCES HUMAINES|01|0|Matin_Soire"_s,
-                           u"1005|KACI|YOUCEF|MAGASINIER|USINE ORAN|LOGISTIQUE|02|1|Matin_Soire"_s,
-                           u"1006|BOUZID|LINA|INGENIEUR QUALITE|USINE ORAN|QUALITE|02|0|Nuit"_s,
-                           u"1007|CHERIF|OMAR|CHAUFFEUR|SIEGE ALGER|LOGISTIQUE|01|0|Matin_Soire"_s,
-                           u"1008|DJABRI|IMENE|SECRETAIRE|SIEGE ALGER|DIRECTION|01|0|Matin_Soire"_s,
-                           u"1009|FERHAT|SAMIR|OPERATEUR|USINE ORAN|PRODUCTION|02|0|Nuit"_s,
-                           u"1010|GHERBI|WASSILA|ACHETEUSE|SIEGE ALGER|ACHATS|01|0|Matin_Soire"_s,
-                           u"1011|LAHLOU|MOURAD|ELECTRICIEN|USINE ORAN|MAINTENANCE|02|1|Nuit"_s,
-                           u"1012|SAIDI|AMEL|CONTROLEUSE|USINE ORAN|QUALITE|02|0|Matin_Soire"_s};
+    QVERIFY(m_fixture.exec(
+        u"INSERT INTO POINTEUS (N_POINTEUS, IP, PORT, PROTOCOLE) VALUES ('01', '127.0.0.9', 4370,"
+        " 'ZkTeco')"_s));
+    QVERIFY(m_fixture.exec(
+        u"INSERT INTO POINTEUS (N_POINTEUS, IP, PORT, PROTOCOLE) VALUES ('02', '127.0.0.10', 4370,"
+        " 'ZkTeco')"_s));
+    const QStringList rows{
+        u"1001|BENALI|AMINE|CHEF D'EQUIPE|SIEGE ALGER|PRODUCTION|01|0|Matin_Soire"_s,
+        u"1002|HADDAD|SARA|COMPTABLE|SIEGE ALGER|FINANCES|01|0|Matin_Soire"_s,
+        u"1003|BENSALEM|KARIM|TECHNICIEN|USINE ORAN|MAINTENANCE|02|0|Nuit"_s,
+        u"1004|MEZIANE|NADIA|ASSISTANTE RH|SIEGE ALGER|RESSOURCES HUMAINES|01|0|Matin_Soire"_s,
+        u"1005|KACI|YOUCEF|MAGASINIER|USINE ORAN|LOGISTIQUE|02|1|Matin_Soire"_s,
+        u"1006|BOUZID|LINA|INGENIEUR QUALITE|USINE ORAN|QUALITE|02|0|Nuit"_s,
+        u"1007|CHERIF|OMAR|CHAUFFEUR|SIEGE ALGER|LOGISTIQUE|01|0|Matin_Soire"_s,
+        u"1008|DJABRI|IMENE|SECRETAIRE|SIEGE ALGER|DIRECTION|01|0|Matin_Soire"_s,
+        u"1009|FERHAT|SAMIR|OPERATEUR|USINE ORAN|PRODUCTION|02|0|Nuit"_s,
+        u"1010|GHERBI|WASSILA|ACHETEUSE|SIEGE ALGER|ACHATS|01|0|Matin_Soire"_s,
+        u"1011|LAHLOU|MOURAD|ELECTRICIEN|USINE ORAN|MAINTENANCE|02|1|Nuit"_s,
+        u"1012|SAIDI|AMEL|CONTROLEUSE|USINE ORAN|QUALITE|02|0|Matin_Soire"_s};
     for (const QString& row : rows) {
         const QStringList v = row.split(u'|');
         QVERIFY(addStaff(m_fixture, v[0], v[1], v[2], v[6], v[7].toInt(), v[8], v[3], v[4], v[5]));
     }
-    QVERIFY(m_fixture.exec(u"INSERT INTO EFFECTIF_VACANCES VALUES ('1003', '2025-03-03', '2025-03-07', 'Congé annuel')"_s));
-    QVERIFY(m_fixture.exec(u"INSERT INTO EFFECTIF_VACANCES VALUES ('1003', '2025-06-15', '2025-07-04', 'Été')"_s));
-    QVERIFY(m_fixture.exec(u"INSERT INTO EFFECTIF_VACANCES VALUES ('1003', '2025-09-22', '2025-09-22', 'Mariage')"_s));
-    QVERIFY(m_fixture.exec(u"INSERT INTO EFFECTIF_VACANCES VALUES ('1003', '2025-11-10', NULL, 'Maladie')"_s));
+    QVERIFY(m_fixture.exec(
+        u"INSERT INTO EFFECTIF_VACANCES VALUES ('1003', '2025-03-03', '2025-03-07', 'Congé annuel')"_s));
+    QVERIFY(m_fixture.exec(
+        u"INSERT INTO EFFECTIF_VACANCES VALUES ('1003', '2025-06-15', '2025-07-04', 'Été')"_s));
+    QVERIFY(m_fixture.exec(
+        u"INSERT INTO EFFECTIF_VACANCES VALUES ('1003', '2025-09-22', '2025-09-22', 'Mariage')"_s));
+    QVERIFY(
+        m_fixture.exec(u"INSERT INTO EFFECTIF_VACANCES VALUES ('1003', '2025-11-10', NULL, 'Maladie')"_s));
 
     m_fixture.data().setEFFECTIF_POINTEUS(true);
     auto screen = openStaff();

@@ -1,12 +1,12 @@
 // The device panel of the staff screen against simulated time clocks on loopback, and
 // a register of 5,000 staff.
-#include "ui/list/GridFooter.h"
-#include "ui/jobs/JobRunner.h"
-#include "ui/list/ListScreen.h"
 #include "staff/StaffDevicePanel.h"
-#include "tests/staff/StaffTestSupport.h"
 #include "staff/TF_EFFECTIF.h"
+#include "tests/staff/StaffTestSupport.h"
 #include "tools/zk-simulator/ZkSimulatorThread.h"
+#include "ui/jobs/JobRunner.h"
+#include "ui/list/GridFooter.h"
+#include "ui/list/ListScreen.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -95,9 +95,10 @@ void TestStaffDevices::cleanupTestCase()
 
 void TestStaffDevices::addDevice(const QString& number, const QString& ip, quint16 port)
 {
-    QVERIFY(m_fixture.exec(u"INSERT INTO POINTEUS (N_POINTEUS, IP, PORT, PROTOCOLE, MODELE) VALUES (?, ?, ?, 'ZkTeco',"
-                           " 'ZkTeco')"_s,
-                           {number, ip, port}));
+    QVERIFY(m_fixture.exec(
+        u"INSERT INTO POINTEUS (N_POINTEUS, IP, PORT, PROTOCOLE, MODELE) VALUES (?, ?, ?, 'ZkTeco',"
+        " 'ZkTeco')"_s,
+        {number, ip, port}));
 }
 
 std::unique_ptr<TF_EFFECTIF> TestStaffDevices::openStaff()
@@ -136,9 +137,9 @@ void TestStaffDevices::panelFollowsTheRight()
     auto* panel = child<QWidget>(screen.get(), u"EFFECTIF__POINTEUS"_s);
     QVERIFY(panel);
     QCOMPARE(panel->isVisible(), right);
-    for (const QString& name : {u"B_Synchronizer"_s, u"B_Transferé_Effectif_au_Pointeus"_s,
-                                u"B_Chargé_depuis_Pointeus"_s, u"B_Supprimé_Un_Matricule_de_Pointeus"_s,
-                                u"B_Zevizedez_Connecté"_s})
+    for (const QString& name :
+         {u"B_Synchronizer"_s, u"B_Transferé_Effectif_au_Pointeus"_s, u"B_Chargé_depuis_Pointeus"_s,
+          u"B_Supprimé_Un_Matricule_de_Pointeus"_s, u"B_Zevizedez_Connecté"_s})
         QCOMPARE(child<QToolButton>(panel, name)->isVisible(), right);
     // The spreadsheet commands are there for every user.
     QVERIFY(child<QToolButton>(screen.get(), u"B_Import_Excel"_s)->isVisible());
@@ -153,14 +154,16 @@ void TestStaffDevices::noAtEitherConfirmationDoesNothing_data()
     const QList<bool> no{false};
     const QList<bool> yesNo{true, false};
     QTest::newRow("load, No") << u"B_Chargé_depuis_Pointeus"_s << u"Confirmez le Chargement ?  "_s << no;
-    QTest::newRow("load, Yes No") << u"B_Chargé_depuis_Pointeus"_s << u"Confirmez le Chargement ?  "_s << yesNo;
-    QTest::newRow("transfer, Yes No") << u"B_Transferé_Effectif_au_Pointeus"_s << u"Confirmez le Transfert ?  "_s
-                                      << yesNo;
-    QTest::newRow("remove, No") << u"B_Supprimé_Un_Matricule_de_Pointeus"_s << u"Confirmez la Suppression ?  100"_s
-                                << no;
+    QTest::newRow("load, Yes No") << u"B_Chargé_depuis_Pointeus"_s << u"Confirmez le Chargement ?  "_s
+                                  << yesNo;
+    QTest::newRow("transfer, Yes No")
+        << u"B_Transferé_Effectif_au_Pointeus"_s << u"Confirmez le Transfert ?  "_s << yesNo;
+    QTest::newRow("remove, No") << u"B_Supprimé_Un_Matricule_de_Pointeus"_s
+                                << u"Confirmez la Suppression ?  100"_s << no;
     QTest::newRow("remove, Yes No") << u"B_Supprimé_Un_Matricule_de_Pointeus"_s
                                     << u"Confirmez la Suppression ?  100"_s << yesNo;
-    QTest::newRow("synchronise, Yes No") << u"B_Synchronizer"_s << u"Confirmez la Synchronizer ?  "_s << yesNo;
+    QTest::newRow("synchronise, Yes No")
+        << u"B_Synchronizer"_s << u"Confirmez la Synchronizer ?  "_s << yesNo;
 }
 
 void TestStaffDevices::noAtEitherConfirmationDoesNothing()
@@ -199,13 +202,15 @@ void TestStaffDevices::loadAddsDeviceUsersOnce()
         const QStringList shown = m_fixture.prompt().shown;
         QCOMPARE(shown.size(), 3);
         QCOMPARE(shown.mid(0, 2), QStringList(2, u"confirm: Confirmez le Chargement ?  "_s));
-        QVERIFY2(shown.last().startsWith(u"summary: Chargement des matricules : terminé avec des problèmes."_s),
-                 qPrintable(shown.last()));
+        QVERIFY2(
+            shown.last().startsWith(u"summary: Chargement des matricules : terminé avec des problèmes."_s),
+            qPrintable(shown.last()));
         QVERIFY2(shown.last().contains(u"Pointeuse 01 : %1 matricule(s) ajouté(s)"_s.arg(run == 0 ? 1 : 0)),
                  qPrintable(shown.last()));
         QVERIFY2(shown.last().contains(u"Pointeuse 03 : ne répond pas — "_s), qPrintable(shown.last()));
-        QCOMPARE(m_fixture.column(u"SELECT MATRICULE || '|' || NOM || '|' || COALESCE(PRENOM, '-') || '|' ||"
-                                  " N_POINTEUS || '|' || TYPE_TIMING1 || '|' || BLOQUE FROM EFFECTIF ORDER BY 1"_s),
+        QCOMPARE(m_fixture.column(
+                     u"SELECT MATRICULE || '|' || NOM || '|' || COALESCE(PRENOM, '-') || '|' ||"
+                     " N_POINTEUS || '|' || TYPE_TIMING1 || '|' || BLOQUE FROM EFFECTIF ORDER BY 1"_s),
                  (QStringList{u"100|BENALI|AMINE|01|Matin_Soire|0"_s, u"200|Nouveau Venu||01|Matin_Soire|0"_s,
                               u"300|Troisieme||02|Matin_Soire|0"_s}));
     }
@@ -241,8 +246,10 @@ void TestStaffDevices::writesListTheNamesShortenedForTheClock_data()
     QTest::addColumn<QString>("summary");
     QTest::addColumn<QStringList>("onDevice");
     // The clock holds one user already, so that its record layout is known.
-    const QString transfer = u"summary: Transfert de l'effectif : terminé.\nPointeuse 01 : 3 matricule(s) écrit(s)\n"_s;
-    const QString longName = u"    Nom raccourci (matricule 200) : BENSALEM MOHAMED-ABDELKADER → BENSALEM MOHAMED-ABDELK"_s;
+    const QString transfer =
+        u"summary: Transfert de l'effectif : terminé.\nPointeuse 01 : 3 matricule(s) écrit(s)\n"_s;
+    const QString longName =
+        u"    Nom raccourci (matricule 200) : BENSALEM MOHAMED-ABDELKADER → BENSALEM MOHAMED-ABDELK"_s;
     QTest::newRow("transfer, long names")
         << u"B_Transferé_Effectif_au_Pointeus"_s << 72 << transfer + longName
         << QStringList{u"BENALI AMINE"_s, u"BENSALEM MOHAMED-ABDELK"_s, u"SEUL"_s, u"AUTRE"_s};
@@ -278,8 +285,9 @@ void TestStaffDevices::writesListTheNamesShortenedForTheClock()
     QCOMPARE(m_fixture.prompt().shown.last(), summary);
     QCOMPARE(usersOf(device).values(), onDevice);
     // The register keeps the full names.
-    QCOMPARE(m_fixture.scalar(u"SELECT NOM || ' ' || PRENOM FROM EFFECTIF WHERE MATRICULE = '200'"_s).toString(),
-             u"BENSALEM MOHAMED-ABDELKADER"_s);
+    QCOMPARE(
+        m_fixture.scalar(u"SELECT NOM || ' ' || PRENOM FROM EFFECTIF WHERE MATRICULE = '200'"_s).toString(),
+        u"BENSALEM MOHAMED-ABDELKADER"_s);
 }
 
 void TestStaffDevices::removeTakesTheEmployeeOffItsOwnDevice()
@@ -304,7 +312,8 @@ void TestStaffDevices::removeTakesTheEmployeeOffItsOwnDevice()
     QVERIFY(clickRow(screen->staff()->grid(), u"200"_s));
     click(screen.get(), u"B_Supprimé_Un_Matricule_de_Pointeus"_s, {true, true});
     QCOMPARE(m_fixture.prompt().shown,
-             (QStringList{u"confirm: Confirmez la Suppression ?  200"_s, u"confirm: Confirmez la Suppression ?  200"_s,
+             (QStringList{u"confirm: Confirmez la Suppression ?  200"_s,
+                          u"confirm: Confirmez la Suppression ?  200"_s,
                           u"summary: Suppression du matricule 200 : terminé.\n"
                           "La pointeuse de ce matricule n'est pas dans le registre."_s}));
     QCOMPARE(usersOf(first).keys(), (QStringList{u"100"_s, u"200"_s}));
@@ -374,9 +383,10 @@ void TestStaffDevices::fiveThousandStaffOpenAndFilter()
         QSqlDatabase db = m_fixture.db();
         QVERIFY(db.transaction());
         QSqlQuery q(db);
-        QVERIFY(q.prepare(u"INSERT INTO EFFECTIF (MATRICULE, NOM, PRENOM, FONCTION1, ETABLISSEMENT, DEPARTEMENT,"
-                          " N_POINTEUS, BLOQUE, TYPE_TIMING1) VALUES (?, ?, ?, 'AGENT', 'SIEGE', ?, '01', ?,"
-                          " 'Matin_Soire')"_s));
+        QVERIFY(
+            q.prepare(u"INSERT INTO EFFECTIF (MATRICULE, NOM, PRENOM, FONCTION1, ETABLISSEMENT, DEPARTEMENT,"
+                      " N_POINTEUS, BLOQUE, TYPE_TIMING1) VALUES (?, ?, ?, 'AGENT', 'SIEGE', ?, '01', ?,"
+                      " 'Matin_Soire')"_s));
         for (int i = 0; i < count; ++i) {
             q.addBindValue(u"%1"_s.arg(10000 + i));
             q.addBindValue(names.at(i % names.size()));

@@ -1,10 +1,10 @@
 // The staff import on the real database: the file rules, and the safe form (read whole,
 // then one transaction) against damaged files, refused rows and cancels.
-#include "tests/support/AttendanceFixture.h"
-#include "sheets/import/ColumnMapping.h"
 #include "data/JobProgress.h"
-#include "tests/support/SheetFiles.h"
+#include "sheets/import/ColumnMapping.h"
 #include "staff/StaffImport.h"
+#include "tests/support/AttendanceFixture.h"
+#include "tests/support/SheetFiles.h"
 #include "tests/support/TsqlCheck.h"
 
 #include <QFile>

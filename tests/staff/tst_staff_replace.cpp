@@ -1,12 +1,12 @@
 // "Import Excel" of the staff screen when the register is not empty: the replace question
 // names what "Oui" deletes, a second question confirms it, replacing needs its own right,
 // and an older database gets that right when it connects.
-#include "ui/list/ListScreen.h"
-#include "tests/support/SheetFiles.h"
 #include "data/Sql.h"
 #include "staff/StaffImport.h"
-#include "tests/staff/StaffTestSupport.h"
 #include "staff/TF_EFFECTIF.h"
+#include "tests/staff/StaffTestSupport.h"
+#include "tests/support/SheetFiles.h"
+#include "ui/list/ListScreen.h"
 
 #include <QSqlError>
 #include <QTemporaryDir>
@@ -22,8 +22,9 @@ using Choice = Prompt::Choice;
 
 const QString Deleted =
     u"3 employés, 1 204 pointages, 2 lignes journalières et 1 résultat mensuel seront supprimés"_s;
-const QString Question = u"choose: Remplacer l'effectif ?\n\n"_s + Deleted +
-                         u".\n\nOui : remplacer ; Non : ajouter les lignes du fichier ; Annuler : ne rien importer."_s;
+const QString Question =
+    u"choose: Remplacer l'effectif ?\n\n"_s + Deleted +
+    u".\n\nOui : remplacer ; Non : ajouter les lignes du fichier ; Annuler : ne rien importer."_s;
 const QString Confirmation = u"confirm: Confirmez la Suppression ?  "_s + Deleted;
 const QString WithoutRight = u"confirm: Remplacer l'effectif demande le droit EFFECTIF_REMPLACER.\n\n"
                              "Ajouter les lignes du fichier à l'effectif ?"_s;
@@ -75,8 +76,9 @@ void TestStaffReplace::init()
     QVERIFY(resetStaffRows(m_fixture));
     for (const char* table : {"POINTAGE", "POINTAGE_P", "RESULT", "GRID_EFFECTIF"})
         QVERIFY(m_fixture.exec(u"DELETE FROM "_s + QString::fromLatin1(table)));
-    QVERIFY(m_fixture.exec(u"INSERT INTO GRID_EFFECTIF (MATRICULE, ETABLISSEMENT, DEPARTEMENT, N_POINTEUS, NOM,"
-                           " PRENOM, FONCTION1) VALUES (1, 255, 255, 255, 2, 3, 255)"_s));
+    QVERIFY(
+        m_fixture.exec(u"INSERT INTO GRID_EFFECTIF (MATRICULE, ETABLISSEMENT, DEPARTEMENT, N_POINTEUS, NOM,"
+                       " PRENOM, FONCTION1) VALUES (1, 255, 255, 255, 2, 3, 255)"_s));
     // Three staff, a month of punches (over a thousand), two daily rows and one result.
     for (const QString& number : {u"050"_s, u"051"_s, u"052"_s})
         QVERIFY(addStaff(m_fixture, number, u"ANCIEN"_s));
@@ -96,7 +98,8 @@ void TestStaffReplace::init()
                            " VALUES ('050', 'JOUR', '2025-12', '2025-12-01')"_s));
     QVERIFY(m_fixture.exec(u"INSERT INTO POINTAGE_P (MATRICULE, NOM_TIMING, MOIS, JOUR)"
                            " VALUES ('050', 'JOUR', '2025-12', '2025-12-02')"_s));
-    QVERIFY(m_fixture.exec(u"INSERT INTO RESULT (MATRICULE, MOIS, NOM_TIMING) VALUES ('050', '2025-12', 'JOUR')"_s));
+    QVERIFY(m_fixture.exec(
+        u"INSERT INTO RESULT (MATRICULE, MOIS, NOM_TIMING) VALUES ('050', '2025-12', 'JOUR')"_s));
     m_dir = std::make_unique<QTemporaryDir>();
     const QString file = m_dir->filePath(u"effectif.csv"_s);
     QVERIFY(writeCsv(file, {u"MATRICULE;NOM;PRENOM"_s, u"100;benali;amine"_s, u"051;doublon;x"_s}));
@@ -143,9 +146,10 @@ void TestStaffReplace::countsAreFrench_data()
     QTest::newRow("none and one are singular")
         << qint64(0) << qint64(1) << qint64(0) << qint64(1)
         << u"0 employé, 1 pointage, 0 ligne journalière et 1 résultat mensuel seront supprimés"_s;
-    QTest::newRow("millions") << qint64(2) << qint64(12345678) << qint64(1000) << qint64(999)
-                              << u"2 employés, 12 345 678 pointages, 1 000 lignes journalières et 999 résultats"
-                                 " mensuels seront supprimés"_s;
+    QTest::newRow("millions")
+        << qint64(2) << qint64(12345678) << qint64(1000) << qint64(999)
+        << u"2 employés, 12 345 678 pointages, 1 000 lignes journalières et 999 résultats"
+           " mensuels seront supprimés"_s;
 }
 
 void TestStaffReplace::countsAreFrench()
@@ -169,12 +173,12 @@ void TestStaffReplace::questionNamesWhatReplacingDeletes_data()
     QTest::addColumn<int>("daily");
     QTest::addColumn<int>("results");
     const QString kept = u"050,051,052"_s;
-    QTest::newRow("Oui, confirmed: replaced") << QList<Choice>{Choice::Yes} << QList<bool>{true}
-                                              << QStringList{Question, Confirmation} << u"summary: Import terminé."_s
-                                              << u"051,100"_s << 0 << 0 << 0;
-    QTest::newRow("Oui, then No: nothing changes") << QList<Choice>{Choice::Yes} << QList<bool>{false}
-                                                   << QStringList{Question, Confirmation} << Cancelled << kept
-                                                   << 1204 << 2 << 1;
+    QTest::newRow("Oui, confirmed: replaced")
+        << QList<Choice>{Choice::Yes} << QList<bool>{true} << QStringList{Question, Confirmation}
+        << u"summary: Import terminé."_s << u"051,100"_s << 0 << 0 << 0;
+    QTest::newRow("Oui, then No: nothing changes")
+        << QList<Choice>{Choice::Yes} << QList<bool>{false} << QStringList{Question, Confirmation}
+        << Cancelled << kept << 1204 << 2 << 1;
     QTest::newRow("Non: added") << QList<Choice>{Choice::No} << QList<bool>{} << QStringList{Question}
                                 << u"summary: Import terminé."_s << u"050,051,052,100"_s << 1204 << 2 << 1;
     QTest::newRow("Annuler: nothing changes") << QList<Choice>{Choice::Cancel} << QList<bool>{}
@@ -227,7 +231,8 @@ void TestStaffReplace::withoutTheRightNoQuestionOffersReplacing()
     QCOMPARE(shown.at(1), WithoutRight);
     for (const QString& line : shown)
         QVERIFY2(!line.startsWith(u"choose:"_s), qPrintable(line));
-    QVERIFY2(shown.last().startsWith(add ? u"summary: Import terminé."_s : Cancelled), qPrintable(shown.last()));
+    QVERIFY2(shown.last().startsWith(add ? u"summary: Import terminé."_s : Cancelled),
+             qPrintable(shown.last()));
     const Rows after = rows();
     QCOMPARE(after.staff, staff);
     QCOMPARE(after.punches, 1204);

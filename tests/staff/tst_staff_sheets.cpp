@@ -1,15 +1,15 @@
 // The spreadsheet windows of the staff side on the real database: the column-mapping
 // dialog, "Import Excel" and "Transfert vers Excel" of the staff screen, clicked offscreen.
-#include "ui/jobs/JobSummary.h"
-#include "ui/list/ListScreen.h"
-#include "tests/support/ModalDriver.h"
-#include "tests/support/SheetFiles.h"
 #include "sheets/read/SheetReader.h"
 #include "staff/StaffImport.h"
-#include "tests/staff/StaffTestSupport.h"
 #include "staff/TF_EFFECTIF.h"
 #include "staff/TF_GRID_Chargement_Excel.h"
+#include "tests/staff/StaffTestSupport.h"
+#include "tests/support/ModalDriver.h"
+#include "tests/support/SheetFiles.h"
 #include "ui/TF_T_EXEL.h"
+#include "ui/jobs/JobSummary.h"
+#include "ui/list/ListScreen.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -289,9 +289,10 @@ void TestStaffSheets::importButtonAsksAfterReadingThenStores()
     QCOMPARE(prompt.unscripted, 0);
     QCOMPARE(prompt.shown.size(), 3);
     QCOMPARE(prompt.shown.at(0), u"file: Import Excel"_s);
-    QCOMPARE(prompt.shown.at(1),
-             u"choose: Remplacer l'effectif ?\n\n1 employé, 0 pointage, 0 ligne journalière et 0 résultat mensuel"
-             " seront supprimés.\n\nOui : remplacer ; Non : ajouter les lignes du fichier ; Annuler : ne rien importer."_s);
+    QCOMPARE(
+        prompt.shown.at(1),
+        u"choose: Remplacer l'effectif ?\n\n1 employé, 0 pointage, 0 ligne journalière et 0 résultat mensuel"
+        " seront supprimés.\n\nOui : remplacer ; Non : ajouter les lignes du fichier ; Annuler : ne rien importer."_s);
     QVERIFY2(prompt.shown.at(2).startsWith(u"summary: Import terminé.\n"_s), qPrintable(prompt.shown.at(2)));
     for (const QString& line : {u"Lignes lues : 2"_s, u"Effectif enregistré : 1"_s, u"Lignes ignorées : 1"_s,
                                 u"  - ligne 3 : matricule « 050 » déjà présent dans l'effectif"_s})

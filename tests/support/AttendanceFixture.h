@@ -3,9 +3,9 @@
 #include "attendance/AttendanceComputation.h"
 #include "attendance/DailyView.h"
 #include "attendance/MonthlyResult.h"
+#include "data/TData1.h"
 #include "platform/RecordingPlatform.h"
 #include "tests/support/ScriptedPrompt.h"
-#include "data/TData1.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QDate>

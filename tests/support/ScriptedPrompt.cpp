@@ -64,7 +64,8 @@ QString ScriptedPrompt::saveFileName(const QString& title, const QString& filter
     return openFileName(title, filter);
 }
 
-QString ScriptedPrompt::saveFileNameProposing(const QString& title, const QString& filter, const QString& proposedName)
+QString ScriptedPrompt::saveFileNameProposing(const QString& title, const QString& filter,
+                                              const QString& proposedName)
 {
     shown << u"save: %1 | %2 | %3"_s.arg(title, filter, proposedName);
     if (fileAnswers.isEmpty()) {

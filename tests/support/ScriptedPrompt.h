@@ -12,7 +12,8 @@ namespace kova::test {
 class ScriptedPrompt : public Prompt
 {
 public:
-    QStringList shown; // "message: ...", "summary: heading\nline...", "error: ...", "confirm: ...", "ask: ...", "file: ..."
+    QStringList shown; // "message: ...", "summary: heading\nline...", "error: ...", "confirm: ...", "ask:
+                       // ...", "file: ..."
     QList<bool> confirmAnswers;
     QList<Choice> choiceAnswers;
     QList<std::optional<QString>> textAnswers;
@@ -25,11 +26,13 @@ public:
     bool confirm(const QString& text) override;
     // Recorded as "choose: <text>"; unscripted answers Cancel.
     Choice choose(const QString& text) override;
-    std::optional<QString> askText(const QString& title, const QString& label, const QString& initial) override;
+    std::optional<QString> askText(const QString& title, const QString& label,
+                                   const QString& initial) override;
     QString openFileName(const QString& title, const QString& filter) override;
     QString saveFileName(const QString& title, const QString& filter) override;
     // Recorded as "save: <title> | <filter> | <proposed name>"; answered from fileAnswers.
-    QString saveFileNameProposing(const QString& title, const QString& filter, const QString& proposedName) override;
+    QString saveFileNameProposing(const QString& title, const QString& filter,
+                                  const QString& proposedName) override;
     // Recorded as "confirm: [<title>] <text>".
     bool confirmTitled(const QString& title, const QString& text) override;
     // Recorded as "folder: <title>"; answered from fileAnswers.

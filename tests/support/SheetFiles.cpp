@@ -80,10 +80,8 @@ bool writeCsv(const QString& path, const QStringList& lines)
 QByteArray readXlsxWithOpenpyxl(const QString& path, QString* error)
 {
     QProcess python;
-    python.start(
-        u"/usr/bin/python3"_s,
-        {qEnvironmentVariable("KOVA_SOURCE_DIR") + u"/tests/support/xlsx_layout.py"_s,
-         path});
+    python.start(u"/usr/bin/python3"_s,
+                 {qEnvironmentVariable("KOVA_SOURCE_DIR") + u"/tests/support/xlsx_layout.py"_s, path});
     if (!python.waitForFinished(60000) || python.exitCode() != 0) {
         *error = QString::fromUtf8(python.readAllStandardError());
         return {};

@@ -1,7 +1,7 @@
 #include "tests/support/TestDatabase.h"
 
-#include "platform/PosixPlatform.h"
 #include "admin/Tools.h"
+#include "platform/PosixPlatform.h"
 
 #include <QFile>
 #include <QtTest>
@@ -45,8 +45,7 @@ TestDatabase::TestDatabase() : m_settings(machineSettings())
     }
     PosixPlatform platform;
     Tools tools(platform, m_settings);
-    const ProcessResult restored =
-        tools.gbakRestore(tools.findGbak(), nbk, u"127.0.0.1/3050:"_s + file());
+    const ProcessResult restored = tools.gbakRestore(tools.findGbak(), nbk, u"127.0.0.1/3050:"_s + file());
     QFile::remove(nbk);
     m_valid = restored.succeeded();
     if (!m_valid)

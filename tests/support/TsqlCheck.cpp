@@ -28,9 +28,9 @@ bool checkSqlServerTexts(const QList<std::pair<QString, QString>>& texts, QStrin
     }
     QProcess check;
     check.setProcessChannelMode(QProcess::MergedChannels);
-    check.start(u"node"_s, QStringList{sourceDir + u"/tools/tsql-check"_s,
-                                                    u"--deps"_s, buildDir + u"/.tsql-deps"_s}
-                                            + files);
+    check.start(u"node"_s,
+                QStringList{sourceDir + u"/tools/tsql-check"_s, u"--deps"_s, buildDir + u"/.tsql-deps"_s} +
+                    files);
     if (!check.waitForStarted()) {
         *output = u"cannot start node: "_s + check.errorString();
         return false;

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "data/TData1.h"
 #include "platform/RecordingPlatform.h"
 #include "tests/support/ScriptedPrompt.h"
-#include "data/TData1.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QSqlDatabase>

@@ -32,22 +32,24 @@ QDate today()
 void TestDateField::typing_data()
 {
     QTest::addColumn<bool>("optional");
-    QTest::addColumn<QDate>("start"); // invalid: the field starts empty
+    QTest::addColumn<QDate>("start");  // invalid: the field starts empty
     QTest::addColumn<QString>("keys"); // "<del>", "<up>" and "<home>" name keys
     QTest::addColumn<QVariant>("expected");
     const QVariant none = QVariant(QMetaType(QMetaType::QDate));
     QTest::newRow("a whole date typed into an empty field")
         << true << QDate() << u"07092025"_s << QVariant(QDate(2025, 9, 7));
-    QTest::newRow("typed with its slashes") << true << QDate() << u"28/02/2027"_s << QVariant(QDate(2027, 2, 28));
+    QTest::newRow("typed with its slashes")
+        << true << QDate() << u"28/02/2027"_s << QVariant(QDate(2027, 2, 28));
     QTest::newRow("typed with dots") << true << QDate() << u"03.04.2024"_s << QVariant(QDate(2024, 4, 3));
-    QTest::newRow("a date typed over a date") << true << QDate(2025, 1, 10) << u"<home>03042026"_s
-                                              << QVariant(QDate(2026, 4, 3));
+    QTest::newRow("a date typed over a date")
+        << true << QDate(2025, 1, 10) << u"<home>03042026"_s << QVariant(QDate(2026, 4, 3));
     QTest::newRow("a date typed into a field that is never empty")
         << false << QDate(2023, 1, 1) << u"<home>28022024"_s << QVariant(QDate(2024, 2, 28));
     QTest::newRow("Suppr empties an optional field") << true << QDate(2025, 1, 10) << u"<del>"_s << none;
     QTest::newRow("Suppr leaves a required field as it is")
         << false << QDate(2025, 1, 10) << u"<del>"_s << QVariant(QDate(2025, 1, 10));
-    QTest::newRow("an arrow starts an empty field at today") << true << QDate() << u"<up>"_s << QVariant(today());
+    QTest::newRow("an arrow starts an empty field at today")
+        << true << QDate() << u"<up>"_s << QVariant(today());
     QTest::newRow("letters do nothing to an empty field") << true << QDate() << u"abc"_s << none;
 }
 
@@ -115,8 +117,10 @@ void TestDateField::calendarOpensOnTheFieldsDateOrToday()
     option.initFrom(&field);
     option.editable = true;
     option.subControls = QStyle::SC_All;
-    const QRect arrow = field.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, &field);
-    QTest::mouseClick(&field, Qt::LeftButton, {}, arrow.isValid() ? arrow.center() : QPoint(field.width() - 8, 8));
+    const QRect arrow =
+        field.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, &field);
+    QTest::mouseClick(&field, Qt::LeftButton, {},
+                      arrow.isValid() ? arrow.center() : QPoint(field.width() - 8, 8));
     QCalendarWidget* calendar = field.calendarWidget();
     QTRY_VERIFY(calendar->isVisible());
     QCOMPARE(calendar->yearShown(), page.year());

@@ -1,8 +1,8 @@
 // The summary line under a grid: its texts are drawn in full, the columns widened for
 // them, and elided (never cut) only where the user narrows a column below its text.
+#include "ui/GridStyles.h"
 #include "ui/list/GridFooter.h"
 #include "ui/list/GridLook.h"
-#include "ui/GridStyles.h"
 
 #include <QDir>
 #include <QHeaderView>

@@ -1,14 +1,14 @@
 // The first login of "admin" with its empty password, and the rights a new user starts with.
 #include "app/users/AdminPassword.h"
-#include "tests/support/ModalDriver.h"
-#include "data/Passwords.h"
 #include "app/users/RightsModel.h"
 #include "app/users/TF_Nouveau_Mot_De_Passe.h"
 #include "app/users/TF_Utilisateur.h"
-#include "tests/support/TsqlCheck.h"
-#include "tests/support/UsersFixture.h"
 #include "app/users/UsersSql.h"
 #include "app/users/UsersWindows.h"
+#include "data/Passwords.h"
+#include "tests/support/ModalDriver.h"
+#include "tests/support/TsqlCheck.h"
+#include "tests/support/UsersFixture.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -97,7 +97,8 @@ QString TestFirstLogin::storedPass(const QString& user)
 void TestFirstLogin::loginAsAdmin(ModalDriver& driver)
 {
     driver.expect([](QDialog* login) {
-        child<QComboBox>(login, u"CH"_s)->setCurrentIndex(child<QComboBox>(login, u"CH"_s)->findText(u"admin"_s));
+        child<QComboBox>(login, u"CH"_s)
+            ->setCurrentIndex(child<QComboBox>(login, u"CH"_s)->findText(u"admin"_s));
         QTest::keyClick(child<QLineEdit>(login, u"PASS"_s), Qt::Key_Return);
     });
 }
@@ -113,7 +114,8 @@ void TestFirstLogin::newPasswordRule_data()
         << u"Abcdef\U0001F600"_s << u"Abcdef\U0001F600"_s << TooShort;
     QTest::newRow("eight characters, confirmation differs") << u"Abcdefg1"_s << u"Abcdefg2"_s << Mismatch;
     QTest::newRow("eight characters, confirmation empty") << u"Abcdefg1"_s << QString() << Mismatch;
-    QTest::newRow("eight characters, confirmation in other case") << u"Abcdefg1"_s << u"abcdefg1"_s << Mismatch;
+    QTest::newRow("eight characters, confirmation in other case")
+        << u"Abcdefg1"_s << u"abcdefg1"_s << Mismatch;
     QTest::newRow("eight characters typed twice") << u"Abcdefg1"_s << u"Abcdefg1"_s << QString();
     QTest::newRow("eight accented characters") << u"Sécurité"_s << u"Sécurité"_s << QString();
 }
@@ -198,7 +200,8 @@ void TestFirstLogin::onlyAdminWithEmptyPasswordIsAsked()
     if (user == u"admin"_s)
         QVERIFY(m_fixture.exec(u"UPDATE UTILISATEUR SET PASS = ? WHERE UTILISATEUR = 'admin'"_s, {stored}));
     else
-        QVERIFY(m_fixture.exec(u"INSERT INTO UTILISATEUR (UTILISATEUR, PASS) VALUES (?, ?)"_s, {user, stored}));
+        QVERIFY(
+            m_fixture.exec(u"INSERT INTO UTILISATEUR (UTILISATEUR, PASS) VALUES (?, ?)"_s, {user, stored}));
     QCOMPARE(AdminPasswordPolicy::needsNewPassword(m_fixture.data(), user), asked);
     ModalDriver driver;
     QString shown;
@@ -324,22 +327,25 @@ void TestFirstLogin::newUserStartsWithEveryTaskRefused()
     QCOMPARE(window.rights()->user(), u"karim"_s);
     QCOMPARE(window.rights()->rowCount(), tasks);
     for (int row = 0; row < window.rights()->rowCount(); ++row)
-        QCOMPARE(window.rights()->index(row, RightsModel::Select).data(Qt::CheckStateRole), QVariant(Qt::Unchecked));
+        QCOMPARE(window.rights()->index(row, RightsModel::Select).data(Qt::CheckStateRole),
+                 QVariant(Qt::Unchecked));
     // " Ajouter les Taches" finds nothing missing.
     QTest::mouseClick(child<QPushButton>(&window, u"B_Ajouter_Taches"_s), Qt::LeftButton);
-    QCOMPARE(m_fixture.scalar(u"SELECT COUNT(*) FROM UTILISATEUR_TACHE WHERE UTILISATEUR = 'karim'"_s).toInt(),
-             tasks);
+    QCOMPARE(
+        m_fixture.scalar(u"SELECT COUNT(*) FROM UTILISATEUR_TACHE WHERE UTILISATEUR = 'karim'"_s).toInt(),
+        tasks);
     QVERIFY(m_fixture.prompt().shown.isEmpty());
 }
 
 void TestFirstLogin::usersSqlServerTextsParse()
 {
     const ListDefinition d = usersListDefinition();
-    const QList<std::pair<QString, QString>> texts{{u"select"_s, d.select.forDialect(Dialect::SqlServer)},
-                                                   {u"insert"_s, d.insert.forDialect(Dialect::SqlServer)},
-                                                   {u"insertAlso"_s, d.insertAlso.forDialect(Dialect::SqlServer)},
-                                                   {u"update"_s, d.update.forDialect(Dialect::SqlServer)},
-                                                   {u"remove"_s, d.remove.forDialect(Dialect::SqlServer)}};
+    const QList<std::pair<QString, QString>> texts{
+        {u"select"_s, d.select.forDialect(Dialect::SqlServer)},
+        {u"insert"_s, d.insert.forDialect(Dialect::SqlServer)},
+        {u"insertAlso"_s, d.insertAlso.forDialect(Dialect::SqlServer)},
+        {u"update"_s, d.update.forDialect(Dialect::SqlServer)},
+        {u"remove"_s, d.remove.forDialect(Dialect::SqlServer)}};
     QString output;
     QVERIFY2(checkSqlServerTexts(texts, &output), qPrintable(output));
 }

@@ -1,11 +1,11 @@
 // The list-screen mechanism on a real table: find box, footer, editor keys, and saves that
 // a rule or the database refuses.
+#include "tests/support/ModalDriver.h"
+#include "tests/support/UsersFixture.h"
 #include "ui/list/GridFooter.h"
 #include "ui/list/ListEditor.h"
 #include "ui/list/ListModel.h"
 #include "ui/list/ListScreen.h"
-#include "tests/support/ModalDriver.h"
-#include "tests/support/UsersFixture.h"
 
 #include <QAbstractItemModelTester>
 #include <QLineEdit>
@@ -194,8 +194,10 @@ void TestListScreen::refusedSaveKeepsTheEditorWithTheReason_data()
     QTest::newRow("empty key") << false << u"   "_s << u"message: Le champ « Tache » est obligatoire."_s;
     QTest::newRow("key too long") << false << QString(201, u'X')
                                   << u"error: Un texte est plus long que la base ne l'accepte."_s;
-    QTest::newRow("rename onto another row") << true << u"B_Effectif"_s << u"message: « B_Effectif » existe déjà."_s;
-    QTest::newRow("rename to empty") << true << QString() << u"message: Le champ « Tache » est obligatoire."_s;
+    QTest::newRow("rename onto another row")
+        << true << u"B_Effectif"_s << u"message: « B_Effectif » existe déjà."_s;
+    QTest::newRow("rename to empty") << true << QString()
+                                     << u"message: Le champ « Tache » est obligatoire."_s;
 }
 
 // What the database or a rule refuses is said, and the editor stays open with what was
@@ -285,9 +287,9 @@ void TestListScreen::lockedRowSaysWhy_data()
     const int key = int(RowLock::Key);
     const QString modify = u"B_Modifier_TACHE"_s;
     const QString remove = u"B_Suppriner_TACHE"_s;
-    QTest::newRow("whole, Modifier") << whole << true << modify
-                                     << u"message: La tâche « B_TIMING » est fournie : elle reste telle quelle."_s
-                                     << QString();
+    QTest::newRow("whole, Modifier")
+        << whole << true << modify
+        << u"message: La tâche « B_TIMING » est fournie : elle reste telle quelle."_s << QString();
     QTest::newRow("whole, Supprimé") << whole << true << remove
                                      << u"message: La tâche « B_TIMING » est fournie : elle reste listée."_s
                                      << QString();

@@ -1,15 +1,15 @@
 // Users, rights and the change of user on the real database, through the real windows.
 #include "app/users/AdminPassword.h"
-#include "ui/list/GridFooter.h"
-#include "ui/list/ListModel.h"
-#include "ui/list/ListScreen.h"
-#include "tests/support/ModalDriver.h"
-#include "data/Passwords.h"
 #include "app/users/RightsModel.h"
 #include "app/users/TF_Utilisateur.h"
 #include "app/users/TF_tache.h"
-#include "tests/support/UsersFixture.h"
 #include "app/users/UsersWindows.h"
+#include "data/Passwords.h"
+#include "tests/support/ModalDriver.h"
+#include "tests/support/UsersFixture.h"
+#include "ui/list/GridFooter.h"
+#include "ui/list/ListModel.h"
+#include "ui/list/ListScreen.h"
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>
@@ -375,8 +375,10 @@ void TestUsers::adminCanBeNeitherRenamedNorDeleted()
 
     QTest::mouseClick(child<QToolButton>(window.get(), u"B_Suppriner_UTILISATEUR"_s), Qt::LeftButton);
     // Nothing asked; the refusal says why.
-    QCOMPARE(m_fixture.prompt().shown,
-             QStringList{u"message: L'utilisateur « admin » administre le programme : il ne peut pas être supprimé."_s});
+    QCOMPARE(
+        m_fixture.prompt().shown,
+        QStringList{
+            u"message: L'utilisateur « admin » administre le programme : il ne peut pas être supprimé."_s});
     QCOMPARE(m_fixture.column(u"SELECT UTILISATEUR FROM UTILISATEUR"_s), QStringList{u"admin"_s});
     QCOMPARE(
         m_fixture.scalar(u"SELECT COUNT(*) FROM UTILISATEUR_TACHE WHERE UTILISATEUR = 'admin'"_s).toInt(),
@@ -420,11 +422,12 @@ void TestUsers::refusedUserNameIsSaidAndKept_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("new user named admin") << u"B_Ajoutter_UTILISATEUR"_s << u"admin"_s
-                                          << u"message: « admin » existe déjà."_s;
+    QTest::newRow("new user named admin")
+        << u"B_Ajoutter_UTILISATEUR"_s << u"admin"_s << u"message: « admin » existe déjà."_s;
     QTest::newRow("new user named karim with spaces")
         << u"B_Ajoutter_UTILISATEUR"_s << u"  karim "_s << u"message: « karim » existe déjà."_s;
-    QTest::newRow("karim renamed zoe") << u"B_Modifier_UTILISATEUR"_s << u"zoe"_s << u"message: « zoe » existe déjà."_s;
+    QTest::newRow("karim renamed zoe")
+        << u"B_Modifier_UTILISATEUR"_s << u"zoe"_s << u"message: « zoe » existe déjà."_s;
     QTest::newRow("empty name") << u"B_Ajoutter_UTILISATEUR"_s << u"   "_s
                                 << u"message: Le champ « Utilisateur » est obligatoire."_s;
 }
@@ -449,7 +452,8 @@ void TestUsers::refusedUserNameIsSaidAndKept()
         QTest::keyClicks(child<QLineEdit>(editor, u"PASS"_s), u"x"_s);
         QTest::mouseClick(child<QPushButton>(editor, u"OK"_s), Qt::LeftButton);
         // The editor stays open with the name and the password as typed.
-        kept = editor->isVisible() ? name->text() + u'/' + child<QLineEdit>(editor, u"PASS"_s)->text() : QString();
+        kept = editor->isVisible() ? name->text() + u'/' + child<QLineEdit>(editor, u"PASS"_s)->text()
+                                   : QString();
         editor->reject();
     });
     QTest::mouseClick(child<QToolButton>(window.get(), button), Qt::LeftButton);

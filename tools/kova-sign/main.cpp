@@ -67,9 +67,8 @@ int keygen(const QString& keyFile)
     if (!keys)
         return fail(error);
     QByteArray secret = keys->secretKey.toBase64() + '\n';
-    const bool ok =
-        writeNew(keyFile, secret, 0600, &error) &&
-        writeNew(keyFile + u".pub"_s, keys->publicKey.toBase64() + '\n', 0644, &error);
+    const bool ok = writeNew(keyFile, secret, 0600, &error) &&
+                    writeNew(keyFile + u".pub"_s, keys->publicKey.toBase64() + '\n', 0644, &error);
     secret.fill('\0');
     keys->secretKey.fill('\0');
     if (!ok)
@@ -141,8 +140,7 @@ int main(int argc, char* argv[])
         else if (args[i] == u"--public" && i + 1 < args.size())
             publicKey = args[++i];
         else if (args[i].startsWith(u"--"))
-            return fail(u"option inconnue : %1\n%2"_s.arg(args[i], QString::fromLatin1(Usage)),
-                        2);
+            return fail(u"option inconnue : %1\n%2"_s.arg(args[i], QString::fromLatin1(Usage)), 2);
         else
             rest << args[i];
     }

@@ -9,7 +9,6 @@
 
 namespace kova {
 
-
 // The program's job host: each job runs on a worker thread with its own database
 // connection while a modal progress window shows its step, counts and elapsed time.
 // One job at a time; run() returns when the job has ended, so the caller goes on with

@@ -14,7 +14,8 @@ class JobSummary : public QDialog
 {
     Q_OBJECT
 public:
-    JobSummary(const QString& heading, const QStringList& lines, Prompt::Kind kind, QWidget* parent = nullptr);
+    JobSummary(const QString& heading, const QStringList& lines, Prompt::Kind kind,
+               QWidget* parent = nullptr);
 
     QListWidget* lines() const { return m_lines; }
 

@@ -1,7 +1,7 @@
 #include "ui/list/GridFilterWidgets.h"
 
-#include "ui/list/GridFilterModel.h"
 #include "ui/GridStyles.h"
+#include "ui/list/GridFilterModel.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -76,8 +76,9 @@ void GridFilterHeader::setFilterable(const QList<int>& columns)
 {
     m_filterable = QSet<int>(columns.cbegin(), columns.cend());
     // Captions end before the buttons (the grid's own look gives the rest).
-    setStyleSheet(m_filterable.isEmpty() ? QString()
-                                         : u"QHeaderView::section { padding-right: %1px; }"_s.arg(ButtonSize + 20));
+    setStyleSheet(m_filterable.isEmpty()
+                      ? QString()
+                      : u"QHeaderView::section { padding-right: %1px; }"_s.arg(ButtonSize + 20));
     // A filterable column at least as wide as its caption and button.
     for (int column : columns)
         if (column >= 0 && column < count())
@@ -87,7 +88,8 @@ void GridFilterHeader::setFilterable(const QList<int>& columns)
 
 QRect GridFilterHeader::buttonIn(const QRect& section) const
 {
-    return QRect(section.right() - ButtonSize - 3, section.center().y() - ButtonSize / 2, ButtonSize, ButtonSize);
+    return QRect(section.right() - ButtonSize - 3, section.center().y() - ButtonSize / 2, ButtonSize,
+                 ButtonSize);
 }
 
 QRect GridFilterHeader::buttonRect(int column) const
@@ -211,18 +213,20 @@ void GridFilterHeader::contextMenuEvent(QContextMenuEvent* event)
         emit clearRequested(column);
 }
 
-GridFilterPopup::GridFilterPopup(GridFilterModel* filter, int column, const QString& gridName, QWidget* parent)
+GridFilterPopup::GridFilterPopup(GridFilterModel* filter, int column, const QString& gridName,
+                                 QWidget* parent)
     : QFrame(parent, Qt::Popup), m_filter(filter), m_column(column)
 {
     setObjectName(gridName + u"_FilterPopup"_s);
     setAttribute(Qt::WA_DeleteOnClose);
     setFrameShape(QFrame::StyledPanel);
-    setStyleSheet(u"QFrame#%1 { background: white; border: 1px solid #9FB3E0; }"
-                  " QLabel { color: #1B2F5E; font-size: 14px; font-weight: bold; }"
-                  " QLineEdit { font-size: 14px; padding: 3px 6px; border: 1px solid #9FB3E0; border-radius: 3px; }"
-                  " QListWidget { font-size: 14px; border: 1px solid #C9D4EE; }"
-                  " QListWidget::item { padding: 2px 4px; }"
-                  " QPushButton { font-size: 14px; padding: 4px 16px; }"_s.arg(objectName()));
+    setStyleSheet(
+        u"QFrame#%1 { background: white; border: 1px solid #9FB3E0; }"
+        " QLabel { color: #1B2F5E; font-size: 14px; font-weight: bold; }"
+        " QLineEdit { font-size: 14px; padding: 3px 6px; border: 1px solid #9FB3E0; border-radius: 3px; }"
+        " QListWidget { font-size: 14px; border: 1px solid #C9D4EE; }"
+        " QListWidget::item { padding: 2px 4px; }"
+        " QPushButton { font-size: 14px; padding: 4px 16px; }"_s.arg(objectName()));
 
     const QString caption = filter->sourceModel()->headerData(column, Qt::Horizontal).toString();
     auto* title = new QLabel(caption, this);
@@ -358,13 +362,16 @@ void GridFilterPopup::updateAll()
         checked += on ? 1 : 0;
     }
     m_updating = true;
-    m_all->setCheckState(checked == 0 ? Qt::Unchecked : checked == shown ? Qt::Checked : Qt::PartiallyChecked);
+    m_all->setCheckState(checked == 0       ? Qt::Unchecked
+                         : checked == shown ? Qt::Checked
+                                            : Qt::PartiallyChecked);
     m_updating = false;
     if (m_ok)
         m_ok->setEnabled(anyChecked > 0);
 }
 
-GridFilterBar::GridFilterBar(GridFilterModel* filter, const QString& gridName, const GridStyle& look, QWidget* parent)
+GridFilterBar::GridFilterBar(GridFilterModel* filter, const QString& gridName, const GridStyle& look,
+                             QWidget* parent)
     : QFrame(parent), m_filter(filter)
 {
     setObjectName(gridName + u"_FilterBar"_s);
@@ -372,10 +379,11 @@ GridFilterBar::GridFilterBar(GridFilterModel* filter, const QString& gridName, c
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, look.background);
     setPalette(palette);
-    setStyleSheet(u"QLabel { color: #1B2F5E; font-size: 14px; }"
-                  " QToolButton { font-size: 13px; color: #1B2F5E; padding: 2px 8px; border: 1px solid #9FB3E0;"
-                  " border-radius: 3px; background: white; }"
-                  " QToolButton:hover { background: #DCE6FF; }"_s);
+    setStyleSheet(
+        u"QLabel { color: #1B2F5E; font-size: 14px; }"
+        " QToolButton { font-size: 13px; color: #1B2F5E; padding: 2px 8px; border: 1px solid #9FB3E0;"
+        " border-radius: 3px; background: white; }"
+        " QToolButton:hover { background: #DCE6FF; }"_s);
 
     auto* icon = new QLabel(this);
     icon->setPixmap(funnelIcon(Active).pixmap(16, 16));

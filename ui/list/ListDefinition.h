@@ -80,7 +80,7 @@ struct ListDefinition
     QList<ListColumn> columns;
     std::function<RowLock(const QSqlRecord&)> lock; // none: every row is Free
     RowLockTexts lockTexts;
-    std::function<void(QSqlRecord&)> initNewRow;    // defaults of a new row
+    std::function<void(QSqlRecord&)> initNewRow; // defaults of a new row
     // The table's key when `keys` names only part of it (a duplicate is sought on it).
     QStringList tableKey;
     // Columns that may not be empty besides the keys, which never may.

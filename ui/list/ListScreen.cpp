@@ -1,12 +1,12 @@
 #include "ui/list/ListScreen.h"
 
+#include "data/TData1.h"
+#include "platform/Prompt.h"
+#include "ui/GridStyles.h"
 #include "ui/list/GridFooter.h"
 #include "ui/list/GridLook.h"
-#include "ui/GridStyles.h"
 #include "ui/list/ListEditor.h"
 #include "ui/list/ListModel.h"
-#include "platform/Prompt.h"
-#include "data/TData1.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -227,7 +227,8 @@ void ListScreen::B_SupprinerClick()
     const QSqlRecord stored = currentRecord();
     if (lockOf(stored) != RowLock::Free) {
         m_data.prompt().message(lockText(m_definition.lockTexts.remove,
-                                         u"La ligne « %1 » est protégée : elle ne peut pas être supprimée."_s, stored),
+                                         u"La ligne « %1 » est protégée : elle ne peut pas être supprimée."_s,
+                                         stored),
                                 Prompt::Kind::Warning);
         return;
     }
@@ -270,7 +271,8 @@ void ListScreen::edit(bool isNew)
     const RowLock lock = isNew ? RowLock::Free : lockOf(stored);
     if (lock == RowLock::Whole) {
         m_data.prompt().message(lockText(m_definition.lockTexts.edit,
-                                         u"La ligne « %1 » est protégée : elle ne peut pas être modifiée."_s, stored),
+                                         u"La ligne « %1 » est protégée : elle ne peut pas être modifiée."_s,
+                                         stored),
                                 Prompt::Kind::Warning);
         return;
     }
@@ -280,8 +282,8 @@ void ListScreen::edit(bool isNew)
     editor->setWindowTitle((isNew ? u"Ajouter "_s : u"Modifier "_s) + m_definition.subject);
     editor->setRow(stored, isNew, lock == RowLock::Key ? m_definition.keys : QStringList());
     if (lock == RowLock::Key) {
-        const QString why =
-            lockText(m_definition.lockTexts.key, u"La clé de la ligne « %1 » ne peut pas être changée."_s, stored);
+        const QString why = lockText(m_definition.lockTexts.key,
+                                     u"La clé de la ligne « %1 » ne peut pas être changée."_s, stored);
         for (const QString& key : m_definition.keys)
             if (QWidget* field = editor->field(key))
                 field->setToolTip(why);

@@ -34,8 +34,8 @@ RowProblem endBeforeStart(const QSqlRecord& row, const QString& start, const QSt
     const QDate last = row.value(end).toDate();
     if (row.isNull(start) || row.isNull(end) || !first.isValid() || !last.isValid() || last >= first)
         return {};
-    return {u"La date de fin (%1) est avant la date de début (%2)."_s
-                .arg(formatListValue(last), formatListValue(first)),
+    return {u"La date de fin (%1) est avant la date de début (%2)."_s.arg(formatListValue(last),
+                                                                          formatListValue(first)),
             end};
 }
 
@@ -79,8 +79,7 @@ bool bindNamedValues(const QString& sql, const QVariantMap& values, QString* pos
         const QString name = sql.mid(i + 1, end - i - 1).toUpper();
         if (!values.contains(name)) {
             if (error)
-                *error = {u"Paramètre inconnu : "_s + name, sql,
-                          u"bindNamedValues"_s};
+                *error = {u"Paramètre inconnu : "_s + name, sql, u"bindNamedValues"_s};
             return false;
         }
         ordered->append(values.value(name));
@@ -139,7 +138,7 @@ bool ListStore::load(const QSqlDatabase& db, QList<QSqlRecord>* rows, QSqlRecord
 QString ListStore::rowGoneText()
 {
     return u"Cette ligne n'existe plus telle qu'elle était affichée : un autre poste l'a "
-                          "modifiée ou supprimée. Rien n'a été enregistré."_s;
+           "modifiée ou supprimée. Rien n'a été enregistré."_s;
 }
 
 QString saveFailureReason(const DbError& error, const QString& keyText)
@@ -148,8 +147,8 @@ QString saveFailureReason(const DbError& error, const QString& keyText)
     auto has = [&text](const char* what) { return text.contains(QLatin1String(what), Qt::CaseInsensitive); };
     if (text == ListStore::rowGoneText())
         return text;
-    if (has("PRIMARY or UNIQUE KEY") || has("PRIMARY KEY constraint") || has("UNIQUE KEY constraint")
-        || has("duplicate key"))
+    if (has("PRIMARY or UNIQUE KEY") || has("PRIMARY KEY constraint") || has("UNIQUE KEY constraint") ||
+        has("duplicate key"))
         return u"« %1 » existe déjà."_s.arg(keyText);
     if (has("string right truncation") || has("string truncation") || has("would be truncated"))
         return u"Un texte est plus long que la base ne l'accepte."_s;
@@ -185,8 +184,7 @@ bool ListStore::write(const QSqlDatabase& db, const SqlText& text, const QSqlRec
     Transaction transaction(db);
     if (!transaction.isActive()) {
         if (error)
-            *error = {u"Transaction refusée"_s, text.forDialect(m_dialect),
-                      QString::fromLatin1(function)};
+            *error = {u"Transaction refusée"_s, text.forDialect(m_dialect), QString::fromLatin1(function)};
         return false;
     }
     QSqlQuery query(db);
@@ -207,7 +205,8 @@ bool ListStore::write(const QSqlDatabase& db, const SqlText& text, const QSqlRec
 
 bool ListStore::insert(const QSqlDatabase& db, const QSqlRecord& row, DbError* error) const
 {
-    return write(db, m_definition.insert, row, {}, false, error, "ListStore::insert", &m_definition.insertAlso);
+    return write(db, m_definition.insert, row, {}, false, error, "ListStore::insert",
+                 &m_definition.insertAlso);
 }
 
 bool ListStore::update(const QSqlDatabase& db, const QSqlRecord& stored, const QSqlRecord& row,

@@ -99,8 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     QString error;
-    const std::unique_ptr<XlsxReader> reader =
-        XlsxReader::fromBytes(file, u"fuzz.xlsx"_s, &error);
+    const std::unique_ptr<XlsxReader> reader = XlsxReader::fromBytes(file, u"fuzz.xlsx"_s, &error);
     if (!reader) {
         check(!error.isEmpty());
         return 0;

@@ -1,10 +1,10 @@
 // The download panel of the attendance screen offscreen on a fresh Firebird database:
 // the range the workstation keeps, the question before a range far from today, and the
 // three answers of the replace question, against a simulated clock on loopback.
+#include "app/AttendanceTab.h"
+#include "data/TData1.h"
 #include "platform/RecordingPlatform.h"
 #include "tests/support/ScriptedPrompt.h"
-#include "data/TData1.h"
-#include "app/AttendanceTab.h"
 #include "tests/support/TestDatabase.h"
 #include "tools/zk-simulator/ZkSimulatorThread.h"
 
@@ -140,9 +140,11 @@ QDateEdit* TestAttendanceDownload::field(const char* name)
 void TestAttendanceDownload::startClock(zksim::ZkSimulatorThread& clock)
 {
     const QDate yesterday = m_today.addDays(-1);
-    QVERIFY(clock.start({}, {}, {entry(u"101"_s, yesterday, QTime(8, 0)), entry(u"101"_s, yesterday, QTime(17, 0))},
+    QVERIFY(clock.start({}, {},
+                        {entry(u"101"_s, yesterday, QTime(8, 0)), entry(u"101"_s, yesterday, QTime(17, 0))},
                         QHostAddress(u"127.0.0.5"_s)));
-    sql(u"INSERT INTO POINTEUS (N_POINTEUS, IP, PORT, PROTOCOLE, MODELE) VALUES ('01', '127.0.0.5', ?, 'ZkTeco', "
+    sql(u"INSERT INTO POINTEUS (N_POINTEUS, IP, PORT, PROTOCOLE, MODELE) VALUES ('01', '127.0.0.5', ?, "
+        u"'ZkTeco', "
         "'ZkTeco')"_s,
         {clock.port()});
 }
@@ -204,8 +206,10 @@ void TestAttendanceDownload::rangeIsKeptByTheWorkstation()
 void TestAttendanceDownload::unusualRangeIsConfirmedFirst_data()
 {
     const QDate t = QDate::currentDate();
-    const QString old = u"confirm: La période du %1 au %2 se termine il y a plus de 62 jours. Charger quand même ?"_s;
-    const QString future = u"confirm: La période du %1 au %2 commence après aujourd'hui (%3). Charger quand même ?"_s;
+    const QString old =
+        u"confirm: La période du %1 au %2 se termine il y a plus de 62 jours. Charger quand même ?"_s;
+    const QString future =
+        u"confirm: La période du %1 au %2 commence après aujourd'hui (%3). Charger quand même ?"_s;
     QTest::addColumn<QDate>("first");
     QTest::addColumn<QDate>("last");
     QTest::addColumn<QList<bool>>("confirmAnswers");
@@ -225,8 +229,9 @@ void TestAttendanceDownload::unusualRangeIsConfirmedFirst_data()
         << t << t.addDays(3) << QList<bool>{} << QStringList{ReplaceQuestion, Cancelled};
     QTest::newRow("Du after Au is refused")
         << t.addDays(-1) << t.addDays(-5) << QList<bool>{}
-        << QStringList{u"message: La date « Du » (%1) est après la date « Au » (%2) : rien n'a été chargé."_s.arg(
-               shown(t.addDays(-1)), shown(t.addDays(-5)))};
+        << QStringList{
+               u"message: La date « Du » (%1) est après la date « Au » (%2) : rien n'a été chargé."_s.arg(
+                   shown(t.addDays(-1)), shown(t.addDays(-5)))};
 }
 
 void TestAttendanceDownload::unusualRangeIsConfirmedFirst()
@@ -271,7 +276,8 @@ void TestAttendanceDownload::replaceQuestionHasThreeAnswers()
     sql(u"INSERT INTO EFFECTIF (MATRICULE, NOM, PRENOM, BLOQUE, ETABLISSEMENT, DEPARTEMENT, N_POINTEUS) "
         "VALUES ('101', 'AMRANI', 'Karim', 0, 'Siège', 'Atelier', '01')"_s);
     const QDateTime earlier(m_today.addDays(-5), QTime(8, 0), Qt::UTC);
-    sql(u"INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES ('101', ?, NULL)"_s, {toDbDateTime(earlier)});
+    sql(u"INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES ('101', ?, NULL)"_s,
+        {toDbDateTime(earlier)});
     sql(u"INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES ('101', ?, 'N')"_s,
         {toDbDateTime(QDateTime(m_today.addDays(-6), QTime(12, 0), Qt::UTC))});
     const int rowsBefore = count(u"SELECT COUNT(*) FROM POINTAGE"_s);
@@ -288,7 +294,8 @@ void TestAttendanceDownload::replaceQuestionHasThreeAnswers()
     QCOMPARE(m_prompt.shown.at(0), ReplaceQuestion);
     QVERIFY2(m_prompt.shown.at(1).startsWith(last), qPrintable(m_prompt.shown.at(1)));
     QCOMPARE(this->sessions(clock), sessions);
-    QCOMPARE(count(u"SELECT COUNT(*) FROM POINTAGE WHERE POINTAGE1 IS NULL OR POINTAGE1 <> 'N'"_s), realAfter);
+    QCOMPARE(count(u"SELECT COUNT(*) FROM POINTAGE WHERE POINTAGE1 IS NULL OR POINTAGE1 <> 'N'"_s),
+             realAfter);
     QSqlQuery q(m_data->C1());
     QVERIFY(q.prepare(u"SELECT COUNT(*) FROM POINTAGE WHERE MATRICULE = '101' AND TEMPS = ?"_s));
     q.addBindValue(toDbDateTime(earlier));
@@ -296,7 +303,7 @@ void TestAttendanceDownload::replaceQuestionHasThreeAnswers()
     QCOMPARE(q.value(0).toInt(), answer == Prompt::Choice::Yes ? 0 : 1);
     if (answer == Prompt::Choice::Cancel) {
         QCOMPARE(count(u"SELECT COUNT(*) FROM POINTAGE"_s), rowsBefore); // the placeholder too
-        QCOMPARE(count(u"SELECT COUNT(*) FROM POINTAGE_P"_s), 0);          // nothing computed
+        QCOMPARE(count(u"SELECT COUNT(*) FROM POINTAGE_P"_s), 0);        // nothing computed
     }
     QVERIFY(!m_screen->isBusy());
 }

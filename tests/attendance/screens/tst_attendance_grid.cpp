@@ -1,15 +1,15 @@
 // The grids of the attendance screen as a user reads them, on a fresh database, offscreen:
 // the footer sums in full, the search that keeps the horizontal position, the text of a
 // grid not read yet, and the export of a grid without a row.
+#include "app/AttendanceTab.h"
 #include "attendance/screens/AttendanceGrid.h"
 #include "attendance/screens/AttendanceScreen.h"
-#include "ui/list/GridFooter.h"
+#include "data/TData1.h"
 #include "platform/RecordingPlatform.h"
 #include "tests/support/ScriptedPrompt.h"
-#include "data/TData1.h"
-#include "app/AttendanceTab.h"
-#include "ui/TF_T_EXEL.h"
 #include "tests/support/TestDatabase.h"
+#include "ui/TF_T_EXEL.h"
+#include "ui/list/GridFooter.h"
 
 #include <QDir>
 #include <QHeaderView>

@@ -1,13 +1,13 @@
-#include "attendance/screens/AttendanceGrid.h"
-#include "ui/list/GridFooter.h"
-#include "ui/jobs/JobRunner.h"
-#include "tests/support/ModalDriver.h"
-#include "platform/RecordingPlatform.h"
-#include "tests/support/ScriptedPrompt.h"
-#include "data/TData1.h"
 #include "app/AttendanceTab.h"
+#include "attendance/screens/AttendanceGrid.h"
+#include "data/TData1.h"
+#include "platform/RecordingPlatform.h"
+#include "tests/support/ModalDriver.h"
+#include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestDatabase.h"
 #include "tools/zk-simulator/ZkSimulatorThread.h"
+#include "ui/jobs/JobRunner.h"
+#include "ui/list/GridFooter.h"
 
 #include <QDateEdit>
 #include <QDateTimeEdit>
@@ -140,7 +140,8 @@ void TestAttendanceScreen::addStaff(const QString& matricule, const QString& nom
 void TestAttendanceScreen::punch(const QString& matricule, const QString& when, const QVariant& state)
 {
     sql(u"INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES (?, ?, ?)"_s,
-        {matricule, toDbDateTime(at(when)), state.isNull() ? QVariant(QMetaType(QMetaType::QString)) : state});
+        {matricule, toDbDateTime(at(when)),
+         state.isNull() ? QVariant(QMetaType(QMetaType::QString)) : state});
 }
 
 // Two staff members on "JOUR" (weekend Friday and Saturday) in June 2025.
@@ -223,7 +224,8 @@ void TestAttendanceScreen::punchListHidesPlaceholders()
     // The placeholders count for the range.
     QCOMPARE(find<QLineEdit>(u"MIN_DATE"_s)->text(), u"30/05/2025"_s);
     QCOMPARE(find<QLineEdit>(u"MAX_DATE"_s)->text(), u"05/06/2025"_s);
-    QCOMPARE(screen->punchGrid()->view()->model()->headerData(2, Qt::Horizontal).toString(), u"N° ZEZEZAVAZ"_s);
+    QCOMPARE(screen->punchGrid()->view()->model()->headerData(2, Qt::Horizontal).toString(),
+             u"N° ZEZEZAVAZ"_s);
 
     // The search box narrows the rows and the footer follows.
     QTest::keyClicks(screen->punchGrid()->searchBox(), u"unknown"_s);
@@ -500,8 +502,8 @@ void TestAttendanceScreen::downloadFromSimulatedClock()
         const QDateTime t = at(when);
         LogEntry e;
         e.userId = QString::fromLatin1(user);
-        e.time = {t.date().year(), t.date().month(), t.date().day(), t.time().hour(), t.time().minute(),
-                  t.time().second()};
+        e.time = {t.date().year(), t.date().month(),  t.date().day(),
+                  t.time().hour(), t.time().minute(), t.time().second()};
         return e;
     };
     ZkSimulatorThread clock;
@@ -509,10 +511,12 @@ void TestAttendanceScreen::downloadFromSimulatedClock()
                         {entry("102", u"2025-06-09 07:59:00"_s), entry("102", u"2025-06-09 17:01:00"_s),
                          entry("102", u"2025-06-02 07:58:00"_s), entry("101", u"2026-01-05 08:00:00"_s)},
                         QHostAddress(u"127.0.0.5"_s)));
-    sql(u"INSERT INTO POINTEUS (N_POINTEUS, IP, PORT, PROTOCOLE, MODELE) VALUES ('01', '127.0.0.5', ?, 'ZkTeco', "
+    sql(u"INSERT INTO POINTEUS (N_POINTEUS, IP, PORT, PROTOCOLE, MODELE) VALUES ('01', '127.0.0.5', ?, "
+        u"'ZkTeco', "
         "'ZkTeco')"_s,
         {clock.port()});
-    sql(u"INSERT INTO POINTEUS (N_POINTEUS, IP, PORT, PROTOCOLE, MODELE) VALUES ('02', '127.0.0.5', 1, 'Suprema', "
+    sql(u"INSERT INTO POINTEUS (N_POINTEUS, IP, PORT, PROTOCOLE, MODELE) VALUES ('02', '127.0.0.5', 1, "
+        u"'Suprema', "
         "'X')"_s);
     const int before = count(u"SELECT COUNT(*) FROM POINTAGE WHERE POINTAGE1 IS NULL OR POINTAGE1 <> 'N'"_s);
 
@@ -530,14 +534,17 @@ void TestAttendanceScreen::downloadFromSimulatedClock()
 
     QCOMPARE(m_prompt.unscripted, 0);
     QCOMPARE(m_prompt.shown.size(), 3);
-    QCOMPARE(m_prompt.shown.at(0), u"confirm: La période du 01/06/2025 au 30/06/2025 se termine il y a plus de 62 "
-                                   u"jours. Charger quand même ?"_s);
+    QCOMPARE(m_prompt.shown.at(0),
+             u"confirm: La période du 01/06/2025 au 30/06/2025 se termine il y a plus de 62 "
+             u"jours. Charger quand même ?"_s);
     QCOMPARE(m_prompt.shown.at(1), u"choose: Supprimer les Pointages Précedent ?  "_s);
     // One line per clock, with its reason when it was not read.
-    QVERIFY2(m_prompt.shown.last().startsWith(u"summary: Chargement terminé"_s), qPrintable(m_prompt.shown.last()));
+    QVERIFY2(m_prompt.shown.last().startsWith(u"summary: Chargement terminé"_s),
+             qPrintable(m_prompt.shown.last()));
     QVERIFY2(m_prompt.shown.last().contains(u"02"_s), qPrintable(m_prompt.shown.last()));
     // The two June punches of 102 on the 9th are new; the 2nd is there already; January is out of range.
-    QCOMPARE(count(u"SELECT COUNT(*) FROM POINTAGE WHERE POINTAGE1 IS NULL OR POINTAGE1 <> 'N'"_s), before + 2);
+    QCOMPARE(count(u"SELECT COUNT(*) FROM POINTAGE WHERE POINTAGE1 IS NULL OR POINTAGE1 <> 'N'"_s),
+             before + 2);
     QCOMPARE(count(u"SELECT COUNT(*) FROM POINTAGE WHERE POINTAGE1 = 'N' AND MATRICULE = '102' AND "
                    "CAST(TEMPS AS DATE) = '2025-06-09'"_s),
              0);
@@ -568,7 +575,8 @@ void TestAttendanceScreen::screenshots()
     {
         int page;
         const char* file;
-    } pages[] = {{0, "attendance_result.png"}, {1, "attendance_resultat.png"}, {2, "attendance_pointage.png"}};
+    } pages[] = {
+        {0, "attendance_result.png"}, {1, "attendance_resultat.png"}, {2, "attendance_pointage.png"}};
     for (const auto& p : pages) {
         screen->pages()->setCurrentIndex(p.page);
         if (p.page == 1)

@@ -1,13 +1,13 @@
 // The spreadsheet commands of the attendance screen on a fresh database, offscreen:
 // "Import" of punches on the page "RESULTAT", and the export of the monthly and daily grids.
+#include "app/AttendanceTab.h"
 #include "attendance/screens/AttendanceGrid.h"
 #include "attendance/screens/AttendanceScreen.h"
+#include "data/TData1.h"
 #include "platform/RecordingPlatform.h"
+#include "sheets/read/SheetReader.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/SheetFiles.h"
-#include "sheets/read/SheetReader.h"
-#include "data/TData1.h"
-#include "app/AttendanceTab.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QDir>
@@ -203,7 +203,9 @@ void TestAttendanceSheets::replaceAnswerDecidesThePreviousPunches()
     if (answer == Prompt::Choice::Cancel) {
         // Not a row changed, nothing computed.
         QCOMPARE(count(u"SELECT COUNT(*) FROM POINTAGE"_s), rowsBefore);
-        QCOMPARE(count(u"SELECT COUNT(*) FROM POINTAGE WHERE POINTAGE1 = 'N' AND TEMPS = '2025-06-05 12:00:00'"_s), 1);
+        QCOMPARE(
+            count(u"SELECT COUNT(*) FROM POINTAGE WHERE POINTAGE1 = 'N' AND TEMPS = '2025-06-05 12:00:00'"_s),
+            1);
         QCOMPARE(count(u"SELECT COUNT(*) FROM POINTAGE_P"_s), 0);
     } else {
         QCOMPARE(count(u"SELECT COUNT(*) FROM POINTAGE_P"_s), 60);

@@ -1,9 +1,9 @@
+#include "app/AttendanceTab.h"
 #include "attendance/screens/AttendanceGrid.h"
 #include "attendance/screens/DayExplanationPanel.h"
+#include "data/TData1.h"
 #include "platform/RecordingPlatform.h"
 #include "tests/support/ScriptedPrompt.h"
-#include "data/TData1.h"
-#include "app/AttendanceTab.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QAction>

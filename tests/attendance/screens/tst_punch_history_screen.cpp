@@ -1,15 +1,15 @@
 #include "app/AttendanceTab.h"
-#include "attendance/screens/AttendanceGrid.h"
-#include "ui/DateField.h"
-#include "tests/support/ModalDriver.h"
 #include "attendance/PunchHistory.h"
-#include "platform/RecordingPlatform.h"
-#include "tests/support/ScriptedPrompt.h"
-#include "ui/GridStyles.h"
-#include "data/TData1.h"
+#include "attendance/screens/AttendanceGrid.h"
 #include "attendance/screens/TF_HISTORIQUE.h"
 #include "attendance/screens/TF_POINTAGE.h"
+#include "data/TData1.h"
+#include "platform/RecordingPlatform.h"
+#include "tests/support/ModalDriver.h"
+#include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestDatabase.h"
+#include "ui/DateField.h"
+#include "ui/GridStyles.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModelTester>
@@ -74,8 +74,8 @@ private:
     AttendanceScreen* openScreen();
     template <typename T> T* find(const QString& name);
     // Types a punch through the editor; returns whether the editor stayed open.
-    bool typePunch(const QString& matricule, const QString& when, const QString& motif, QString* keptMotif = nullptr,
-                   const QString& screenshot = {});
+    bool typePunch(const QString& matricule, const QString& when, const QString& motif,
+                   QString* keptMotif = nullptr, const QString& screenshot = {});
 
     std::unique_ptr<TestDatabase> m_db;
     RecordingPlatform m_platform;
@@ -146,7 +146,8 @@ bool TestPunchHistoryScreen::typePunch(const QString& matricule, const QString& 
     bool keptOpen = false;
     driver.expect([&](QDialog* dialog) {
         dialog->findChild<QLineEdit*>(u"MATRICULE"_s)->setText(matricule);
-        dialog->findChild<QDateTimeEdit*>(u"TEMPS"_s)->setDateTime(QDateTime(at(when).date(), at(when).time()));
+        dialog->findChild<QDateTimeEdit*>(u"TEMPS"_s)
+            ->setDateTime(QDateTime(at(when).date(), at(when).time()));
         auto* reason = dialog->findChild<QLineEdit*>(u"MOTIF"_s);
         reason->setText(motif);
         QTest::mouseClick(dialog->findChild<QPushButton*>(u"B_OK"_s), Qt::LeftButton);
@@ -169,8 +170,8 @@ void TestPunchHistoryScreen::typedPunchNeedsAReason_data()
     QTest::addColumn<QString>("motif");
     QTest::addColumn<QString>("refusal"); // empty: stored
     QTest::newRow("reason given") << u"badge oublié"_s << QString();
-    QTest::newRow("no reason")
-        << QString() << u"message: Saisissez le motif : il est obligatoire. Rien n'a été ajouté."_s;
+    QTest::newRow("no reason") << QString()
+                               << u"message: Saisissez le motif : il est obligatoire. Rien n'a été ajouté."_s;
     QTest::newRow("blank reason")
         << u"    "_s << u"message: Saisissez le motif : il est obligatoire. Rien n'a été ajouté."_s;
 }
@@ -212,11 +213,10 @@ void TestPunchHistoryScreen::deletionAsksForAReason_data()
     const QString empty = u"message: Saisissez le motif : il est obligatoire. Rien n'a été supprimé."_s;
     QTest::newRow("reason given") << QList<std::optional<QString>>{u"double badgeage"_s}
                                   << QStringList{confirm, confirm, ask} << true;
-    QTest::newRow("cancelled") << QList<std::optional<QString>>{std::nullopt} << QStringList{confirm, confirm, ask}
-                               << false;
-    QTest::newRow("empty, then given")
-        << QList<std::optional<QString>>{QString(), u"double badgeage"_s}
-        << QStringList{confirm, confirm, ask, empty, ask} << true;
+    QTest::newRow("cancelled") << QList<std::optional<QString>>{std::nullopt}
+                               << QStringList{confirm, confirm, ask} << false;
+    QTest::newRow("empty, then given") << QList<std::optional<QString>>{QString(), u"double badgeage"_s}
+                                       << QStringList{confirm, confirm, ask, empty, ask} << true;
     QTest::newRow("empty, then cancelled") << QList<std::optional<QString>>{u" "_s, std::nullopt}
                                            << QStringList{confirm, confirm, ask, empty, ask} << false;
 }
@@ -226,7 +226,8 @@ void TestPunchHistoryScreen::deletionAsksForAReason()
     QFETCH(QList<std::optional<QString>>, answers);
     QFETCH(QStringList, shown);
     QFETCH(bool, deleted);
-    sql(u"INSERT INTO POINTAGE (MATRICULE, TEMPS) VALUES ('7', ?)"_s, {toDbDateTime(at(u"2025-06-02 08:00:00"_s))});
+    sql(u"INSERT INTO POINTAGE (MATRICULE, TEMPS) VALUES ('7', ?)"_s,
+        {toDbDateTime(at(u"2025-06-02 08:00:00"_s))});
     AttendanceScreen* screen = openScreen();
     QVERIFY(screen);
     QTest::mouseClick(find<QToolButton>(u"B_Ouvrir_POINTAGE_ALL"_s), Qt::LeftButton);
@@ -256,7 +257,8 @@ void TestPunchHistoryScreen::deletionAsksForAReason()
 
 void TestPunchHistoryScreen::punchListShowsAuthorAndReason()
 {
-    sql(u"INSERT INTO POINTAGE (MATRICULE, TEMPS) VALUES ('7', ?)"_s, {toDbDateTime(at(u"2025-06-02 08:00:00"_s))});
+    sql(u"INSERT INTO POINTAGE (MATRICULE, TEMPS) VALUES ('7', ?)"_s,
+        {toDbDateTime(at(u"2025-06-02 08:00:00"_s))});
     AttendanceScreen* screen = openScreen();
     QVERIFY(screen);
     QVERIFY(!typePunch(u"7"_s, u"2025-06-02 17:00:00"_s, u"sortie oubliée"_s));
@@ -267,7 +269,9 @@ void TestPunchHistoryScreen::punchListShowsAuthorAndReason()
     QVERIFY(author >= 0 && reason >= 0);
     QCOMPARE(model.headerData(author, Qt::Horizontal, Qt::DisplayRole).toString(), u"Saisi par"_s);
     QCOMPARE(model.headerData(reason, Qt::Horizontal, Qt::DisplayRole).toString(), u"Motif"_s);
-    auto cell = [&](int row, int column) { return model.data(model.index(row, column), Qt::DisplayRole).toString(); };
+    auto cell = [&](int row, int column) {
+        return model.data(model.index(row, column), Qt::DisplayRole).toString();
+    };
     QCOMPARE(cell(0, author), QString()); // from the clocks
     QCOMPARE(cell(0, reason), QString());
     QCOMPARE(cell(1, author), u"admin"_s);
@@ -303,7 +307,8 @@ void TestPunchHistoryScreen::historyListsAndFilters()
     const WorkHolder me{u"admin"_s, {}};
     QVERIFY(history.addTypedPunch(u"7"_s, at(u"2025-06-02 08:00:00"_s), me, u"badge oublié"_s, &error));
     QVERIFY(history.addTypedPunch(u"8"_s, at(u"2025-06-02 08:00:00"_s), me, u"badge oublié"_s, &error));
-    QVERIFY(history.deleteTypedPunch(u"7"_s, at(u"2025-06-02 08:00:00"_s), me, u"erreur"_s, &deleted, &error));
+    QVERIFY(
+        history.deleteTypedPunch(u"7"_s, at(u"2025-06-02 08:00:00"_s), me, u"erreur"_s, &deleted, &error));
     QVERIFY(history.recordSummary(PunchAction::Imported, u"juin.xlsx"_s, 40, 0, me, &error));
     QSqlQuery q(m_data->C1());
     QVERIFY(q.exec(u"SELECT CURRENT_DATE FROM RDB$DATABASE"_s) && q.next());
@@ -341,7 +346,8 @@ void TestPunchHistoryScreen::historyOffersNoEditing()
 {
     PunchHistory history(m_data->db());
     DbError error;
-    QVERIFY(history.addTypedPunch(u"7"_s, at(u"2025-06-02 08:00:00"_s), {u"admin"_s, {}}, u"retard"_s, &error));
+    QVERIFY(
+        history.addTypedPunch(u"7"_s, at(u"2025-06-02 08:00:00"_s), {u"admin"_s, {}}, u"retard"_s, &error));
     TF_HISTORIQUE window(m_data->db(), m_prompt, GridStyles::shared());
     QAbstractItemModelTester tester(const_cast<PunchHistoryModel*>(&window.rows()),
                                     QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -352,7 +358,8 @@ void TestPunchHistoryScreen::historyOffersNoEditing()
     // only narrow the rows shown).
     QStringList buttons;
     for (const QAbstractButton* b : window.findChildren<QAbstractButton*>())
-        if (!window.grid()->isAncestorOf(b) && !b->objectName().isEmpty() && !b->objectName().startsWith(u"qt_"_s))
+        if (!window.grid()->isAncestorOf(b) && !b->objectName().isEmpty() &&
+            !b->objectName().startsWith(u"qt_"_s))
             buttons << b->objectName();
     buttons.sort();
     QCOMPARE(buttons, (QStringList{u"B_Afficher"_s, u"B_Fermer"_s}));
@@ -378,24 +385,27 @@ void TestPunchHistoryScreen::screenshots()
     const QString folder = screenshotFolder();
     if (folder.isEmpty())
         QSKIP("KOVA_BUILD_DIR is not set");
-    sql(u"INSERT INTO POINTAGE (MATRICULE, TEMPS) VALUES ('7', ?)"_s, {toDbDateTime(at(u"2025-06-02 08:00:00"_s))});
-    sql(u"INSERT INTO POINTAGE (MATRICULE, TEMPS) VALUES ('8', ?)"_s, {toDbDateTime(at(u"2025-06-02 07:58:00"_s))});
+    sql(u"INSERT INTO POINTAGE (MATRICULE, TEMPS) VALUES ('7', ?)"_s,
+        {toDbDateTime(at(u"2025-06-02 08:00:00"_s))});
+    sql(u"INSERT INTO POINTAGE (MATRICULE, TEMPS) VALUES ('8', ?)"_s,
+        {toDbDateTime(at(u"2025-06-02 07:58:00"_s))});
     AttendanceScreen* screen = openScreen();
     QVERIFY(screen);
     // The editor as it refuses a punch without a reason.
-    QVERIFY(typePunch(u"7"_s, u"2025-06-02 17:00:00"_s, QString(), nullptr, folder + u"/punch_editor_reason.png"_s));
+    QVERIFY(typePunch(u"7"_s, u"2025-06-02 17:00:00"_s, QString(), nullptr,
+                      folder + u"/punch_editor_reason.png"_s));
     m_prompt.shown.clear();
     QVERIFY(!typePunch(u"7"_s, u"2025-06-02 17:00:00"_s, u"sortie oubliée, vue avec le chef d'atelier"_s));
     QVERIFY(!typePunch(u"8"_s, u"2025-06-02 17:05:00"_s, u"pointeuse en panne"_s));
     PunchHistory history(m_data->db());
     DbError error;
     bool deleted = false;
-    QVERIFY(history.deleteTypedPunch(u"8"_s, at(u"2025-06-02 07:58:00"_s), {u"admin"_s, {}}, u"double badgeage"_s,
-                                     &deleted, &error));
+    QVERIFY(history.deleteTypedPunch(u"8"_s, at(u"2025-06-02 07:58:00"_s), {u"admin"_s, {}},
+                                     u"double badgeage"_s, &deleted, &error));
     QVERIFY(history.recordSummary(PunchAction::Imported, u"C:\\KOVA\\Pointages juin.xlsx"_s, 1240, 0,
                                   {u"admin"_s, {}}, &error));
-    QVERIFY(history.recordSummary(PunchAction::Downloaded, PunchHistory::clocksSource({u"1"_s, u"2"_s}), 5312, 4870,
-                                  {u"kova-batch"_s, {}}, &error));
+    QVERIFY(history.recordSummary(PunchAction::Downloaded, PunchHistory::clocksSource({u"1"_s, u"2"_s}), 5312,
+                                  4870, {u"kova-batch"_s, {}}, &error));
     QTest::mouseClick(find<QToolButton>(u"B_Ouvrir_POINTAGE_ALL"_s), Qt::LeftButton);
     QVERIFY(screen->grab().save(folder + u"/attendance_pointage_auteur.png"_s));
 
