@@ -7,6 +7,8 @@ install_packages
 write_settings
 start_firebird
 start_mariadb
+log "checking the C++ files against .clang-format"
+bash "$ROOT/scripts/check-format.sh"
 build
 log "the GUI-free tests, the job runner and the main window under the address and undefined-behaviour sanitizers"
 cmake -S "$ROOT" -B "$ROOT/build-asan" -G Ninja -DKOVA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
