@@ -4,18 +4,14 @@
 #include "attendance/screens/AttendanceGrid.h"
 #include "attendance/screens/AttendanceScreen.h"
 #include "attendance/screens/TF_POINTAGE.h"
-#include "data/TData1.h"
-#include "platform/RecordingPlatform.h"
 #include "tests/support/ModalDriver.h"
-#include "tests/support/ScriptedPrompt.h"
-#include "tests/support/TestDatabase.h"
+#include "tests/support/ScreenFixture.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -38,30 +34,25 @@ private slots:
     void dailyGridShowsAndColoursTheAnomaly();
 
 private:
-    void sql(const QString& text, const QVariantList& values = {});
     AttendanceScreen* openScreen();
     template <typename T> T* find(const QString& name) const { return m_screen->findChild<T*>(name); }
     static void shoot(QWidget* widget, const QString& name);
 
-    std::unique_ptr<TestDatabase> m_db;
-    ScriptedPrompt m_prompt;
-    RecordingPlatform m_platform;
-    std::unique_ptr<TData1> m_data;
+    std::unique_ptr<ScreenFixture> m_fx;
     std::unique_ptr<QWidget> m_screen;
 };
 
 void TestAnomaliesPage::init()
 {
-    m_db = std::make_unique<TestDatabase>();
-    QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
-    m_prompt = ScriptedPrompt();
-    m_data = std::make_unique<TData1>(m_db->settings(), m_platform, m_prompt, ProgramFolder(m_db->folder()));
-    QVERIFY(m_data->connectFirebird(u"127.0.0.1"_s, m_db->file(), nullptr));
-    sql(u"INSERT INTO TYPE_TIMING (TYPE_TIMING1) VALUES ('T_JOUR')"_s);
-    sql(u"INSERT INTO TYPE_TIMING_LIG (TYPE_TIMING1, NOM_TIMING, DEBUT, FIN) VALUES ('T_JOUR', 'JOUR', ?, ?)"_s,
+    m_fx = std::make_unique<ScreenFixture>();
+    QVERIFY2(m_fx->isValid(), qPrintable(m_fx->error()));
+    m_fx->sql(u"INSERT INTO TYPE_TIMING (TYPE_TIMING1) VALUES ('T_JOUR')"_s);
+    m_fx->sql(
+        u"INSERT INTO TYPE_TIMING_LIG (TYPE_TIMING1, NOM_TIMING, DEBUT, FIN) VALUES ('T_JOUR', 'JOUR', ?, ?)"_s,
         {QDate(2000, 1, 1), QDate(3000, 1, 1)});
     for (const QString& m : {u"100"_s, u"101"_s})
-        sql(u"INSERT INTO EFFECTIF (MATRICULE, NOM, PRENOM, BLOQUE, TYPE_TIMING1) VALUES (?, ?, 'Ali', 0, 'T_JOUR')"_s,
+        m_fx->sql(
+            u"INSERT INTO EFFECTIF (MATRICULE, NOM, PRENOM, BLOQUE, TYPE_TIMING1) VALUES (?, ?, 'Ali', 0, 'T_JOUR')"_s,
             {m, u"NOM_"_s + m});
     const QList<std::pair<QString, QString>> punches{
         {u"100"_s, u"2025-06-02T07:55:00"_s}, {u"100"_s, u"2025-06-02T17:10:00"_s},
@@ -69,9 +60,9 @@ void TestAnomaliesPage::init()
         {u"100"_s, u"2025-06-04T10:30:00"_s}, {u"100"_s, u"2025-06-04T17:10:00"_s},
         {u"101"_s, u"2025-06-03T16:58:00"_s}};
     for (const auto& [m, t] : punches)
-        sql(u"INSERT INTO POINTAGE (MATRICULE, TEMPS) VALUES (?, ?)"_s,
-            {m, toDbDateTime(QDateTime::fromString(t, Qt::ISODate).toUTC())});
-    AttendanceComputation computation({m_data->C1(), Dialect::Firebird});
+        m_fx->sql(u"INSERT INTO POINTAGE (MATRICULE, TEMPS) VALUES (?, ?)"_s,
+                  {m, toDbDateTime(QDateTime::fromString(t, Qt::ISODate).toUTC())});
+    AttendanceComputation computation({m_fx->data().C1(), Dialect::Firebird});
     DbError error;
     QVERIFY2(computation.refillPlaceholders(nullptr, &error), qPrintable(error.text));
     QVERIFY2(computation.compute(nullptr, &error), qPrintable(error.detail()));
@@ -80,20 +71,12 @@ void TestAnomaliesPage::init()
 void TestAnomaliesPage::cleanup()
 {
     m_screen.reset();
-    m_data.reset();
-    m_db.reset();
-}
-
-void TestAnomaliesPage::sql(const QString& text, const QVariantList& values)
-{
-    QSqlQuery q(m_data->C1());
-    DbError error;
-    QVERIFY2(execSql(q, text, values, &error, "test"), qPrintable(error.text));
+    m_fx.reset();
 }
 
 AttendanceScreen* TestAnomaliesPage::openScreen()
 {
-    m_screen.reset(createAttendanceScreen(*m_data, nullptr));
+    m_screen.reset(createAttendanceScreen(m_fx->data(), nullptr));
     auto* screen = qobject_cast<AttendanceScreen*>(m_screen.get());
     if (!screen)
         return nullptr;

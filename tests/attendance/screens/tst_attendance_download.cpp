@@ -2,9 +2,7 @@
 // the range the workstation keeps, the question before a range far from today, and the
 // three answers of the replace question, against a simulated clock on loopback.
 #include "app/AttendanceTab.h"
-#include "data/TData1.h"
-#include "platform/RecordingPlatform.h"
-#include "tests/support/ScriptedPrompt.h"
+#include "tests/support/ScreenFixture.h"
 #include "tests/support/TestDatabase.h"
 #include "tools/zk-simulator/ZkSimulatorThread.h"
 
@@ -57,9 +55,6 @@ private slots:
     void screenshot();
 
 private:
-    bool connectTo(TestDatabase& db);
-    void sql(const QString& text, const QVariantList& values = {});
-    int count(const QString& text);
     AttendanceScreen* openScreen();
     QDateEdit* field(const char* name);
     // A clock on loopback holding two punches of 101 yesterday, registered as "01".
@@ -67,11 +62,8 @@ private:
     int sessions(zksim::ZkSimulatorThread& clock);
     void pressDownload();
 
-    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<ScreenFixture> m_fx;
     std::unique_ptr<TestDatabase> m_otherDb;
-    RecordingPlatform m_platform; // the workstation: its registry keeps the range
-    ScriptedPrompt m_prompt;
-    std::unique_ptr<TData1> m_data;
     std::unique_ptr<AttendanceScreen> m_screen;
     QDate m_today;
 };
@@ -79,47 +71,21 @@ private:
 void TestAttendanceDownload::init()
 {
     m_today = QDate::currentDate();
-    m_db = std::make_unique<TestDatabase>();
-    QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
-    m_prompt = ScriptedPrompt();
-    m_platform = RecordingPlatform();
-    QVERIFY(connectTo(*m_db));
+    m_fx = std::make_unique<ScreenFixture>();
+    QVERIFY2(m_fx->isValid(), qPrintable(m_fx->error()));
+    m_fx->data().setPOINTAGE_POINTEUS(true);
 }
 
 void TestAttendanceDownload::cleanup()
 {
     m_screen.reset();
-    m_data.reset();
+    m_fx.reset();
     m_otherDb.reset();
-    m_db.reset();
-}
-
-// A fresh start of the program on `db`, on the same workstation.
-bool TestAttendanceDownload::connectTo(TestDatabase& db)
-{
-    m_data = std::make_unique<TData1>(db.settings(), m_platform, m_prompt, ProgramFolder(db.folder()));
-    if (!m_data->connectFirebird(u"127.0.0.1"_s, db.file(), nullptr))
-        return false;
-    m_data->setPOINTAGE_POINTEUS(true);
-    return true;
-}
-
-void TestAttendanceDownload::sql(const QString& text, const QVariantList& values)
-{
-    QSqlQuery q(m_data->C1());
-    DbError error;
-    QVERIFY2(execSql(q, text, values, &error, "test"), qPrintable(error.text));
-}
-
-int TestAttendanceDownload::count(const QString& text)
-{
-    QSqlQuery q(m_data->C1());
-    return q.exec(text) && q.next() ? q.value(0).toInt() : -1;
 }
 
 AttendanceScreen* TestAttendanceDownload::openScreen()
 {
-    m_screen.reset(qobject_cast<AttendanceScreen*>(createAttendanceScreen(*m_data, nullptr)));
+    m_screen.reset(qobject_cast<AttendanceScreen*>(createAttendanceScreen(m_fx->data(), nullptr)));
     if (!m_screen)
         return nullptr;
     m_screen->resize(1400, 700);
@@ -143,10 +109,10 @@ void TestAttendanceDownload::startClock(zksim::ZkSimulatorThread& clock)
     QVERIFY(clock.start({}, {},
                         {entry(u"101"_s, yesterday, QTime(8, 0)), entry(u"101"_s, yesterday, QTime(17, 0))},
                         QHostAddress(u"127.0.0.5"_s)));
-    sql(u"INSERT INTO POINTEUS (N_POINTEUS, IP, PORT, PROTOCOLE, MODELE) VALUES ('01', '127.0.0.5', ?, "
-        u"'ZkTeco', "
-        "'ZkTeco')"_s,
-        {clock.port()});
+    m_fx->sql(u"INSERT INTO POINTEUS (N_POINTEUS, IP, PORT, PROTOCOLE, MODELE) VALUES ('01', '127.0.0.5', ?, "
+              u"'ZkTeco', "
+              "'ZkTeco')"_s,
+              {clock.port()});
 }
 
 int TestAttendanceDownload::sessions(zksim::ZkSimulatorThread& clock)
@@ -187,16 +153,17 @@ void TestAttendanceDownload::rangeIsKeptByTheWorkstation()
     m_screen.reset();
 
     if (between == u"user") {
-        sql(u"INSERT INTO UTILISATEUR (UTILISATEUR, PASS) VALUES ('nouveau', '')"_s);
-        QVERIFY(m_data->UTILISATEUR().refresh(m_data->C1()));
-        QVERIFY(m_data->UTILISATEUR().locate(u"UTILISATEUR"_s, u"nouveau"_s));
+        m_fx->sql(u"INSERT INTO UTILISATEUR (UTILISATEUR, PASS) VALUES ('nouveau', '')"_s);
+        QVERIFY(m_fx->data().UTILISATEUR().refresh(m_fx->data().C1()));
+        QVERIFY(m_fx->data().UTILISATEUR().locate(u"UTILISATEUR"_s, u"nouveau"_s));
     } else if (between == u"database") {
         m_otherDb = std::make_unique<TestDatabase>();
         QVERIFY2(m_otherDb->isValid(), qPrintable(m_otherDb->error()));
-        QVERIFY(m_data->connectFirebird(u"127.0.0.1"_s, m_otherDb->file(), nullptr));
+        QVERIFY(m_fx->data().connectFirebird(u"127.0.0.1"_s, m_otherDb->file(), nullptr));
     } else if (between == u"restart") {
-        m_data.reset();
-        QVERIFY(connectTo(*m_db));
+        // The workstation, whose registry keeps the range, stays the same.
+        QVERIFY(m_fx->restart());
+        m_fx->data().setPOINTAGE_POINTEUS(true);
     }
     QVERIFY(openScreen());
     QCOMPARE(field("D1")->date(), first);
@@ -242,18 +209,18 @@ void TestAttendanceDownload::unusualRangeIsConfirmedFirst()
     QFETCH(QStringList, expected);
     zksim::ZkSimulatorThread clock;
     startClock(clock);
-    sql(u"INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES ('101', ?, 'N')"_s,
-        {toDbDateTime(QDateTime(m_today.addDays(-3), QTime(12, 0), Qt::UTC))});
+    m_fx->sql(u"INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES ('101', ?, 'N')"_s,
+              {toDbDateTime(QDateTime(m_today.addDays(-3), QTime(12, 0), Qt::UTC))});
     QVERIFY(openScreen());
     field("D1")->setDate(first);
     field("D2")->setDate(last);
-    m_prompt.confirmAnswers = confirmAnswers;
-    m_prompt.choiceAnswers = {Prompt::Choice::Cancel};
+    m_fx->prompt().confirmAnswers = confirmAnswers;
+    m_fx->prompt().choiceAnswers = {Prompt::Choice::Cancel};
     pressDownload();
-    QCOMPARE(m_prompt.shown, expected);
-    QCOMPARE(m_prompt.confirmAnswers.size(), 0);
+    QCOMPARE(m_fx->prompt().shown, expected);
+    QCOMPARE(m_fx->prompt().confirmAnswers.size(), 0);
     QCOMPARE(sessions(clock), 0);
-    QCOMPARE(count(u"SELECT COUNT(*) FROM POINTAGE WHERE POINTAGE1 = 'N'"_s), 1);
+    QCOMPARE(m_fx->count(u"SELECT COUNT(*) FROM POINTAGE WHERE POINTAGE1 = 'N'"_s), 1);
 }
 
 void TestAttendanceDownload::replaceQuestionHasThreeAnswers_data()
@@ -273,37 +240,38 @@ void TestAttendanceDownload::replaceQuestionHasThreeAnswers()
     QFETCH(int, realAfter);
     QFETCH(int, sessions);
     QFETCH(QString, last);
-    sql(u"INSERT INTO EFFECTIF (MATRICULE, NOM, PRENOM, BLOQUE, ETABLISSEMENT, DEPARTEMENT, N_POINTEUS) "
+    m_fx->sql(
+        u"INSERT INTO EFFECTIF (MATRICULE, NOM, PRENOM, BLOQUE, ETABLISSEMENT, DEPARTEMENT, N_POINTEUS) "
         "VALUES ('101', 'AMRANI', 'Karim', 0, 'Siège', 'Atelier', '01')"_s);
     const QDateTime earlier(m_today.addDays(-5), QTime(8, 0), Qt::UTC);
-    sql(u"INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES ('101', ?, NULL)"_s,
-        {toDbDateTime(earlier)});
-    sql(u"INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES ('101', ?, 'N')"_s,
-        {toDbDateTime(QDateTime(m_today.addDays(-6), QTime(12, 0), Qt::UTC))});
-    const int rowsBefore = count(u"SELECT COUNT(*) FROM POINTAGE"_s);
+    m_fx->sql(u"INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES ('101', ?, NULL)"_s,
+              {toDbDateTime(earlier)});
+    m_fx->sql(u"INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES ('101', ?, 'N')"_s,
+              {toDbDateTime(QDateTime(m_today.addDays(-6), QTime(12, 0), Qt::UTC))});
+    const int rowsBefore = m_fx->count(u"SELECT COUNT(*) FROM POINTAGE"_s);
     zksim::ZkSimulatorThread clock;
     startClock(clock);
     QVERIFY(openScreen());
     field("D1")->setDate(m_today.addDays(-10));
     field("D2")->setDate(m_today);
-    m_prompt.choiceAnswers = {answer};
+    m_fx->prompt().choiceAnswers = {answer};
     pressDownload();
 
-    QCOMPARE(m_prompt.unscripted, 0);
-    QCOMPARE(m_prompt.shown.size(), 2);
-    QCOMPARE(m_prompt.shown.at(0), ReplaceQuestion);
-    QVERIFY2(m_prompt.shown.at(1).startsWith(last), qPrintable(m_prompt.shown.at(1)));
+    QCOMPARE(m_fx->prompt().unscripted, 0);
+    QCOMPARE(m_fx->prompt().shown.size(), 2);
+    QCOMPARE(m_fx->prompt().shown.at(0), ReplaceQuestion);
+    QVERIFY2(m_fx->prompt().shown.at(1).startsWith(last), qPrintable(m_fx->prompt().shown.at(1)));
     QCOMPARE(this->sessions(clock), sessions);
-    QCOMPARE(count(u"SELECT COUNT(*) FROM POINTAGE WHERE POINTAGE1 IS NULL OR POINTAGE1 <> 'N'"_s),
+    QCOMPARE(m_fx->count(u"SELECT COUNT(*) FROM POINTAGE WHERE POINTAGE1 IS NULL OR POINTAGE1 <> 'N'"_s),
              realAfter);
-    QSqlQuery q(m_data->C1());
+    QSqlQuery q(m_fx->data().C1());
     QVERIFY(q.prepare(u"SELECT COUNT(*) FROM POINTAGE WHERE MATRICULE = '101' AND TEMPS = ?"_s));
     q.addBindValue(toDbDateTime(earlier));
     QVERIFY(q.exec() && q.next());
     QCOMPARE(q.value(0).toInt(), answer == Prompt::Choice::Yes ? 0 : 1);
     if (answer == Prompt::Choice::Cancel) {
-        QCOMPARE(count(u"SELECT COUNT(*) FROM POINTAGE"_s), rowsBefore); // the placeholder too
-        QCOMPARE(count(u"SELECT COUNT(*) FROM POINTAGE_P"_s), 0);        // nothing computed
+        QCOMPARE(m_fx->count(u"SELECT COUNT(*) FROM POINTAGE"_s), rowsBefore); // the placeholder too
+        QCOMPARE(m_fx->count(u"SELECT COUNT(*) FROM POINTAGE_P"_s), 0);        // nothing computed
     }
     QVERIFY(!m_screen->isBusy());
 }

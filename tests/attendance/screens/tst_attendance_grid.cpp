@@ -4,10 +4,7 @@
 #include "app/AttendanceTab.h"
 #include "attendance/screens/AttendanceGrid.h"
 #include "attendance/screens/AttendanceScreen.h"
-#include "data/TData1.h"
-#include "platform/RecordingPlatform.h"
-#include "tests/support/ScriptedPrompt.h"
-#include "tests/support/TestDatabase.h"
+#include "tests/support/ScreenFixture.h"
 #include "ui/TF_T_EXEL.h"
 #include "ui/list/GridFooter.h"
 
@@ -16,10 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
-#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -45,7 +40,6 @@ private slots:
     void exportOfAGridWithoutRowsWritesNothing();
 
 private:
-    void sql(const QString& text, const QVariantList& values = {});
     // Two staff members on a day schedule, late every day of a month, computed: the
     // delays add up to over a hundred hours.
     void computedMonth(AttendanceScreen* screen);
@@ -54,64 +48,48 @@ private:
     void click(const QString& button);
     void saveScreenshot(QWidget* widget, const QString& name);
 
-    std::unique_ptr<TestDatabase> m_db;
-    RecordingPlatform m_platform;
-    ScriptedPrompt m_prompt;
-    std::unique_ptr<TData1> m_data;
+    std::unique_ptr<ScreenFixture> m_fx;
     std::unique_ptr<QWidget> m_screen;
-    std::unique_ptr<QTemporaryDir> m_dir;
 };
 
 void TestAttendanceGrid::init()
 {
-    m_db = std::make_unique<TestDatabase>();
-    QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
-    m_prompt = ScriptedPrompt();
-    m_platform = RecordingPlatform();
-    m_data = std::make_unique<TData1>(m_db->settings(), m_platform, m_prompt, ProgramFolder(m_db->folder()));
-    QVERIFY(m_data->connectFirebird(u"127.0.0.1"_s, m_db->file(), nullptr));
-    m_dir = std::make_unique<QTemporaryDir>();
+    m_fx = std::make_unique<ScreenFixture>();
+    QVERIFY2(m_fx->isValid(), qPrintable(m_fx->error()));
 }
 
 void TestAttendanceGrid::cleanup()
 {
     m_screen.reset();
-    m_data.reset();
-    m_db.reset();
-}
-
-void TestAttendanceGrid::sql(const QString& text, const QVariantList& values)
-{
-    QSqlQuery q(m_data->C1());
-    DbError error;
-    QVERIFY2(execSql(q, text, values, &error, "test"), qPrintable(error.text));
+    m_fx.reset();
 }
 
 void TestAttendanceGrid::computedMonth(AttendanceScreen* screen)
 {
-    sql(u"INSERT INTO TYPE_TIMING (TYPE_TIMING1) VALUES ('T_JOUR')"_s);
-    sql(u"INSERT INTO TYPE_TIMING_LIG (TYPE_TIMING1, NOM_TIMING, DEBUT, FIN) VALUES ('T_JOUR', 'JOUR', ?, ?)"_s,
+    m_fx->sql(u"INSERT INTO TYPE_TIMING (TYPE_TIMING1) VALUES ('T_JOUR')"_s);
+    m_fx->sql(
+        u"INSERT INTO TYPE_TIMING_LIG (TYPE_TIMING1, NOM_TIMING, DEBUT, FIN) VALUES ('T_JOUR', 'JOUR', ?, ?)"_s,
         {QDate(2000, 1, 1), QDate(3000, 1, 1)});
     for (const auto& [matricule, nom] : {std::pair{u"101"_s, u"AMRANI"_s}, std::pair{u"102"_s, u"BENALI"_s}})
-        sql(u"INSERT INTO EFFECTIF (MATRICULE, NOM, PRENOM, BLOQUE, TYPE_TIMING1, ETABLISSEMENT, "
-            u"DEPARTEMENT, "
-            "N_POINTEUS) VALUES (?, ?, 'Karim', 0, 'T_JOUR', 'Siège', 'Atelier', '1')"_s,
-            {matricule, nom});
+        m_fx->sql(u"INSERT INTO EFFECTIF (MATRICULE, NOM, PRENOM, BLOQUE, TYPE_TIMING1, ETABLISSEMENT, "
+                  u"DEPARTEMENT, "
+                  "N_POINTEUS) VALUES (?, ?, 'Karim', 0, 'T_JOUR', 'Siège', 'Atelier', '1')"_s,
+                  {matricule, nom});
     // Every day of June, late by an hour and more.
     for (const QString& matricule : {u"101"_s, u"102"_s})
         for (int day = 1; day <= 30; ++day)
             for (const QTime& time : {QTime(9, 40 + day % 7), QTime(17, 0)})
-                sql(u"INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES (?, ?, NULL)"_s,
-                    {matricule, toDbDateTime(QDateTime(QDate(2025, 6, day), time, Qt::UTC))});
+                m_fx->sql(u"INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES (?, ?, NULL)"_s,
+                          {matricule, toDbDateTime(QDateTime(QDate(2025, 6, day), time, Qt::UTC))});
     screen->B_ChargerClick();
-    QCOMPARE(m_prompt.unscripted, 0);
+    QCOMPARE(m_fx->prompt().unscripted, 0);
     QVERIFY2(screen->dailyRows().rowCount() >= 58,
              qPrintable(QString::number(screen->dailyRows().rowCount())));
 }
 
 AttendanceScreen* TestAttendanceGrid::openScreen()
 {
-    m_screen.reset(createAttendanceScreen(*m_data, nullptr));
+    m_screen.reset(createAttendanceScreen(m_fx->data(), nullptr));
     auto* screen = qobject_cast<AttendanceScreen*>(m_screen.get());
     if (!screen)
         return nullptr;
@@ -265,7 +243,7 @@ void TestAttendanceGrid::unreadGridSaysHowToOpenIt()
     QVERIFY(label);
     if (!button.isEmpty())
         click(button);
-    QCOMPARE(m_prompt.unscripted, 0);
+    QCOMPARE(m_fx->prompt().unscripted, 0);
     QCOMPARE(g->showsUnopenedText(), shown);
     QCOMPARE(label->isVisible(), shown);
     if (shown) {
@@ -317,16 +295,16 @@ void TestAttendanceGrid::exportOfAGridWithoutRowsWritesNothing()
         QTest::keyClicks(g->searchBox(), search);
     QCOMPARE(g->view()->model()->rowCount(), 0);
 
-    m_prompt.shown.clear();
-    m_prompt.fileAnswers = {m_dir->filePath(u"grille.xlsx"_s)};
+    m_fx->prompt().shown.clear();
+    m_fx->prompt().fileAnswers = {m_fx->dir().filePath(u"grille.xlsx"_s)};
     click(button);
-    QCOMPARE(m_prompt.unscripted, 0);
+    QCOMPARE(m_fx->prompt().unscripted, 0);
     // Told before any dialog; the file answer is left unused and no file is written.
-    QCOMPARE(m_prompt.shown, QStringList{u"message: "_s + TF_T_EXEL::nothingToExport()});
+    QCOMPARE(m_fx->prompt().shown, QStringList{u"message: "_s + TF_T_EXEL::nothingToExport()});
     QCOMPARE(TF_T_EXEL::nothingToExport(), u"Rien à exporter : la grille est vide."_s);
-    QCOMPARE(m_prompt.fileAnswers.size(), 1);
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList());
-    QCOMPARE(m_platform.log, QStringList());
+    QCOMPARE(m_fx->prompt().fileAnswers.size(), 1);
+    QCOMPARE(QDir(m_fx->dir().path()).entryList(QDir::Files), QStringList());
+    QCOMPARE(m_fx->platform().log, QStringList());
 }
 
 QTEST_MAIN(TestAttendanceGrid)

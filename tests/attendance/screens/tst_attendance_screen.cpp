@@ -1,10 +1,7 @@
 #include "app/AttendanceTab.h"
 #include "attendance/screens/AttendanceGrid.h"
-#include "data/TData1.h"
-#include "platform/RecordingPlatform.h"
 #include "tests/support/ModalDriver.h"
-#include "tests/support/ScriptedPrompt.h"
-#include "tests/support/TestDatabase.h"
+#include "tests/support/ScreenFixture.h"
 #include "tools/zk-simulator/ZkSimulatorThread.h"
 #include "ui/jobs/JobRunner.h"
 #include "ui/list/GridFooter.h"
@@ -83,8 +80,6 @@ private slots:
     void screenshots();
 
 private:
-    void sql(const QString& text, const QVariantList& values = {});
-    int count(const QString& text);
     void addStaff(const QString& matricule, const QString& nom, const QString& prenom);
     void punch(const QString& matricule, const QString& when, const QVariant& state = {});
     void juneData();
@@ -92,64 +87,45 @@ private:
     template <typename T> T* find(const QString& name);
     int dailyRow(const QString& matricule, const QDate& day);
 
-    std::unique_ptr<TestDatabase> m_db;
-    RecordingPlatform m_platform;
-    ScriptedPrompt m_prompt;
-    std::unique_ptr<TData1> m_data;
+    std::unique_ptr<ScreenFixture> m_fx;
     std::unique_ptr<QWidget> m_screen;
 };
 
 void TestAttendanceScreen::init()
 {
-    m_db = std::make_unique<TestDatabase>();
-    QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
-    m_prompt = ScriptedPrompt();
-    m_platform = RecordingPlatform(); // the workstation's kept range starts empty
-    m_data = std::make_unique<TData1>(m_db->settings(), m_platform, m_prompt, ProgramFolder(m_db->folder()));
-    QVERIFY(m_data->connectFirebird(u"127.0.0.1"_s, m_db->file(), nullptr));
-    m_data->setPOINTAGE_POINTEUS(true);
+    m_fx = std::make_unique<ScreenFixture>();
+    QVERIFY2(m_fx->isValid(), qPrintable(m_fx->error()));
+    m_fx->data().setPOINTAGE_POINTEUS(true);
 }
 
 void TestAttendanceScreen::cleanup()
 {
     m_screen.reset();
-    m_data.reset();
-    m_db.reset();
-}
-
-void TestAttendanceScreen::sql(const QString& text, const QVariantList& values)
-{
-    QSqlQuery q(m_data->C1());
-    DbError error;
-    QVERIFY2(execSql(q, text, values, &error, "test"), qPrintable(error.text));
-}
-
-int TestAttendanceScreen::count(const QString& text)
-{
-    QSqlQuery q(m_data->C1());
-    return q.exec(text) && q.next() ? q.value(0).toInt() : -1;
+    m_fx.reset();
 }
 
 void TestAttendanceScreen::addStaff(const QString& matricule, const QString& nom, const QString& prenom)
 {
-    sql(u"INSERT INTO EFFECTIF (MATRICULE, NOM, PRENOM, BLOQUE, TYPE_TIMING1, ETABLISSEMENT, DEPARTEMENT, "
+    m_fx->sql(
+        u"INSERT INTO EFFECTIF (MATRICULE, NOM, PRENOM, BLOQUE, TYPE_TIMING1, ETABLISSEMENT, DEPARTEMENT, "
         "N_POINTEUS) VALUES (?, ?, ?, 0, 'T_JOUR', 'Siège Alger', 'Atelier', '1')"_s,
         {matricule, nom, prenom});
 }
 
 void TestAttendanceScreen::punch(const QString& matricule, const QString& when, const QVariant& state)
 {
-    sql(u"INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES (?, ?, ?)"_s,
-        {matricule, toDbDateTime(at(when)),
-         state.isNull() ? QVariant(QMetaType(QMetaType::QString)) : state});
+    m_fx->sql(u"INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES (?, ?, ?)"_s,
+              {matricule, toDbDateTime(at(when)),
+               state.isNull() ? QVariant(QMetaType(QMetaType::QString)) : state});
 }
 
 // Two staff members on "JOUR" (weekend Friday and Saturday) in June 2025.
 void TestAttendanceScreen::juneData()
 {
-    sql(u"UPDATE TIMING SET WEEKDAY1 = '5,6' WHERE NOM_TIMING = 'JOUR'"_s);
-    sql(u"INSERT INTO TYPE_TIMING (TYPE_TIMING1) VALUES ('T_JOUR')"_s);
-    sql(u"INSERT INTO TYPE_TIMING_LIG (TYPE_TIMING1, NOM_TIMING, DEBUT, FIN) VALUES ('T_JOUR', 'JOUR', ?, ?)"_s,
+    m_fx->sql(u"UPDATE TIMING SET WEEKDAY1 = '5,6' WHERE NOM_TIMING = 'JOUR'"_s);
+    m_fx->sql(u"INSERT INTO TYPE_TIMING (TYPE_TIMING1) VALUES ('T_JOUR')"_s);
+    m_fx->sql(
+        u"INSERT INTO TYPE_TIMING_LIG (TYPE_TIMING1, NOM_TIMING, DEBUT, FIN) VALUES ('T_JOUR', 'JOUR', ?, ?)"_s,
         {QDate(2000, 1, 1), QDate(3000, 1, 1)});
     addStaff(u"101"_s, u"AMRANI"_s, u"Karim"_s);
     addStaff(u"102"_s, u"BENALI"_s, u"Sara"_s);
@@ -163,13 +139,13 @@ void TestAttendanceScreen::juneData()
     punch(u"102"_s, u"2025-06-02 17:05:00"_s);
     // Wednesday the 4th has no punch of 101: a placeholder makes it an absence.
     DbError error;
-    AttendanceComputation fill({m_data->C1(), Dialect::Firebird});
+    AttendanceComputation fill({m_fx->data().C1(), Dialect::Firebird});
     QVERIFY2(fill.refillPlaceholders(nullptr, &error), qPrintable(error.text));
 }
 
 AttendanceScreen* TestAttendanceScreen::openScreen()
 {
-    m_screen.reset(createAttendanceScreen(*m_data, nullptr));
+    m_screen.reset(createAttendanceScreen(m_fx->data(), nullptr));
     auto* screen = qobject_cast<AttendanceScreen*>(m_screen.get());
     if (!screen)
         return nullptr;
@@ -301,10 +277,10 @@ void TestAttendanceScreen::addPunchByHand()
         QCOMPARE(keptNumber, matricule);
         QCOMPARE(keptTime, typed);
     }
-    QCOMPARE(m_prompt.shown, refusal.isEmpty() ? QStringList() : QStringList{refusal});
+    QCOMPARE(m_fx->prompt().shown, refusal.isEmpty() ? QStringList() : QStringList{refusal});
     QCOMPARE(screen->punches().rowCount(), listed);
-    QCOMPARE(count(u"SELECT COUNT(*) FROM POINTAGE WHERE POINTAGE1 = 'R'"_s), hand);
-    QCOMPARE(count(u"SELECT COUNT(*) FROM POINTAGE WHERE POINTAGE1 = 'N'"_s), placeholders);
+    QCOMPARE(m_fx->count(u"SELECT COUNT(*) FROM POINTAGE WHERE POINTAGE1 = 'R'"_s), hand);
+    QCOMPARE(m_fx->count(u"SELECT COUNT(*) FROM POINTAGE WHERE POINTAGE1 = 'N'"_s), placeholders);
 }
 
 void TestAttendanceScreen::deletePunchAsksTwice_data()
@@ -330,17 +306,17 @@ void TestAttendanceScreen::deletePunchAsksTwice()
     QTest::mouseClick(find<QToolButton>(u"B_Ouvrir_POINTAGE_ALL"_s), Qt::LeftButton);
     QCOMPARE(screen->punchGrid()->currentSourceRow(), 0);
 
-    m_prompt.confirmAnswers = answers;
-    m_prompt.textAnswers = {u"double badgeage"_s};
+    m_fx->prompt().confirmAnswers = answers;
+    m_fx->prompt().textAnswers = {u"double badgeage"_s};
     QTest::mouseClick(find<QToolButton>(u"B_Suppriner_Pointage"_s), Qt::LeftButton);
-    QCOMPARE(m_prompt.shown.size(), answers.size() + (reasonAsked ? 1 : 0));
-    QCOMPARE(m_prompt.shown.value(0), u"confirm: Confirmez la Suppression ?  7"_s);
+    QCOMPARE(m_fx->prompt().shown.size(), answers.size() + (reasonAsked ? 1 : 0));
+    QCOMPARE(m_fx->prompt().shown.value(0), u"confirm: Confirmez la Suppression ?  7"_s);
     if (reasonAsked)
-        QCOMPARE(m_prompt.shown.last(), u"ask: Motif de la suppression"_s);
-    QCOMPARE(m_prompt.unscripted, 0);
-    QCOMPARE(count(u"SELECT COUNT(*) FROM POINTAGE"_s), left);
+        QCOMPARE(m_fx->prompt().shown.last(), u"ask: Motif de la suppression"_s);
+    QCOMPARE(m_fx->prompt().unscripted, 0);
+    QCOMPARE(m_fx->count(u"SELECT COUNT(*) FROM POINTAGE"_s), left);
     QCOMPARE(screen->punches().rowCount(), left);
-    QCOMPARE(count(u"SELECT COUNT(*) FROM POINTAGE WHERE MATRICULE = '8'"_s), 1);
+    QCOMPARE(m_fx->count(u"SELECT COUNT(*) FROM POINTAGE WHERE MATRICULE = '8'"_s), 1);
 }
 
 void TestAttendanceScreen::computeColoursDailyRows_data()
@@ -366,7 +342,7 @@ void TestAttendanceScreen::computeColoursDailyRows()
     AttendanceScreen* screen = openScreen();
     QVERIFY(screen);
     QTest::mouseClick(find<QToolButton>(u"B_Charger"_s), Qt::LeftButton);
-    QVERIFY2(m_prompt.shown.isEmpty(), qPrintable(m_prompt.shown.join(u'\n')));
+    QVERIFY2(m_fx->prompt().shown.isEmpty(), qPrintable(m_fx->prompt().shown.join(u'\n')));
     QCOMPARE(screen->dailyRows().rowCount(), 60); // two staff members, every day of June
 
     const int row = dailyRow(matricule, day);
@@ -446,7 +422,7 @@ void TestAttendanceScreen::computeRunsAsAJobBesideOtherSaves()
     AttendanceScreen* screen = openScreen();
     QVERIFY(screen);
     JobRunner runner(screen);
-    m_data->setJobHost(&runner);
+    m_fx->data().setJobHost(&runner);
     auto* compute = find<QToolButton>(u"B_Charger"_s);
     int jobs = 0;
     bool savedMeanwhile = false;
@@ -459,18 +435,18 @@ void TestAttendanceScreen::computeRunsAsAJobBesideOtherSaves()
         screen->B_RESULT1Click();
         screen->B_Charge_depui_PointeusClick();
         // Another window saves on the shared connection meanwhile.
-        QSqlQuery q(m_data->C1());
+        QSqlQuery q(m_fx->data().C1());
         savedMeanwhile = q.exec(u"INSERT INTO JOURS_FERIES (DATES, FETES) VALUES ('2025-06-20', 'Fête')"_s);
     });
     QTest::mouseClick(compute, Qt::LeftButton);
-    m_data->setJobHost(nullptr);
+    m_fx->data().setJobHost(nullptr);
     QCOMPARE(jobs, 1);
     QVERIFY(savedMeanwhile);
-    QVERIFY2(m_prompt.shown.isEmpty(), qPrintable(m_prompt.shown.join(u'\n')));
+    QVERIFY2(m_fx->prompt().shown.isEmpty(), qPrintable(m_fx->prompt().shown.join(u'\n')));
     QVERIFY(!screen->isBusy());
     QCOMPARE(screen->dailyRows().rowCount(), 60);
-    QCOMPARE(count(u"SELECT COUNT(*) FROM POINTAGE_P"_s), 60);
-    QCOMPARE(count(u"SELECT COUNT(*) FROM JOURS_FERIES WHERE DATES = '2025-06-20'"_s), 1);
+    QCOMPARE(m_fx->count(u"SELECT COUNT(*) FROM POINTAGE_P"_s), 60);
+    QCOMPARE(m_fx->count(u"SELECT COUNT(*) FROM JOURS_FERIES WHERE DATES = '2025-06-20'"_s), 1);
 }
 
 void TestAttendanceScreen::downloadPanelFollowsRight_data()
@@ -483,7 +459,7 @@ void TestAttendanceScreen::downloadPanelFollowsRight_data()
 void TestAttendanceScreen::downloadPanelFollowsRight()
 {
     QFETCH(bool, right);
-    m_data->setPOINTAGE_POINTEUS(right);
+    m_fx->data().setPOINTAGE_POINTEUS(right);
     AttendanceScreen* screen = openScreen();
     QVERIFY(screen);
     screen->pages()->setCurrentIndex(2);
@@ -511,14 +487,15 @@ void TestAttendanceScreen::downloadFromSimulatedClock()
                         {entry("102", u"2025-06-09 07:59:00"_s), entry("102", u"2025-06-09 17:01:00"_s),
                          entry("102", u"2025-06-02 07:58:00"_s), entry("101", u"2026-01-05 08:00:00"_s)},
                         QHostAddress(u"127.0.0.5"_s)));
-    sql(u"INSERT INTO POINTEUS (N_POINTEUS, IP, PORT, PROTOCOLE, MODELE) VALUES ('01', '127.0.0.5', ?, "
-        u"'ZkTeco', "
-        "'ZkTeco')"_s,
-        {clock.port()});
-    sql(u"INSERT INTO POINTEUS (N_POINTEUS, IP, PORT, PROTOCOLE, MODELE) VALUES ('02', '127.0.0.5', 1, "
-        u"'Suprema', "
-        "'X')"_s);
-    const int before = count(u"SELECT COUNT(*) FROM POINTAGE WHERE POINTAGE1 IS NULL OR POINTAGE1 <> 'N'"_s);
+    m_fx->sql(u"INSERT INTO POINTEUS (N_POINTEUS, IP, PORT, PROTOCOLE, MODELE) VALUES ('01', '127.0.0.5', ?, "
+              u"'ZkTeco', "
+              "'ZkTeco')"_s,
+              {clock.port()});
+    m_fx->sql(u"INSERT INTO POINTEUS (N_POINTEUS, IP, PORT, PROTOCOLE, MODELE) VALUES ('02', '127.0.0.5', 1, "
+              u"'Suprema', "
+              "'X')"_s);
+    const int before =
+        m_fx->count(u"SELECT COUNT(*) FROM POINTAGE WHERE POINTAGE1 IS NULL OR POINTAGE1 <> 'N'"_s);
 
     AttendanceScreen* screen = openScreen();
     QVERIFY(screen);
@@ -528,28 +505,28 @@ void TestAttendanceScreen::downloadFromSimulatedClock()
     find<QDateEdit>(u"D1"_s)->setDate(QDate(2025, 6, 1));
     find<QDateEdit>(u"D2"_s)->setDate(QDate(2025, 6, 30));
     // June 2025 is long past: confirmed first, then "Non" keeps the punches stored.
-    m_prompt.confirmAnswers = {true};
-    m_prompt.choiceAnswers = {Prompt::Choice::No};
+    m_fx->prompt().confirmAnswers = {true};
+    m_fx->prompt().choiceAnswers = {Prompt::Choice::No};
     QTest::mouseClick(find<QToolButton>(u"B_Chargé_depui_Pointeus"_s), Qt::LeftButton);
 
-    QCOMPARE(m_prompt.unscripted, 0);
-    QCOMPARE(m_prompt.shown.size(), 3);
-    QCOMPARE(m_prompt.shown.at(0),
+    QCOMPARE(m_fx->prompt().unscripted, 0);
+    QCOMPARE(m_fx->prompt().shown.size(), 3);
+    QCOMPARE(m_fx->prompt().shown.at(0),
              u"confirm: La période du 01/06/2025 au 30/06/2025 se termine il y a plus de 62 "
              u"jours. Charger quand même ?"_s);
-    QCOMPARE(m_prompt.shown.at(1), u"choose: Supprimer les Pointages Précedent ?  "_s);
+    QCOMPARE(m_fx->prompt().shown.at(1), u"choose: Supprimer les Pointages Précedent ?  "_s);
     // One line per clock, with its reason when it was not read.
-    QVERIFY2(m_prompt.shown.last().startsWith(u"summary: Chargement terminé"_s),
-             qPrintable(m_prompt.shown.last()));
-    QVERIFY2(m_prompt.shown.last().contains(u"02"_s), qPrintable(m_prompt.shown.last()));
+    QVERIFY2(m_fx->prompt().shown.last().startsWith(u"summary: Chargement terminé"_s),
+             qPrintable(m_fx->prompt().shown.last()));
+    QVERIFY2(m_fx->prompt().shown.last().contains(u"02"_s), qPrintable(m_fx->prompt().shown.last()));
     // The two June punches of 102 on the 9th are new; the 2nd is there already; January is out of range.
-    QCOMPARE(count(u"SELECT COUNT(*) FROM POINTAGE WHERE POINTAGE1 IS NULL OR POINTAGE1 <> 'N'"_s),
+    QCOMPARE(m_fx->count(u"SELECT COUNT(*) FROM POINTAGE WHERE POINTAGE1 IS NULL OR POINTAGE1 <> 'N'"_s),
              before + 2);
-    QCOMPARE(count(u"SELECT COUNT(*) FROM POINTAGE WHERE POINTAGE1 = 'N' AND MATRICULE = '102' AND "
-                   "CAST(TEMPS AS DATE) = '2025-06-09'"_s),
+    QCOMPARE(m_fx->count(u"SELECT COUNT(*) FROM POINTAGE WHERE POINTAGE1 = 'N' AND MATRICULE = '102' AND "
+                         "CAST(TEMPS AS DATE) = '2025-06-09'"_s),
              0);
-    QCOMPARE(count(u"SELECT COUNT(*) FROM POINTAGE WHERE POINTAGE1 = 'N' AND MATRICULE = '102' AND "
-                   "CAST(TEMPS AS DATE) = '2025-06-10'"_s),
+    QCOMPARE(m_fx->count(u"SELECT COUNT(*) FROM POINTAGE WHERE POINTAGE1 = 'N' AND MATRICULE = '102' AND "
+                         "CAST(TEMPS AS DATE) = '2025-06-10'"_s),
              1);
     QCOMPARE(screen->punches().rowCount(), before + 2);
     QCOMPARE(screen->dailyRows().rowCount(), 60);

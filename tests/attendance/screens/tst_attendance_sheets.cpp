@@ -3,19 +3,14 @@
 #include "app/AttendanceTab.h"
 #include "attendance/screens/AttendanceGrid.h"
 #include "attendance/screens/AttendanceScreen.h"
-#include "data/TData1.h"
-#include "platform/RecordingPlatform.h"
 #include "sheets/read/SheetReader.h"
-#include "tests/support/ScriptedPrompt.h"
+#include "tests/support/ScreenFixture.h"
 #include "tests/support/SheetFiles.h"
-#include "tests/support/TestDatabase.h"
 
 #include <QDir>
 #include <QHeaderView>
-#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -39,65 +34,41 @@ private slots:
     void exportWritesTheShownColumnsAndRows();
 
 private:
-    void sql(const QString& text, const QVariantList& values = {});
-    int count(const QString& text);
     void staffAndSchedule();
     AttendanceScreen* openScreen();
 
-    std::unique_ptr<TestDatabase> m_db;
-    RecordingPlatform m_platform;
-    ScriptedPrompt m_prompt;
-    std::unique_ptr<TData1> m_data;
+    std::unique_ptr<ScreenFixture> m_fx;
     std::unique_ptr<QWidget> m_screen;
-    std::unique_ptr<QTemporaryDir> m_dir;
 };
 
 void TestAttendanceSheets::init()
 {
-    m_db = std::make_unique<TestDatabase>();
-    QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
-    m_prompt = ScriptedPrompt();
-    m_platform = RecordingPlatform();
-    m_data = std::make_unique<TData1>(m_db->settings(), m_platform, m_prompt, ProgramFolder(m_db->folder()));
-    QVERIFY(m_data->connectFirebird(u"127.0.0.1"_s, m_db->file(), nullptr));
-    m_dir = std::make_unique<QTemporaryDir>();
+    m_fx = std::make_unique<ScreenFixture>();
+    QVERIFY2(m_fx->isValid(), qPrintable(m_fx->error()));
 }
 
 void TestAttendanceSheets::cleanup()
 {
     m_screen.reset();
-    m_data.reset();
-    m_db.reset();
-}
-
-void TestAttendanceSheets::sql(const QString& text, const QVariantList& values)
-{
-    QSqlQuery q(m_data->C1());
-    DbError error;
-    QVERIFY2(execSql(q, text, values, &error, "test"), qPrintable(error.text));
-}
-
-int TestAttendanceSheets::count(const QString& text)
-{
-    QSqlQuery q(m_data->C1());
-    return q.exec(text) && q.next() ? q.value(0).toInt() : -1;
+    m_fx.reset();
 }
 
 void TestAttendanceSheets::staffAndSchedule()
 {
-    sql(u"INSERT INTO TYPE_TIMING (TYPE_TIMING1) VALUES ('T_JOUR')"_s);
-    sql(u"INSERT INTO TYPE_TIMING_LIG (TYPE_TIMING1, NOM_TIMING, DEBUT, FIN) VALUES ('T_JOUR', 'JOUR', ?, ?)"_s,
+    m_fx->sql(u"INSERT INTO TYPE_TIMING (TYPE_TIMING1) VALUES ('T_JOUR')"_s);
+    m_fx->sql(
+        u"INSERT INTO TYPE_TIMING_LIG (TYPE_TIMING1, NOM_TIMING, DEBUT, FIN) VALUES ('T_JOUR', 'JOUR', ?, ?)"_s,
         {QDate(2000, 1, 1), QDate(3000, 1, 1)});
     for (const auto& [matricule, nom] : {std::pair{u"101"_s, u"AMRANI"_s}, std::pair{u"102"_s, u"BENALI"_s}})
-        sql(u"INSERT INTO EFFECTIF (MATRICULE, NOM, PRENOM, BLOQUE, TYPE_TIMING1, ETABLISSEMENT, "
-            u"DEPARTEMENT, "
-            "N_POINTEUS) VALUES (?, ?, 'Karim', 0, 'T_JOUR', 'Siège', 'Atelier', '1')"_s,
-            {matricule, nom});
+        m_fx->sql(u"INSERT INTO EFFECTIF (MATRICULE, NOM, PRENOM, BLOQUE, TYPE_TIMING1, ETABLISSEMENT, "
+                  u"DEPARTEMENT, "
+                  "N_POINTEUS) VALUES (?, ?, 'Karim', 0, 'T_JOUR', 'Siège', 'Atelier', '1')"_s,
+                  {matricule, nom});
 }
 
 AttendanceScreen* TestAttendanceSheets::openScreen()
 {
-    m_screen.reset(createAttendanceScreen(*m_data, nullptr));
+    m_screen.reset(createAttendanceScreen(m_fx->data(), nullptr));
     auto* screen = qobject_cast<AttendanceScreen*>(m_screen.get());
     if (!screen)
         return nullptr;
@@ -109,7 +80,7 @@ AttendanceScreen* TestAttendanceSheets::openScreen()
 void TestAttendanceSheets::importButtonReadsAsksStoresAndComputes()
 {
     staffAndSchedule();
-    const QString file = m_dir->filePath(u"pointages.xlsx"_s);
+    const QString file = m_fx->dir().filePath(u"pointages.xlsx"_s);
     QVERIFY(writeXlsx(file, {{u"MATRICULE"_s, u"DATE/TEMPS"_s},
                              {101, QDateTime(QDate(2025, 6, 2), QTime(7, 55), Qt::UTC)},
                              {101, QDateTime(QDate(2025, 6, 2), QTime(17, 10), Qt::UTC)},
@@ -118,20 +89,20 @@ void TestAttendanceSheets::importButtonReadsAsksStoresAndComputes()
     AttendanceScreen* screen = openScreen();
     QVERIFY(screen);
     screen->pages()->setCurrentIndex(1);
-    m_prompt.fileAnswers = {file};
-    m_prompt.choiceAnswers = {Prompt::Choice::Yes};
+    m_fx->prompt().fileAnswers = {file};
+    m_fx->prompt().choiceAnswers = {Prompt::Choice::Yes};
     QTest::mouseClick(screen->findChild<QToolButton*>(u"Import"_s), Qt::LeftButton);
-    QCOMPARE(m_prompt.unscripted, 0);
-    QCOMPARE(m_prompt.shown.size(), 3);
-    QCOMPARE(m_prompt.shown.at(0), u"file: Import Excel"_s);
-    QCOMPARE(m_prompt.shown.at(1), u"choose: Supprimer les Pointages Précedent ?  "_s);
-    const QString summary = m_prompt.shown.at(2);
+    QCOMPARE(m_fx->prompt().unscripted, 0);
+    QCOMPARE(m_fx->prompt().shown.size(), 3);
+    QCOMPARE(m_fx->prompt().shown.at(0), u"file: Import Excel"_s);
+    QCOMPARE(m_fx->prompt().shown.at(1), u"choose: Supprimer les Pointages Précedent ?  "_s);
+    const QString summary = m_fx->prompt().shown.at(2);
     QVERIFY2(summary.startsWith(u"summary: Import terminé.\n"_s), qPrintable(summary));
     for (const QString& line :
          {u"Lignes lues : 4"_s, u"Pointages enregistrés : 4"_s, u"Lignes ignorées : 0"_s,
           u"Pointages de remplissage : 58"_s, u"Lignes journalières : 60"_s, u"Lignes mensuelles : 2"_s})
         QVERIFY2(summary.contains(u'\n' + line), qPrintable(summary));
-    QCOMPARE(count(u"SELECT COUNT(*) FROM POINTAGE WHERE POINTAGE1 = 'O'"_s), 4);
+    QCOMPARE(m_fx->count(u"SELECT COUNT(*) FROM POINTAGE WHERE POINTAGE1 = 'O'"_s), 4);
     // The grids show what the import computed.
     QCOMPARE(screen->dailyRows().rowCount(), 60);
     QCOMPARE(screen->monthlyRows().rowCount(), 2);
@@ -145,21 +116,21 @@ void TestAttendanceSheets::importButtonReadsAsksStoresAndComputes()
 void TestAttendanceSheets::impossibleDateStopsBeforeTheQuestion()
 {
     staffAndSchedule();
-    sql(u"INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES ('101', ?, NULL)"_s,
-        {toDbDateTime(QDateTime(QDate(2025, 5, 5), QTime(8, 0), Qt::UTC))});
-    const QString file = m_dir->filePath(u"pointages.csv"_s);
+    m_fx->sql(u"INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES ('101', ?, NULL)"_s,
+              {toDbDateTime(QDateTime(QDate(2025, 5, 5), QTime(8, 0), Qt::UTC))});
+    const QString file = m_fx->dir().filePath(u"pointages.csv"_s);
     QVERIFY(writeCsv(file, {u"MATRICULE;TEMPS"_s, u"101;02/06/2025 08:00"_s, u"102;30/02/2025 08:00"_s}));
     AttendanceScreen* screen = openScreen();
     QVERIFY(screen);
-    m_prompt.fileAnswers = {file};
+    m_fx->prompt().fileAnswers = {file};
     QTest::mouseClick(screen->findChild<QToolButton*>(u"Import"_s), Qt::LeftButton);
-    QCOMPARE(m_prompt.unscripted, 0);
-    QCOMPARE(m_prompt.shown.size(), 2);
-    QCOMPARE(m_prompt.shown.at(1),
+    QCOMPARE(m_fx->prompt().unscripted, 0);
+    QCOMPARE(m_fx->prompt().shown.size(), 2);
+    QCOMPARE(m_fx->prompt().shown.at(1),
              u"error: ERREUR DE FICHIER.\nFichier « %1 », ligne 3, colonne B : « 30/02/2025 08:00 » n'est "
              u"pas une date"
              " (jour/mois/année heure:minute:seconde)"_s.arg(QDir::toNativeSeparators(file)));
-    QCOMPARE(count(u"SELECT COUNT(*) FROM POINTAGE"_s), 1);
+    QCOMPARE(m_fx->count(u"SELECT COUNT(*) FROM POINTAGE"_s), 1);
 }
 
 void TestAttendanceSheets::replaceAnswerDecidesThePreviousPunches_data()
@@ -181,34 +152,35 @@ void TestAttendanceSheets::replaceAnswerDecidesThePreviousPunches()
     QFETCH(int, imported);
     QFETCH(QString, last);
     staffAndSchedule();
-    sql(u"INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES ('101', ?, NULL)"_s,
-        {toDbDateTime(QDateTime(QDate(2025, 6, 4), QTime(8, 0), Qt::UTC))});
-    sql(u"INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES ('101', ?, 'N')"_s,
-        {toDbDateTime(QDateTime(QDate(2025, 6, 5), QTime(12, 0), Qt::UTC))});
-    const int rowsBefore = count(u"SELECT COUNT(*) FROM POINTAGE"_s);
-    const QString file = m_dir->filePath(u"pointages.csv"_s);
+    m_fx->sql(u"INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES ('101', ?, NULL)"_s,
+              {toDbDateTime(QDateTime(QDate(2025, 6, 4), QTime(8, 0), Qt::UTC))});
+    m_fx->sql(u"INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES ('101', ?, 'N')"_s,
+              {toDbDateTime(QDateTime(QDate(2025, 6, 5), QTime(12, 0), Qt::UTC))});
+    const int rowsBefore = m_fx->count(u"SELECT COUNT(*) FROM POINTAGE"_s);
+    const QString file = m_fx->dir().filePath(u"pointages.csv"_s);
     QVERIFY(writeCsv(file, {u"MATRICULE;TEMPS"_s, u"101;02/06/2025 08:00"_s, u"102;02/06/2025 08:05"_s}));
     AttendanceScreen* screen = openScreen();
     QVERIFY(screen);
     screen->pages()->setCurrentIndex(1);
-    m_prompt.fileAnswers = {file};
-    m_prompt.choiceAnswers = {answer};
+    m_fx->prompt().fileAnswers = {file};
+    m_fx->prompt().choiceAnswers = {answer};
     QTest::mouseClick(screen->findChild<QToolButton*>(u"Import"_s), Qt::LeftButton);
-    QCOMPARE(m_prompt.unscripted, 0);
-    QCOMPARE(m_prompt.shown.size(), 3);
-    QCOMPARE(m_prompt.shown.at(1), u"choose: Supprimer les Pointages Précedent ?  "_s);
-    QVERIFY2(m_prompt.shown.at(2).startsWith(last), qPrintable(m_prompt.shown.at(2)));
-    QCOMPARE(count(u"SELECT COUNT(*) FROM POINTAGE WHERE POINTAGE1 IS NULL"_s), previous);
-    QCOMPARE(count(u"SELECT COUNT(*) FROM POINTAGE WHERE POINTAGE1 = 'O'"_s), imported);
+    QCOMPARE(m_fx->prompt().unscripted, 0);
+    QCOMPARE(m_fx->prompt().shown.size(), 3);
+    QCOMPARE(m_fx->prompt().shown.at(1), u"choose: Supprimer les Pointages Précedent ?  "_s);
+    QVERIFY2(m_fx->prompt().shown.at(2).startsWith(last), qPrintable(m_fx->prompt().shown.at(2)));
+    QCOMPARE(m_fx->count(u"SELECT COUNT(*) FROM POINTAGE WHERE POINTAGE1 IS NULL"_s), previous);
+    QCOMPARE(m_fx->count(u"SELECT COUNT(*) FROM POINTAGE WHERE POINTAGE1 = 'O'"_s), imported);
     if (answer == Prompt::Choice::Cancel) {
         // Not a row changed, nothing computed.
-        QCOMPARE(count(u"SELECT COUNT(*) FROM POINTAGE"_s), rowsBefore);
+        QCOMPARE(m_fx->count(u"SELECT COUNT(*) FROM POINTAGE"_s), rowsBefore);
         QCOMPARE(
-            count(u"SELECT COUNT(*) FROM POINTAGE WHERE POINTAGE1 = 'N' AND TEMPS = '2025-06-05 12:00:00'"_s),
+            m_fx->count(
+                u"SELECT COUNT(*) FROM POINTAGE WHERE POINTAGE1 = 'N' AND TEMPS = '2025-06-05 12:00:00'"_s),
             1);
-        QCOMPARE(count(u"SELECT COUNT(*) FROM POINTAGE_P"_s), 0);
+        QCOMPARE(m_fx->count(u"SELECT COUNT(*) FROM POINTAGE_P"_s), 0);
     } else {
-        QCOMPARE(count(u"SELECT COUNT(*) FROM POINTAGE_P"_s), 60);
+        QCOMPARE(m_fx->count(u"SELECT COUNT(*) FROM POINTAGE_P"_s), 60);
     }
 }
 
@@ -228,8 +200,8 @@ void TestAttendanceSheets::exportWritesTheShownColumnsAndRows()
     QFETCH(QString, dateColumn);
     staffAndSchedule();
     for (const QString& when : {u"2025-06-02 07:55:00"_s, u"2025-06-02 17:10:00"_s})
-        sql(u"INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES ('101', ?, NULL)"_s,
-            {toDbDateTime(QDateTime::fromString(when, u"yyyy-MM-dd HH:mm:ss"_s))});
+        m_fx->sql(u"INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES ('101', ?, NULL)"_s,
+                  {toDbDateTime(QDateTime::fromString(when, u"yyyy-MM-dd HH:mm:ss"_s))});
     AttendanceScreen* screen = openScreen();
     QVERIFY(screen);
     screen->B_ChargerClick();
@@ -238,13 +210,13 @@ void TestAttendanceSheets::exportWritesTheShownColumnsAndRows()
     AttendanceGrid* grid = monthly ? screen->monthlyGrid() : screen->dailyGrid();
     QVERIFY(grid->view()->model()->rowCount() > 0);
 
-    const QString file = m_dir->filePath(u"grille.xlsx"_s);
-    m_prompt.fileAnswers = {file};
-    m_prompt.confirmAnswers = {false};
+    const QString file = m_fx->dir().filePath(u"grille.xlsx"_s);
+    m_fx->prompt().fileAnswers = {file};
+    m_fx->prompt().confirmAnswers = {false};
     QTest::mouseClick(screen->findChild<QToolButton*>(button), Qt::LeftButton);
-    QCOMPARE(m_prompt.unscripted, 0);
-    QCOMPARE(m_prompt.shown.first(), u"save: Transfert vers Excel | *.xlsx (*.xlsx) | "_s + proposed);
-    QCOMPARE(m_platform.log, QStringList()); // "No": not opened
+    QCOMPARE(m_fx->prompt().unscripted, 0);
+    QCOMPARE(m_fx->prompt().shown.first(), u"save: Transfert vers Excel | *.xlsx (*.xlsx) | "_s + proposed);
+    QCOMPARE(m_fx->platform().log, QStringList()); // "No": not opened
 
     QStringList shownCaptions;
     QList<int> shownColumns;

@@ -1,10 +1,7 @@
 #include "app/AttendanceTab.h"
 #include "attendance/screens/AttendanceGrid.h"
 #include "attendance/screens/DayExplanationPanel.h"
-#include "data/TData1.h"
-#include "platform/RecordingPlatform.h"
-#include "tests/support/ScriptedPrompt.h"
-#include "tests/support/TestDatabase.h"
+#include "tests/support/ScreenFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -76,29 +73,22 @@ private slots:
     void screenshot();
 
 private:
-    void sql(const QString& text, const QVariantList& values = {});
     void punch(const QString& when, const QVariant& state = {});
     AttendanceScreen* openComputed();
     QModelIndex cell(const QDate& day, int column = 1) const;
 
-    std::unique_ptr<TestDatabase> m_db;
-    RecordingPlatform m_platform;
-    ScriptedPrompt m_prompt;
-    std::unique_ptr<TData1> m_data;
+    std::unique_ptr<ScreenFixture> m_fx;
     std::unique_ptr<QWidget> m_screen;
     AttendanceScreen* m_attendance = nullptr;
 };
 
 void TestExplainPanel::init()
 {
-    m_db = std::make_unique<TestDatabase>();
-    QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
-    m_prompt = ScriptedPrompt();
-    m_data = std::make_unique<TData1>(m_db->settings(), m_platform, m_prompt, ProgramFolder(m_db->folder()));
-    QVERIFY(m_data->connectFirebird(u"127.0.0.1"_s, m_db->file(), nullptr));
+    m_fx = std::make_unique<ScreenFixture>();
+    QVERIFY2(m_fx->isValid(), qPrintable(m_fx->error()));
 
     // "JOUR": 08:00 for 9 h, arrival 06:00-08:15, departure 16:00-19:00, break 12:00-13:00.
-    QSqlQuery q(m_data->C1());
+    QSqlQuery q(m_fx->data().C1());
     QVERIFY(q.exec(
         u"SELECT DEBUT, DUREE, MIN_DEBUT, MAX_DEBUT, MIN_FIN, MAX_FIN, DEBUT_BREAK_TIME, DUREE_BREAK_TIME "
         "FROM TIMING WHERE NOM_TIMING = 'JOUR'"_s));
@@ -112,10 +102,12 @@ void TestExplainPanel::init()
     QCOMPARE(q.value(6).toTime(), QTime(12, 0));
     QCOMPARE(q.value(7).toTime(), QTime(1, 0));
 
-    sql(u"INSERT INTO TYPE_TIMING (TYPE_TIMING1) VALUES ('T_JOUR')"_s);
-    sql(u"INSERT INTO TYPE_TIMING_LIG (TYPE_TIMING1, NOM_TIMING, DEBUT, FIN) VALUES ('T_JOUR', 'JOUR', ?, ?)"_s,
+    m_fx->sql(u"INSERT INTO TYPE_TIMING (TYPE_TIMING1) VALUES ('T_JOUR')"_s);
+    m_fx->sql(
+        u"INSERT INTO TYPE_TIMING_LIG (TYPE_TIMING1, NOM_TIMING, DEBUT, FIN) VALUES ('T_JOUR', 'JOUR', ?, ?)"_s,
         {QDate(2000, 1, 1), QDate(3000, 1, 1)});
-    sql(u"INSERT INTO EFFECTIF (MATRICULE, NOM, PRENOM, BLOQUE, TYPE_TIMING1, ETABLISSEMENT, DEPARTEMENT, "
+    m_fx->sql(
+        u"INSERT INTO EFFECTIF (MATRICULE, NOM, PRENOM, BLOQUE, TYPE_TIMING1, ETABLISSEMENT, DEPARTEMENT, "
         "N_POINTEUS) VALUES ('101', 'AMRANI', 'Karim', 0, 'T_JOUR', 'Siège Alger', 'Atelier', '1')"_s);
     punch(u"2024-03-04 08:30:00"_s);         // Monday: late
     punch(u"2024-03-04 12:05:00"_s, u"R"_s); // a candidate that is not retained
@@ -128,27 +120,19 @@ void TestExplainPanel::cleanup()
 {
     m_attendance = nullptr;
     m_screen.reset();
-    m_data.reset();
-    m_db.reset();
-}
-
-void TestExplainPanel::sql(const QString& text, const QVariantList& values)
-{
-    QSqlQuery q(m_data->C1());
-    DbError error;
-    QVERIFY2(execSql(q, text, values, &error, "test"), qPrintable(error.text));
+    m_fx.reset();
 }
 
 void TestExplainPanel::punch(const QString& when, const QVariant& state)
 {
-    sql(u"INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES ('101', ?, ?)"_s,
-        {toDbDateTime(at(when)), state.isNull() ? QVariant(QMetaType(QMetaType::QString)) : state});
+    m_fx->sql(u"INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES ('101', ?, ?)"_s,
+              {toDbDateTime(at(when)), state.isNull() ? QVariant(QMetaType(QMetaType::QString)) : state});
 }
 
 // The screen on its daily page, the daily rows computed.
 AttendanceScreen* TestExplainPanel::openComputed()
 {
-    m_screen.reset(createAttendanceScreen(*m_data, nullptr));
+    m_screen.reset(createAttendanceScreen(m_fx->data(), nullptr));
     m_attendance = qobject_cast<AttendanceScreen*>(m_screen.get());
     if (!m_attendance)
         return nullptr;
@@ -213,7 +197,7 @@ void TestExplainPanel::opensExplanation()
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, spot);
     }
 
-    QVERIFY2(m_prompt.shown.isEmpty(), qPrintable(m_prompt.shown.join(u'\n')));
+    QVERIFY2(m_fx->prompt().shown.isEmpty(), qPrintable(m_fx->prompt().shown.join(u'\n')));
     QVERIFY(panel->isVisible());
     QCOMPARE(panel->heading(), u"101 — AMRANI Karim | Horaire « JOUR » | lundi 04/03/2024"_s);
     const QStringList lines = panel->lines();
@@ -266,12 +250,12 @@ void TestExplainPanel::followsCurrentRowAndCloses()
     view->setCurrentIndex(cell(QDate(2024, 3, 4)));
     QVERIFY(panel->isHidden());
     QCOMPARE(highlighted(screen->dayPunchGrid()), QStringList());
-    QVERIFY(m_prompt.shown.isEmpty());
+    QVERIFY(m_fx->prompt().shown.isEmpty());
 }
 
 void TestExplainPanel::emptyGridDoesNothing()
 {
-    m_screen.reset(createAttendanceScreen(*m_data, nullptr));
+    m_screen.reset(createAttendanceScreen(m_fx->data(), nullptr));
     m_attendance = qobject_cast<AttendanceScreen*>(m_screen.get());
     QVERIFY(m_attendance);
     m_attendance->show();
@@ -286,7 +270,7 @@ void TestExplainPanel::emptyGridDoesNothing()
     QApplication::sendEvent(view->viewport(), &event);
     QVERIFY(!m_attendance->dailyMenu()->isVisible());
     QVERIFY(m_attendance->explanationPanel()->isHidden());
-    QVERIFY(m_prompt.shown.isEmpty());
+    QVERIFY(m_fx->prompt().shown.isEmpty());
 }
 
 void TestExplainPanel::loadFailureShowsReason()
@@ -295,10 +279,10 @@ void TestExplainPanel::loadFailureShowsReason()
     QVERIFY(screen);
     screen->dailyGrid()->view()->setCurrentIndex(cell(QDate(2024, 3, 4)));
     // The leave periods can no longer be read: the driver says why.
-    sql(u"ALTER TABLE EFFECTIF_VACANCES DROP FIN"_s);
+    m_fx->sql(u"ALTER TABLE EFFECTIF_VACANCES DROP FIN"_s);
     QTest::mouseClick(screen->findChild<QToolButton*>(u"B_Pourquoi_POINTAGE_P"_s), Qt::LeftButton);
-    QCOMPARE(m_prompt.shown.size(), 1);
-    const QString shown = m_prompt.shown.constFirst();
+    QCOMPARE(m_fx->prompt().shown.size(), 1);
+    const QString shown = m_fx->prompt().shown.constFirst();
     QVERIFY2(shown.startsWith(u"error: L'explication du 04/03/2024 de 101 n'a pas pu être lue :\n"_s),
              qPrintable(shown));
     QVERIFY2(shown.section(u'\n', 1).contains(u"FIN"_s), qPrintable(shown)); // the driver's reason

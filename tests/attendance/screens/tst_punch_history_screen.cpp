@@ -3,11 +3,8 @@
 #include "attendance/screens/AttendanceGrid.h"
 #include "attendance/screens/TF_HISTORIQUE.h"
 #include "attendance/screens/TF_POINTAGE.h"
-#include "data/TData1.h"
-#include "platform/RecordingPlatform.h"
 #include "tests/support/ModalDriver.h"
-#include "tests/support/ScriptedPrompt.h"
-#include "tests/support/TestDatabase.h"
+#include "tests/support/ScreenFixture.h"
 #include "ui/DateField.h"
 #include "ui/GridStyles.h"
 
@@ -69,57 +66,34 @@ private slots:
     void screenshots();
 
 private:
-    void sql(const QString& text, const QVariantList& values = {});
-    int count(const QString& text);
     AttendanceScreen* openScreen();
     template <typename T> T* find(const QString& name);
     // Types a punch through the editor; returns whether the editor stayed open.
     bool typePunch(const QString& matricule, const QString& when, const QString& motif,
                    QString* keptMotif = nullptr, const QString& screenshot = {});
 
-    std::unique_ptr<TestDatabase> m_db;
-    RecordingPlatform m_platform;
-    ScriptedPrompt m_prompt;
-    std::unique_ptr<TData1> m_data;
+    std::unique_ptr<ScreenFixture> m_fx;
     std::unique_ptr<QWidget> m_screen;
 };
 
 void TestPunchHistoryScreen::init()
 {
-    m_db = std::make_unique<TestDatabase>();
-    QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
-    m_prompt = ScriptedPrompt();
-    m_platform = RecordingPlatform();
-    m_data = std::make_unique<TData1>(m_db->settings(), m_platform, m_prompt, ProgramFolder(m_db->folder()));
-    QVERIFY(m_data->connectFirebird(u"127.0.0.1"_s, m_db->file(), nullptr));
-    QCOMPARE(m_data->UTILISATEUR().value(u"UTILISATEUR"_s).toString(), u"admin"_s);
-    sql(u"INSERT INTO EFFECTIF (MATRICULE, NOM, PRENOM, BLOQUE) VALUES ('7', 'HADDAD', 'Nadia', 0)"_s);
-    sql(u"INSERT INTO EFFECTIF (MATRICULE, NOM, PRENOM, BLOQUE) VALUES ('8', 'AMRANI', 'Karim', 0)"_s);
+    m_fx = std::make_unique<ScreenFixture>();
+    QVERIFY2(m_fx->isValid(), qPrintable(m_fx->error()));
+    QCOMPARE(m_fx->data().UTILISATEUR().value(u"UTILISATEUR"_s).toString(), u"admin"_s);
+    m_fx->sql(u"INSERT INTO EFFECTIF (MATRICULE, NOM, PRENOM, BLOQUE) VALUES ('7', 'HADDAD', 'Nadia', 0)"_s);
+    m_fx->sql(u"INSERT INTO EFFECTIF (MATRICULE, NOM, PRENOM, BLOQUE) VALUES ('8', 'AMRANI', 'Karim', 0)"_s);
 }
 
 void TestPunchHistoryScreen::cleanup()
 {
     m_screen.reset();
-    m_data.reset();
-    m_db.reset();
-}
-
-void TestPunchHistoryScreen::sql(const QString& text, const QVariantList& values)
-{
-    QSqlQuery q(m_data->C1());
-    DbError error;
-    QVERIFY2(execSql(q, text, values, &error, "test"), qPrintable(error.text));
-}
-
-int TestPunchHistoryScreen::count(const QString& text)
-{
-    QSqlQuery q(m_data->C1());
-    return q.exec(text) && q.next() ? q.value(0).toInt() : -1;
+    m_fx.reset();
 }
 
 AttendanceScreen* TestPunchHistoryScreen::openScreen()
 {
-    m_screen.reset(createAttendanceScreen(*m_data, nullptr));
+    m_screen.reset(createAttendanceScreen(m_fx->data(), nullptr));
     auto* screen = qobject_cast<AttendanceScreen*>(m_screen.get());
     if (!screen)
         return nullptr;
@@ -185,10 +159,11 @@ void TestPunchHistoryScreen::typedPunchNeedsAReason()
     const bool keptOpen = typePunch(u"7"_s, u"2025-06-03 08:01:00"_s, motif, &kept);
     QCOMPARE(keptOpen, !refusal.isEmpty());
     QCOMPARE(kept, motif); // a refused punch keeps what was typed
-    QCOMPARE(m_prompt.shown, refusal.isEmpty() ? QStringList() : QStringList{refusal});
-    QCOMPARE(count(u"SELECT COUNT(*) FROM POINTAGE WHERE POINTAGE1 = 'R'"_s), refusal.isEmpty() ? 1 : 0);
+    QCOMPARE(m_fx->prompt().shown, refusal.isEmpty() ? QStringList() : QStringList{refusal});
+    QCOMPARE(m_fx->count(u"SELECT COUNT(*) FROM POINTAGE WHERE POINTAGE1 = 'R'"_s),
+             refusal.isEmpty() ? 1 : 0);
     DbError error;
-    const auto rows = PunchHistory(m_data->db()).read({}, &error);
+    const auto rows = PunchHistory(m_fx->data().db()).read({}, &error);
     QVERIFY2(rows, qPrintable(error.text));
     QCOMPARE(rows->size(), refusal.isEmpty() ? 1 : 0);
     if (refusal.isEmpty()) {
@@ -226,21 +201,21 @@ void TestPunchHistoryScreen::deletionAsksForAReason()
     QFETCH(QList<std::optional<QString>>, answers);
     QFETCH(QStringList, shown);
     QFETCH(bool, deleted);
-    sql(u"INSERT INTO POINTAGE (MATRICULE, TEMPS) VALUES ('7', ?)"_s,
-        {toDbDateTime(at(u"2025-06-02 08:00:00"_s))});
+    m_fx->sql(u"INSERT INTO POINTAGE (MATRICULE, TEMPS) VALUES ('7', ?)"_s,
+              {toDbDateTime(at(u"2025-06-02 08:00:00"_s))});
     AttendanceScreen* screen = openScreen();
     QVERIFY(screen);
     QTest::mouseClick(find<QToolButton>(u"B_Ouvrir_POINTAGE_ALL"_s), Qt::LeftButton);
     QCOMPARE(screen->punchGrid()->currentSourceRow(), 0);
-    m_prompt.confirmAnswers = {true, true};
-    m_prompt.textAnswers = answers;
+    m_fx->prompt().confirmAnswers = {true, true};
+    m_fx->prompt().textAnswers = answers;
     QTest::mouseClick(find<QToolButton>(u"B_Suppriner_Pointage"_s), Qt::LeftButton);
-    QCOMPARE(m_prompt.shown, shown);
-    QCOMPARE(m_prompt.textAnswers.size(), 0);
-    QCOMPARE(count(u"SELECT COUNT(*) FROM POINTAGE"_s), deleted ? 0 : 1);
+    QCOMPARE(m_fx->prompt().shown, shown);
+    QCOMPARE(m_fx->prompt().textAnswers.size(), 0);
+    QCOMPARE(m_fx->count(u"SELECT COUNT(*) FROM POINTAGE"_s), deleted ? 0 : 1);
     QCOMPARE(screen->punches().rowCount(), deleted ? 0 : 1);
     DbError error;
-    const auto rows = PunchHistory(m_data->db()).read({}, &error);
+    const auto rows = PunchHistory(m_fx->data().db()).read({}, &error);
     QVERIFY2(rows, qPrintable(error.text));
     QCOMPARE(rows->size(), deleted ? 1 : 0);
     if (deleted) {
@@ -257,8 +232,8 @@ void TestPunchHistoryScreen::deletionAsksForAReason()
 
 void TestPunchHistoryScreen::punchListShowsAuthorAndReason()
 {
-    sql(u"INSERT INTO POINTAGE (MATRICULE, TEMPS) VALUES ('7', ?)"_s,
-        {toDbDateTime(at(u"2025-06-02 08:00:00"_s))});
+    m_fx->sql(u"INSERT INTO POINTAGE (MATRICULE, TEMPS) VALUES ('7', ?)"_s,
+              {toDbDateTime(at(u"2025-06-02 08:00:00"_s))});
     AttendanceScreen* screen = openScreen();
     QVERIFY(screen);
     QVERIFY(!typePunch(u"7"_s, u"2025-06-02 17:00:00"_s, u"sortie oubliée"_s));
@@ -301,7 +276,7 @@ void TestPunchHistoryScreen::historyListsAndFilters()
     QFETCH(int, fromDays);
     QFETCH(int, toDays);
     QFETCH(QStringList, actions);
-    PunchHistory history(m_data->db());
+    PunchHistory history(m_fx->data().db());
     DbError error;
     bool deleted = false;
     const WorkHolder me{u"admin"_s, {}};
@@ -310,7 +285,7 @@ void TestPunchHistoryScreen::historyListsAndFilters()
     QVERIFY(
         history.deleteTypedPunch(u"7"_s, at(u"2025-06-02 08:00:00"_s), me, u"erreur"_s, &deleted, &error));
     QVERIFY(history.recordSummary(PunchAction::Imported, u"juin.xlsx"_s, 40, 0, me, &error));
-    QSqlQuery q(m_data->C1());
+    QSqlQuery q(m_fx->data().C1());
     QVERIFY(q.exec(u"SELECT CURRENT_DATE FROM RDB$DATABASE"_s) && q.next());
     const QDate today = q.value(0).toDate();
     QVERIFY(openScreen());
@@ -339,16 +314,16 @@ void TestPunchHistoryScreen::historyListsAndFilters()
     QCOMPARE(driver.leftOpen(), 0);
     QCOMPARE(unfiltered, (QStringList{u"Ajout"_s, u"Ajout"_s, u"Suppression"_s, u"Import"_s}));
     QCOMPARE(listed, actions);
-    QCOMPARE(m_prompt.shown, QStringList());
+    QCOMPARE(m_fx->prompt().shown, QStringList());
 }
 
 void TestPunchHistoryScreen::historyOffersNoEditing()
 {
-    PunchHistory history(m_data->db());
+    PunchHistory history(m_fx->data().db());
     DbError error;
     QVERIFY(
         history.addTypedPunch(u"7"_s, at(u"2025-06-02 08:00:00"_s), {u"admin"_s, {}}, u"retard"_s, &error));
-    TF_HISTORIQUE window(m_data->db(), m_prompt, GridStyles::shared());
+    TF_HISTORIQUE window(m_fx->data().db(), m_fx->prompt(), GridStyles::shared());
     QAbstractItemModelTester tester(const_cast<PunchHistoryModel*>(&window.rows()),
                                     QAbstractItemModelTester::FailureReportingMode::QtTest);
     window.show();
@@ -385,19 +360,19 @@ void TestPunchHistoryScreen::screenshots()
     const QString folder = screenshotFolder();
     if (folder.isEmpty())
         QSKIP("KOVA_BUILD_DIR is not set");
-    sql(u"INSERT INTO POINTAGE (MATRICULE, TEMPS) VALUES ('7', ?)"_s,
-        {toDbDateTime(at(u"2025-06-02 08:00:00"_s))});
-    sql(u"INSERT INTO POINTAGE (MATRICULE, TEMPS) VALUES ('8', ?)"_s,
-        {toDbDateTime(at(u"2025-06-02 07:58:00"_s))});
+    m_fx->sql(u"INSERT INTO POINTAGE (MATRICULE, TEMPS) VALUES ('7', ?)"_s,
+              {toDbDateTime(at(u"2025-06-02 08:00:00"_s))});
+    m_fx->sql(u"INSERT INTO POINTAGE (MATRICULE, TEMPS) VALUES ('8', ?)"_s,
+              {toDbDateTime(at(u"2025-06-02 07:58:00"_s))});
     AttendanceScreen* screen = openScreen();
     QVERIFY(screen);
     // The editor as it refuses a punch without a reason.
     QVERIFY(typePunch(u"7"_s, u"2025-06-02 17:00:00"_s, QString(), nullptr,
                       folder + u"/punch_editor_reason.png"_s));
-    m_prompt.shown.clear();
+    m_fx->prompt().shown.clear();
     QVERIFY(!typePunch(u"7"_s, u"2025-06-02 17:00:00"_s, u"sortie oubliée, vue avec le chef d'atelier"_s));
     QVERIFY(!typePunch(u"8"_s, u"2025-06-02 17:05:00"_s, u"pointeuse en panne"_s));
-    PunchHistory history(m_data->db());
+    PunchHistory history(m_fx->data().db());
     DbError error;
     bool deleted = false;
     QVERIFY(history.deleteTypedPunch(u"8"_s, at(u"2025-06-02 07:58:00"_s), {u"admin"_s, {}},
