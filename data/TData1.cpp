@@ -169,8 +169,17 @@ void TData1::C1AfterConnect()
             " 'EFFECTIF_REMPLACER', CASE WHEN UTILISATEUR = 'admin' THEN 1 ELSE 0 END"
             " FROM UTILISATEUR"_s);
     WorkLock::ensureTable(this->db());
-    placeNightBreaks(this->db());
-    PunchHistoryTable::ensure(this->db());
+    // These two change what is paid and what is audited: a failure is said, not skipped.
+    DbError upgrade;
+    if (placeNightBreaks(this->db(), &upgrade) < 0)
+        m_prompt.error(u"Les pauses après minuit des horaires de nuit n'ont pas pu être placées sur le "
+                       "lendemain : elles ne sont pas comptées tant que cette mise à jour de la base n'a "
+                       "pas réussi."_s,
+                       upgrade.text);
+    if (!PunchHistoryTable::ensure(this->db(), &upgrade))
+        m_prompt.error(u"L'historique des pointages (POINTAGE_HISTORIQUE) n'a pas pu être ajouté à la "
+                       "base : les pointages saisis ou supprimés à la main sont refusés tant qu'il manque."_s,
+                       upgrade.text);
     m_identite.open(db, u"SELECT A.* FROM IDENTITE A"_s);
     m_utilisateur.open(db, u"SELECT A.* FROM UTILISATEUR A ORDER BY A.UTILISATEUR"_s);
     m_utilisateur.first();

@@ -64,6 +64,7 @@ private slots:
     void oldBreaksArePutRightOnConnect_data();
     void oldBreaksArePutRightOnConnect();
     void batchExplainCountsTheBreak();
+    void failedPutRightIsSaid();
     void sqlServerTextPassesTheSyntaxCheck();
 
 private:
@@ -211,6 +212,26 @@ void TestNightBreaks::oldBreaksArePutRightOnConnect()
     // Twice is the same as once.
     QCOMPARE(placeNightBreaks(other.db(), &error), 0);
     QCOMPARE(derivedBreaks(), once);
+}
+
+// A database that refuses the put-right (here a trigger) leaves the breaks uncounted: the
+// connection says so instead of going on silently.
+void TestNightBreaks::failedPutRightIsSaid()
+{
+    QVERIFY(storeTheOldWay());
+    QVERIFY(m_fx->exec(u"CREATE EXCEPTION TIMING_FIGE 'horaires figés'"_s));
+    QVERIFY(m_fx->exec(
+        u"CREATE TRIGGER TIMING_FIGE FOR TIMING BEFORE UPDATE AS BEGIN EXCEPTION TIMING_FIGE; END"_s));
+
+    RecordingPlatform platform;
+    ScriptedPrompt prompt;
+    TData1 other(m_fx->database().settings(), platform, prompt, ProgramFolder(m_fx->database().folder()));
+    DbError error;
+    QVERIFY2(other.connectFirebird(u"127.0.0.1"_s, m_fx->database().file(), &error), qPrintable(error.text));
+    QCOMPARE(prompt.shown.size(), 1);
+    QVERIFY2(prompt.shown.first().startsWith(
+                 u"error: Les pauses après minuit des horaires de nuit n'ont pas pu"_s),
+             qPrintable(prompt.shown.first()));
 }
 
 // kova-batch connects as the program does: a schedule saved the old way has its break
