@@ -1,5 +1,6 @@
 #include "tests/support/ScreenFixture.h"
 
+#include <QDir>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -43,6 +44,15 @@ int ScreenFixture::count(const QString& text)
 {
     QSqlQuery q(m_data->C1());
     return q.exec(text) && q.next() ? q.value(0).toInt() : -1;
+}
+
+QString screenshotFolder()
+{
+    const QString build = qEnvironmentVariable("KOVA_BUILD_DIR");
+    if (build.isEmpty())
+        return {};
+    const QString folder = build + u"/screenshots"_s;
+    return QDir().mkpath(folder) ? folder : QString();
 }
 
 } // namespace kova::test

@@ -47,4 +47,8 @@ private:
     QString m_error;
 };
 
+// Where screen tests save what they render: "screenshots" in the build folder, made when
+// missing; empty when the test does not run from the build.
+QString screenshotFolder();
+
 } // namespace kova::test

@@ -39,15 +39,6 @@ QDateTime at(const QString& text)
     return t;
 }
 
-QString screenshotFolder()
-{
-    const QString build = qEnvironmentVariable("KOVA_BUILD_DIR");
-    if (build.isEmpty())
-        return {};
-    const QString folder = build + u"/screenshots"_s;
-    return QDir().mkpath(folder) ? folder : QString();
-}
-
 // The background a grid shows for a model row and column.
 QColor background(AttendanceGrid* grid, int sourceRow, int column)
 {

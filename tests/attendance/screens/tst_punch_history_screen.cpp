@@ -36,15 +36,6 @@ QDateTime at(const QString& text)
     return t;
 }
 
-QString screenshotFolder()
-{
-    const QString build = qEnvironmentVariable("KOVA_BUILD_DIR");
-    if (build.isEmpty())
-        return {};
-    const QString folder = build + u"/screenshots"_s;
-    return QDir().mkpath(folder) ? folder : QString();
-}
-
 } // namespace
 
 // Who typed what, on the attendance screen: the reason asked when a punch is typed or
