@@ -133,6 +133,18 @@ bool AttendanceComputation::compute(ComputeCounts* counts, DbError* error, const
     return true;
 }
 
+bool AttendanceComputation::recompute(const ComputeScope& scope, ComputeCounts* counts, DbError* error,
+                                      const Progress& progress)
+{
+    if (scope.isEmpty()) {
+        if (counts)
+            *counts = {};
+        return true;
+    }
+    // For now the whole computation: its rows are those the scope's would be.
+    return compute(counts, error, progress);
+}
+
 bool AttendanceComputation::rebuildMonthly(int* rows, DbError* error, const Progress& progress)
 {
     Busy busy(m_running, error, "AttendanceComputation::rebuildMonthly");

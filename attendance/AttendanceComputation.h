@@ -1,6 +1,7 @@
 #pragma once
 
 #include "attendance/AttendanceSql.h"
+#include "attendance/ComputeScope.h"
 #include "data/WorkLock.h"
 
 #include <QStringList>
@@ -48,6 +49,10 @@ public:
     // schedule in the server's order), then the monthly rebuild from the daily view.
     bool compute(ComputeCounts* counts, DbError* error, const Progress& progress = {},
                  const std::optional<QStringList>& schedules = std::nullopt);
+    // The daily and monthly rows of the scope only, as one transaction under the
+    // computation lock; the rows equal those of compute(). An empty scope does nothing.
+    bool recompute(const ComputeScope& scope, ComputeCounts* counts, DbError* error,
+                   const Progress& progress = {});
     // The monthly rebuild alone, on the daily rows as they are.
     bool rebuildMonthly(int* rows, DbError* error, const Progress& progress = {});
     // kova-batch compute: optionally the refill, then the computation.
