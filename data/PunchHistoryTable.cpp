@@ -1,6 +1,6 @@
 #include "data/PunchHistoryTable.h"
 
-#include <QSqlQuery>
+#include "data/SchemaParts.h"
 
 using namespace Qt::StringLiterals;
 
@@ -8,18 +8,9 @@ namespace kova {
 
 namespace {
 
-// One object of the table: how to tell that it is there, and how to make it. A part with
-// no text for a kind does not exist on that kind. Two texts each: the system tables and
-// the types differ, and Firebird raises a declared exception where SQL Server throws.
-struct Part
-{
-    const char* name;
-    SqlText exists;
-    SqlText create;
-};
-
-// The same definitions as the schema scripts.
-const Part Parts[] = {
+// The same definitions as the schema scripts. Two texts each: the system tables and the
+// types differ, and Firebird raises a declared exception where SQL Server throws.
+const SchemaPart Parts[] = {
     {"table",
      {"SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'POINTAGE_HISTORIQUE'",
       "SELECT COUNT(*) FROM sys.objects WHERE object_id = OBJECT_ID(N'dbo.POINTAGE_HISTORIQUE', N'U')"},
@@ -81,33 +72,12 @@ END)"}},
 
 bool PunchHistoryTable::ensure(const DbRef& db, DbError* error)
 {
-    for (const Part& part : Parts) {
-        const QString exists = part.exists.forDialect(db.dialect);
-        if (exists.isEmpty())
-            continue;
-        QSqlQuery q(db.db);
-        if (!execSql(q, exists, {}, error, "PunchHistoryTable::ensure"))
-            return false;
-        const bool present = q.next() && q.value(0).toInt() > 0;
-        q.finish();
-        if (!present &&
-            !execSql(q, part.create.forDialect(db.dialect), {}, error, "PunchHistoryTable::ensure"))
-            return false;
-    }
-    return true;
+    return ensureSchemaParts(db, Parts, error, "PunchHistoryTable::ensure");
 }
 
 QList<std::pair<QString, QString>> PunchHistoryTable::sqlServerTexts()
 {
-    QList<std::pair<QString, QString>> texts;
-    for (const Part& part : Parts) {
-        if (*part.exists.sqlServer == '\0')
-            continue;
-        const QString name = u"PunchHistoryTable_"_s + QString::fromLatin1(part.name);
-        texts.append({name + u"_exists"_s, part.exists.forDialect(Dialect::SqlServer)});
-        texts.append({name + u"_create"_s, part.create.forDialect(Dialect::SqlServer)});
-    }
-    return texts;
+    return schemaPartsSqlServerTexts(u"PunchHistoryTable"_s, Parts);
 }
 
 } // namespace kova

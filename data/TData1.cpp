@@ -1,5 +1,6 @@
 #include "data/TData1.h"
 
+#include "data/ClockHealthTable.h"
 #include "data/DbWatchdog.h"
 #include "data/NightBreaks.h"
 #include "data/PunchHistoryTable.h"
@@ -179,6 +180,10 @@ void TData1::C1AfterConnect()
     if (!PunchHistoryTable::ensure(this->db(), &upgrade))
         m_prompt.error(u"L'historique des pointages (POINTAGE_HISTORIQUE) n'a pas pu être ajouté à la "
                        "base : les pointages saisis ou supprimés à la main sont refusés tant qu'il manque."_s,
+                       upgrade.text);
+    if (!ClockHealthTable::ensure(this->db(), &upgrade))
+        m_prompt.error(u"La table de l'état des pointeuses (POINTEUS_SANTE) n'a pas pu être ajoutée à la "
+                       "base : l'état des pointeuses n'est pas tenu tant qu'elle manque."_s,
                        upgrade.text);
     m_identite.open(db, u"SELECT A.* FROM IDENTITE A"_s);
     m_utilisateur.open(db, u"SELECT A.* FROM UTILISATEUR A ORDER BY A.UTILISATEUR"_s);

@@ -283,6 +283,29 @@ CREATE TABLE dbo.POINTAGE_HISTORIQUE (
   SUPPRIMES   int
 );
 GO
+-- Each clock's health: last contact and read, last failure, fill, drift, watermark.
+CREATE TABLE dbo.POINTEUS_SANTE (
+  CLE              nvarchar(60) NOT NULL,
+  N_POINTEUS       nvarchar(20),
+  NUMERO_SERIE     nvarchar(50),
+  ETAT             nvarchar(20),
+  MODELE           nvarchar(255),
+  ADRESSE          nvarchar(45),
+  DERNIER_CONTACT  datetime2,
+  DERNIERE_LECTURE datetime2,
+  DERNIERE_ERREUR  nvarchar(500),
+  ECHECS           int DEFAULT 0 NOT NULL,
+  ENREGISTREMENTS  int,
+  CAPACITE         int,
+  DERIVE_SECONDES  int,
+  AJOUTES          int,
+  DERNIER_TEMPS    datetime2,
+  DERNIER_COMPTE   int,
+  EFFACES          int,
+  LIGNES_REJETEES  int,
+  ALERTES          nvarchar(100)
+);
+GO
 
 ALTER TABLE dbo.EFFECTIF ADD CONSTRAINT PK_EFFECTIF PRIMARY KEY (MATRICULE);
 GO
@@ -323,6 +346,8 @@ GO
 ALTER TABLE dbo.POINTAGE_HISTORIQUE ADD CONSTRAINT PK_POINTAGE_HISTORIQUE PRIMARY KEY (ID);
 GO
 CREATE INDEX IX_POINTAGE_HISTORIQUE_1 ON dbo.POINTAGE_HISTORIQUE (MATRICULE, TEMPS);
+GO
+ALTER TABLE dbo.POINTEUS_SANTE ADD CONSTRAINT PK_POINTEUS_SANTE PRIMARY KEY (CLE);
 GO
 -- An audit row is never changed nor deleted.
 CREATE TRIGGER dbo.POINTAGE_HISTORIQUE_FIGE ON dbo.POINTAGE_HISTORIQUE AFTER UPDATE, DELETE AS

@@ -1,7 +1,9 @@
+#include "data/ClockHealthTable.h"
 #include "data/TData1.h"
 #include "platform/RecordingPlatform.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/TsqlCheck.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -26,6 +28,8 @@ private slots:
     void cascadesRenamesAndDeletes();
     void deletingAScheduleKeepsItsResults();
     void refusesASecondPunchAtTheSameInstant();
+    void clockHealthTableIsAddedToAnOlderDatabase();
+    void clockHealthTextsPassTheSqlServerCheck();
 
 private:
     QVariant scalar(const QString& sql);
@@ -76,15 +80,25 @@ void TestSchemaDb::holdsTheTablesWithTheirKeys()
     for (QString& t : tables)
         t = t.toUpper();
     tables.sort();
-    const QStringList expected{u"EFFECTIF"_s,      u"EFFECTIF_VACANCES"_s,
-                               u"GRID_EFFECTIF"_s, u"GRID_POINTAGE"_s,
-                               u"IDENTITE"_s,      u"JOURS_FERIES"_s,
-                               u"POINTAGE"_s,      u"POINTAGE_HISTORIQUE"_s,
-                               u"POINTAGE_P"_s,    u"POINTEUS"_s,
-                               u"RESULT"_s,        u"TABLE_CHARGEMENT"_s,
-                               u"TACHE"_s,         u"TIMING"_s,
-                               u"TYPE_TIMING"_s,   u"TYPE_TIMING_LIG"_s,
-                               u"UTILISATEUR"_s,   u"UTILISATEUR_TACHE"_s,
+    const QStringList expected{u"EFFECTIF"_s,
+                               u"EFFECTIF_VACANCES"_s,
+                               u"GRID_EFFECTIF"_s,
+                               u"GRID_POINTAGE"_s,
+                               u"IDENTITE"_s,
+                               u"JOURS_FERIES"_s,
+                               u"POINTAGE"_s,
+                               u"POINTAGE_HISTORIQUE"_s,
+                               u"POINTAGE_P"_s,
+                               u"POINTEUS"_s,
+                               u"POINTEUS_SANTE"_s,
+                               u"RESULT"_s,
+                               u"TABLE_CHARGEMENT"_s,
+                               u"TACHE"_s,
+                               u"TIMING"_s,
+                               u"TYPE_TIMING"_s,
+                               u"TYPE_TIMING_LIG"_s,
+                               u"UTILISATEUR"_s,
+                               u"UTILISATEUR_TACHE"_s,
                                u"VERROU"_s};
     QCOMPARE(tables, expected);
 
@@ -222,6 +236,53 @@ void TestSchemaDb::refusesASecondPunchAtTheSameInstant()
     QVERIFY(exec(
         u"INSERT INTO POINTAGE (MATRICULE, TEMPS, POINTAGE1) VALUES ('13', '2025-03-07 08:01:00', '')"_s));
     QCOMPARE(scalar(u"SELECT COUNT(*) FROM POINTAGE"_s).toInt(), 3);
+}
+
+namespace {
+
+// A table's columns as the server holds them: name, type, length, not null, default.
+QStringList describeColumns(const QSqlDatabase& db, const QString& table)
+{
+    QSqlQuery q(db);
+    if (!q.exec(u"SELECT TRIM(RF.RDB$FIELD_NAME), F.RDB$FIELD_TYPE, F.RDB$CHARACTER_LENGTH,"
+                " RF.RDB$NULL_FLAG, CAST(RF.RDB$DEFAULT_SOURCE AS VARCHAR(100)) FROM RDB$RELATION_FIELDS RF"
+                " JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE"
+                " WHERE RF.RDB$RELATION_NAME = '"_s +
+                table + u"' ORDER BY RF.RDB$FIELD_POSITION"_s))
+        return {u"error: "_s + q.lastError().text()};
+    QStringList lines;
+    while (q.next())
+        lines << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                             q.value(3).toString(), q.value(4).toString()}
+                     .join(u'|');
+    return lines;
+}
+
+} // namespace
+
+// A database made before the table gains it on connect, the same as the schema script's.
+void TestSchemaDb::clockHealthTableIsAddedToAnOlderDatabase()
+{
+    const QStringList fresh = describeColumns(m_data->C1(), u"POINTEUS_SANTE"_s);
+    QCOMPARE(fresh.size(), 19);
+    QVERIFY(exec(u"DROP TABLE POINTEUS_SANTE"_s));
+    QVERIFY(describeColumns(m_data->C1(), u"POINTEUS_SANTE"_s).isEmpty());
+
+    m_data = std::make_unique<TData1>(m_db->settings(), m_platform, m_prompt, ProgramFolder(m_db->folder()));
+    QVERIFY(m_data->connectFirebird(u"127.0.0.1"_s, m_db->file(), nullptr));
+    QCOMPARE(describeColumns(m_data->C1(), u"POINTEUS_SANTE"_s), fresh);
+    QVERIFY(exec(u"INSERT INTO POINTEUS_SANTE (CLE, N_POINTEUS) VALUES ('1', '1')"_s));
+    DbError error;
+    QVERIFY2(ClockHealthTable::ensure(m_data->db(), &error), qPrintable(error.text));
+    QCOMPARE(scalar(u"SELECT ECHECS FROM POINTEUS_SANTE WHERE CLE = '1'"_s).toInt(), 0);
+}
+
+void TestSchemaDb::clockHealthTextsPassTheSqlServerCheck()
+{
+    const auto texts = ClockHealthTable::sqlServerTexts();
+    QCOMPARE(texts.size(), 2);
+    QString output;
+    QVERIFY2(checkSqlServerTexts(texts, &output), qPrintable(output));
 }
 
 QTEST_GUILESS_MAIN(TestSchemaDb)
