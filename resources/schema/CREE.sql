@@ -294,7 +294,7 @@ CREATE TABLE dbo.POINTEUS_SANTE (
   DERNIER_CONTACT  datetime2,
   DERNIERE_LECTURE datetime2,
   DERNIERE_ERREUR  nvarchar(500),
-  ECHECS           int DEFAULT 0 NOT NULL,
+  ECHECS           int,
   ENREGISTREMENTS  int,
   CAPACITE         int,
   DERIVE_SECONDES  int,

@@ -274,7 +274,7 @@ void TestSchemaDb::clockHealthTableIsAddedToAnOlderDatabase()
     QVERIFY(exec(u"INSERT INTO POINTEUS_SANTE (CLE, N_POINTEUS) VALUES ('1', '1')"_s));
     DbError error;
     QVERIFY2(ClockHealthTable::ensure(m_data->db(), &error), qPrintable(error.text));
-    QCOMPARE(scalar(u"SELECT ECHECS FROM POINTEUS_SANTE WHERE CLE = '1'"_s).toInt(), 0);
+    QCOMPARE(scalar(u"SELECT N_POINTEUS FROM POINTEUS_SANTE WHERE CLE = '1'"_s).toString(), u"1"_s);
 }
 
 void TestSchemaDb::clockHealthTextsPassTheSqlServerCheck()
