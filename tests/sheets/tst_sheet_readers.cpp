@@ -93,6 +93,7 @@ private slots:
     void refusesBadFile();
     void detectsSeparatorAndEncoding_data();
     void detectsSeparatorAndEncoding();
+    void readsLargeSheetAcrossChunks();
     void dateTimeFromSerialFollowsExcel_data();
     void dateTimeFromSerialFollowsExcel();
     void serialRoundTrips();
@@ -200,6 +201,30 @@ void TestSheetReaders::makeHandWrittenFiles()
                          "<c r=\"G2\" s=\"7\"><v>0.1</v></c><c r=\"H2\" s=\"99\"><v>7</v></c></row>"),
                 formats));
 
+    // What the sheet scanner reads specially: empty elements, CDATA, references in every part,
+    // line ends, blanks around a value.
+    PackageOptions forms;
+    forms.sharedStrings =
+        "<sst " + kNs + "><si><t>a&amp;b &#233;</t></si><si><t><![CDATA[<x>]]></t></si></sst>";
+    zipFile(
+        u"hand-scanner-forms.xlsx"_s,
+        packageParts(sheetXml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+                              "<c r=\"C1\"/><c r=\"D1\" s=\"0\" /><c r=\"E1\" t=\"inlineStr\"><is><t>"
+                              "<![CDATA[a<b>&amp;]]></t></is></c></row>"
+                              "<row r=\"2\"><c r=\"A2\" t=\"str\"><v>&#x41;&#66;&lt;</v></c>"
+                              "<c r=\"B2\"><v> 12 </v></c><c r=\"C2\" t=\"inlineStr\"><is><t>"
+                              "l1&#13;&#10;l2\r\nl3</t></is></c><c r=\"D2\"><v/></c>"
+                              "<c r=\"E2\" t=\"b\"><v>true</v></c></row>"),
+                     forms));
+
+    // A sheet written in UTF-16, as its byte order mark says.
+    QStringEncoder utf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+    const QByteArray utf16Sheet = utf16.encode(
+        QString::fromUtf8(sheetXml("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Élodie</t></is></c>"
+                                   "<c r=\"B1\"><v>3</v></c></row>"))
+            .replace(u"UTF-8"_s, u"UTF-16"_s));
+    zipFile(u"hand-utf16.xlsx"_s, packageParts(utf16Sheet, {}));
+
     // A workbook under another name with absolute targets, whose first sheet is hidden.
     const QByteArray rel = kRelNs;
     zipFile(u"hand-hidden-first.xlsx"_s,
@@ -286,6 +311,9 @@ void TestSheetReaders::makeBadFiles()
             packageParts(sheetXml("<row r=\"4\"><c r=\"B4\" t=\"inlineStr\"><is><t>" +
                                   QByteArray(kMaxCellChars + 1, 'x') + "</t></is></c></row>"),
                          {}));
+    zipFile(u"bad-utf8.xlsx"_s,
+            packageParts(
+                sheetXml("<row r=\"3\"><c r=\"D3\" t=\"inlineStr\"><is><t>\xC3\x28</t></is></c></row>"), {}));
     QVERIFY(writeBytes(file(u"open-quote.csv"_s), "a;b\n1;\"jamais fermé\n2;3\n"));
     QVERIFY(writeBytes(file(u"late-bad-utf8.csv"_s),
                        "a;b\n" + QByteArray("x;y\n").repeated(300000) + "\xC3\x28;z\n"));
@@ -337,6 +365,10 @@ void TestSheetReaders::readsFile_data()
         << QStringList{
                u"1: 1|0|#DIV/0!|2|ab|#N/A"_s,
                u"2: 3|-1.25|@1900-01-01 12:00:00|@2025-06-03 00:00:00|1234.5|@2025-06-03 18:00:00|0.1|7"_s};
+    QTest::newRow("empty elements, CDATA, references, line ends")
+        << file(u"hand-scanner-forms.xlsx"_s) << false
+        << QStringList{u"1: a&b é|<x>|||a<b>&amp;"_s, u"2: AB<|12|l1\r\nl2\nl3||1"_s};
+    QTest::newRow("UTF-16 sheet") << file(u"hand-utf16.xlsx"_s) << false << QStringList{u"1: Élodie|3"_s};
     QTest::newRow("hidden first sheet, other part names")
         << file(u"hand-hidden-first.xlsx"_s) << false << QStringList{u"2: |vue"_s};
 
@@ -396,6 +428,8 @@ void TestSheetReaders::refusesBadFile_data()
         << u"beyond-xfd.xlsx"_s << u"référence de cellule « XFE1 »"_s << 0;
     QTest::newRow("cell of absurd size")
         << u"huge-cell.xlsx"_s << u"ligne 4, colonne B : cellule de plus de"_s << 0;
+    QTest::newRow("text not in UTF-8")
+        << u"bad-utf8.xlsx"_s << u"ligne 3, colonne D : texte mal codé (UTF-8 invalide)"_s << 0;
     QTest::newRow("csv, quote never closed")
         << u"open-quote.csv"_s << u"ligne 2, colonne B : guillemet ouvert qui n'est jamais fermé"_s << 1;
     QTest::newRow("csv, bad UTF-8 after the start")
@@ -413,6 +447,29 @@ void TestSheetReaders::refusesBadFile()
     QVERIFY2(error.contains(reason), qPrintable(error));
     QVERIFY2(error.contains(QDir::toNativeSeparators(file(name))), qPrintable(error));
     QCOMPARE(rows.size(), rowsBefore);
+}
+
+// A deflated sheet of many inflated chunks, its references and texts cut at every place.
+void TestSheetReaders::readsLargeSheetAcrossChunks()
+{
+    QByteArray rows;
+    QStringList expected;
+    for (int r = 1; r <= 30000; ++r) {
+        const QByteArray n = QByteArray::number(r);
+        rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"inlineStr\"><is><t>n°&#160;" + n +
+                " &amp; «x»</t></is></c><c r=\"B" + n + "\" s=\"1\"><v>45811.5</v></c><c><v>" + n +
+                "</v></c></row>";
+        expected << u"%1: n°\u00A0%1 & «x»|@2025-06-03 12:00:00|%1"_s.arg(r);
+    }
+    PackageOptions options;
+    options.styles = stylesXml({}, {0, 22});
+    zipFile(u"large.xlsx"_s, packageParts(sheetXml(rows), options));
+    bool is1904 = true;
+    QString error;
+    const QStringList read = readAll(file(u"large.xlsx"_s), &is1904, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(read.size(), expected.size());
+    QCOMPARE(read, expected);
 }
 
 void TestSheetReaders::detectsSeparatorAndEncoding_data()
