@@ -21,14 +21,14 @@ if [ ! -d "$peers/node_modules/exceljs" ]; then
   (cd "$peers" && npm install --no-save --no-audit --no-fund --silent exceljs)
 fi
 
-cat > "$work/openpyxl.py" <<'PY'
+cat > "$work/read_openpyxl.py" <<'PY'
 import sys, time, openpyxl
 start = time.perf_counter()
 book = openpyxl.load_workbook(sys.argv[1], read_only=True)
 rows = sum(1 for _ in book.worksheets[0].iter_rows(values_only=True))
 print(rows, (time.perf_counter() - start) * 1000)
 PY
-cat > "$work/exceljs.js" <<'JS'
+cat > "$work/read_exceljs.js" <<'JS'
 const ExcelJS = require('exceljs');
 (async () => {
   const start = process.hrtime.bigint();
@@ -42,8 +42,8 @@ JS
 
 median() { sort -n | sed -n 2p; }
 run3() { for _ in 1 2 3; do "$@" | awk '{ print $2 }'; done | median; }
-python_ms=$(run3 /usr/bin/python3 "$work/openpyxl.py" "$file")
-node_ms=$(NODE_PATH="$peers/node_modules" run3 node "$work/exceljs.js" "$file")
+python_ms=$(run3 /usr/bin/python3 "$work/read_openpyxl.py" "$file")
+node_ms=$(NODE_PATH="$peers/node_modules" run3 node "$work/read_exceljs.js" "$file")
 awk -v o="$ours" -v f="$floor" -v p="$python_ms" -v n="$node_ms" 'BEGIN {
   printf "openpyxl read-only:       %8.1f ms: the program reads %.2f x as fast (goal: 5 or more)\n", p, p / o
   printf "exceljs streaming:        %8.1f ms: the program reads %.2f x as fast (goal: more than 1)\n", n, n / o
