@@ -408,11 +408,7 @@ bool readSharedStrings(const ZipArchive& zip, const QString& part, SharedStrings
             } else if (xml.name() == "rPh") {
                 --phonetic;
             } else if (xml.name() == "si") {
-                QString text;
-                if (!textFromUtf8(current, &text)) {
-                    *reason = u"texte partagé n° %1 mal codé (UTF-8 invalide)"_s.arg(strings->size());
-                    return false;
-                }
+                const QString text = QString::fromUtf8(current);
                 total += text.size();
                 if (strings->size() >= kMaxSharedStrings || total > kMaxSharedChars) {
                     *reason = u"la table des textes partagés dépasse %1 textes ou %2 caractères"_s.arg(
@@ -437,14 +433,6 @@ QString invalidXml(const QString& part, qint64 line, qint64 column, const QStrin
         .arg(line)
         .arg(column)
         .arg(why);
-}
-
-bool textFromUtf8(QByteArrayView utf8, QString* text)
-{
-    if (!utf8.isValidUtf8())
-        return false;
-    *text = QString::fromUtf8(utf8);
-    return true;
 }
 
 bool isDateFormat(int id, const QString& code)

@@ -135,8 +135,6 @@ QString unescapeText(const QString& text);
 // The messages of a part that ends inside its XML, or whose XML is invalid at a place.
 QString truncatedPart(const QString& part);
 QString invalidXml(const QString& part, qint64 line, qint64 column, const QString& why);
-// UTF-8 bytes as text; false when they are not valid UTF-8.
-bool textFromUtf8(QByteArrayView utf8, QString* text);
 
 // Limits on what is held in memory or read from one part.
 inline constexpr qint64 kMaxSmallPartBytes = 64LL << 20; // workbook, relationships, styles

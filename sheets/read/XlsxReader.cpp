@@ -288,11 +288,6 @@ bool XlsxReader::finishCell()
     const QByteArrayView type = m_cell.type;
     QByteArray converted;
     const QByteArrayView value = trimmedValue(m_cell.value, &converted);
-    const auto text = [&](const QByteArray& utf8, QString* out) {
-        if (textFromUtf8(utf8, out))
-            return true;
-        return fail(u"%1 : texte mal codé (UTF-8 invalide)"_s.arg(place()));
-    };
     Cell cell;
     if (type == "s") {
         if (m_cell.hasValue) {
@@ -305,9 +300,8 @@ bool XlsxReader::finishCell()
         }
     } else if (type == "inlineStr" || type == "str") {
         cell.kind = Cell::Kind::Text;
-        if (!text(m_cell.hasInline && type == "inlineStr" ? m_cell.inlineText : m_cell.value, &cell.text))
-            return false;
-        cell.text = unescapeText(cell.text);
+        cell.text = unescapeText(
+            fromUtf8(m_cell.hasInline && type == "inlineStr" ? m_cell.inlineText : m_cell.value));
     } else if (type == "e") {
         cell.kind = Cell::Kind::Error;
         cell.text = fromUtf8(value);

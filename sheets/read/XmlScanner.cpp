@@ -93,6 +93,54 @@ int startsWith(const char* p, const char* end, QByteArrayView prefix)
     return n == prefix.size() ? 1 : -1;
 }
 
+// Where the last whole UTF-8 character of the bytes ends: a character cut at the end is left out.
+qsizetype wholeUtf8(const char* p, qsizetype n)
+{
+    for (qsizetype back = 1; back <= 3 && back <= n; ++back) {
+        const uchar c = uchar(p[n - back]);
+        if ((c & 0xC0) == 0x80)
+            continue;
+        const qsizetype length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return length > back ? n - back : n;
+    }
+    return n;
+}
+
+// The offset of the first byte that breaks UTF-8 (overlong forms, surrogates and values past
+// U+10FFFF included), or n.
+qsizetype firstBadUtf8(const uchar* p, qsizetype n)
+{
+    for (qsizetype i = 0; i < n;) {
+        const uchar c = p[i];
+        qsizetype length;
+        uchar low = 0x80;
+        uchar high = 0xBF;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            low = c == 0xE0 ? 0xA0 : 0x80;
+            high = c == 0xED ? 0x9F : 0xBF;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            low = c == 0xF0 ? 0x90 : 0x80;
+            high = c == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return i;
+        }
+        if (i + length > n || p[i + 1] < low || p[i + 1] > high)
+            return i;
+        for (qsizetype k = 2; k < length; ++k)
+            if ((p[i + k] & 0xC0) != 0x80)
+                return i;
+        i += length;
+    }
+    return n;
+}
+
 } // namespace
 
 XmlScanner::Token XmlScanner::next()
@@ -136,19 +184,21 @@ XmlScanner::Token XmlScanner::next()
 
 bool XmlScanner::fill()
 {
-    // The scanned bytes make room; their newlines are counted for the places of errors.
-    if (m_pos > 0) {
+    // The scanned bytes make room, but for a character that waits for the rest of its bytes;
+    // their newlines are counted for the places of errors.
+    if (const qsizetype drop = std::min(m_pos, m_checked); drop > 0) {
         const char* data = m_buffer.constData();
-        const char* stop = data + m_pos;
+        const char* stop = data + drop;
         for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\n', size_t(stop - p))));) {
             ++p;
             ++m_lines;
             m_lineStart = m_offset + (p - data);
         }
-        std::memmove(m_buffer.data(), data + m_pos, size_t(m_end - m_pos));
-        m_offset += m_pos;
-        m_end -= m_pos;
-        m_pos = 0;
+        std::memmove(m_buffer.data(), data + drop, size_t(m_end - drop));
+        m_offset += drop;
+        m_end -= drop;
+        m_checked -= drop;
+        m_pos -= drop;
     }
     if (m_buffer.size() - m_end < kChunk)
         m_buffer.resize(std::max(m_buffer.size() * 2, m_end + kChunk));
@@ -159,6 +209,13 @@ bool XmlScanner::fill()
     }
     m_atEnd = n == 0;
     m_end += qsizetype(n);
+    // Every byte is checked as UTF-8 once, as it comes; a character cut by the chunk waits.
+    const char* unchecked = m_buffer.constData() + m_checked;
+    const qsizetype whole = m_atEnd ? m_end - m_checked : wholeUtf8(unchecked, m_end - m_checked);
+    if (!QByteArrayView(unchecked, whole).isValidUtf8())
+        return fail(m_checked + firstBadUtf8(reinterpret_cast<const uchar*>(unchecked), whole),
+                    u"octets qui ne sont pas de l'UTF-8"_s);
+    m_checked += whole;
     return true;
 }
 

@@ -13,7 +13,8 @@ namespace kova::sheets::xlsx {
 // A pull scanner for the large parts of a workbook (the sheets, the shared strings): the
 // elements, attributes and texts of UTF-8 XML read from a byte stream a chunk at a time, with
 // views into its buffer instead of strings for each event. It checks what a well-formed document
-// needs (names, nesting, quoting, references) and refuses a DOCTYPE (the parts never have one).
+// needs (UTF-8, names, nesting, quoting, references) and refuses a DOCTYPE (the parts never
+// have one).
 // Names are matched by their local part: prefixes are dropped, namespaces are not resolved.
 class XmlScanner
 {
@@ -88,8 +89,9 @@ private:
 
     Source m_source;
     QByteArray m_buffer;
-    qsizetype m_pos = 0; // the next byte to scan
-    qsizetype m_end = 0; // the end of the bytes read
+    qsizetype m_pos = 0;     // the next byte to scan
+    qsizetype m_end = 0;     // the end of the bytes read
+    qsizetype m_checked = 0; // the end of the bytes checked as UTF-8
     bool m_atEnd = false;
     qint64 m_offset = 0;    // the stream offset of m_buffer[0]
     qint64 m_lines = 0;     // newlines before m_buffer[0]

@@ -429,7 +429,9 @@ void TestSheetReaders::refusesBadFile_data()
     QTest::newRow("cell of absurd size")
         << u"huge-cell.xlsx"_s << u"ligne 4, colonne B : cellule de plus de"_s << 0;
     QTest::newRow("text not in UTF-8")
-        << u"bad-utf8.xlsx"_s << u"ligne 3, colonne D : texte mal codé (UTF-8 invalide)"_s << 0;
+        << u"bad-utf8.xlsx"_s
+        << u"xl/worksheets/sheet1.xml (texte XML ligne 2, caractère 152 : octets qui ne sont pas de l'UTF-8"_s
+        << 0;
     QTest::newRow("csv, quote never closed")
         << u"open-quote.csv"_s << u"ligne 2, colonne B : guillemet ouvert qui n'est jamais fermé"_s << 1;
     QTest::newRow("csv, bad UTF-8 after the start")

@@ -158,6 +158,10 @@ void TestXmlScanner::refusesDocument_data()
     QTest::newRow("second root") << QByteArray("<a/><b/>") << u"ERR:malformed"_s << u"second élément"_s;
     QTest::newRow("control character")
         << QByteArray("<a>\x01</a>") << u"ERR:malformed"_s << u"caractère de contrôle 1"_s;
+    QTest::newRow("not UTF-8") << QByteArray("<a>\xC3\x28</a>") << u"ERR:malformed"_s << u"UTF-8"_s;
+    QTest::newRow("overlong UTF-8") << QByteArray("<a>\xC0\xAF</a>") << u"ERR:malformed"_s << u"UTF-8"_s;
+    QTest::newRow("UTF-8 surrogate") << QByteArray("<a>\xED\xA0\x80</a>") << u"ERR:malformed"_s << u"UTF-8"_s;
+    QTest::newRow("UTF-8 cut at the end") << QByteArray("<a/><!--\xC3") << u"ERR:malformed"_s << u"UTF-8"_s;
     QTest::newRow("end tag without start") << QByteArray("</a>") << u"ERR:malformed"_s << u"sans balise"_s;
     QTest::newRow("bad element name")
         << QByteArray("<a>< b/></a>") << u"ERR:malformed"_s << u"nom d'élément"_s;
