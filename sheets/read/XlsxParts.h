@@ -94,7 +94,6 @@ class SharedStrings
 {
 public:
     qsizetype size() const { return m_ends.size(); }
-    qsizetype chars() const { return m_chars.size(); }
     QString at(qsizetype index) const;
     void append(QStringView text);
 

@@ -77,11 +77,6 @@ double toDouble(QByteArrayView text, bool* ok)
     return *ok ? value : QString::fromUtf8(text).toDouble(ok);
 }
 
-QString fromUtf8(QByteArrayView text)
-{
-    return QString::fromUtf8(text);
-}
-
 // An ISO 8601 date, date-time or time (cells of type "d"), as a zone-less date-time.
 QDateTime isoDateTime(const QString& text)
 {
@@ -238,7 +233,8 @@ bool XlsxReader::startRow(const XmlScanner& xml)
     if (!r.isEmpty())
         m_rowAttribute = toInt(r, &valid);
     if (!valid || m_rowAttribute < 0 || m_rowAttribute > kMaxRows)
-        return fail(u"numéro de ligne « %1 » invalide après la ligne %2"_s.arg(fromUtf8(r)).arg(m_lastRow));
+        return fail(
+            u"numéro de ligne « %1 » invalide après la ligne %2"_s.arg(QString::fromUtf8(r)).arg(m_lastRow));
     return true;
 }
 
@@ -254,8 +250,8 @@ bool XlsxReader::startCell(const XmlScanner& xml)
     int column = 0;
     int row = 0;
     if (!reference.isEmpty() && !parseReference(reference, &column, &row))
-        return fail(
-            u"ligne %1 : référence de cellule « %2 » invalide"_s.arg(currentRow()).arg(fromUtf8(reference)));
+        return fail(u"ligne %1 : référence de cellule « %2 » invalide"_s.arg(currentRow())
+                        .arg(QString::fromUtf8(reference)));
     if (row && !m_refRow)
         m_refRow = row;
     // A cell without a column follows the previous cell of its row.
@@ -294,30 +290,31 @@ bool XlsxReader::finishCell()
             bool ok = false;
             const int index = toInt(value, &ok);
             if (!ok || index < 0 || index >= m_sharedStrings.size())
-                return fail(u"%1 : le texte partagé n° %2 n'existe pas"_s.arg(place(), fromUtf8(value)));
+                return fail(
+                    u"%1 : le texte partagé n° %2 n'existe pas"_s.arg(place(), QString::fromUtf8(value)));
             cell.kind = Cell::Kind::Text;
             cell.text = m_sharedStrings.at(index);
         }
     } else if (type == "inlineStr" || type == "str") {
         cell.kind = Cell::Kind::Text;
         cell.text = unescapeText(
-            fromUtf8(m_cell.hasInline && type == "inlineStr" ? m_cell.inlineText : m_cell.value));
+            QString::fromUtf8(m_cell.hasInline && type == "inlineStr" ? m_cell.inlineText : m_cell.value));
     } else if (type == "e") {
         cell.kind = Cell::Kind::Error;
-        cell.text = fromUtf8(value);
+        cell.text = QString::fromUtf8(value);
     } else if (type == "b") {
         if (m_cell.hasValue) {
             if (value != "1" && value != "0" && value != "true" && value != "false")
-                return fail(u"%1 : valeur logique « %2 » illisible"_s.arg(place(), fromUtf8(value)));
+                return fail(u"%1 : valeur logique « %2 » illisible"_s.arg(place(), QString::fromUtf8(value)));
             cell.kind = Cell::Kind::Boolean;
             cell.number = value == "1" || value == "true" ? 1 : 0;
         }
     } else if (type == "d") {
         if (!value.isEmpty()) {
             const std::optional<double> serial =
-                serialFromDateTime(isoDateTime(fromUtf8(value)), m_info.date1904);
+                serialFromDateTime(isoDateTime(QString::fromUtf8(value)), m_info.date1904);
             if (!serial)
-                return fail(u"%1 : date « %2 » illisible"_s.arg(place(), fromUtf8(value)));
+                return fail(u"%1 : date « %2 » illisible"_s.arg(place(), QString::fromUtf8(value)));
             cell.kind = Cell::Kind::Number;
             cell.number = *serial;
             cell.dateFormatted = true;
@@ -327,13 +324,13 @@ bool XlsxReader::finishCell()
             bool ok = false;
             cell.number = toDouble(value, &ok);
             if (!ok || !std::isfinite(cell.number))
-                return fail(u"%1 : nombre « %2 » illisible"_s.arg(place(), fromUtf8(value)));
+                return fail(u"%1 : nombre « %2 » illisible"_s.arg(place(), QString::fromUtf8(value)));
             cell.kind = Cell::Kind::Number;
             cell.dateFormatted =
                 m_cell.style >= 0 && m_cell.style < m_dateStyles.size() && m_dateStyles.at(m_cell.style);
         }
     } else {
-        return fail(u"%1 : type de cellule « %2 » inconnu"_s.arg(place(), fromUtf8(type)));
+        return fail(u"%1 : type de cellule « %2 » inconnu"_s.arg(place(), QString::fromUtf8(type)));
     }
     if (cell.kind == Cell::Kind::Text && cell.text.isEmpty())
         cell.kind = Cell::Kind::Empty;

@@ -1,3 +1,4 @@
+#include "sheets/import/CellValues.h"
 #include "sheets/read/CsvReader.h"
 #include "sheets/read/SheetReader.h"
 #include "tests/sheets/ReaderWorkbooks.h"
@@ -99,6 +100,8 @@ private slots:
     void serialRoundTrips();
     void numberTextIsDecimal_data();
     void numberTextIsDecimal();
+    void blankIsToldWithoutText_data();
+    void blankIsToldWithoutText();
 
 private:
     QString file(const QString& name) const { return m_dir.filePath(name); }
@@ -586,6 +589,9 @@ void TestSheetReaders::numberTextIsDecimal_data()
     QTest::newRow("small, no exponent") << 1.5e-7 << u"0.00000015"_s;
     QTest::newRow("15 significant digits") << 123456789012345678.0 << u"123456789012346000"_s;
     QTest::newRow("long matricule") << 20250603080200.0 << u"20250603080200"_s;
+    QTest::newRow("largest quick whole") << -999999999999999.0 << u"-999999999999999"_s;
+    QTest::newRow("16 digits") << 1e15 << u"1000000000000000"_s;
+    QTest::newRow("16 digits, rounded") << 1234567890123456.0 << u"1234567890123460"_s;
 }
 
 void TestSheetReaders::numberTextIsDecimal()
@@ -596,6 +602,43 @@ void TestSheetReaders::numberTextIsDecimal()
     cell.kind = Cell::Kind::Number;
     cell.number = number;
     QCOMPARE(cell.asText(), text);
+}
+
+void TestSheetReaders::blankIsToldWithoutText_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("number");
+    QTest::addColumn<bool>("dateFormatted");
+
+    using K = Cell::Kind;
+    QTest::newRow("empty") << int(K::Empty) << QString() << 0.0 << false;
+    QTest::newRow("empty text") << int(K::Text) << u""_s << 0.0 << false;
+    QTest::newRow("blanks") << int(K::Text) << u" \t\u00A0\n"_s << 0.0 << false;
+    QTest::newRow("text") << int(K::Text) << u" x "_s << 0.0 << false;
+    QTest::newRow("error") << int(K::Error) << u"#N/A"_s << 0.0 << false;
+    QTest::newRow("empty error") << int(K::Error) << u""_s << 0.0 << false;
+    QTest::newRow("zero") << int(K::Number) << QString() << 0.0 << false;
+    QTest::newRow("date") << int(K::Number) << QString() << 45811.5 << true;
+    QTest::newRow("no date") << int(K::Number) << QString() << -3.0 << true;
+    QTest::newRow("false") << int(K::Boolean) << QString() << 0.0 << false;
+}
+
+// The imports tell an empty cell without writing it as text; they tell the same.
+void TestSheetReaders::blankIsToldWithoutText()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, text);
+    QFETCH(double, number);
+    QFETCH(bool, dateFormatted);
+    Cell cell;
+    cell.kind = Cell::Kind(kind);
+    cell.text = text;
+    cell.number = number;
+    cell.dateFormatted = dateFormatted;
+    for (bool system1904 : {false, true})
+        QCOMPARE(isBlank(cell), importText(cell, system1904).trimmed().isEmpty());
+    QCOMPARE(cell.readsEmpty(), cell.asText().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestSheetReaders)
