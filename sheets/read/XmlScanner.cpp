@@ -1,5 +1,7 @@
 #include "sheets/read/XmlScanner.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cstring>
 
@@ -163,6 +165,8 @@ XmlScanner::Token XmlScanner::next()
             scan = m_buffer.at(m_pos) == '<' ? scanMarkup(&token) : scanText(&token);
         if (m_failure != Failure::None)
             return Token::Invalid;
+        if (scan != Scan::NeedMore)
+            m_sawMarkup = true;
         if (scan == Scan::Done)
             return token;
         if (scan == Scan::Skipped)
@@ -286,6 +290,8 @@ XmlScanner::Scan XmlScanner::scanMarkup(Token* token)
         const char* close = find(p + 2, end, "?>");
         if (!close)
             return Scan::NeedMore;
+        if (!checkInstruction(QByteArrayView(p + 2, close - p - 2)))
+            return Scan::Done;
         m_pos = close + 2 - data;
         return Scan::Skipped;
     }
@@ -318,6 +324,28 @@ XmlScanner::Scan XmlScanner::scanMarkup(Token* token)
         return refuse(m_pos, u"déclaration DOCTYPE refusée"_s);
     }
     return refuse(m_pos, u"balise « <! » inconnue"_s);
+}
+
+// A processing instruction's target and, for the XML declaration, its place (the very start)
+// and its pseudo-attributes.
+bool XmlScanner::checkInstruction(QByteArrayView instruction)
+{
+    qsizetype n = 0;
+    while (n < instruction.size() && isNameChar(instruction[n]))
+        ++n;
+    const QByteArrayView target = instruction.first(n);
+    if (target.isEmpty() || !isNameStart(target[0]) || (n < instruction.size() && !isSpace(instruction[n])))
+        return fail(m_pos, u"instruction de traitement sans nom"_s);
+    if (target.compare("xml", Qt::CaseInsensitive) != 0)
+        return true;
+    if (target != "xml" || m_sawMarkup)
+        return fail(m_pos, u"déclaration XML ailleurs qu'au début"_s);
+    static const QRegularExpression declaration(
+        uR"(^\s+version\s*=\s*(["'])1\.[0-9]+\1(\s+encoding\s*=\s*(["'])[A-Za-z][A-Za-z0-9._-]*\3)?)"
+        uR"((\s+standalone\s*=\s*(["'])(yes|no)\5)?\s*$)"_s);
+    if (!declaration.match(QString::fromUtf8(instruction.sliced(n))).hasMatch())
+        return fail(m_pos, u"déclaration XML mal formée"_s);
+    return true;
 }
 
 XmlScanner::Scan XmlScanner::scanStartTag(Token* token)

@@ -83,6 +83,7 @@ private:
     Scan scanStartTag(Token* token);
     Scan scanEndTag(Token* token);
     bool decode(const char* begin, const char* end, Decoding decoding, QByteArray* out);
+    bool checkInstruction(QByteArrayView instruction);
     // Both record the first error at the buffer offset at; fail returns false, refuse Done.
     bool fail(qsizetype at, const QString& reason);
     Scan refuse(qsizetype at, const QString& reason);
@@ -98,6 +99,7 @@ private:
     qint64 m_lineStart = 0; // stream offset of the line m_buffer[0] is on
     bool m_begun = false;   // past the byte order mark
     bool m_rootDone = false;
+    bool m_sawMarkup = false;  // anything before, where an XML declaration may no longer come
     bool m_pendingEnd = false; // the EndElement of an empty element comes next
 
     QByteArray m_stack; // the qualified names of the open elements, one after the other

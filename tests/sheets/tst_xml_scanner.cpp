@@ -162,6 +162,14 @@ void TestXmlScanner::refusesDocument_data()
     QTest::newRow("overlong UTF-8") << QByteArray("<a>\xC0\xAF</a>") << u"ERR:malformed"_s << u"UTF-8"_s;
     QTest::newRow("UTF-8 surrogate") << QByteArray("<a>\xED\xA0\x80</a>") << u"ERR:malformed"_s << u"UTF-8"_s;
     QTest::newRow("UTF-8 cut at the end") << QByteArray("<a/><!--\xC3") << u"ERR:malformed"_s << u"UTF-8"_s;
+    QTest::newRow("declaration without version") << QByteArray("<?xml encoding=\"UTF-8\"?><a/>")
+                                                 << u"ERR:malformed"_s << u"déclaration XML mal formée"_s;
+    QTest::newRow("declaration misspelt") << QByteArray("<?xml version=\"1.0\" sndalone=\"yes\"?><a/>")
+                                          << u"ERR:malformed"_s << u"déclaration XML mal formée"_s;
+    QTest::newRow("declaration not first")
+        << QByteArray(" <?xml version=\"1.0\"?><a/>") << u"ERR:malformed"_s << u"ailleurs qu'au début"_s;
+    QTest::newRow("instruction without target")
+        << QByteArray("<a><?=x?></a>") << u"ERR:malformed"_s << u"sans nom"_s;
     QTest::newRow("end tag without start") << QByteArray("</a>") << u"ERR:malformed"_s << u"sans balise"_s;
     QTest::newRow("bad element name")
         << QByteArray("<a>< b/></a>") << u"ERR:malformed"_s << u"nom d'élément"_s;
