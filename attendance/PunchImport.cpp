@@ -94,7 +94,7 @@ bool PunchImport::read(const DbRef& db, JobProgress& progress)
         punch.matricule = sheets::importText(line.cell(matriculeColumn), system1904);
         const sheets::Cell& momentCell = line.cell(momentColumn);
         QString why;
-        if (!sheets::importText(momentCell, system1904).trimmed().isEmpty()) {
+        if (!sheets::isBlank(momentCell)) {
             const std::optional<QDateTime> moment = sheets::cellInstant(momentCell, system1904, &why);
             if (!moment)
                 return stop(line.number, momentColumn, why);

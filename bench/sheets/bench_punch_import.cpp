@@ -4,6 +4,7 @@
 // measured in the same run; then the same file through kova-batch import-punches.
 // Usage: bench_punch_import [ROWS=100000] [STAFF=200]
 #include "attendance/PunchImport.h"
+#include "bench/sheets/PunchWorkbook.h"
 #include "bench/support/BenchCompany.h"
 #include "data/JobProgress.h"
 #include "data/TData1.h"
@@ -19,8 +20,6 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
-#include <xlsxwriter.h>
-
 #include <sys/resource.h>
 
 using namespace kova;
@@ -33,35 +32,6 @@ long peakKilobytes()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
-}
-
-// Row r: staff member r % staff + 1, four punches a day (07:5x, 12:0x, 13:0x, 17:0x).
-QDateTime punchOf(int r, int staff)
-{
-    const int perDay = staff * 4;
-    const QDate day = QDate(2024, 1, 1).addDays(r / perDay);
-    const int slot = (r % perDay) / staff;
-    static const int minutes[] = {7 * 60 + 50, 12 * 60, 13 * 60, 17 * 60};
-    return bench::at(day, minutes[slot] + r % 9);
-}
-
-bool makeWorkbook(const QString& path, int rows, int staff)
-{
-    lxw_workbook_options options{LXW_TRUE, nullptr, LXW_FALSE};
-    lxw_workbook* book = workbook_new_opt(QFile::encodeName(path).constData(), &options);
-    lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
-    lxw_format* stamp = workbook_add_format(book);
-    format_set_num_format(stamp, "dd/mm/yyyy hh:mm:ss");
-    worksheet_write_string(sheet, 0, 0, "MATRICULE", nullptr);
-    worksheet_write_string(sheet, 0, 1, "DATE/TEMPS", nullptr);
-    for (int r = 0; r < rows; ++r) {
-        const QDateTime t = punchOf(r, staff);
-        lxw_datetime dt{t.date().year(), t.date().month(),  t.date().day(),
-                        t.time().hour(), t.time().minute(), 0};
-        worksheet_write_number(sheet, lxw_row_t(r + 1), 0, r % staff + 1, nullptr);
-        worksheet_write_datetime(sheet, lxw_row_t(r + 1), 1, &dt, stamp);
-    }
-    return workbook_close(book) == LXW_NO_ERROR;
 }
 
 bool addStaff(const QSqlDatabase& db, int staff)
@@ -110,7 +80,7 @@ int main(int argc, char* argv[])
     const int staff = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 200;
     QTemporaryDir dir;
     const QString file = dir.filePath(u"pointages.xlsx"_s);
-    if (!makeWorkbook(file, rows, staff)) {
+    if (!bench::makePunchWorkbook(file, rows, staff)) {
         out << "the workbook could not be made" << Qt::endl;
         return 1;
     }

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -51,6 +52,21 @@ QString importText(const Cell& cell, bool system1904)
         }
     }
     return cell.asText();
+}
+
+bool isBlank(const Cell& cell)
+{
+    switch (cell.kind) {
+    case Cell::Kind::Empty:
+        return true;
+    case Cell::Kind::Text:
+    case Cell::Kind::Error:
+        return std::all_of(cell.text.cbegin(), cell.text.cend(), [](QChar c) { return c.isSpace(); });
+    case Cell::Kind::Number:
+    case Cell::Kind::Boolean:
+        return false;
+    }
+    return false;
 }
 
 std::optional<TextMoment> parseTextMoment(const QString& text)

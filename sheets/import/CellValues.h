@@ -14,6 +14,9 @@ namespace kova::sheets {
 // shown as a date gives that date as the program writes dates ("dd/MM/yyyy", followed by
 // "hh:mm:ss" when it has a time of day).
 QString importText(const Cell& cell, bool system1904);
+// importText(cell).trimmed() is empty, told without writing the cell as text: an empty cell, or a
+// text or an error code of blanks only.
+bool isBlank(const Cell& cell);
 
 // A date written as text, day first as the program's regional formats write it: d/M/yyyy
 // (or a two-digit year, taken in 2000-2099), with '/', '-' or '.' between the parts; or

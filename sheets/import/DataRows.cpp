@@ -23,7 +23,7 @@ bool DataRows::next(Row& row)
             return false;
         }
         // The headings row is read only for its key cell.
-        if (row.number != m_expected || row.cell(m_key).asText().isEmpty()) {
+        if (row.number != m_expected || row.cell(m_key).readsEmpty()) {
             m_ended = true;
             return false;
         }

@@ -18,6 +18,9 @@ QString decimalText(double value)
         return QString::number(value);
     if (value == 0)
         return u"0"_s;
+    // A whole number of up to 15 digits is its digits (a staff number, a count): the quick way.
+    if (std::fabs(value) < 1e15 && value == std::trunc(value))
+        return QString::number(qint64(value));
     char buffer[32];
     const auto result =
         std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific, 14);

@@ -30,6 +30,11 @@ struct Cell
     // a decimal part, "12" not "12.0"; no exponent, no thousands separator), a boolean "1"/"0"
     // (spreadsheets show TRUE/FALSE, but 1/0 is what a number column expects), a text itself.
     QString asText() const;
+    // asText() is empty, told without writing a number as text.
+    bool readsEmpty() const
+    {
+        return kind == Kind::Empty || ((kind == Kind::Text || kind == Kind::Error) && text.isEmpty());
+    }
 };
 
 // One row of the sheet. Rows are numbered from 1 as the file numbers them; cells by column

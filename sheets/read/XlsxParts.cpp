@@ -1,5 +1,6 @@
 #include "sheets/read/XlsxParts.h"
 
+#include "sheets/read/ScannedPart.h"
 #include "sheets/read/SheetMessages.h"
 #include "sheets/read/SheetReader.h"
 
@@ -129,17 +130,17 @@ bool ZipArchive::contains(const QString& name) const
     return !name.isEmpty() && zip_name_locate(m_zip, name.toUtf8().constData(), ZIP_FL_NOCASE) >= 0;
 }
 
-XmlPart::XmlPart(const ZipArchive& zip, QString name, qint64 maxBytes)
+PartStream::PartStream(const ZipArchive& zip, QString name, qint64 maxBytes)
     : m_zip(zip), m_name(std::move(name)), m_maxBytes(maxBytes)
 {}
 
-XmlPart::~XmlPart()
+PartStream::~PartStream()
 {
     if (m_file)
         zip_fclose(m_file);
 }
 
-bool XmlPart::open()
+bool PartStream::open()
 {
     const zip_int64_t index = zip_name_locate(m_zip.handle(), m_name.toUtf8().constData(), ZIP_FL_NOCASE);
     if (index < 0) {
@@ -155,26 +156,47 @@ bool XmlPart::open()
     return true;
 }
 
-bool XmlPart::feed()
+qint64 PartStream::read(char* buffer, qint64 size)
 {
-    char buffer[64 * 1024];
-    const zip_int64_t n = zip_fread(m_file, buffer, sizeof buffer);
+    if (!m_error.isEmpty())
+        return -1;
+    const zip_int64_t n = zip_fread(m_file, buffer, zip_uint64_t(size));
     if (n < 0) {
         m_error = u"la partie %1 est illisible, archive zip endommagée (%2)"_s.arg(
             m_name, QString::fromUtf8(zip_file_strerror(m_file)));
-        return false;
-    }
-    if (n == 0) {
-        m_atEnd = true;
-        return true;
+        return -1;
     }
     m_read += n;
     if (m_read > m_maxBytes) {
-        m_tooLarge = true;
         m_error = u"la partie %1 dépasse %2 octets une fois décompressée"_s.arg(m_name, grouped(m_maxBytes));
+        return -1;
+    }
+    return n;
+}
+
+XmlPart::XmlPart(const ZipArchive& zip, QString name, qint64 maxBytes)
+    : m_stream(zip, std::move(name), maxBytes)
+{}
+
+bool XmlPart::open()
+{
+    if (m_stream.open())
+        return true;
+    m_error = m_stream.error();
+    return false;
+}
+
+bool XmlPart::feed()
+{
+    char buffer[64 * 1024];
+    const qint64 n = m_stream.read(buffer, sizeof buffer);
+    if (n < 0) {
+        m_error = m_stream.error();
         return false;
     }
-    m_xml.addData(QByteArray(buffer, qsizetype(n)));
+    m_atEnd = n == 0;
+    if (n > 0)
+        m_xml.addData(QByteArray(buffer, qsizetype(n)));
     return true;
 }
 
@@ -192,14 +214,23 @@ QXmlStreamReader::TokenType XmlPart::next()
             continue;
         }
         if (m_xml.error() == QXmlStreamReader::PrematureEndOfDocumentError)
-            m_error = u"la partie %1 s'arrête avant la fin de son XML (fichier tronqué)"_s.arg(m_name);
+            m_error = truncatedPart(name());
         else
-            m_error = u"XML invalide dans la partie %1 (texte XML ligne %2, caractère %3 : %4)"_s.arg(m_name)
-                          .arg(m_xml.lineNumber())
-                          .arg(m_xml.columnNumber())
-                          .arg(m_xml.errorString());
+            m_error = invalidXml(name(), m_xml.lineNumber(), m_xml.columnNumber(), m_xml.errorString());
         return QXmlStreamReader::Invalid;
     }
+}
+
+QString SharedStrings::at(qsizetype index) const
+{
+    const qsizetype from = index > 0 ? m_ends.at(index - 1) : 0;
+    return m_chars.mid(from, m_ends.at(index) - from);
+}
+
+void SharedStrings::append(QStringView text)
+{
+    m_chars.append(text);
+    m_ends.append(m_chars.size());
 }
 
 bool readRelationships(const ZipArchive& zip, const QString& sourcePart, QHash<QString, Relationship>* rels,
@@ -333,56 +364,75 @@ bool readStyles(const ZipArchive& zip, const QString& part, QList<bool>* dateSty
     return true;
 }
 
-bool readSharedStrings(const ZipArchive& zip, const QString& part, QList<QString>* strings, QString* reason)
+bool readSharedStrings(const ZipArchive& zip, const QString& part, SharedStrings* strings, QString* reason)
 {
-    QString current;
+    ScannedPart scanned(zip, part, kMaxSharedStringsBytes);
+    if (!scanned.open()) {
+        *reason = scanned.error();
+        return false;
+    }
+    const XmlScanner& xml = scanned.scanner();
+    QByteArray current; // the UTF-8 of the <si> being read
     qsizetype total = 0;
     int phonetic = 0;    // inside <rPh>: reading aids, not part of the text
     bool inText = false; // inside a <t> of the text
-    return parsePart(
-        zip, part, kMaxSharedStringsBytes,
-        [&](QXmlStreamReader& xml, QXmlStreamReader::TokenType token, QString* why) {
-            switch (token) {
-            case QXmlStreamReader::StartElement:
-                if (xml.name() == u"si"_s) {
-                    current.clear();
-                    phonetic = 0;
-                } else if (xml.name() == u"rPh"_s) {
-                    ++phonetic;
-                } else if (xml.name() == u"t"_s) {
-                    inText = phonetic == 0;
-                }
-                break;
-            case QXmlStreamReader::Characters:
-                if (inText) {
-                    current += xml.text();
-                    if (current.size() > kMaxCellChars) {
-                        *why = u"un texte partagé dépasse %1 caractères"_s.arg(grouped(kMaxCellChars));
-                        return false;
-                    }
-                }
-                break;
-            case QXmlStreamReader::EndElement:
-                if (xml.name() == u"t"_s) {
-                    inText = false;
-                } else if (xml.name() == u"rPh"_s) {
-                    --phonetic;
-                } else if (xml.name() == u"si"_s) {
-                    total += current.size();
-                    if (strings->size() >= kMaxSharedStrings || total > kMaxSharedChars) {
-                        *why = u"la table des textes partagés dépasse %1 textes ou %2 caractères"_s.arg(
-                            grouped(kMaxSharedStrings), grouped(kMaxSharedChars));
-                        return false;
-                    }
-                    strings->append(unescapeText(current));
-                }
-                break;
-            default:
-                break;
-            }
+    for (;;) {
+        switch (scanned.next()) {
+        case XmlScanner::Token::Invalid:
+            *reason = scanned.error();
+            return false;
+        case XmlScanner::Token::EndDocument:
             return true;
-        },
-        reason);
+        case XmlScanner::Token::StartElement:
+            if (xml.name() == "si") {
+                current.clear();
+                phonetic = 0;
+            } else if (xml.name() == "rPh") {
+                ++phonetic;
+            } else if (xml.name() == "t") {
+                inText = phonetic == 0;
+            }
+            break;
+        case XmlScanner::Token::Text:
+            if (inText) {
+                current += xml.text();
+                if (current.size() > kMaxCellChars && QString::fromUtf8(current).size() > kMaxCellChars) {
+                    *reason = u"un texte partagé dépasse %1 caractères"_s.arg(grouped(kMaxCellChars));
+                    return false;
+                }
+            }
+            break;
+        case XmlScanner::Token::EndElement:
+            if (xml.name() == "t") {
+                inText = false;
+            } else if (xml.name() == "rPh") {
+                --phonetic;
+            } else if (xml.name() == "si") {
+                const QString text = QString::fromUtf8(current);
+                total += text.size();
+                if (strings->size() >= kMaxSharedStrings || total > kMaxSharedChars) {
+                    *reason = u"la table des textes partagés dépasse %1 textes ou %2 caractères"_s.arg(
+                        grouped(kMaxSharedStrings), grouped(kMaxSharedChars));
+                    return false;
+                }
+                strings->append(unescapeText(text));
+            }
+            break;
+        }
+    }
+}
+
+QString truncatedPart(const QString& part)
+{
+    return u"la partie %1 s'arrête avant la fin de son XML (fichier tronqué)"_s.arg(part);
+}
+
+QString invalidXml(const QString& part, qint64 line, qint64 column, const QString& why)
+{
+    return u"XML invalide dans la partie %1 (texte XML ligne %2, caractère %3 : %4)"_s.arg(part)
+        .arg(line)
+        .arg(column)
+        .arg(why);
 }
 
 bool isDateFormat(int id, const QString& code)

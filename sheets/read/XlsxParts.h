@@ -35,13 +35,39 @@ private:
     QByteArray m_bytes; // the buffer a zip opened from bytes reads
 };
 
-// One XML part streamed from the archive a chunk at a time: only the chunk being parsed is held.
-class XmlPart
+// One part of the archive inflated a chunk at a time.
+class PartStream
 {
 public:
     // maxBytes bounds the uncompressed size read, against zip bombs.
+    PartStream(const ZipArchive& zip, QString name, qint64 maxBytes);
+    ~PartStream();
+    PartStream(const PartStream&) = delete;
+    PartStream& operator=(const PartStream&) = delete;
+
+    bool open();
+    // Up to size bytes: how many, 0 at the end, -1 on an error.
+    qint64 read(char* buffer, qint64 size);
+    const QString& name() const { return m_name; }
+    // The reason, in French, without the file's name; empty when none.
+    const QString& error() const { return m_error; }
+
+private:
+    const ZipArchive& m_zip;
+    QString m_name;
+    qint64 m_maxBytes;
+    qint64 m_read = 0;
+    zip_file_t* m_file = nullptr;
+    QString m_error;
+};
+
+// One XML part streamed from the archive for QXmlStreamReader: only the chunk being parsed is
+// held. For the small parts, whose namespaces matter; the sheet and the shared strings are
+// scanned (ScannedPart).
+class XmlPart
+{
+public:
     XmlPart(const ZipArchive& zip, QString name, qint64 maxBytes);
-    ~XmlPart();
     XmlPart(const XmlPart&) = delete;
     XmlPart& operator=(const XmlPart&) = delete;
 
@@ -50,23 +76,30 @@ public:
     // (error() says which) and after the end of the document.
     QXmlStreamReader::TokenType next();
     QXmlStreamReader& xml() { return m_xml; }
-    const QString& name() const { return m_name; }
+    const QString& name() const { return m_stream.name(); }
     // The reason, in French, without the file's name; empty when none.
     const QString& error() const { return m_error; }
-    bool tooLarge() const { return m_tooLarge; }
 
 private:
     bool feed();
 
-    const ZipArchive& m_zip;
-    QString m_name;
-    qint64 m_maxBytes;
-    qint64 m_read = 0;
-    zip_file_t* m_file = nullptr;
+    PartStream m_stream;
     bool m_atEnd = false;
-    bool m_tooLarge = false;
     QXmlStreamReader m_xml;
     QString m_error;
+};
+
+// The shared strings in one flat table: their characters end to end and where each ends.
+class SharedStrings
+{
+public:
+    qsizetype size() const { return m_ends.size(); }
+    QString at(qsizetype index) const;
+    void append(QStringView text);
+
+private:
+    QString m_chars;
+    QList<qsizetype> m_ends;
 };
 
 struct Relationship
@@ -91,12 +124,16 @@ bool readRelationships(const ZipArchive& zip, const QString& sourcePart, QHash<Q
 bool readWorkbook(const ZipArchive& zip, WorkbookInfo* info, QString* reason);
 // dateStyles[i] is true when the cell style i (cellXfs) shows numbers as dates or times.
 bool readStyles(const ZipArchive& zip, const QString& part, QList<bool>* dateStyles, QString* reason);
-bool readSharedStrings(const ZipArchive& zip, const QString& part, QList<QString>* strings, QString* reason);
+bool readSharedStrings(const ZipArchive& zip, const QString& part, SharedStrings* strings, QString* reason);
 
 // A number format (its id and, for custom ones, its code) shows a date or a time.
 bool isDateFormat(int id, const QString& code);
 // Text with the "_xHHHH_" escapes of the package format turned back into characters.
 QString unescapeText(const QString& text);
+
+// The messages of a part that ends inside its XML, or whose XML is invalid at a place.
+QString truncatedPart(const QString& part);
+QString invalidXml(const QString& part, qint64 line, qint64 column, const QString& why);
 
 // Limits on what is held in memory or read from one part.
 inline constexpr qint64 kMaxSmallPartBytes = 64LL << 20; // workbook, relationships, styles

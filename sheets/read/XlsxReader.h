@@ -1,7 +1,7 @@
 #pragma once
 
+#include "sheets/read/ScannedPart.h"
 #include "sheets/read/SheetReader.h"
-#include "sheets/read/XlsxParts.h"
 
 namespace kova::sheets {
 
@@ -23,32 +23,32 @@ private:
     static std::unique_ptr<XlsxReader> start(std::unique_ptr<xlsx::ZipArchive> zip, const QString& name,
                                              QString* error);
 
-    // The cell being read: its attributes and the texts of its <v> and <is>.
+    // The cell being read: its attributes and the UTF-8 of its <v> and <is>.
     struct PendingCell
     {
         int column = 0;
-        int row = 0; // from the reference, 0 when it has none
-        QString type;
+        QByteArray type;
         int style = 0;
-        QString value;
-        QString inlineText;
+        QByteArray value;
+        QByteArray inlineText;
         bool hasValue = false;
         bool hasInline = false;
     };
 
     bool fail(const QString& reason);
     int currentRow() const;
-    bool startCell(const QXmlStreamReader& xml);
+    bool startRow(const xlsx::XmlScanner& xml);
+    bool startCell(const xlsx::XmlScanner& xml);
     bool finishCell();
     bool finishRow(Row& row);
-    bool appendText(QString* target, QStringView text);
+    bool appendText(QByteArray* target, QByteArrayView text);
 
     std::unique_ptr<xlsx::ZipArchive> m_zip;
     QString m_name;
     xlsx::WorkbookInfo m_info;
-    QList<QString> m_sharedStrings;
+    xlsx::SharedStrings m_sharedStrings;
     QList<bool> m_dateStyles;
-    std::unique_ptr<xlsx::XmlPart> m_sheet;
+    std::unique_ptr<xlsx::ScannedPart> m_sheet;
 
     bool m_done = false;
     QString m_error;
@@ -62,7 +62,7 @@ private:
     qsizetype m_rowChars = 0;
     QList<Cell> m_cells;
     PendingCell m_cell;
-    QString* m_collect = nullptr; // where the characters read now go
+    QByteArray* m_collect = nullptr; // where the characters read now go
     int m_phonetic = 0;
 };
 

@@ -1,3 +1,4 @@
+#include "sheets/import/CellValues.h"
 #include "sheets/read/CsvReader.h"
 #include "sheets/read/SheetReader.h"
 #include "tests/sheets/ReaderWorkbooks.h"
@@ -93,11 +94,14 @@ private slots:
     void refusesBadFile();
     void detectsSeparatorAndEncoding_data();
     void detectsSeparatorAndEncoding();
+    void readsLargeSheetAcrossChunks();
     void dateTimeFromSerialFollowsExcel_data();
     void dateTimeFromSerialFollowsExcel();
     void serialRoundTrips();
     void numberTextIsDecimal_data();
     void numberTextIsDecimal();
+    void blankIsToldWithoutText_data();
+    void blankIsToldWithoutText();
 
 private:
     QString file(const QString& name) const { return m_dir.filePath(name); }
@@ -200,6 +204,30 @@ void TestSheetReaders::makeHandWrittenFiles()
                          "<c r=\"G2\" s=\"7\"><v>0.1</v></c><c r=\"H2\" s=\"99\"><v>7</v></c></row>"),
                 formats));
 
+    // What the sheet scanner reads specially: empty elements, CDATA, references in every part,
+    // line ends, blanks around a value.
+    PackageOptions forms;
+    forms.sharedStrings =
+        "<sst " + kNs + "><si><t>a&amp;b &#233;</t></si><si><t><![CDATA[<x>]]></t></si></sst>";
+    zipFile(
+        u"hand-scanner-forms.xlsx"_s,
+        packageParts(sheetXml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+                              "<c r=\"C1\"/><c r=\"D1\" s=\"0\" /><c r=\"E1\" t=\"inlineStr\"><is><t>"
+                              "<![CDATA[a<b>&amp;]]></t></is></c></row>"
+                              "<row r=\"2\"><c r=\"A2\" t=\"str\"><v>&#x41;&#66;&lt;</v></c>"
+                              "<c r=\"B2\"><v> 12 </v></c><c r=\"C2\" t=\"inlineStr\"><is><t>"
+                              "l1&#13;&#10;l2\r\nl3</t></is></c><c r=\"D2\"><v/></c>"
+                              "<c r=\"E2\" t=\"b\"><v>true</v></c></row>"),
+                     forms));
+
+    // A sheet written in UTF-16, as its byte order mark says.
+    QStringEncoder utf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+    const QByteArray utf16Sheet = utf16.encode(
+        QString::fromUtf8(sheetXml("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Élodie</t></is></c>"
+                                   "<c r=\"B1\"><v>3</v></c></row>"))
+            .replace(u"UTF-8"_s, u"UTF-16"_s));
+    zipFile(u"hand-utf16.xlsx"_s, packageParts(utf16Sheet, {}));
+
     // A workbook under another name with absolute targets, whose first sheet is hidden.
     const QByteArray rel = kRelNs;
     zipFile(u"hand-hidden-first.xlsx"_s,
@@ -286,6 +314,9 @@ void TestSheetReaders::makeBadFiles()
             packageParts(sheetXml("<row r=\"4\"><c r=\"B4\" t=\"inlineStr\"><is><t>" +
                                   QByteArray(kMaxCellChars + 1, 'x') + "</t></is></c></row>"),
                          {}));
+    zipFile(u"bad-utf8.xlsx"_s,
+            packageParts(
+                sheetXml("<row r=\"3\"><c r=\"D3\" t=\"inlineStr\"><is><t>\xC3\x28</t></is></c></row>"), {}));
     QVERIFY(writeBytes(file(u"open-quote.csv"_s), "a;b\n1;\"jamais fermé\n2;3\n"));
     QVERIFY(writeBytes(file(u"late-bad-utf8.csv"_s),
                        "a;b\n" + QByteArray("x;y\n").repeated(300000) + "\xC3\x28;z\n"));
@@ -337,6 +368,10 @@ void TestSheetReaders::readsFile_data()
         << QStringList{
                u"1: 1|0|#DIV/0!|2|ab|#N/A"_s,
                u"2: 3|-1.25|@1900-01-01 12:00:00|@2025-06-03 00:00:00|1234.5|@2025-06-03 18:00:00|0.1|7"_s};
+    QTest::newRow("empty elements, CDATA, references, line ends")
+        << file(u"hand-scanner-forms.xlsx"_s) << false
+        << QStringList{u"1: a&b é|<x>|||a<b>&amp;"_s, u"2: AB<|12|l1\r\nl2\nl3||1"_s};
+    QTest::newRow("UTF-16 sheet") << file(u"hand-utf16.xlsx"_s) << false << QStringList{u"1: Élodie|3"_s};
     QTest::newRow("hidden first sheet, other part names")
         << file(u"hand-hidden-first.xlsx"_s) << false << QStringList{u"2: |vue"_s};
 
@@ -396,6 +431,10 @@ void TestSheetReaders::refusesBadFile_data()
         << u"beyond-xfd.xlsx"_s << u"référence de cellule « XFE1 »"_s << 0;
     QTest::newRow("cell of absurd size")
         << u"huge-cell.xlsx"_s << u"ligne 4, colonne B : cellule de plus de"_s << 0;
+    QTest::newRow("text not in UTF-8")
+        << u"bad-utf8.xlsx"_s
+        << u"xl/worksheets/sheet1.xml (texte XML ligne 2, caractère 152 : octets qui ne sont pas de l'UTF-8"_s
+        << 0;
     QTest::newRow("csv, quote never closed")
         << u"open-quote.csv"_s << u"ligne 2, colonne B : guillemet ouvert qui n'est jamais fermé"_s << 1;
     QTest::newRow("csv, bad UTF-8 after the start")
@@ -413,6 +452,29 @@ void TestSheetReaders::refusesBadFile()
     QVERIFY2(error.contains(reason), qPrintable(error));
     QVERIFY2(error.contains(QDir::toNativeSeparators(file(name))), qPrintable(error));
     QCOMPARE(rows.size(), rowsBefore);
+}
+
+// A deflated sheet of many inflated chunks, its references and texts cut at every place.
+void TestSheetReaders::readsLargeSheetAcrossChunks()
+{
+    QByteArray rows;
+    QStringList expected;
+    for (int r = 1; r <= 30000; ++r) {
+        const QByteArray n = QByteArray::number(r);
+        rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"inlineStr\"><is><t>n°&#160;" + n +
+                " &amp; «x»</t></is></c><c r=\"B" + n + "\" s=\"1\"><v>45811.5</v></c><c><v>" + n +
+                "</v></c></row>";
+        expected << u"%1: n°\u00A0%1 & «x»|@2025-06-03 12:00:00|%1"_s.arg(r);
+    }
+    PackageOptions options;
+    options.styles = stylesXml({}, {0, 22});
+    zipFile(u"large.xlsx"_s, packageParts(sheetXml(rows), options));
+    bool is1904 = true;
+    QString error;
+    const QStringList read = readAll(file(u"large.xlsx"_s), &is1904, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(read.size(), expected.size());
+    QCOMPARE(read, expected);
 }
 
 void TestSheetReaders::detectsSeparatorAndEncoding_data()
@@ -527,6 +589,9 @@ void TestSheetReaders::numberTextIsDecimal_data()
     QTest::newRow("small, no exponent") << 1.5e-7 << u"0.00000015"_s;
     QTest::newRow("15 significant digits") << 123456789012345678.0 << u"123456789012346000"_s;
     QTest::newRow("long matricule") << 20250603080200.0 << u"20250603080200"_s;
+    QTest::newRow("largest quick whole") << -999999999999999.0 << u"-999999999999999"_s;
+    QTest::newRow("16 digits") << 1e15 << u"1000000000000000"_s;
+    QTest::newRow("16 digits, rounded") << 1234567890123456.0 << u"1234567890123460"_s;
 }
 
 void TestSheetReaders::numberTextIsDecimal()
@@ -537,6 +602,43 @@ void TestSheetReaders::numberTextIsDecimal()
     cell.kind = Cell::Kind::Number;
     cell.number = number;
     QCOMPARE(cell.asText(), text);
+}
+
+void TestSheetReaders::blankIsToldWithoutText_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("number");
+    QTest::addColumn<bool>("dateFormatted");
+
+    using K = Cell::Kind;
+    QTest::newRow("empty") << int(K::Empty) << QString() << 0.0 << false;
+    QTest::newRow("empty text") << int(K::Text) << u""_s << 0.0 << false;
+    QTest::newRow("blanks") << int(K::Text) << u" \t\u00A0\n"_s << 0.0 << false;
+    QTest::newRow("text") << int(K::Text) << u" x "_s << 0.0 << false;
+    QTest::newRow("error") << int(K::Error) << u"#N/A"_s << 0.0 << false;
+    QTest::newRow("empty error") << int(K::Error) << u""_s << 0.0 << false;
+    QTest::newRow("zero") << int(K::Number) << QString() << 0.0 << false;
+    QTest::newRow("date") << int(K::Number) << QString() << 45811.5 << true;
+    QTest::newRow("no date") << int(K::Number) << QString() << -3.0 << true;
+    QTest::newRow("false") << int(K::Boolean) << QString() << 0.0 << false;
+}
+
+// The imports tell an empty cell without writing it as text; they tell the same.
+void TestSheetReaders::blankIsToldWithoutText()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, text);
+    QFETCH(double, number);
+    QFETCH(bool, dateFormatted);
+    Cell cell;
+    cell.kind = Cell::Kind(kind);
+    cell.text = text;
+    cell.number = number;
+    cell.dateFormatted = dateFormatted;
+    for (bool system1904 : {false, true})
+        QCOMPARE(isBlank(cell), importText(cell, system1904).trimmed().isEmpty());
+    QCOMPARE(cell.readsEmpty(), cell.asText().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestSheetReaders)
