@@ -96,7 +96,7 @@ HomeBoardPage::HomeBoardPage(TData1& data1, QWidget* parent) : QWidget(parent), 
     m_day = new QDateEdit(QDate::currentDate(), this);
     m_day->setObjectName(u"D_ACCUEIL"_s);
     m_day->setCalendarPopup(true);
-    m_day->setDisplayFormat(u"dddd dd/MM/yyyy"_s);
+    m_day->setDisplayFormat(u"dd/MM/yyyy"_s);
     auto* again = new QPushButton(u"Actualiser"_s, this);
     again->setObjectName(u"B_Actualiser_ACCUEIL"_s);
     again->setAutoDefault(false);
@@ -134,6 +134,7 @@ HomeBoardPage::HomeBoardPage(TData1& data1, QWidget* parent) : QWidget(parent), 
                    u"DEBUT"_s, u"RETARD"_s, u"ANOMALIE"_s},
                   this);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_list->horizontalHeader()->setStretchLastSection(true);
     m_list->setToolTip(u"Double-cliquez une ligne pour ouvrir la journée dans le pointage (Pourquoi ?)"_s);
 
@@ -151,9 +152,9 @@ HomeBoardPage::HomeBoardPage(TData1& data1, QWidget* parent) : QWidget(parent), 
     auto* left = new QWidget(this);
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
-    leftLayout->addWidget(m_counts, 3);
+    leftLayout->addWidget(m_counts);
     leftLayout->addWidget(m_listTitle);
-    leftLayout->addWidget(m_list, 2);
+    leftLayout->addWidget(m_list, 1);
     auto* right = new QWidget(this);
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
@@ -161,6 +162,7 @@ HomeBoardPage::HomeBoardPage(TData1& data1, QWidget* parent) : QWidget(parent), 
     auto* lower = new QHBoxLayout;
     lower->addWidget(m_perDepartment, 1);
     lower->addWidget(m_anomalies, 1);
+    lower->setSpacing(4);
     rightLayout->addLayout(lower, 1);
     auto* split = new QSplitter(Qt::Horizontal, this);
     split->addWidget(left);
@@ -306,6 +308,10 @@ void HomeBoardPage::showCounts()
             m_counts->setItem(r, c, item);
         }
     }
+    // The grid takes the room its rows need (up to half the page); the list gets the rest.
+    const int needed = m_counts->horizontalHeader()->height() + 2 * m_counts->frameWidth() +
+                       m_counts->verticalHeader()->defaultSectionSize() * m_counts->rowCount() + 2;
+    m_counts->setFixedHeight(qMin(needed, qMax(120, height() / 2)));
 }
 
 void HomeBoardPage::showList(BoardCount count, int countsRow)
@@ -332,7 +338,6 @@ void HomeBoardPage::showList(BoardCount count, int countsRow)
         for (int c = 0; c < texts.size(); ++c)
             m_list->setItem(r, c, cell(texts.at(c), c == 6));
     }
-    m_list->resizeColumnsToContents();
 }
 
 void HomeBoardPage::countClicked(int row, int column)
@@ -355,9 +360,9 @@ void HomeBoardPage::showClocks()
         delete item->widget();
         delete item;
     }
-    m_clocks->addWidget(new QLabel(caption(u"Pointeuses"_s), this));
+    m_clocks->addWidget(new QLabel(caption(u"Pointeuses"_s)));
     const auto note = [this](const QString& text) {
-        auto* label = new QLabel(u"<i style='color:#5A6B8C'>%1</i>"_s.arg(text.toHtmlEscaped()), this);
+        auto* label = new QLabel(u"<i style='color:#5A6B8C'>%1</i>"_s.arg(text.toHtmlEscaped()));
         label->setObjectName(u"L_POINTEUSES_NOTE"_s);
         m_clocks->addWidget(label);
     };

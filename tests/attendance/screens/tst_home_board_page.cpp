@@ -252,10 +252,18 @@ void TestHomeBoardPage::clockStripShowsTheHealthTable()
 
 void TestHomeBoardPage::screenshot()
 {
+    const QList<std::pair<QString, int>> clocks{{u"1"_s, 0}, {u"2"_s, 0}, {u"3"_s, 4}};
+    for (const auto& [key, failures] : clocks)
+        QVERIFY(m_fx->exec(u"INSERT INTO POINTEUS_SANTE (CLE, N_POINTEUS, ETAT, DERNIER_CONTACT, ECHECS, "
+                           "DERNIERE_ERREUR) VALUES (?, ?, 'joignable', ?, ?, ?)"_s,
+                           {key, key, toDbDateTime(QDateTime(Tuesday, QTime(9, 58 - failures * 10), Qt::UTC)),
+                            failures, failures ? u"pas de réponse"_s : QString()}));
     m_page->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
     QVERIFY(refreshed(*m_page));
     clickCell(m_page->counts(), 3, 3);
+    QVERIFY(m_fx->exec(u"DELETE FROM POINTEUS_SANTE"_s));
+    QCoreApplication::processEvents(); // the clock strip's labels show
     const QString folder = screenshotFolder();
     if (folder.isEmpty())
         QSKIP("not run from the build folder");
