@@ -2,6 +2,7 @@
 // feasts that move, and kova-batch holidays.
 #include "schedules/HolidayProposal.h"
 #include "schedules/IslamicCalendar.h"
+#include "schedules/RamadanPeriod.h"
 #include "tests/support/BatchRun.h"
 #include "tests/support/TestDatabase.h"
 
@@ -27,6 +28,8 @@ const holidays::ProposedHoliday* find(const QList<ProposedHoliday>& proposal, co
 
 } // namespace
 
+Q_DECLARE_METATYPE(kova::holidays::TypeLine)
+
 class TestHolidays : public QObject
 {
     Q_OBJECT
@@ -36,6 +39,8 @@ private slots:
     void everyCountryHasItsFixedDays_data();
     void everyCountryHasItsFixedDays();
     void ramadan2027IsWithinADay();
+    void ramadanPlanCutsTheLinesItCovers_data();
+    void ramadanPlanCutsTheLinesItCovers();
     void batchPrintsTheProposal();
     void batchRefusesWhatItCannotUse_data();
     void batchRefusesWhatItCannotUse();
@@ -148,6 +153,47 @@ void TestHolidays::ramadan2027IsWithinADay()
     QVERIFY(qAbs(ramadan.first.daysTo(QDate(2027, 2, 8))) <= 1);
     QVERIFY(qAbs(ramadan.last.daysTo(QDate(2027, 3, 9))) <= 1);
     QVERIFY(ramadan.first.daysTo(ramadan.last) == 28 || ramadan.first.daysTo(ramadan.last) == 29);
+}
+
+void TestHolidays::ramadanPlanCutsTheLinesItCovers_data()
+{
+    QTest::addColumn<TypeLine>("line");
+    QTest::addColumn<QList<TypeLine>>("shortened");
+    QTest::addColumn<QList<TypeLine>>("removed");
+    QTest::addColumn<QList<TypeLine>>("resumed");
+    const QDate first(2027, 2, 8);
+    const QDate last(2027, 3, 9);
+    const TypeLine always{u"JOUR"_s, QDate(2000, 1, 1), QDate(3000, 1, 1)};
+    QTest::newRow("spanning") << always << QList<TypeLine>{{u"JOUR"_s, always.debut, first.addDays(-1)}}
+                              << QList<TypeLine>{}
+                              << QList<TypeLine>{{u"JOUR"_s, last.addDays(1), always.fin}};
+    const TypeLine open{u"JOUR"_s, QDate(2020, 1, 1), QDate()};
+    QTest::newRow("open-ended") << open << QList<TypeLine>{{u"JOUR"_s, open.debut, first.addDays(-1)}}
+                                << QList<TypeLine>{}
+                                << QList<TypeLine>{{u"JOUR"_s, last.addDays(1), QDate()}};
+    const TypeLine inside{u"JOUR"_s, QDate(2027, 2, 20), QDate(2027, 6, 30)};
+    QTest::newRow("starting inside") << inside << QList<TypeLine>{} << QList<TypeLine>{inside}
+                                     << QList<TypeLine>{{u"JOUR"_s, last.addDays(1), inside.fin}};
+    const TypeLine within{u"JOUR"_s, QDate(2027, 2, 10), QDate(2027, 2, 20)};
+    QTest::newRow("within") << within << QList<TypeLine>{} << QList<TypeLine>{within} << QList<TypeLine>{};
+    const TypeLine earlier{u"JOUR"_s, QDate(2026, 1, 1), QDate(2026, 12, 31)};
+    QTest::newRow("before") << earlier << QList<TypeLine>{} << QList<TypeLine>{} << QList<TypeLine>{};
+}
+
+void TestHolidays::ramadanPlanCutsTheLinesItCovers()
+{
+    QFETCH(TypeLine, line);
+    QFETCH(QList<TypeLine>, shortened);
+    QFETCH(QList<TypeLine>, removed);
+    QFETCH(QList<TypeLine>, resumed);
+    const DayRange period{QDate(2027, 2, 8), QDate(2027, 3, 9)};
+    const auto plan = planRamadan(u"T"_s, {line}, u"RAMADAN"_s, period);
+    QVERIFY(plan);
+    QCOMPARE(plan->shortened, shortened);
+    QCOMPARE(plan->removed, removed);
+    const QList<TypeLine> added = QList<TypeLine>{{u"RAMADAN"_s, period.first, period.last}} + resumed;
+    QCOMPARE(plan->added, added);
+    QVERIFY(!planRamadan(u"T"_s, {line}, u"RAMADAN"_s, {period.last, period.first}));
 }
 
 void TestHolidays::batchPrintsTheProposal()

@@ -1,6 +1,7 @@
 // Schedule types with their lines, and public holidays, on the real database.
 #include "schedules/HolidayProposal.h"
 #include "schedules/HolidayProposalDialog.h"
+#include "schedules/IslamicCalendar.h"
 #include "schedules/ScheduleCells.h"
 #include "schedules/TF_JOURS_FERIES.h"
 #include "schedules/TF_TYPE_TIMING.h"
@@ -64,6 +65,8 @@ private slots:
     void holidayDuplicateDateIsRefused();
     void proposedHolidaysAreWrittenOnlyWhenAccepted_data();
     void proposedHolidaysAreWrittenOnlyWhenAccepted();
+    void ramadanPeriodAddsItsLinesOnceConfirmed_data();
+    void ramadanPeriodAddsItsLinesOnceConfirmed();
     void screenshots();
 
 private:
@@ -121,6 +124,9 @@ void TestTypeTiming::linesFollowTheCurrentType()
                             " ORDER BY 1"_s),
              (QStringList{u"JOUR|2000-01-01|3000-01-01"_s, u"Matin_Soire|2024-07-01|"_s}));
     QCOMPARE(window->lines()->model()->rowCount(), 3);
+    const QString buildDir = qEnvironmentVariable("KOVA_BUILD_DIR");
+    if (!buildDir.isEmpty())
+        QVERIFY(window->grab().save(buildDir + u"/screenshots/F_TYPE_TIMING_RAMADAN.png"_s));
 
     QVERIFY(clickRow(window->types()->grid(), u"JOUR"_s));
     QCOMPARE(window->lines()->model()->rowCount(), 1);
@@ -370,6 +376,57 @@ void TestTypeTiming::proposedHolidaysAreWrittenOnlyWhenAccepted()
         QCOMPARE(m_fixture.prompt().shown.value(0).section(u'\n', 0, 1),
                  u"summary: Fêtes de l'année 2027\nJours fériés ajoutés : %1"_s.arg(proposal.size()));
     }
+}
+
+void TestTypeTiming::ramadanPeriodAddsItsLinesOnceConfirmed_data()
+{
+    QTest::addColumn<bool>("confirmed");
+    QTest::newRow("confirmed") << true;
+    QTest::newRow("declined") << false;
+}
+
+void TestTypeTiming::ramadanPeriodAddsItsLinesOnceConfirmed()
+{
+    QFETCH(bool, confirmed);
+    const QStringList before = m_fixture.rows(Lines);
+    auto window = openTypes();
+    QVERIFY(clickRow(window->types()->grid(), u"JOUR"_s));
+    m_fixture.prompt().confirmAnswers = {confirmed};
+    const holidays::DayRange ramadan = holidays::ramadanOf(2027);
+    ModalDriver driver;
+    driver.expect([&](QDialog* dialog) {
+        child<QSpinBox>(dialog, u"ANNEE"_s)->setValue(2027);
+        QCOMPARE(child<DateField>(dialog, u"DEBUT"_s)->value().toDate(), ramadan.first);
+        QCOMPARE(child<DateField>(dialog, u"FIN"_s)->value().toDate(), ramadan.last);
+        auto* timing = child<QComboBox>(dialog, u"NOM_TIMING"_s);
+        timing->setCurrentIndex(timing->findText(u"Matin"_s));
+        const QString buildDir = qEnvironmentVariable("KOVA_BUILD_DIR");
+        if (confirmed && !buildDir.isEmpty() && QDir().mkpath(buildDir + u"/screenshots"_s))
+            QVERIFY(dialog->grab().save(buildDir + u"/screenshots/F_PERIODE_RAMADAN.png"_s));
+        QTest::mouseClick(child<QPushButton>(dialog, u"B_OK"_s), Qt::LeftButton);
+    });
+    QTest::mouseClick(child<QToolButton>(window.get(), u"B_Periode_Ramadan"_s), Qt::LeftButton);
+    QCOMPARE(driver.handled(), 1);
+    QCOMPARE(m_fixture.prompt().shown.size(), 1);
+    QVERIFY2(m_fixture.prompt().shown.at(0).startsWith(u"confirm: Type « JOUR »\nRamadan du "_s),
+             qPrintable(m_fixture.prompt().shown.at(0)));
+    if (!confirmed) {
+        QCOMPARE(driver.leftOpen(), 1); // the window stays for another try
+        QCOMPARE(m_fixture.rows(Lines), before);
+        return;
+    }
+    const auto iso = [](const QDate& d) { return d.toString(u"yyyy-MM-dd"_s); };
+    QStringList expected = before;
+    expected.removeAll(u"JOUR|JOUR|2000-01-01|3000-01-01"_s);
+    expected << u"JOUR|JOUR|2000-01-01|%1"_s.arg(iso(ramadan.first.addDays(-1)))
+             << u"JOUR|JOUR|%1|3000-01-01"_s.arg(iso(ramadan.last.addDays(1)))
+             << u"JOUR|Matin|%1|%2"_s.arg(iso(ramadan.first), iso(ramadan.last));
+    expected.sort();
+    QCOMPARE(m_fixture.rows(Lines), expected);
+    QCOMPARE(window->lines()->model()->rowCount(), 3);
+    const QString buildDir = qEnvironmentVariable("KOVA_BUILD_DIR");
+    if (!buildDir.isEmpty())
+        QVERIFY(window->grab().save(buildDir + u"/screenshots/F_TYPE_TIMING_RAMADAN.png"_s));
 }
 
 void TestTypeTiming::holidayDuplicateDateIsRefused()
