@@ -201,4 +201,10 @@ std::optional<HomeBoardData> readHomeBoard(const DbRef& db, const QDate& day, co
     return board;
 }
 
+QList<std::pair<QString, QString>> homeBoardSqlServerTexts()
+{
+    return {{u"ScheduleStarts"_s, ScheduleStarts.forDialect(Dialect::SqlServer)},
+            {u"ClockHealth"_s, ClockHealth.forDialect(Dialect::SqlServer)}};
+}
+
 } // namespace kova

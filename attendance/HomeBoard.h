@@ -103,4 +103,7 @@ HomeBoardData buildHomeBoard(const QList<DailyRow>& monthRows, const QDate& day,
 std::optional<HomeBoardData> readHomeBoard(const DbRef& db, const QDate& day, const QDateTime& now,
                                            DbError* error);
 
+// The SQL Server statements of the board besides the daily view's, by name.
+QList<std::pair<QString, QString>> homeBoardSqlServerTexts();
+
 } // namespace kova

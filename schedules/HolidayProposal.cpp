@@ -1,6 +1,7 @@
 #include "schedules/HolidayProposal.h"
 
 #include "schedules/IslamicCalendar.h"
+#include "schedules/RamadanPeriod.h"
 
 #include <QSet>
 
@@ -223,6 +224,14 @@ std::optional<HolidayApply> applyHolidays(const DbRef& db, const QList<ProposedH
     if (!transaction.commit(error))
         return std::nullopt;
     return done;
+}
+
+QList<std::pair<QString, QString>> holidaySqlServerTexts()
+{
+    QList<std::pair<QString, QString>> texts{
+        {u"HolidayExists"_s, HolidayExists.forDialect(Dialect::SqlServer)},
+        {u"HolidayInsert"_s, HolidayInsert.forDialect(Dialect::SqlServer)}};
+    return texts + ramadanSqlServerTexts();
 }
 
 } // namespace kova::holidays

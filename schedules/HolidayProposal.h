@@ -51,4 +51,7 @@ struct HolidayApply
 std::optional<HolidayApply> applyHolidays(const DbRef& db, const QList<ProposedHoliday>& holidays,
                                           DbError* error);
 
+// The SQL Server statements of the proposals and the Ramadan lines, by name, for the syntax check.
+QList<std::pair<QString, QString>> holidaySqlServerTexts();
+
 } // namespace kova::holidays

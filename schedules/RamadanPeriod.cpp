@@ -103,4 +103,12 @@ bool applyRamadan(const DbRef& db, const RamadanPlan& plan, DbError* error)
     return transaction.commit(error);
 }
 
+QList<std::pair<QString, QString>> ramadanSqlServerTexts()
+{
+    return {{u"LinesOfType"_s, LinesOfType.forDialect(Dialect::SqlServer)},
+            {u"ShortenLine"_s, ShortenLine.forDialect(Dialect::SqlServer)},
+            {u"RemoveLine"_s, RemoveLine.forDialect(Dialect::SqlServer)},
+            {u"AddLine"_s, AddLine.forDialect(Dialect::SqlServer)}};
+}
+
 } // namespace kova::holidays

@@ -44,4 +44,7 @@ std::optional<QList<TypeLine>> readTypeLines(const DbRef& db, const QString& typ
 // Applies the plan in one transaction.
 bool applyRamadan(const DbRef& db, const RamadanPlan& plan, DbError* error);
 
+// The SQL Server statements of the lines, by name.
+QList<std::pair<QString, QString>> ramadanSqlServerTexts();
+
 } // namespace kova::holidays

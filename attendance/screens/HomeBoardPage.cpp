@@ -181,8 +181,6 @@ HomeBoardPage::HomeBoardPage(TData1& data1, QWidget* parent) : QWidget(parent), 
     connect(m_timer, &QTimer::timeout, this, [this] {
         if (isVisible())
             refresh();
-        else
-            m_stale = true;
     });
     m_timer->start();
     connect(again, &QPushButton::clicked, this, &HomeBoardPage::refresh);
@@ -214,8 +212,8 @@ QDateTime HomeBoardPage::currentTime() const
 void HomeBoardPage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (m_stale)
-        refresh();
+    // Back on the page (after a download, say): the figures are read again.
+    refresh();
 }
 
 void HomeBoardPage::refresh()
@@ -226,7 +224,6 @@ void HomeBoardPage::refresh()
     }
     if (!m_data1.isConnected())
         return;
-    m_stale = false;
     JobOptions options;
     options.title = u"Tableau du jour"_s;
     options.cancellable = false;

@@ -82,7 +82,6 @@ private:
     QTimer* m_timer;
     QThread* m_thread = nullptr;
     bool m_again = false;
-    bool m_stale = true;
     std::optional<HomeBoardData> m_board;
     QList<DailyRow> m_listed;
 };

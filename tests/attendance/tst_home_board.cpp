@@ -2,6 +2,7 @@
 #include "attendance/DayAnomalies.h"
 #include "attendance/HomeBoard.h"
 #include "tests/support/AttendanceFixture.h"
+#include "tests/support/TsqlCheck.h"
 
 #include <QtTest>
 
@@ -27,6 +28,7 @@ private slots:
     void eachCountListsItsRows();
     void monthChartsFollowTheDailyRows();
     void laterInTheDayNobodyIsStillDue();
+    void sqlServerTextsParse();
 
 private:
     std::unique_ptr<AttendanceFixture> m_fx;
@@ -196,6 +198,12 @@ void TestHomeBoard::laterInTheDayNobodyIsStillDue()
     QVERIFY2(board, qPrintable(error.text));
     QCOMPARE(board->total().notYetDue, 0);
     QCOMPARE(board->total().absent, 2);
+}
+
+void TestHomeBoard::sqlServerTextsParse()
+{
+    QString output;
+    QVERIFY2(checkSqlServerTexts(homeBoardSqlServerTexts(), &output), qPrintable(output));
 }
 
 QTEST_GUILESS_MAIN(TestHomeBoard)

@@ -5,6 +5,7 @@
 #include "schedules/RamadanPeriod.h"
 #include "tests/support/BatchRun.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/TsqlCheck.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -46,6 +47,7 @@ private slots:
     void batchRefusesWhatItCannotUse();
     void batchApplyAddsAndKeepsWhatIsThere();
     void twoHolidaysOfOneDayShareItsRow();
+    void sqlServerTextsParse();
 };
 
 void TestHolidays::algeria2027_data()
@@ -293,6 +295,12 @@ void TestHolidays::twoHolidaysOfOneDayShareItsRow()
         QCOMPARE(q.value(0).toString(), u"Aïd al-Mawlid (2e jour)"_s);
     }
     QSqlDatabase::removeDatabase(connection);
+}
+
+void TestHolidays::sqlServerTextsParse()
+{
+    QString output;
+    QVERIFY2(checkSqlServerTexts(holidaySqlServerTexts(), &output), qPrintable(output));
 }
 
 QTEST_GUILESS_MAIN(TestHolidays)
