@@ -38,6 +38,7 @@ private slots:
     void namedRightsSetTheFlags();
     void homeShowsTheBoardOnlyWithItsRight_data();
     void homeShowsTheBoardOnlyWithItsRight();
+    void olderDatabaseGetsTheBoardRightForAdminOnly();
     void repairOnlyOnThisMachine();
     void changingUserResetsRightsAndClosesScreens();
     void cancelledChangeKeepsUserAndRights();
@@ -265,6 +266,26 @@ void TestMainWindow::homeShowsTheBoardOnlyWithItsRight()
     QCOMPARE(m_window->home()->currentWidget()->objectName(),
              board ? u"F_ACCUEIL_TABLEAU"_s : u"ACCUEIL_SPLASH"_s);
     QCOMPARE(m_window->pages()->widget(0), m_window->home());
+}
+
+void TestMainWindow::olderDatabaseGetsTheBoardRightForAdminOnly()
+{
+    sql(u"DELETE FROM TACHE WHERE TACHE = 'ACCUEIL_TABLEAU'"_s); // its rights go with it
+    sql(u"INSERT INTO UTILISATEUR (UTILISATEUR, PASS) VALUES ('saisie', '')"_s);
+    const auto rights = [this] {
+        QSqlQuery q(m_data->C1());
+        q.exec(u"SELECT UTILISATEUR || '/' || VALIDE FROM UTILISATEUR_TACHE WHERE TACHE = 'ACCUEIL_TABLEAU'"
+               " ORDER BY UTILISATEUR"_s);
+        QStringList found;
+        while (q.next())
+            found << q.value(0).toString();
+        return found;
+    };
+    QVERIFY(rights().isEmpty());
+    for (int connection = 0; connection < 2; ++connection) {
+        QVERIFY(m_data->connectFirebird(u"127.0.0.1"_s, m_db->file(), nullptr));
+        QCOMPARE(rights(), (QStringList{u"admin/1"_s, u"saisie/0"_s}));
+    }
 }
 
 void TestMainWindow::repairOnlyOnThisMachine()
