@@ -2,6 +2,7 @@
 
 #include "attendance/screens/AttendanceGrid.h"
 #include "attendance/screens/AttendanceSheets.h"
+#include "attendance/screens/HomeBoardPage.h"
 #include "data/TData1.h"
 #include "platform/Prompt.h"
 #include "reports/preview/AttendanceReportActions.h"
@@ -62,6 +63,17 @@ QWidget* createAttendanceScreen(TData1& data1, QWidget* parent)
     wireReports(*screen, data1);
     wireAttendanceSheets(*screen, data1);
     return screen;
+}
+
+QWidget* createHomeBoard(TData1& data1, QWidget* parent, std::function<QWidget*()> openAttendance)
+{
+    auto* board = new HomeBoardPage(data1, parent);
+    board->openDay = [open = std::move(openAttendance)](const QString& matricule, const QDate& jour,
+                                                        const QString& schedule) {
+        if (auto* screen = qobject_cast<AttendanceScreen*>(open()))
+            screen->showDay(matricule, jour, schedule);
+    };
+    return board;
 }
 
 } // namespace kova

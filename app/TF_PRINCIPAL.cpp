@@ -95,7 +95,12 @@ TF_PRINCIPAL::TF_PRINCIPAL(TData1& data1, QWidget* parent) : QMainWindow(parent)
     m_pages->setTabsClosable(true);
     m_pages->setUsesScrollButtons(true);
     m_pages->setStyleSheet(u"QTabBar::tab { height: 33px; width: 180px; }"_s);
-    m_pages->addTab(new HomePage(m_pages), u"  ACCUEIL  "_s);
+    m_home = new QStackedWidget(m_pages);
+    m_home->setObjectName(u"ACCUEIL"_s);
+    m_homeSplash = new HomePage(m_home);
+    m_homeSplash->setObjectName(u"ACCUEIL_SPLASH"_s);
+    m_home->addWidget(m_homeSplash);
+    m_pages->addTab(m_home, u"  ACCUEIL  "_s);
     m_pages->tabBar()->setTabButton(0, QTabBar::RightSide, nullptr);
     m_pages->tabBar()->setTabButton(0, QTabBar::LeftSide, nullptr);
     connect(m_pages, &QTabWidget::tabCloseRequested, this, [this](int index) {
@@ -271,6 +276,7 @@ void TF_PRINCIPAL::Tache_Open()
     m_data.setEFFECTIF_POINTEUS(false);
     m_data.setPOINTAGE_POINTEUS(false);
     m_data.setEFFECTIF_REMPLACER(false);
+    m_data.setACCUEIL_TABLEAU(false);
     for (int i = 0; i < rights.rowCount(); ++i) {
         const QString task = rights.record(i).value(u"TACHE"_s).toString();
         const bool granted = rights.record(i).value(u"VALIDE"_s).toInt() == 1;
@@ -284,13 +290,29 @@ void TF_PRINCIPAL::Tache_Open()
             m_data.setPOINTAGE_POINTEUS(granted);
         else if (task == u"EFFECTIF_REMPLACER")
             m_data.setEFFECTIF_REMPLACER(granted);
+        else if (task == u"ACCUEIL_TABLEAU")
+            m_data.setACCUEIL_TABLEAU(granted);
     }
+    showHome();
     if (m_data.Server_kova() != LocalServer)
         m_ribbon->command(u"B_Repare_Base"_s)->setEnabled(false);
     if (isArchiveMode()) {
         m_ribbon->command(u"B_Sauvgarger_Base"_s)->setEnabled(false);
         m_ribbon->command(u"B_Restore_base"_s)->setEnabled(false);
     }
+}
+
+void TF_PRINCIPAL::showHome()
+{
+    if (!m_data.ACCUEIL_TABLEAU() || !createHomeBoard) {
+        m_home->setCurrentWidget(m_homeSplash);
+        return;
+    }
+    if (!m_homeBoard) {
+        m_homeBoard = createHomeBoard(m_home);
+        m_home->addWidget(m_homeBoard);
+    }
+    m_home->setCurrentWidget(m_homeBoard);
 }
 
 bool TF_PRINCIPAL::isArchiveMode() const

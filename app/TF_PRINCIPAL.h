@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTabWidget>
 
 #include <functional>
@@ -30,6 +31,8 @@ public:
     std::function<bool()> changeUser;                // true when another user logged in
     std::function<void(const QString&)> openCommand; // a command without a screen of its own here
     std::function<TF_Confirmer::Answer()> askExit;   // the exit confirmation
+    // The day's board shown on "ACCUEIL" to a user holding ACCUEIL_TABLEAU (made once).
+    std::function<QWidget*(QWidget* parent)> createHomeBoard;
 
     // Opens `create()` as a tab titled `caption`, or brings the existing tab forward.
     QWidget* Form_To_cxpagecontrol(const QString& caption, const std::function<QWidget*()>& create);
@@ -44,6 +47,9 @@ public:
 
     Ribbon* ribbon() const { return m_ribbon; }
     QTabWidget* pages() const { return m_pages; }
+    // "ACCUEIL": the splash picture, or the board when the user may see it.
+    QStackedWidget* home() const { return m_home; }
+    QWidget* homeBoard() const { return m_homeBoard; }
     ArchiveBanner* archiveBanner() const { return m_archiveBanner; }
     // Archive mode: the banner names the open archive, backup and restore stay disabled
     // and the screens of the previous database are closed.
@@ -66,6 +72,7 @@ private:
     void buildRibbon();
     void buildStatusBar();
     void closeScreenTabs();
+    void showHome();
     // The button's backup asks for a name; the one before leaving is forced.
     void backup(bool forced);
     // True (after telling the user) when a job runs.
@@ -75,6 +82,9 @@ private:
     Ribbon* m_ribbon = nullptr;
     ArchiveBanner* m_archiveBanner = nullptr;
     QTabWidget* m_pages = nullptr;
+    QStackedWidget* m_home = nullptr;
+    QWidget* m_homeSplash = nullptr;
+    QWidget* m_homeBoard = nullptr;
     QLineEdit* m_server = nullptr;
     QLineEdit* m_database = nullptr;
     QLineEdit* m_user = nullptr;

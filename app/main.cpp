@@ -114,6 +114,12 @@ int main(int argc, char* argv[])
                      });
 
     window.changeUser = [&] { return appel_user(data, adminPassword, &window); };
+    window.createHomeBoard = [&](QWidget* parent) {
+        return createHomeBoard(data, parent, [&] {
+            return window.Form_To_cxpagecontrol(u"POINTAGFE"_s,
+                                                [&] { return createAttendanceScreen(data, &window); });
+        });
+    };
     ArchiveMode archives(data, window, sqlServer);
     window.openCommand = [&](const QString& command) {
         if (command == u"B_Utilisateur") {

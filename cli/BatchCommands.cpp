@@ -12,6 +12,7 @@
 #include "cli/ComputeCommand.h"
 #include "cli/DownloadCommand.h"
 #include "cli/ExplainCommand.h"
+#include "cli/HolidaysCommand.h"
 #include "cli/ReportCommand.h"
 #include "cli/ScanCommand.h"
 #include "cli/SheetCommands.h"
@@ -49,6 +50,8 @@ const char* const Usage =
     "  kova-batch export (staff|daily|monthly) FICHIER.xlsx (--folder DOSSIER | --database HOTE:CHEMIN)"
     " [--settings FICHIER]\n"
     "  kova-batch update (--check | --install) [--folder DOSSIER] [--server HOTE] [--settings FICHIER]\n"
+    "  kova-batch holidays --country DZ|MA|TN --year AAAA [--apply (--folder DOSSIER | --database HOTE:CHEMIN)]"
+    " [--settings FICHIER]\n"
     "codes de sortie : 0 fait ; 1 échec du travail ;\n"
     "  2 erreur d'utilisation (option inconnue, manquante ou répétée, valeur ou nom de fichier manquant, date,\n"
     "    mois ou adresse mal formés, --from après --to), vue avant tout travail sur la base ou le réseau ;\n"
@@ -137,6 +140,8 @@ int runBatch(const QStringList& arguments)
         return runAudit(rest);
     if (command == u"export")
         return runExport(rest);
+    if (command == u"holidays")
+        return runHolidays(rest);
     if (command == u"update")
         return runUpdate(rest);
     if (command == u"--help" || command == u"help") {

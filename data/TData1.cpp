@@ -169,6 +169,10 @@ void TData1::C1AfterConnect()
         run(u"INSERT INTO UTILISATEUR_TACHE (UTILISATEUR, TACHE, VALIDE) SELECT UTILISATEUR,"
             " 'EFFECTIF_REMPLACER', CASE WHEN UTILISATEUR = 'admin' THEN 1 ELSE 0 END"
             " FROM UTILISATEUR"_s);
+    if (run(u"INSERT INTO TACHE (TACHE, BUTTON_AR) VALUES ('ACCUEIL_TABLEAU', '')"_s))
+        run(u"INSERT INTO UTILISATEUR_TACHE (UTILISATEUR, TACHE, VALIDE) SELECT UTILISATEUR,"
+            " 'ACCUEIL_TABLEAU', CASE WHEN UTILISATEUR = 'admin' THEN 1 ELSE 0 END"
+            " FROM UTILISATEUR"_s);
     WorkLock::ensureTable(this->db());
     // These two change what is paid and what is audited: a failure is said, not skipped.
     DbError upgrade;

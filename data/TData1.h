@@ -67,6 +67,9 @@ public:
     // The staff import may replace the whole register (and what depends on it).
     bool EFFECTIF_REMPLACER() const { return m_effectifRemplacer; }
     void setEFFECTIF_REMPLACER(bool on) { m_effectifRemplacer = on; }
+    // "ACCUEIL" shows the day's board instead of the splash picture.
+    bool ACCUEIL_TABLEAU() const { return m_accueilTableau; }
+    void setACCUEIL_TABLEAU(bool on) { m_accueilTableau = on; }
     QString Mac_Desktop() const { return m_macDesktop; }
     void setMac_Desktop(const QString& mac) { m_macDesktop = mac; }
 
@@ -116,6 +119,7 @@ private:
     bool m_effectifPointeus = false;
     bool m_pointagePointeus = false;
     bool m_effectifRemplacer = false;
+    bool m_accueilTableau = false;
     QString m_macDesktop;
 };
 

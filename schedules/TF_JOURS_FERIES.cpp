@@ -1,5 +1,6 @@
 #include "schedules/TF_JOURS_FERIES.h"
 
+#include "schedules/HolidayProposalDialog.h"
 #include "schedules/ScheduleCells.h"
 #include "schedules/SchedulesSql.h"
 #include "ui/DateField.h"
@@ -59,12 +60,22 @@ TF_JOURS_FERIES::TF_JOURS_FERIES(TData1& data1, QWidget* parent) : QDialog(paren
     close->setAutoDefault(false);
     close->setMinimumSize(110, 30);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    auto* propose = new QPushButton(u"Proposer les fêtes de l'année"_s, this);
+    propose->setObjectName(u"B_Proposer_Fetes"_s);
+    propose->setAutoDefault(false);
+    propose->setMinimumHeight(30);
+    connect(propose, &QPushButton::clicked, this, [this, &data1] {
+        HolidayProposalDialog dialog(data1, this);
+        if (dialog.exec() == QDialog::Accepted)
+            m_holidays->reload();
+    });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 10);
     layout->addWidget(m_holidays, 1);
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(10, 0, 10, 0);
+    buttons->addWidget(propose);
     buttons->addStretch(1);
     buttons->addWidget(close);
     layout->addLayout(buttons);

@@ -1,11 +1,13 @@
 #include "schedules/TF_TYPE_TIMING.h"
 
 #include "data/TData1.h"
+#include "schedules/RamadanPeriodDialog.h"
 #include "schedules/SchedulesSql.h"
 #include "schedules/TF_Ajouter_Modifier_TYPE_TIMING.h"
 #include "ui/list/GridLook.h"
 #include "ui/list/ListScreen.h"
 
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QSplitter>
 #include <QTableView>
@@ -37,6 +39,18 @@ TF_TYPE_TIMING::TF_TYPE_TIMING(TData1& data1, QWidget* parent) : QWidget(parent)
                                                        p);
     });
     m_lines->grid()->horizontalHeader()->setStretchLastSection(true);
+    auto* ramadan = new QToolButton(m_lines);
+    ramadan->setObjectName(u"B_Periode_Ramadan"_s);
+    ramadan->setText(u"Période Ramadan"_s);
+    ramadan->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_lines->panelLayout()->addWidget(ramadan);
+    connect(ramadan, &QToolButton::clicked, this, [this] {
+        if (m_currentType.isEmpty())
+            return;
+        RamadanPeriodDialog dialog(m_data, m_currentType, this);
+        if (dialog.exec() == QDialog::Accepted)
+            m_lines->reload();
+    });
 
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     splitter->setObjectName(u"Panels_TYPE_TIMING"_s);

@@ -5,6 +5,7 @@
 #include "attendance/screens/AttendanceScreen.h"
 #include "attendance/screens/DayExplanationPanel.h"
 
+#include <QTabWidget>
 #include <QTableView>
 
 using namespace Qt::StringLiterals;
@@ -19,6 +20,27 @@ void AttendanceScreen::B_Pourquoi_POINTAGE_PClick()
     if (row < 0 || row >= m_dailyModel->rowCount())
         return;
     explainDailyRow(row);
+}
+
+bool AttendanceScreen::showDay(const QString& matricule, const QDate& jour, const QString& schedule)
+{
+    if (m_busy || (m_dailyModel->rowCount() == 0 && !openDailyView()))
+        return false;
+    const QList<DailyRow>& rows = m_dailyModel->rows();
+    for (int i = 0; i < rows.size(); ++i) {
+        const DailyRow& r = rows.at(i);
+        if (r.matricule != matricule || r.jour != jour || (!schedule.isEmpty() && r.nomTiming != schedule))
+            continue;
+        if (auto* page = m_pages->findChild<QWidget*>(u"TS_RESULTAT"_s))
+            m_pages->setCurrentWidget(page);
+        const QModelIndex at = m_dailyGrid->proxy()->mapFromSource(m_dailyModel->index(i, 0));
+        if (at.isValid()) {
+            m_dailyGrid->view()->setCurrentIndex(at);
+            m_dailyGrid->view()->scrollTo(at);
+        }
+        return explainDailyRow(i);
+    }
+    return false;
 }
 
 bool AttendanceScreen::explainDailyRow(int row)

@@ -71,6 +71,9 @@ public:
     void B_ChargerClick();
     void B_RESULT1Click();
     void B_Pourquoi_POINTAGE_PClick();
+    // Shows a staff member's daily row of `jour` (and `schedule`, or their first that day)
+    // on the daily page with its "Pourquoi ?"; false when the daily view has no such row.
+    bool showDay(const QString& matricule, const QDate& jour, const QString& schedule = {});
     void B_Historique_PointageClick();
 
 protected:

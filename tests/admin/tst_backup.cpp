@@ -174,7 +174,7 @@ void TestBackup::namedBackupRestoresEveryRow()
     QCOMPARE(scalar(db, u"SELECT CAST(TEMPS AS VARCHAR(30)) FROM POINTAGE"_s).toString(),
              u"2025-03-31 08:02:11.0000"_s);
     QCOMPARE(scalar(db, u"SELECT ENTREPRISE FROM IDENTITE"_s).toString(), u"SARL Atlas é"_s);
-    QCOMPARE(scalar(db, u"SELECT COUNT(*) FROM UTILISATEUR_TACHE"_s).toInt(), 16);
+    QCOMPARE(scalar(db, u"SELECT COUNT(*) FROM UTILISATEUR_TACHE"_s).toInt(), 17);
     QCOMPARE(QDir(m_data->folder().archiveFolder()).entryList({u"*.nbk"_s}, QDir::Files), QStringList());
 }
 

@@ -1,6 +1,7 @@
 #include "app/Ribbon.h"
 #include "app/TF_PRINCIPAL.h"
 #include "app/users/UsersSql.h"
+#include "attendance/screens/HomeBoardPage.h"
 #include "data/TData1.h"
 #include "platform/RecordingPlatform.h"
 #include "tests/support/ScriptedPrompt.h"
@@ -35,6 +36,9 @@ private slots:
     void rightsFollowTheUser();
     void namedRightsSetTheFlags_data();
     void namedRightsSetTheFlags();
+    void homeShowsTheBoardOnlyWithItsRight_data();
+    void homeShowsTheBoardOnlyWithItsRight();
+    void olderDatabaseGetsTheBoardRightForAdminOnly();
     void repairOnlyOnThisMachine();
     void changingUserResetsRightsAndClosesScreens();
     void cancelledChangeKeepsUserAndRights();
@@ -229,6 +233,59 @@ void TestMainWindow::namedRightsSetTheFlags()
         sql(u"UPDATE UTILISATEUR_TACHE SET VALIDE = %1 WHERE TACHE = '%2'"_s.arg(valide).arg(task));
     applyUser(u"admin"_s);
     QCOMPARE(flagOf(task), flag);
+}
+
+void TestMainWindow::homeShowsTheBoardOnlyWithItsRight_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<int>("valide"); // admin's ACCUEIL_TABLEAU; -1: no right row
+    QTest::addColumn<bool>("board");
+    QTest::newRow("granted") << u"admin"_s << 1 << true;
+    QTest::newRow("refused") << u"admin"_s << 0 << false;
+    QTest::newRow("without right") << u"admin"_s << -1 << false;
+    QTest::newRow("another user, after the admin") << u"nouveau"_s << 1 << false;
+}
+
+void TestMainWindow::homeShowsTheBoardOnlyWithItsRight()
+{
+    QFETCH(QString, user);
+    QFETCH(int, valide);
+    QFETCH(bool, board);
+    m_window->createHomeBoard = [this](QWidget* parent) { return new HomeBoardPage(*m_data, parent); };
+    sql(u"INSERT INTO UTILISATEUR (UTILISATEUR, PASS) VALUES ('nouveau', '')"_s);
+    // The named right is the admin's in a new database.
+    applyUser(u"admin"_s);
+    QVERIFY(m_data->ACCUEIL_TABLEAU());
+    QCOMPARE(m_window->home()->currentWidget()->objectName(), u"F_ACCUEIL_TABLEAU"_s);
+    if (valide < 0)
+        sql(u"DELETE FROM UTILISATEUR_TACHE WHERE TACHE = 'ACCUEIL_TABLEAU'"_s);
+    else
+        sql(u"UPDATE UTILISATEUR_TACHE SET VALIDE = %1 WHERE TACHE = 'ACCUEIL_TABLEAU'"_s.arg(valide));
+    applyUser(user);
+    QCOMPARE(m_data->ACCUEIL_TABLEAU(), board);
+    QCOMPARE(m_window->home()->currentWidget()->objectName(),
+             board ? u"F_ACCUEIL_TABLEAU"_s : u"ACCUEIL_SPLASH"_s);
+    QCOMPARE(m_window->pages()->widget(0), m_window->home());
+}
+
+void TestMainWindow::olderDatabaseGetsTheBoardRightForAdminOnly()
+{
+    sql(u"DELETE FROM TACHE WHERE TACHE = 'ACCUEIL_TABLEAU'"_s); // its rights go with it
+    sql(u"INSERT INTO UTILISATEUR (UTILISATEUR, PASS) VALUES ('saisie', '')"_s);
+    const auto rights = [this] {
+        QSqlQuery q(m_data->C1());
+        q.exec(u"SELECT UTILISATEUR || '/' || VALIDE FROM UTILISATEUR_TACHE WHERE TACHE = 'ACCUEIL_TABLEAU'"
+               " ORDER BY UTILISATEUR"_s);
+        QStringList found;
+        while (q.next())
+            found << q.value(0).toString();
+        return found;
+    };
+    QVERIFY(rights().isEmpty());
+    for (int connection = 0; connection < 2; ++connection) {
+        QVERIFY(m_data->connectFirebird(u"127.0.0.1"_s, m_db->file(), nullptr));
+        QCOMPARE(rights(), (QStringList{u"admin/1"_s, u"saisie/0"_s}));
+    }
 }
 
 void TestMainWindow::repairOnlyOnThisMachine()

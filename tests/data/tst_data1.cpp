@@ -99,7 +99,7 @@ void TestData1::opensAndLoadsTheSharedQueries()
     QCOMPARE(m_data->UTILISATEUR().value(u"UTILISATEUR"_s).toString(), u"admin"_s);
     QVERIFY(!users.isEmpty());
     QCOMPARE(users.last().at(0).toString(), u"admin"_s);
-    QCOMPARE(m_data->UTILISATEUR_TACHE().rowCount(), 16);
+    QCOMPARE(m_data->UTILISATEUR_TACHE().rowCount(), 17);
     QVERIFY(m_data->UTILISATEUR_TACHE().locate(u"TACHE"_s, u"EFFECTIF_POINTEUS"_s));
     QCOMPARE(m_data->UTILISATEUR_TACHE().value(u"VALIDE"_s).toInt(), 1);
     QVERIFY(m_data->openPOINTEUS());

@@ -133,9 +133,9 @@ void TestSchemaDb::holdsTheInitialRows_data()
     QTest::newRow("identite")
         << u"SELECT COUNT(*) || ' ' || MAX(MOIS_PEREM) || ' ' || MAX(ARCHIVE_DIRECTORY) FROM IDENTITE"_s
         << u"1 6 D:\\KOVA_POINTAGE\\ARCHIVE\\"_s;
-    QTest::newRow("tasks") << u"SELECT COUNT(*) FROM TACHE"_s << u"16"_s;
+    QTest::newRow("tasks") << u"SELECT COUNT(*) FROM TACHE"_s << u"17"_s;
     QTest::newRow("admin rights")
-        << u"SELECT COUNT(*) FROM UTILISATEUR_TACHE WHERE UTILISATEUR = 'admin' AND VALIDE = 1"_s << u"16"_s;
+        << u"SELECT COUNT(*) FROM UTILISATEUR_TACHE WHERE UTILISATEUR = 'admin' AND VALIDE = 1"_s << u"17"_s;
     QTest::newRow("admin password") << u"SELECT '[' || COALESCE(PASS, 'NULL') || ']' FROM UTILISATEUR"_s
                                     << u"[]"_s;
     QTest::newRow("schedules")
@@ -192,13 +192,13 @@ void TestSchemaDb::cascadesRenamesAndDeletes_data()
                                      << u"SELECT COUNT(*) FROM TYPE_TIMING_LIG"_s << 2;
     QTest::newRow("rename user")
         << u"UPDATE UTILISATEUR SET UTILISATEUR = 'root' WHERE UTILISATEUR = 'admin'"_s
-        << u"SELECT COUNT(*) FROM UTILISATEUR_TACHE WHERE UTILISATEUR = 'root'"_s << 16;
+        << u"SELECT COUNT(*) FROM UTILISATEUR_TACHE WHERE UTILISATEUR = 'root'"_s << 17;
     QTest::newRow("delete user") << u"DELETE FROM UTILISATEUR WHERE UTILISATEUR = 'admin'"_s
                                  << u"SELECT COUNT(*) FROM UTILISATEUR_TACHE"_s << 0;
     QTest::newRow("rename task") << u"UPDATE TACHE SET TACHE = 'B_STAFF' WHERE TACHE = 'B_Effectif'"_s
                                  << u"SELECT COUNT(*) FROM UTILISATEUR_TACHE WHERE TACHE = 'B_STAFF'"_s << 1;
     QTest::newRow("delete task") << u"DELETE FROM TACHE WHERE TACHE = 'B_Effectif'"_s
-                                 << u"SELECT COUNT(*) FROM UTILISATEUR_TACHE"_s << 15;
+                                 << u"SELECT COUNT(*) FROM UTILISATEUR_TACHE"_s << 16;
 }
 
 void TestSchemaDb::cascadesRenamesAndDeletes()

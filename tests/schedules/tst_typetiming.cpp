@@ -1,4 +1,7 @@
 // Schedule types with their lines, and public holidays, on the real database.
+#include "schedules/HolidayProposal.h"
+#include "schedules/HolidayProposalDialog.h"
+#include "schedules/IslamicCalendar.h"
 #include "schedules/ScheduleCells.h"
 #include "schedules/TF_JOURS_FERIES.h"
 #include "schedules/TF_TYPE_TIMING.h"
@@ -14,6 +17,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
+#include <QSpinBox>
+#include <QTableWidget>
 #include <QToolButton>
 #include <QtTest>
 
@@ -58,6 +63,10 @@ private slots:
     void noAtEitherConfirmationKeepsTheRow_data();
     void noAtEitherConfirmationKeepsTheRow();
     void holidayDuplicateDateIsRefused();
+    void proposedHolidaysAreWrittenOnlyWhenAccepted_data();
+    void proposedHolidaysAreWrittenOnlyWhenAccepted();
+    void ramadanPeriodAddsItsLinesOnceConfirmed_data();
+    void ramadanPeriodAddsItsLinesOnceConfirmed();
     void screenshots();
 
 private:
@@ -115,6 +124,9 @@ void TestTypeTiming::linesFollowTheCurrentType()
                             " ORDER BY 1"_s),
              (QStringList{u"JOUR|2000-01-01|3000-01-01"_s, u"Matin_Soire|2024-07-01|"_s}));
     QCOMPARE(window->lines()->model()->rowCount(), 3);
+    const QString buildDir = qEnvironmentVariable("KOVA_BUILD_DIR");
+    if (!buildDir.isEmpty())
+        QVERIFY(window->grab().save(buildDir + u"/screenshots/F_TYPE_TIMING_RAMADAN.png"_s));
 
     QVERIFY(clickRow(window->types()->grid(), u"JOUR"_s));
     QCOMPARE(window->lines()->model()->rowCount(), 1);
@@ -297,6 +309,124 @@ void TestTypeTiming::noAtEitherConfirmationKeepsTheRow()
     QCOMPARE(m_fixture.column(Types).size(), types.size() - (deleted && what == u"type"_s ? 1 : 0));
     QCOMPARE(m_fixture.rows(Lines).size(), lines.size() - (deleted && what != u"holiday"_s ? 1 : 0));
     QCOMPARE(m_fixture.rows(Holidays).size(), holidays.size() - (deleted && what == u"holiday"_s ? 1 : 0));
+}
+
+void TestTypeTiming::proposedHolidaysAreWrittenOnlyWhenAccepted_data()
+{
+    QTest::addColumn<QString>("closing");
+    QTest::newRow("accepted") << u"B_Accepter"_s;
+    QTest::newRow("cancelled") << u"B_Annuler"_s;
+}
+
+void TestTypeTiming::proposedHolidaysAreWrittenOnlyWhenAccepted()
+{
+    QFETCH(QString, closing);
+    const bool accepted = closing == u"B_Accepter";
+    TF_JOURS_FERIES window(m_fixture.data());
+    window.show();
+    const QList<holidays::ProposedHoliday> proposal =
+        holidays::proposeHolidays(holidays::Country::Algeria, 2027);
+    QDate moharram;
+    ModalDriver driver;
+    QStringList states;
+    int rowsBeforeClosing = -1;
+    driver.expect([&](QDialog* dialog) {
+        auto* proposer = qobject_cast<HolidayProposalDialog*>(dialog);
+        QVERIFY(proposer);
+        child<QComboBox>(dialog, u"PAYS"_s)->setCurrentIndex(0);
+        child<QSpinBox>(dialog, u"ANNEE"_s)->setValue(2027);
+        auto* grid = child<QTableWidget>(dialog, u"G_PROPOSITION"_s);
+        QCOMPARE(grid->rowCount(), proposal.size());
+        const auto rowOf = [&](const QString& name) {
+            for (int r = 0; r < grid->rowCount(); ++r)
+                if (grid->item(r, 1)->text() == name)
+                    return r;
+            return -1;
+        };
+        const int fitr = rowOf(u"Aïd el-Fitr (1er jour)"_s);
+        const int awal = rowOf(u"Awal Moharram"_s);
+        QVERIFY(fitr >= 0 && awal >= 0);
+        QCOMPARE(grid->item(fitr, 2)->text(), u"estimée"_s);
+        QCOMPARE(grid->item(rowOf(u"Jour de l'An"_s), 2)->text(), u"fixe"_s);
+        grid->selectRow(fitr);
+        QTest::mouseClick(child<QPushButton>(dialog, u"B_Confirmer"_s), Qt::LeftButton);
+        grid->selectRow(awal);
+        QTest::mouseClick(child<QPushButton>(dialog, u"B_Jour_Suivant"_s), Qt::LeftButton);
+        moharram = proposal.at(awal).date.addDays(1);
+        QCOMPARE(grid->item(awal, 0)->text(), moharram.toString(u"dd/MM/yyyy"_s));
+        for (int r = 0; r < grid->rowCount(); ++r)
+            states << proposer->stateOf(r);
+        rowsBeforeClosing = m_fixture.rows(Holidays).size();
+        const QString buildDir = qEnvironmentVariable("KOVA_BUILD_DIR");
+        if (accepted && !buildDir.isEmpty() && QDir().mkpath(buildDir + u"/screenshots"_s))
+            QVERIFY(dialog->grab().save(buildDir + u"/screenshots/F_PROPOSER_FETES.png"_s));
+        QTest::mouseClick(child<QPushButton>(dialog, closing), Qt::LeftButton);
+    });
+    QTest::mouseClick(child<QPushButton>(&window, u"B_Proposer_Fetes"_s), Qt::LeftButton);
+    QCOMPARE(driver.handled(), 1);
+    QCOMPARE(driver.leftOpen(), 0);
+    QCOMPARE(states.count(u"confirmée"_s), 2);
+    QCOMPARE(states.count(u"fixe"_s), 5);
+    QCOMPARE(rowsBeforeClosing, 0); // nothing written before "Accepter"
+    const QStringList stored = m_fixture.rows(Holidays);
+    QCOMPARE(stored.size(), accepted ? proposal.size() : 0);
+    QCOMPARE(window.holidays()->model()->rowCount(), stored.size());
+    if (accepted) {
+        QVERIFY(stored.contains(moharram.toString(u"yyyy-MM-dd"_s) + u"|Awal Moharram"_s));
+        QCOMPARE(m_fixture.prompt().shown.value(0).section(u'\n', 0, 1),
+                 u"summary: Fêtes de l'année 2027\nJours fériés ajoutés : %1"_s.arg(proposal.size()));
+    }
+}
+
+void TestTypeTiming::ramadanPeriodAddsItsLinesOnceConfirmed_data()
+{
+    QTest::addColumn<bool>("confirmed");
+    QTest::newRow("confirmed") << true;
+    QTest::newRow("declined") << false;
+}
+
+void TestTypeTiming::ramadanPeriodAddsItsLinesOnceConfirmed()
+{
+    QFETCH(bool, confirmed);
+    const QStringList before = m_fixture.rows(Lines);
+    auto window = openTypes();
+    QVERIFY(clickRow(window->types()->grid(), u"JOUR"_s));
+    m_fixture.prompt().confirmAnswers = {confirmed};
+    const holidays::DayRange ramadan = holidays::ramadanOf(2027);
+    ModalDriver driver;
+    driver.expect([&](QDialog* dialog) {
+        child<QSpinBox>(dialog, u"ANNEE"_s)->setValue(2027);
+        QCOMPARE(child<DateField>(dialog, u"DEBUT"_s)->value().toDate(), ramadan.first);
+        QCOMPARE(child<DateField>(dialog, u"FIN"_s)->value().toDate(), ramadan.last);
+        auto* timing = child<QComboBox>(dialog, u"NOM_TIMING"_s);
+        timing->setCurrentIndex(timing->findText(u"Matin"_s));
+        const QString buildDir = qEnvironmentVariable("KOVA_BUILD_DIR");
+        if (confirmed && !buildDir.isEmpty() && QDir().mkpath(buildDir + u"/screenshots"_s))
+            QVERIFY(dialog->grab().save(buildDir + u"/screenshots/F_PERIODE_RAMADAN.png"_s));
+        QTest::mouseClick(child<QPushButton>(dialog, u"B_OK"_s), Qt::LeftButton);
+    });
+    QTest::mouseClick(child<QToolButton>(window.get(), u"B_Periode_Ramadan"_s), Qt::LeftButton);
+    QCOMPARE(driver.handled(), 1);
+    QCOMPARE(m_fixture.prompt().shown.size(), 1);
+    QVERIFY2(m_fixture.prompt().shown.at(0).startsWith(u"confirm: Type « JOUR »\nRamadan du "_s),
+             qPrintable(m_fixture.prompt().shown.at(0)));
+    if (!confirmed) {
+        QCOMPARE(driver.leftOpen(), 1); // the window stays for another try
+        QCOMPARE(m_fixture.rows(Lines), before);
+        return;
+    }
+    const auto iso = [](const QDate& d) { return d.toString(u"yyyy-MM-dd"_s); };
+    QStringList expected = before;
+    expected.removeAll(u"JOUR|JOUR|2000-01-01|3000-01-01"_s);
+    expected << u"JOUR|JOUR|2000-01-01|%1"_s.arg(iso(ramadan.first.addDays(-1)))
+             << u"JOUR|JOUR|%1|3000-01-01"_s.arg(iso(ramadan.last.addDays(1)))
+             << u"JOUR|Matin|%1|%2"_s.arg(iso(ramadan.first), iso(ramadan.last));
+    expected.sort();
+    QCOMPARE(m_fixture.rows(Lines), expected);
+    QCOMPARE(window->lines()->model()->rowCount(), 3);
+    const QString buildDir = qEnvironmentVariable("KOVA_BUILD_DIR");
+    if (!buildDir.isEmpty())
+        QVERIFY(window->grab().save(buildDir + u"/screenshots/F_TYPE_TIMING_RAMADAN.png"_s));
 }
 
 void TestTypeTiming::holidayDuplicateDateIsRefused()

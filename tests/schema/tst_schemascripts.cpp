@@ -633,12 +633,12 @@ void tst_SchemaScripts::tables_data()
                           {"POINTEUS_SANTE", 19, 0},
                           {"RESULT", 108, 0},
                           {"TABLE_CHARGEMENT", 3, 10},
-                          {"TACHE", 2, 16},
+                          {"TACHE", 2, 17},
                           {"TIMING", 19, 3},
                           {"TYPE_TIMING", 1, 2},
                           {"TYPE_TIMING_LIG", 4, 3},
                           {"UTILISATEUR", 2, 1},
-                          {"UTILISATEUR_TACHE", 3, 16},
+                          {"UTILISATEUR_TACHE", 3, 17},
                           {"VERROU", 4, 2}};
     for (const Row& row : tables)
         QTest::newRow(row.table) << QString::fromLatin1(row.table) << row.columns << row.initialRows;

@@ -264,7 +264,9 @@ void TestStaffReplace::olderDatabaseGetsTheRightWhenItConnects()
         QVERIFY(m_fixture.exec(u"INSERT INTO UTILISATEUR_TACHE (UTILISATEUR, TACHE, VALIDE)"
                                " VALUES ('saisie', 'EFFECTIF_REMPLACER', 1)"_s));
     }
-    const QString others = u"SELECT COUNT(*) FROM UTILISATEUR_TACHE WHERE TACHE <> 'EFFECTIF_REMPLACER'"_s;
+    // The connection also adds the home board's right, which this fixture's rows lack.
+    const QString others = u"SELECT COUNT(*) FROM UTILISATEUR_TACHE"
+                           " WHERE TACHE NOT IN ('EFFECTIF_REMPLACER', 'ACCUEIL_TABLEAU')"_s;
     const int otherRights = m_fixture.scalar(others).toInt();
 
     TData1& data = m_fixture.data();
