@@ -71,7 +71,8 @@ int main(int argc, char* argv[])
     const auto storeKey = ConnectionStore::deriveKeyAhead(folder.storeFile(), settings->storePassword);
     StartupSequence startup(platform, prompt, *settings, folder, QApplication::applicationFilePath());
     startup.loading = [](bool on) { ShowLoading(on); };
-    if (!startup.run())
+    // The check of the database file goes on while the windows are built.
+    if (!startup.begin())
         return 1;
 
     TData1 data(*settings, platform, prompt, folder);
@@ -104,7 +105,7 @@ int main(int argc, char* argv[])
         dialog.selectFirstKind();
         if (closeWhenShownAsked())
             closeWhenShown(dialog);
-        if (dialog.exec() != QDialog::Accepted) {
+        if (!startup.finish() || dialog.exec() != QDialog::Accepted) {
             data.Killer_PID();
             return 1;
         }
