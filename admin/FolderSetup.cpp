@@ -103,7 +103,7 @@ bool FolderSetup::packEmptyDatabase(QString* error)
     return true;
 }
 
-bool FolderSetup::prepareEmptyDatabase(QString* error)
+bool FolderSetup::prepareEmptyDatabase(QString* error, std::future<QString>* check)
 {
     const ProgramFolder& folder = m_data.folder();
     if (QFileInfo::exists(folder.emptyDatabaseZip()))
@@ -113,10 +113,16 @@ bool FolderSetup::prepareEmptyDatabase(QString* error)
 
     // A file already there is checked and never replaced: it may be the company's data.
     const QString database = folder.databaseFile();
+    if (QFileInfo::exists(database) && check) {
+        *check = std::async(std::launch::async, [database, settings = m_data.settings()] {
+            return databaseProblem(database, settings);
+        });
+        return true;
+    }
     if (QFileInfo::exists(database)) {
         if (!checkDatabase(database, error))
             return false;
-        report(u"KOVA_ZEVIZEDEZ.FDB : présente et vérifiée"_s);
+        report(checkedDatabaseReport());
         return true;
     }
     DatabaseBackup backup(m_data);
@@ -131,6 +137,17 @@ bool FolderSetup::prepareEmptyDatabase(QString* error)
 
 bool FolderSetup::checkDatabase(const QString& file, QString* error)
 {
+    *error = databaseProblem(file, m_data.settings());
+    return error->isEmpty();
+}
+
+QString FolderSetup::checkedDatabaseReport()
+{
+    return u"KOVA_ZEVIZEDEZ.FDB : présente et vérifiée"_s;
+}
+
+QString FolderSetup::databaseProblem(const QString& file, const Settings& settings)
+{
     const QString name = QFileInfo(file).fileName();
     const QString advice = u" Le fichier %1 est laissé tel quel : restaurez une archive ou "
                            "déplacez-le pour repartir d'une base vide."_s.arg(file);
@@ -142,8 +159,8 @@ bool FolderSetup::checkDatabase(const QString& file, QString* error)
         db.setHostName(u"127.0.0.1"_s);
         db.setPort(3050);
         db.setDatabaseName(file);
-        db.setUserName(m_data.settings().firebirdUser);
-        db.setPassword(m_data.settings().firebirdPassword);
+        db.setUserName(settings.firebirdUser);
+        db.setPassword(settings.firebirdPassword);
         if (!db.open()) {
             failure = u"%1 : la base ne s'ouvre pas (%2)."_s.arg(name, db.lastError().text().trimmed());
         } else {
@@ -167,10 +184,7 @@ bool FolderSetup::checkDatabase(const QString& file, QString* error)
     if (failure.isEmpty() && !missing.isEmpty())
         failure =
             u"%1 n'est pas une base du programme (tables absentes : %2)."_s.arg(name, missing.join(u", "_s));
-    if (failure.isEmpty())
-        return true;
-    *error = failure + advice;
-    return false;
+    return failure.isEmpty() ? QString() : failure + advice;
 }
 
 bool FolderSetup::registerDatabase(QString* error)

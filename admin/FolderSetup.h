@@ -4,10 +4,12 @@
 #include <QStringList>
 
 #include <functional>
+#include <future>
 
 namespace kova {
 
 class TData1;
+struct Settings;
 
 // Makes `path` and its missing parents as folders the database server can write in: each
 // takes the group and the mode of `model` (a folder the server already writes in, such as
@@ -30,10 +32,17 @@ public:
     bool prepareFolders(QString* error);
     // "ARCHIVE/VIDE.zip" when missing; then the empty database when its file is missing,
     // or a check of the file that is there (it must open and hold the program's tables).
-    bool prepareEmptyDatabase(QString* error);
+    // With `check`, a file that is there is checked on a thread of its own, whose
+    // reason (empty when the file is fine) `check` receives.
+    bool prepareEmptyDatabase(QString* error, std::future<QString>* check = nullptr);
     // The database file opens on the local server and holds the program's tables; the
     // file is never changed. False with a French reason.
     bool checkDatabase(const QString& file, QString* error);
+    // The same check with the logins of `settings`, on any thread: the reason, empty
+    // when the file is fine.
+    static QString databaseProblem(const QString& file, const Settings& settings);
+    // What is reported of a database file found fine.
+    static QString checkedDatabaseReport();
     // The store's Firebird list names this folder's database (replacing its first entry).
     bool registerDatabase(QString* error);
 

@@ -237,6 +237,22 @@ void StartupSequence::regionalFormats()
 
 bool StartupSequence::run()
 {
+    return begin() && finish();
+}
+
+bool StartupSequence::finish()
+{
+    if (!m_databaseCheck.valid())
+        return true;
+    const QString problem = m_databaseCheck.get();
+    if (!problem.isEmpty())
+        return fail(problem);
+    report(FolderSetup::checkedDatabaseReport());
+    return true;
+}
+
+bool StartupSequence::begin()
+{
     if (!checkName() || !singleInstance())
         return false;
     // 7-Zip stays installed for the user's own use of the archives; the program packs
@@ -265,7 +281,7 @@ bool StartupSequence::run()
     if (m_platform.needsWindowsPrerequisites() && !QFileInfo::exists(m_folder.path() + u"libmysql.dll"_s) &&
         !savePacked(u"libmysql.dll"_s))
         return false;
-    if (!setup.prepareEmptyDatabase(&error))
+    if (!setup.prepareEmptyDatabase(&error, &m_databaseCheck))
         return fail(error);
     if (m_platform.needsWindowsPrerequisites()) {
         for (const QString& dll : {u"libeay32.dll"_s, u"ssleay32.dll"_s})

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <future>
 
 namespace kova {
 
@@ -28,6 +29,11 @@ public:
 
     // Steps 1 to 13; false when the program must end (its message has been shown).
     bool run();
+    // The same in two parts, so that the program builds its windows meanwhile: begin()
+    // leaves the check of a database file already there running on a thread of its own,
+    // finish() waits for it. Both false when the program must end.
+    bool begin();
+    bool finish();
 
     static QString expectedExecutableName(const Platform& platform);
     static const char* const InternationalKey;
@@ -53,6 +59,7 @@ private:
     Settings m_settings;
     ProgramFolder m_folder;
     QString m_executable;
+    std::future<QString> m_databaseCheck;
 };
 
 } // namespace kova

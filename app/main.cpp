@@ -25,6 +25,7 @@
 #include "ui/LoadingIndicator.h"
 #include "ui/QtFrench.h"
 #include "ui/QtPrompt.h"
+#include "ui/ShownProbe.h"
 #include "ui/jobs/JobRunner.h"
 
 #include <QApplication>
@@ -66,9 +67,12 @@ int main(int argc, char* argv[])
     }
     // The program folder is the program file's own folder, whatever the current folder.
     const ProgramFolder folder(platform.programFolder());
+    // The store's key takes a while to derive: while the start-up goes on.
+    const auto storeKey = ConnectionStore::deriveKeyAhead(folder.storeFile(), settings->storePassword);
     StartupSequence startup(platform, prompt, *settings, folder, QApplication::applicationFilePath());
     startup.loading = [](bool on) { ShowLoading(on); };
-    if (!startup.run())
+    // The check of the database file goes on while the windows are built.
+    if (!startup.begin())
         return 1;
 
     TData1 data(*settings, platform, prompt, folder);
@@ -99,7 +103,9 @@ int main(int argc, char* argv[])
         SsrpBrowser browser;
         dialog.setServerBrowser(&browser);
         dialog.selectFirstKind();
-        if (dialog.exec() != QDialog::Accepted) {
+        if (closeWhenShownAsked())
+            closeWhenShown(dialog);
+        if (!startup.finish() || dialog.exec() != QDialog::Accepted) {
             data.Killer_PID();
             return 1;
         }

@@ -1,8 +1,14 @@
 #include "data/ConnectionStore.h"
 
 #include <QFile>
+#include <QHash>
+#include <QMutex>
+#include <QRandomGenerator>
 
+#include <openssl/evp.h>
 #include <sqlcipher/sqlite3.h>
+
+#include <atomic>
 
 using namespace Qt::StringLiterals;
 
@@ -28,10 +34,60 @@ QString sqliteMessage(sqlite3* db)
     return db ? QString::fromUtf8(sqlite3_errmsg(db)) : u"mémoire insuffisante"_s;
 }
 
-bool applyKey(sqlite3* db, const QString& password)
+// SQLCipher 3's key of a file: PBKDF2-HMAC-SHA1 of the password with the file's first 16
+// bytes as salt, 64,000 rounds, 32 bytes. The rounds are most of the cost of an open.
+constexpr int SaltSize = 16;
+constexpr int KeySize = 32;
+constexpr int KdfRounds = 64000;
+
+std::atomic<int> derivations{0};
+
+// The key of each salt and password met in this process, derived once: the program
+// opens its store several times while it starts.
+QByteArray derivedKey(const QByteArray& salt, const QString& password)
 {
-    const QByteArray key = password.toUtf8();
-    return sqlite3_key(db, key.constData(), static_cast<int>(key.size())) == SQLITE_OK;
+    static QMutex mutex;
+    static QHash<QByteArray, QByteArray> keys; // salt + password -> key
+    const QByteArray pass = password.toUtf8();
+    const QByteArray id = salt + pass;
+    const QMutexLocker lock(&mutex);
+    const auto found = keys.constFind(id);
+    if (found != keys.cend())
+        return *found;
+    QByteArray key(KeySize, Qt::Uninitialized);
+    if (PKCS5_PBKDF2_HMAC_SHA1(pass.constData(), int(pass.size()),
+                               reinterpret_cast<const unsigned char*>(salt.constData()), int(salt.size()),
+                               KdfRounds, KeySize, reinterpret_cast<unsigned char*>(key.data())) != 1)
+        return {};
+    ++derivations;
+    keys.insert(id, key);
+    return key;
+}
+
+// The key with its salt as "x'<key><salt>'", which SQLCipher takes as it is.
+bool applyKey(sqlite3* db, const QString& password, const QByteArray& salt)
+{
+    const QByteArray key = derivedKey(salt, password);
+    if (key.isEmpty())
+        return false;
+    const QByteArray spec = "x'" + key.toHex() + salt.toHex() + '\'';
+    return sqlite3_key(db, spec.constData(), static_cast<int>(spec.size())) == SQLITE_OK;
+}
+
+// The salt at the head of a store; a shorter file gets zeros and fails at the first read.
+QByteArray saltOf(const QString& path)
+{
+    QFile file(path);
+    QByteArray salt = file.open(QIODevice::ReadOnly) ? file.read(SaltSize) : QByteArray();
+    salt.append(QByteArray(SaltSize - salt.size(), '\0'));
+    return salt;
+}
+
+QByteArray newSalt()
+{
+    quint32 words[SaltSize / sizeof(quint32)];
+    QRandomGenerator::system()->generate(std::begin(words), std::end(words));
+    return QByteArray(reinterpret_cast<const char*>(words), SaltSize);
 }
 
 struct Statement
@@ -56,6 +112,18 @@ bool prepareBound(sqlite3* db, const char* sql, const QStringList& params, State
 
 } // namespace
 
+std::future<void> ConnectionStore::deriveKeyAhead(const QString& path, const QString& password)
+{
+    if (!QFile::exists(path))
+        return {};
+    return std::async(std::launch::async, [salt = saltOf(path), password] { derivedKey(salt, password); });
+}
+
+int ConnectionStore::keyDerivations()
+{
+    return derivations;
+}
+
 ConnectionStore::~ConnectionStore()
 {
     close();
@@ -68,7 +136,7 @@ bool ConnectionStore::createInitial(const QString& path, const QString& password
     const QByteArray file = QFile::encodeName(path);
     bool ok = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) ==
                   SQLITE_OK &&
-              applyKey(db, password);
+              applyKey(db, password, newSalt());
     ok = ok && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
     for (const char* sql : Schema) {
         if (!ok)
@@ -98,7 +166,7 @@ bool ConnectionStore::open(const QString& path, const QString& password, QString
     const QByteArray file = QFile::encodeName(path);
     if (sqlite3_open_v2(file.constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         return fail(sqliteMessage(m_db));
-    if (!applyKey(m_db, password))
+    if (!applyKey(m_db, password, saltOf(path)))
         return fail(sqliteMessage(m_db));
     // The key is only checked at the first read.
     QString why;

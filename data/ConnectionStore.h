@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <future>
+
 struct sqlite3;
 
 namespace kova {
@@ -37,6 +39,13 @@ public:
     // Opens an existing store; a wrong password, a damaged file or a file that is not a
     // store of ours gives false and a message naming the file.
     bool open(const QString& path, const QString& password, QString* error);
+    // Derives the key of the store at `path` on a thread of its own, so that the opens
+    // that follow find it ready; the result waits for it when dropped. Nothing to do
+    // for a missing file.
+    static std::future<void> deriveKeyAhead(const QString& path, const QString& password);
+    // How many times this process derived a store key from a password and a salt:
+    // each pair is derived once, whatever the number of opens.
+    static int keyDerivations();
     void close();
     bool isOpen() const { return m_db != nullptr; }
 

@@ -10,7 +10,11 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <QSysInfo>
+
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,6 +93,46 @@ ProcessResult notAbsolute(const QString& program)
 
 } // namespace
 
+// A named mutex as a lock on an open file: the system lets it go when the process ends,
+// however it ends, and taking it waits on no disk write. The file says who holds it, in
+// the lines of a QLockFile, which also locks its file this way.
+class PosixPlatform::HeldLock
+{
+public:
+    explicit HeldLock(const QString& path)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+    {}
+    ~HeldLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+
+    bool tryLock()
+    {
+        if (m_fd < 0 || ::flock(m_fd, LOCK_EX | LOCK_NB) != 0)
+            return false;
+        const QByteArray holder = QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+                                  QCoreApplication::applicationName().toUtf8() + '\n' +
+                                  QSysInfo::machineHostName().toUtf8() + '\n';
+        // For whoever looks; the lock holds without it.
+        const bool noted = ::ftruncate(m_fd, 0) == 0 &&
+                           ::pwrite(m_fd, holder.constData(), size_t(holder.size()), 0) == holder.size();
+        Q_UNUSED(noted);
+        return true;
+    }
+    void unlock()
+    {
+        if (m_fd >= 0)
+            ::flock(m_fd, LOCK_UN);
+    }
+
+private:
+    int m_fd;
+};
+
 PosixPlatform::PosixPlatform() : PosixPlatform(Options{}) {}
 
 PosixPlatform::PosixPlatform(Options options) : m_options(std::move(options))
@@ -130,9 +174,8 @@ bool PosixPlatform::createNamedMutex(const QString& name)
             .toHex()
             .left(16);
     auto lock =
-        std::make_unique<QLockFile>(folder + u'/' + safe + u'-' + QString::fromLatin1(key) + u".lock"_s);
-    lock->setStaleLockTime(0); // a lock left by a dead process is taken over
-    if (!lock->tryLock(0))
+        std::make_unique<HeldLock>(folder + u'/' + safe + u'-' + QString::fromLatin1(key) + u".lock"_s);
+    if (!lock->tryLock())
         return false;
     m_mutexes.push_back(std::move(lock));
     return true;
@@ -153,7 +196,11 @@ bool PosixPlatform::writeRegistry(RegistryRoot root, const QString& key, const Q
 {
     QDir().mkpath(QFileInfo(m_options.registryFile).absolutePath());
     QSettings store(m_options.registryFile, QSettings::IniFormat);
-    store.setValue(settingsGroup(root, key) + u'/' + valueName(value), data);
+    const QString name = settingsGroup(root, key) + u'/' + valueName(value);
+    // The start writes the same values each time: an unchanged one costs no save.
+    if (store.contains(name) && store.value(name).toString() == data)
+        return true;
+    store.setValue(name, data);
     store.sync();
     return store.status() == QSettings::NoError;
 }
@@ -338,7 +385,7 @@ bool PosixPlatform::restartProgram(const QString& program, const QStringList& ar
     if (process.startDetached())
         return true;
     for (const auto& mutex : m_mutexes)
-        mutex->tryLock(0);
+        mutex->tryLock();
     return false;
 }
 

@@ -2,8 +2,6 @@
 
 #include "platform/Platform.h"
 
-#include <QLockFile>
-
 #include <memory>
 #include <vector>
 
@@ -11,7 +9,7 @@ namespace kova {
 
 using namespace Qt::StringLiterals;
 
-// The platform layer on Linux: the real equivalent where there is one (lock files in a
+// The platform layer on Linux: the real equivalent where there is one (locked files in a
 // private folder of the user for the named mutex, QProcess, a file-backed key store for
 // the registry, 7-Zip at its Debian place). Windows-only prerequisites (installers, COM
 // registration) come from the set-up command and are reported as present.
@@ -73,8 +71,9 @@ public:
     QString lockFolder() const;
 
 private:
+    class HeldLock;
     Options m_options;
-    std::vector<std::unique_ptr<QLockFile>> m_mutexes;
+    std::vector<std::unique_ptr<HeldLock>> m_mutexes;
 };
 
 } // namespace kova

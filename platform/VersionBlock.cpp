@@ -1,5 +1,7 @@
 #include "platform/VersionBlock.h"
 
+#include "platform/ElfSections.h"
+
 #include <QFile>
 
 namespace kova {
@@ -13,6 +15,27 @@ QByteArray marker()
     m.append('\x02');
     return m;
 }
+
+constexpr qsizetype MaxBody = 4096;
+
+// The first block that starts in [from, to): windows overlap by the longest block, so a
+// block across two windows is read whole from the first.
+std::optional<VersionInfo> scan(QIODevice& file, qint64 from, qint64 to)
+{
+    const QByteArray begin = marker();
+    const qint64 overlap = begin.size() + MaxBody + 1;
+    for (qint64 at = from; at < to; at += VersionScanWindow) {
+        if (!file.seek(at))
+            return std::nullopt;
+        const QByteArray window = file.read(qMin(VersionScanWindow + overlap, to - at));
+        if (window.isEmpty())
+            return std::nullopt;
+        const qsizetype found = window.indexOf(begin);
+        if (found >= 0 && found < VersionScanWindow)
+            return parseVersionBlock(window.mid(found));
+    }
+    return std::nullopt;
+}
 } // namespace
 
 VersionInfo parseVersionBlock(const QByteArray& content)
@@ -24,7 +47,7 @@ VersionInfo parseVersionBlock(const QByteArray& content)
         return info;
     const qsizetype start = at + begin.size();
     const qsizetype end = content.indexOf('\x03', start);
-    if (end < 0 || end - start > 4096)
+    if (end < 0 || end - start > MaxBody)
         return info;
     const QString body = QString::fromUtf8(content.mid(start, end - start));
     for (const QString& line : body.split(u'\n', Qt::SkipEmptyParts)) {
@@ -43,12 +66,22 @@ VersionInfo parseVersionBlock(const QByteArray& content)
     return info;
 }
 
+VersionInfo readVersionBlock(QIODevice& file)
+{
+    for (const char* section : {VersionSection, ".rodata"}) {
+        if (const auto range = elfSection(file, section))
+            if (const auto info = scan(file, range->offset, range->offset + range->size))
+                return *info;
+    }
+    return scan(file, 0, file.size()).value_or(VersionInfo{});
+}
+
 VersionInfo readVersionBlockFromFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return parseVersionBlock(file.readAll());
+    return readVersionBlock(file);
 }
 
 } // namespace kova

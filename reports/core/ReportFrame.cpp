@@ -123,8 +123,9 @@ Band& ReportFrame::addRow(const QList<RowCell>& cells, double height, int detail
     band.cells.reserve(m_columns.size());
     QList<TableCell> line;
     line.reserve(cells.size());
+    const RowCell none{QString()};
     for (int c = 0; c < m_columns.size(); ++c) {
-        const RowCell row = c < cells.size() ? cells.at(c) : RowCell{QString()};
+        const RowCell& row = c < cells.size() ? cells.at(c) : none;
         BandCell cell = textCell({m_left.at(c), 0, m_columns.at(c).width, height}, row.text,
                                  fonts.isEmpty() ? detailFont : fonts.at(c), m_columns.at(c).align, {}, true);
         cell.style.ground = row.look.ground;

@@ -66,6 +66,13 @@ bool PdfWriter::begin()
     // Whole points, as page sizes are named (A4 landscape is 842 x 595).
     m_mediaBox = "[0 0 " + QByteArray::number(qRound(m_report.pageSize.width())) + ' ' +
                  QByteArray::number(qRound(m_report.pageSize.height())) + ']';
+    // The texts of every page, in the order the pages meet them.
+    QList<std::pair<int, QString>> texts;
+    for (const ReportPage& page : m_report.pages)
+        for (const PlacedCell& cell : page.cells)
+            if (!cell.text.isEmpty())
+                texts.append({cell.font, cell.text});
+    m_shaper.shapeAhead(texts);
     return m_document.flush();
 }
 

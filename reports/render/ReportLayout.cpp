@@ -130,9 +130,12 @@ private:
     {
         const QRectF box = textBox(p.rect, p.turned);
         p.fullText = text;
-        p.text = m_measure.fit(p.font, text, box.width());
-        p.origin = textOrigin(box, p.align, m_measure.width(p.font, p.text), m_measure.ascent(p.font),
-                              m_measure.descent(p.font));
+        // Most texts fit: their width is measured once.
+        const double full = m_measure.width(p.font, text);
+        const bool fits = full <= box.width();
+        p.text = fits ? text : m_measure.fit(p.font, text, box.width());
+        p.origin = textOrigin(box, p.align, fits ? full : m_measure.width(p.font, p.text),
+                              m_measure.ascent(p.font), m_measure.descent(p.font));
     }
 
     const ReportDefinition& m_def;
@@ -155,8 +158,7 @@ TextMeasure::TextMeasure(const QList<ReportFont>& fonts) : m_device(1, 1, QImage
 
 double TextMeasure::width(int font, const QString& text) const
 {
-    QString key = text;
-    key.prepend(QChar(char16_t(font + 1)));
+    const std::pair<int, QString> key(font, text);
     const auto found = m_widths.constFind(key);
     if (found != m_widths.cend())
         return *found;

@@ -30,7 +30,7 @@ public:
 private:
     QImage m_device;
     QList<QFontMetricsF> m_metrics;
-    mutable QHash<QString, double> m_widths; // font index + text -> width
+    mutable QHash<std::pair<int, QString>, double> m_widths; // font index, text -> width
 };
 
 // Space between a cell's edge and its text, in points.

@@ -46,6 +46,10 @@ public:
     explicit TextShaper(const QList<ReportFont>& fonts);
 
     const ShapedText& shaped(int font, const QString& text);
+    // Shapes ahead, on a few threads, those of `texts` (report font, text) not shaped yet,
+    // so that shaped() finds them ready; the results and the order in which drawing fonts
+    // are met are those of shaped() called on `texts` in turn.
+    void shapeAhead(const QList<std::pair<int, QString>>& texts);
     // The drawing fonts met so far, in order of first use.
     const QList<QRawFont>& fonts() const { return m_rawFonts; }
     // The characters a glyph of a drawing font stands for, as met in the shaped texts;
@@ -53,15 +57,19 @@ public:
     QString charactersOf(int font, quint32 glyph) const { return m_characters.value(font).value(glyph); }
 
 private:
+    struct LooseRun; // a run shaped on another thread, its font by name only
     int rawFontIndex(const QRawFont& shapingFont);
     bool isBlank(int font, quint32 glyph);
-    void noteCharacters(const QString& text, const QTextLayout& layout, const GlyphRun& run);
+    // False when some glyph stands for characters that only `layout` can tell.
+    bool noteCharacters(const QString& text, const QTextLayout* layout, const GlyphRun& run);
+    bool adopt(int font, const QString& text, const QList<LooseRun>& runs, double ascent);
 
     QList<ReportFont> m_reportFonts;
     QHash<int, QFont> m_fonts;                       // report font -> shaping font
     QHash<int, QHash<QString, ShapedText>> m_shaped; // report font -> text -> glyphs
     QList<QRawFont> m_rawFonts;                      // as drawn
     QList<std::pair<QRawFont, int>> m_shapingFonts;  // as shaped -> index in m_rawFonts
+    QStringList m_shapingNames;                      // by shaping font: what names it across threads
     QHash<qint64, bool> m_blank;                     // drawing font and glyph -> blank
     QList<QHash<quint32, QString>> m_characters;     // drawing font -> glyph -> characters
 };

@@ -17,6 +17,8 @@ private slots:
     void refusesWhatIsNotOurStore_data();
     void refusesWhatIsNotOurStore();
     void isEncrypted();
+    void readsStoresKeyedByTheirPassword();
+    void derivesEachKeyOncePerProcess();
 
 private:
     QTemporaryDir m_dir;
@@ -117,6 +119,51 @@ void TestStore::isEncrypted()
     QVERIFY(!bytes.startsWith("SQLite format 3"));
     QVERIFY(!bytes.contains("BASE_DONNEE"));
     QVERIFY(!bytes.contains("127.0.0.1"));
+}
+
+void TestStore::readsStoresKeyedByTheirPassword()
+{
+    // As earlier versions wrote it: SQLCipher given the password itself.
+    QFile::remove(path());
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(path()).constData(), &db), SQLITE_OK);
+    QCOMPARE(sqlite3_key(db, "pw-é", 5), SQLITE_OK);
+    for (const char* sql : {"CREATE TABLE BASE_DONNEE (BASE_DONNEE VARCHAR(10) NOT NULL PRIMARY KEY)",
+                            "CREATE TABLE BASE1 (BASE_DONNEE VARCHAR(10), BASE1 VARCHAR(255))",
+                            "CREATE TABLE LAN (LAN VARCHAR(15), NAME1 VARCHAR(255), USER1 VARCHAR(255),"
+                            " PASSWORD1 VARCHAR(255), Mac_Desktop VARCHAR(20))",
+                            "INSERT INTO BASE_DONNEE VALUES ('FB')"})
+        QCOMPARE(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    ConnectionStore store;
+    QString error;
+    QVERIFY2(store.open(path(), u"pw-é"_s, &error), qPrintable(error));
+    QCOMPARE(store.kinds(), QStringList{u"FB"_s});
+    QVERIFY(store.addDatabase(u"FB"_s, u"/a/B.FDB"_s, &error));
+    store.close();
+    QVERIFY(!store.open(path(), u"pw-e"_s, &error));
+}
+
+void TestStore::derivesEachKeyOncePerProcess()
+{
+    QString error;
+    QVERIFY(ConnectionStore::createInitial(path(), u"pw-2"_s, &error));
+    const int created = ConnectionStore::keyDerivations();
+    for (int i = 0; i < 3; ++i) {
+        ConnectionStore store;
+        QVERIFY2(store.open(path(), u"pw-2"_s, &error), qPrintable(error));
+        QCOMPARE(store.kinds(), (QStringList{u"FB"_s, u"MSSQL"_s}));
+    }
+    QCOMPARE(ConnectionStore::keyDerivations(), created);
+    for (int i = 0; i < 2; ++i) {
+        ConnectionStore store;
+        QVERIFY(!store.open(path(), u"pw-3"_s, &error));
+    }
+    QCOMPARE(ConnectionStore::keyDerivations(), created + 1);
+    // Another store has another salt, hence its own key.
+    const QString other = m_dir.filePath(u"Other.Kova"_s);
+    QVERIFY(ConnectionStore::createInitial(other, u"pw-2"_s, &error));
+    QCOMPARE(ConnectionStore::keyDerivations(), created + 2);
 }
 
 QTEST_GUILESS_MAIN(TestStore)

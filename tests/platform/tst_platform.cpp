@@ -8,6 +8,40 @@
 using namespace kova;
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// A file that counts the bytes read from it.
+class CountingFile : public QIODevice
+{
+public:
+    explicit CountingFile(const QString& path) : m_file(path) {}
+    bool open(OpenMode mode) override { return m_file.open(mode) && QIODevice::open(mode | Unbuffered); }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_file.size(); }
+    bool seek(qint64 pos) override { return QIODevice::seek(pos) && m_file.seek(pos); }
+    qint64 bytesRead = 0;
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 n = m_file.read(data, maxSize);
+        bytesRead += qMax<qint64>(0, n);
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QFile m_file;
+};
+
+QByteArray blockOf(const QByteArray& version)
+{
+    return "\x01KOVA-VERSION-BLOCK\x02ProductVersion=" + version + "\nFileVersion=" + version +
+           "\nMAJ=07/03/2025\n\x03";
+}
+
+} // namespace
+
 class TestPlatform : public QObject
 {
     Q_OBJECT
@@ -16,6 +50,10 @@ private slots:
     void parsesVersionBlock();
     void programFilesCarryTheirVersion_data();
     void programFilesCarryTheirVersion();
+    void programFilesAreReadByOffset_data();
+    void programFilesAreReadByOffset();
+    void otherFilesAreSearchedWindowByWindow_data();
+    void otherFilesAreSearchedWindowByWindow();
     void namedMutexIsHeldOnce();
     void namedMutexIsPerProgramFolder();
     void lockFolderIsTheUsersOwn_data();
@@ -74,6 +112,71 @@ void TestPlatform::programFilesCarryTheirVersion()
     QCOMPARE(info.productVersion.split(u'.').size(), 4);
     QCOMPARE(info.fileVersion, info.productVersion);
     QVERIFY(QDate::fromString(info.strings.value(u"MAJ"_s), u"dd/MM/yyyy"_s).isValid());
+}
+
+void TestPlatform::programFilesAreReadByOffset_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("version"); // empty: the build's own
+    QTest::addColumn<qint64>("mostRead");
+    const QString build = qEnvironmentVariable("KOVA_BUILD_DIR");
+    QTest::newRow("kova-batch") << build + u"/cli/kova-batch"_s << QString() << qint64(16 * 1024);
+    QTest::newRow("KOVA_ZEVIZEDEZ") << build + u"/app/KOVA_ZEVIZEDEZ"_s << QString() << qint64(16 * 1024);
+    // Built as earlier versions were, the block among the other read-only data.
+    const QString earlier = build + u"/tests/platform/earlier_version_program"_s;
+    QTest::newRow("earlier version") << earlier << u"21.0.0.7"_s << QFileInfo(earlier).size() / 2;
+}
+
+void TestPlatform::programFilesAreReadByOffset()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, version);
+    QFETCH(qint64, mostRead);
+    CountingFile device(file);
+    QVERIFY2(device.open(QIODevice::ReadOnly), qPrintable(file));
+    const VersionInfo info = readVersionBlock(device);
+    QCOMPARE(info.productVersion, version.isEmpty() ? QStringLiteral(KOVA_VERSION) : version);
+    QCOMPARE(info.fileVersion, info.productVersion);
+    QVERIFY(!info.strings.value(u"MAJ"_s).isEmpty());
+    QVERIFY2(device.bytesRead <= mostRead,
+             qPrintable(u"%1 bytes read of %2"_s.arg(device.bytesRead).arg(device.size())));
+}
+
+void TestPlatform::otherFilesAreSearchedWindowByWindow_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("product");
+    const QByteArray block = blockOf("3.1.0.2");
+    const QByteArray filler(VersionScanWindow, 'x');
+    QTest::newRow("at the start") << block + filler << u"3.1.0.2"_s;
+    QTest::newRow("across two windows")
+        << filler.left(VersionScanWindow - 10) + block + filler << u"3.1.0.2"_s;
+    QTest::newRow("in the third window") << filler + filler + QByteArray(77, '\0') + block << u"3.1.0.2"_s;
+    QTest::newRow("first block wins") << filler + block + blockOf("9.9.9.9") << u"3.1.0.2"_s;
+    QTest::newRow("none") << filler + filler << QString();
+    QTest::newRow("cut at the end") << filler + block.chopped(1) << QString();
+    // An ELF head whose section table lies past the end of the file.
+    QByteArray elf(64, '\0');
+    elf.replace(0, 6,
+                "\x7f"
+                "ELF\x02\x01");
+    elf[0x28] = '\x7f';
+    elf[0x3a] = 64;
+    elf[0x3c] = 3;
+    QTest::newRow("damaged ELF") << elf + filler + block << u"3.1.0.2"_s;
+}
+
+void TestPlatform::otherFilesAreSearchedWindowByWindow()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, product);
+    QTemporaryDir dir;
+    QFile file(dir.filePath(u"program"_s));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+    file.close();
+    const VersionInfo info = readVersionBlockFromFile(file.fileName());
+    QCOMPARE(info.productVersion, product);
+    QCOMPARE(info.strings.value(u"MAJ"_s), product.isEmpty() ? QString() : u"07/03/2025"_s);
 }
 
 void TestPlatform::namedMutexIsHeldOnce()

@@ -1,5 +1,6 @@
 #include "data/JobProgress.h"
 #include "reports/render/ReportPainter.h"
+#include "reports/render/TextShaper.h"
 #include "tests/reports/ReportFixture.h"
 
 #include <QBuffer>
@@ -95,6 +96,7 @@ private slots:
     void writesAReadableDocument();
     void failsWithoutLeavingAFile_data();
     void failsWithoutLeavingAFile();
+    void shapingAheadGivesTheSameGlyphs();
 
 private:
     QTemporaryDir m_dir;
@@ -212,6 +214,36 @@ void TestReportPdf::failsWithoutLeavingAFile()
         QCOMPARE(
             QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).filter(name.section(u'.', 0, 0)).size(),
             before.isEmpty() ? 0 : 1);
+}
+
+void TestReportPdf::shapingAheadGivesTheSameGlyphs()
+{
+    // Enough texts to be shaped on threads; accents, a ligature, a sign Arial lacks.
+    const QList<ReportFont> fonts{{u"Arial"_s, 7}, {u"Arial"_s, 8, true}};
+    QList<std::pair<int, QString>> texts;
+    for (int i = 0; i < 600; ++i)
+        texts.append({i % 2, u"NOM%1 Prénom AVATAR T. %2"_s.arg(i).arg(i % 7 ? u"office"_s : u"\u2603 ☃"_s)});
+    texts.append({0, u"P"_s});
+    texts.append({0, u"P"_s});
+    TextShaper ahead(fonts), inTurn(fonts);
+    ahead.shapeAhead(texts);
+    for (const auto& [font, text] : texts) {
+        const ShapedText& a = ahead.shaped(font, text);
+        const ShapedText& b = inTurn.shaped(font, text);
+        QCOMPARE(a.ascent, b.ascent);
+        QCOMPARE(a.runs.size(), b.runs.size());
+        for (qsizetype r = 0; r < a.runs.size(); ++r) {
+            QCOMPARE(a.runs.at(r).font, b.runs.at(r).font);
+            QCOMPARE(a.runs.at(r).glyphs, b.runs.at(r).glyphs);
+            QCOMPARE(a.runs.at(r).positions, b.runs.at(r).positions);
+            for (quint32 glyph : a.runs.at(r).glyphs)
+                QCOMPARE(ahead.charactersOf(a.runs.at(r).font, glyph),
+                         inTurn.charactersOf(b.runs.at(r).font, glyph));
+        }
+    }
+    QCOMPARE(ahead.fonts().size(), inTurn.fonts().size());
+    for (qsizetype f = 0; f < ahead.fonts().size(); ++f)
+        QCOMPARE(ahead.fonts().at(f).familyName(), inTurn.fonts().at(f).familyName());
 }
 
 QTEST_MAIN(TestReportPdf)
