@@ -169,8 +169,16 @@ bool TF_Zevizedez_Connecte::runCheck(const QString& title,
     m_data.POINTEUS().close();
     QList<DeviceStatus> rows;
     if (reports) {
-        for (const ClockReport& report : std::as_const(*reports))
-            rows << DeviceStatus::fromReport(report);
+        // The health table is small: one row per clock, read on the window's connection.
+        DbError healthError;
+        const std::optional<QList<ClockHealthRow>> health = ClockHealth(m_data.db()).readAll(&healthError);
+        for (const ClockReport& report : std::as_const(*reports)) {
+            DeviceStatus row = DeviceStatus::fromReport(report);
+            for (const ClockHealthRow& h : health.value_or(QList<ClockHealthRow>{}))
+                if (h.key == row.number)
+                    row.health = h;
+            rows << row;
+        }
     }
     m_model->setRows(rows);
     // Long models and addresses widen their columns; the reason keeps what is left.
