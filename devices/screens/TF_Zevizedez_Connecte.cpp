@@ -66,6 +66,13 @@ TF_Zevizedez_Connecte::TF_Zevizedez_Connecte(TData1& data1, QWidget* parent) : Q
     const int widths[] = {55, 125, 70, 150, 130, 60, 185, 120, 135, 120};
     for (int c = 0; c < DeviceStatusModel::Reason; ++c)
         m_grid->setColumnWidth(c, widths[c]);
+    const int healthWidths[] = {85, 150, 70, 75, 115};
+    for (int c = DeviceStatusModel::Capacity; c <= DeviceStatusModel::Health; ++c)
+        m_grid->setColumnWidth(c, healthWidths[c - DeviceStatusModel::Capacity]);
+    // The health beside the state, where it is seen first; the long reason last.
+    QHeaderView* header = m_grid->horizontalHeader();
+    header->moveSection(header->visualIndex(DeviceStatusModel::Health), DeviceStatusModel::Etat + 1);
+    header->moveSection(header->visualIndex(DeviceStatusModel::Reason), DeviceStatusModel::ColumnCount - 1);
 
     auto* bar = new QWidget(this);
     bar->setObjectName(u"Panel_Heure"_s);
