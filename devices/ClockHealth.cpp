@@ -26,6 +26,7 @@ const char* const InsertSql =
     " DERNIERE_LECTURE, DERNIERE_ERREUR, ECHECS, ENREGISTREMENTS, CAPACITE, DERIVE_SECONDES, AJOUTES,"
     " DERNIER_TEMPS, DERNIER_COMPTE, EFFACES, LIGNES_REJETEES, ALERTES, CLE)"
     " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+const char* const ForgetSql = "UPDATE POINTEUS_SANTE SET DERNIER_COMPTE = NULL, DERNIER_TEMPS = NULL";
 // Compare-and-set, so that two workstations never both show one alert.
 const char* const ClaimSql =
     "UPDATE POINTEUS_SANTE SET ALERTES = ? WHERE CLE = ? AND COALESCE(ALERTES, '') = ?";
@@ -242,12 +243,29 @@ bool ClockHealth::claimAlert(const ClockHealthRow& row, ClockAlert alert, DbErro
     return q.numRowsAffected() > 0;
 }
 
+bool ClockHealth::forgetWatermarks(DbError* error)
+{
+    QSqlQuery q(m_db.db);
+    return execSql(q, QString::fromUtf8(ForgetSql), {}, error, "ClockHealth::forgetWatermarks");
+}
+
+bool ClockHealth::recordVisits(const QList<ClockVisit>& visits, const QDateTime& now, DbError* error)
+{
+    for (const ClockVisit& visit : visits) {
+        const std::optional<ClockHealthRow> before = read(visit.number, error);
+        if (!before || !write(applyVisit(*before, visit, now), error))
+            return false;
+    }
+    return true;
+}
+
 QList<std::pair<QString, QString>> ClockHealth::sqlServerTexts()
 {
     return {{u"ClockHealth select"_s, QString::fromUtf8(SelectSql)},
             {u"ClockHealth update"_s, QString::fromUtf8(UpdateSql)},
             {u"ClockHealth insert"_s, QString::fromUtf8(InsertSql)},
-            {u"ClockHealth claim"_s, QString::fromUtf8(ClaimSql)}};
+            {u"ClockHealth claim"_s, QString::fromUtf8(ClaimSql)},
+            {u"ClockHealth forget"_s, QString::fromUtf8(ForgetSql)}};
 }
 
 } // namespace kova

@@ -100,6 +100,11 @@ public:
     // read: true when the caller is the one that shows it.
     bool claimAlert(const ClockHealthRow& row, ClockAlert alert, DbError* error);
 
+    // Every clock's log is read again at the next round: after the punches were replaced.
+    bool forgetWatermarks(DbError* error);
+    // Applies each visit to its clock's row.
+    bool recordVisits(const QList<ClockVisit>& visits, const QDateTime& now, DbError* error);
+
     // The statements, by name, for the checks of both kinds.
     static QList<std::pair<QString, QString>> sqlServerTexts();
 

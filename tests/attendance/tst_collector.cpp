@@ -1,4 +1,5 @@
 #include "attendance/Collector.h"
+#include "attendance/PunchDownload.h"
 #include "data/ClockHealthTable.h"
 #include "data/PendingMonthsTable.h"
 #include "devices/ClockHealth.h"
@@ -34,6 +35,7 @@ private slots:
     void nearlyFullLogAlertsOnce();
     void clearsOnlyVerifiedLogs_data();
     void clearsOnlyVerifiedLogs();
+    void handReplacementMakesTheNextRoundReadAgain();
     void sqlServerTextsPassTheSyntaxCheck();
 
 private:
@@ -331,6 +333,39 @@ void TestCollector::clearsOnlyVerifiedLogs()
         QVERIFY(done.lines().first().contains(u"non effacée"_s));
     }
     QCOMPARE(realPunches().size(), 6);
+}
+
+void TestCollector::handReplacementMakesTheNextRoundReadAgain()
+{
+    ZkSimulatorThread clock;
+    const QList<LogEntry> log = days(u"7"_s, 3, 3, 7);
+    QVERIFY(clock.start({}, {}, log, QHostAddress(u"127.0.0.2"_s)));
+    addClock(u"01"_s, clock.port());
+    QCOMPARE(round().added(), 10);
+    const QStringList all = realPunches();
+
+    // A download by hand of two days replaces every punch with those of its range.
+    DownloadRequest request;
+    request.first = QDate(2025, 3, 4);
+    request.last = QDate(2025, 3, 5);
+    request.replacePrevious = true;
+    request.device.timeoutMs = 1000;
+    request.holder = {u"poste"_s, u"poste"_s};
+    JobProgress progress;
+    const DownloadReport report = runPunchDownload({m_fx->db(), Dialect::Firebird}, request, progress);
+    QVERIFY(report.previousReplaced);
+    QVERIFY(report.healthError.isEmpty());
+    const qsizetype kept = realPunches().size();
+    QVERIFY(kept < all.size());
+    const ClockHealthRow row = *ClockHealth({m_fx->db(), Dialect::Firebird}).read(u"01"_s, nullptr);
+    QVERIFY(!row.count);
+    QCOMPARE(row.added, std::optional<int>(report.added()));
+
+    // The next round reads the log again and brings back the rest.
+    const CollectRound next = round();
+    QVERIFY(next.logRead());
+    QCOMPARE(next.added(), int(all.size() - kept));
+    QCOMPARE(realPunches(), all);
 }
 
 void TestCollector::sqlServerTextsPassTheSyntaxCheck()
