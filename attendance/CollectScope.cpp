@@ -13,7 +13,9 @@ namespace {
 
 const char* const MarkedSql = "SELECT ID, DEBUT, FIN FROM MOIS_A_RECALCULER ORDER BY ID";
 const char* const PunchBoundsSql = "SELECT MIN(TEMPS), MAX(TEMPS) FROM POINTAGE";
-const char* const ClearSql = "DELETE FROM MOIS_A_RECALCULER WHERE ID <= ?";
+const char* const ClearSql = "DELETE FROM MOIS_A_RECALCULER WHERE ID = ?";
+const SqlText MarkSql{"INSERT INTO MOIS_A_RECALCULER (DEBUT, FIN) VALUES (?, ?) RETURNING ID",
+                      "INSERT INTO dbo.MOIS_A_RECALCULER (DEBUT, FIN) OUTPUT INSERTED.ID VALUES (?, ?)"};
 
 QDate monthStart(const QDate& day)
 {
@@ -48,7 +50,7 @@ QList<StaffDays> touchedStaffDays(const QList<Punch>& added)
     return days;
 }
 
-std::optional<MarkedMonths> readMarkedMonths(const DbRef& db, DbError* error)
+std::optional<MarkedMonths> readMarkedMonths(const DbRef& db, const QList<int>& except, DbError* error)
 {
     QSqlQuery q(db.db);
     q.setForwardOnly(true);
@@ -57,7 +59,10 @@ std::optional<MarkedMonths> readMarkedMonths(const DbRef& db, DbError* error)
     MarkedMonths marked;
     QList<std::pair<QDate, QDate>> spans;
     while (q.next()) {
-        marked.lastId = std::max(marked.lastId, q.value(0).toInt());
+        const int id = q.value(0).toInt();
+        if (except.contains(id))
+            continue;
+        marked.ids << id;
         const QDate first = q.value(1).toDate();
         const QDate last = q.value(2).toDate();
         spans.append({first, last});
@@ -88,12 +93,34 @@ std::optional<MarkedMonths> readMarkedMonths(const DbRef& db, DbError* error)
     return marked;
 }
 
-bool clearMarkedMonths(const DbRef& db, int lastId, DbError* error)
+bool clearMarkedMonths(const DbRef& db, const QList<int>& ids, DbError* error)
 {
-    if (lastId <= 0)
-        return true;
     QSqlQuery q(db.db);
-    return execSql(q, QString::fromUtf8(ClearSql), {lastId}, error, "clearMarkedMonths");
+    for (int id : ids)
+        if (!execSql(q, QString::fromUtf8(ClearSql), {id}, error, "clearMarkedMonths"))
+            return false;
+    return true;
+}
+
+std::optional<QList<int>> markDays(const DbRef& db, const QList<StaffDays>& days, DbError* error)
+{
+    QList<int> ids;
+    QSqlQuery q(db.db);
+    for (const StaffDays& range : days) {
+        if (!execSql(q, MarkSql.forDialect(db.dialect), {range.first, range.last}, error, "markDays") ||
+            !q.next())
+            return std::nullopt;
+        ids << q.value(0).toInt();
+    }
+    return ids;
+}
+
+QList<std::pair<QString, QString>> collectScopeSqlServerTexts()
+{
+    return {{u"CollectScope marked"_s, QString::fromUtf8(MarkedSql)},
+            {u"CollectScope bounds"_s, QString::fromUtf8(PunchBoundsSql)},
+            {u"CollectScope clear"_s, QString::fromUtf8(ClearSql)},
+            {u"CollectScope mark"_s, MarkSql.forDialect(Dialect::SqlServer)}};
 }
 
 QList<StaffDays> newMonths(const QList<std::pair<int, int>>& before, const QList<std::pair<int, int>>& after)

@@ -16,14 +16,22 @@ namespace kova {
 QList<StaffDays> touchedStaffDays(const QList<Punch>& added);
 
 // The months MOIS_A_RECALCULER marks, as whole months of every staff member, and the
-// last row read (0: none), so that the rows read and only they are deleted afterwards.
+// rows read, so that they and only they are deleted once recomputed (rows `except` lists
+// are left out of both).
 struct MarkedMonths
 {
     QList<StaffDays> days;
-    int lastId = 0;
+    QList<int> ids;
 };
-std::optional<MarkedMonths> readMarkedMonths(const DbRef& db, DbError* error);
-bool clearMarkedMonths(const DbRef& db, int lastId, DbError* error);
+std::optional<MarkedMonths> readMarkedMonths(const DbRef& db, const QList<int>& except, DbError* error);
+bool clearMarkedMonths(const DbRef& db, const QList<int>& ids, DbError* error);
+// Marks the days given (their months, for every staff member) and returns the rows made:
+// punches about to be stored mark their own days, so that a round that dies between
+// their commit and their recomputation leaves them to the next one.
+std::optional<QList<int>> markDays(const DbRef& db, const QList<StaffDays>& days, DbError* error);
+
+// The statements, by name, for the checks of both kinds.
+QList<std::pair<QString, QString>> collectScopeSqlServerTexts();
 
 // Whole months of every staff member for the (year, month) pairs of `after` that
 // `before` lacks: the fill gives every staff member a placeholder there.

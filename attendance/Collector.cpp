@@ -221,12 +221,25 @@ CollectRound Collector::runRound(JobProgress& progress, const std::function<bool
     QList<Punch> added;
     PunchStore store(m_db);
     std::optional<QList<std::pair<int, int>>> monthsBefore;
+    QList<int> ownMarks;
     if (!write.punches.isEmpty()) {
-        monthsBefore = store.months(&error);
-        if (!monthsBefore) {
-            round.error = u"Les mois des pointages n'ont pas pu être lus. Détail : %1"_s.arg(error.text);
+        // The days of the punches the table lacks are marked first, in their own commit:
+        // a round that dies after the store leaves them to the next.
+        PunchKeys keys(m_db.dialect);
+        QList<Punch> fresh;
+        if (keys.loadStored(m_db, PunchSpan::covering(write.punches), &error))
+            for (qsizetype i = 0; i < write.punches.size(); ++i)
+                if (!keys.take(write.punches[i], i))
+                    fresh << write.punches[i];
+        monthsBefore = error.isSet() ? std::nullopt : store.months(&error);
+        const std::optional<QList<int>> marks =
+            monthsBefore ? markDays(m_db, touchedStaffDays(fresh), &error) : std::nullopt;
+        if (!marks) {
+            round.error =
+                u"Les jours des nouveaux pointages n'ont pas pu être notés. Détail : %1"_s.arg(error.text);
             return round;
         }
+        ownMarks = *marks;
         const PunchWriteResult written = writePunches(m_db, write, progress);
         if (!written.stored) {
             round.error = u"Les pointages n'ont pas pu être enregistrés ; la table est restée comme avant. "
@@ -252,22 +265,23 @@ CollectRound Collector::runRound(JobProgress& progress, const std::function<bool
         }
     }
 
-    // The fill (the store took the placeholders away), then the staff-days touched, the
-    // months new punches opened and the months an edit marked.
+    // The fill (the store took the placeholders away, and a round that died may have left
+    // them away), then the staff-days touched, the months new punches opened and the
+    // months marked by an edit or by such a round.
     const WorkLockOptions locking{m_options.holder, &progress, m_options.lockWaitSeconds};
     AttendanceComputation computation({m_db.db, m_db.dialect}, locking);
     ComputeScope scope;
     std::optional<MarkedMonths> marked =
-        round.error.isEmpty() ? readMarkedMonths(m_db, &error) : std::nullopt;
+        round.error.isEmpty() ? readMarkedMonths(m_db, ownMarks, &error) : std::nullopt;
     if (round.error.isEmpty() && !marked)
         round.error = u"Les mois à recalculer n'ont pas pu être lus. Détail : %1"_s.arg(error.text);
-    if (stored) {
+    if (round.error.isEmpty() && (stored || !marked->days.isEmpty())) {
         progress.setStep(u"Remplissage des jours sans pointage"_s);
         int placeholders = 0;
         const std::optional<QList<std::pair<int, int>>> monthsAfter = store.months(&error);
         if (!monthsAfter || !computation.refillPlaceholders(&placeholders, &error, progress.counter()))
             round.error = u"Le remplissage des jours sans pointage a échoué. Détail : %1"_s.arg(error.text);
-        else
+        else if (stored)
             scope.days = touchedStaffDays(added) + newMonths(*monthsBefore, *monthsAfter);
     }
     if (round.error.isEmpty() && marked) {
@@ -284,8 +298,12 @@ CollectRound Collector::runRound(JobProgress& progress, const std::function<bool
             round.staffDays = scopeDays(scope.days);
         }
     }
-    // Rows added meanwhile have later numbers and wait for the next round.
-    if (round.computed && marked && !clearMarkedMonths(m_db, marked->lastId, &error))
+    // Only the rows read: those added meanwhile wait for the next round. A store that
+    // failed changed nothing, so its own marks go too.
+    const bool done = round.computed || (round.error.isEmpty() && scope.isEmpty());
+    const QList<int> finished =
+        (done && marked ? marked->ids : QList<int>{}) + (done || !stored ? ownMarks : QList<int>{});
+    if (!clearMarkedMonths(m_db, finished, &error) && round.error.isEmpty())
         round.error =
             u"Les mois recalculés n'ont pas pu être retirés de la liste. Détail : %1"_s.arg(error.text);
 

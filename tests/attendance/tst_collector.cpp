@@ -1,3 +1,4 @@
+#include "attendance/CollectScope.h"
 #include "attendance/Collector.h"
 #include "attendance/PunchDownload.h"
 #include "data/ClockHealthTable.h"
@@ -36,6 +37,7 @@ private slots:
     void clearsOnlyVerifiedLogs_data();
     void clearsOnlyVerifiedLogs();
     void handReplacementMakesTheNextRoundReadAgain();
+    void refusedRecomputationIsDoneByTheNextRound();
     void sqlServerTextsPassTheSyntaxCheck();
 
 private:
@@ -366,6 +368,37 @@ void TestCollector::handReplacementMakesTheNextRoundReadAgain()
     QVERIFY(next.logRead());
     QCOMPARE(next.added(), int(all.size() - kept));
     QCOMPARE(realPunches(), all);
+}
+
+void TestCollector::refusedRecomputationIsDoneByTheNextRound()
+{
+    ZkSimulatorThread clock;
+    QVERIFY(clock.start({}, {}, days(u"7"_s, 3, 3, 7) + days(u"9"_s, 4, 1, 3), QHostAddress(u"127.0.0.2"_s)));
+    addClock(u"01"_s, clock.port());
+    {
+        // Another workstation computes: the punches are stored, their days not computed.
+        QSqlDatabase other = QSqlDatabase::cloneDatabase(m_fx->db(), u"other"_s);
+        QVERIFY(other.open());
+        {
+            WorkLock held({other, Dialect::Firebird}, WorkKind::Computation, {u"Admin"_s, u"PC-1"_s});
+            QCOMPARE(held.acquire(nullptr, 0), WorkLock::Outcome::Acquired);
+            const CollectRound refused = round();
+            QCOMPARE(refused.added(), 16);
+            QVERIFY(!refused.computed);
+            QVERIFY2(refused.error.contains(u"PC-1"_s), qPrintable(refused.error));
+        }
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(u"other"_s);
+    QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM MOIS_A_RECALCULER"_s).toInt(), 2);
+    const CollectRound next = round(); // nothing new on the clock
+    QVERIFY(!next.logRead());
+    QVERIFY(next.computed);
+    QCOMPARE(next.markedMonths, 2);
+    QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM MOIS_A_RECALCULER"_s).toInt(), 0);
+    const QStringList collected = resultRows();
+    QVERIFY(m_fx->compute());
+    QCOMPARE(collected, resultRows());
 }
 
 void TestCollector::sqlServerTextsPassTheSyntaxCheck()
