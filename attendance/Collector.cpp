@@ -7,6 +7,7 @@
 #include "devices/U_ZkTeco.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 
@@ -166,8 +167,21 @@ CollectRound Collector::runRound(JobProgress& progress, const std::function<bool
         return round;
     }
     QHash<QString, ClockHealthRow> before;
-    for (const ClockHealthRow& row : *known)
+    QSet<QString> registered;
+    for (const DeviceRow& row : *rows)
+        registered.insert(row.number);
+    for (const ClockHealthRow& row : *known) {
+        // A clock taken out of the register leaves the light; pushing clocks ("SN:") stay.
+        if (!registered.contains(row.key) && !row.key.startsWith(u"SN:"_s)) {
+            if (!health.remove(row.key, &error)) {
+                round.error =
+                    u"L'état d'une pointeuse retirée n'a pas pu être effacé. Détail : %1"_s.arg(error.text);
+                return round;
+            }
+            continue;
+        }
         before.insert(row.key, row);
+    }
 
     // Each clock in turn; one that fails never stops the others.
     QList<Visit> visits;

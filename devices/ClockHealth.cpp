@@ -26,6 +26,7 @@ const char* const InsertSql =
     " DERNIERE_LECTURE, DERNIERE_ERREUR, ECHECS, ENREGISTREMENTS, CAPACITE, DERIVE_SECONDES, AJOUTES,"
     " DERNIER_TEMPS, DERNIER_COMPTE, EFFACES, LIGNES_REJETEES, ALERTES, CLE)"
     " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+const char* const RemoveSql = "DELETE FROM POINTEUS_SANTE WHERE CLE = ?";
 const char* const ForgetSql = "UPDATE POINTEUS_SANTE SET DERNIER_COMPTE = NULL, DERNIER_TEMPS = NULL";
 // Compare-and-set, so that two workstations never both show one alert.
 const char* const ClaimSql =
@@ -243,6 +244,12 @@ bool ClockHealth::claimAlert(const ClockHealthRow& row, ClockAlert alert, DbErro
     return q.numRowsAffected() > 0;
 }
 
+bool ClockHealth::remove(const QString& key, DbError* error)
+{
+    QSqlQuery q(m_db.db);
+    return execSql(q, QString::fromUtf8(RemoveSql), {key}, error, "ClockHealth::remove");
+}
+
 bool ClockHealth::forgetWatermarks(DbError* error)
 {
     QSqlQuery q(m_db.db);
@@ -265,7 +272,8 @@ QList<std::pair<QString, QString>> ClockHealth::sqlServerTexts()
             {u"ClockHealth update"_s, QString::fromUtf8(UpdateSql)},
             {u"ClockHealth insert"_s, QString::fromUtf8(InsertSql)},
             {u"ClockHealth claim"_s, QString::fromUtf8(ClaimSql)},
-            {u"ClockHealth forget"_s, QString::fromUtf8(ForgetSql)}};
+            {u"ClockHealth forget"_s, QString::fromUtf8(ForgetSql)},
+            {u"ClockHealth remove"_s, QString::fromUtf8(RemoveSql)}};
 }
 
 } // namespace kova

@@ -100,6 +100,8 @@ public:
     // read: true when the caller is the one that shows it.
     bool claimAlert(const ClockHealthRow& row, ClockAlert alert, DbError* error);
 
+    // Drops the row of `key`: a clock the register no longer holds.
+    bool remove(const QString& key, DbError* error);
     // Every clock's log is read again at the next round: after the punches were replaced.
     bool forgetWatermarks(DbError* error);
     // Applies each visit to its clock's row.

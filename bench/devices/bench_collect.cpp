@@ -67,7 +67,8 @@ int nothingNew(int clocks, int records)
     std::vector<std::unique_ptr<zksim::ZkSimulatorThread>> simulators;
     for (int c = 0; c < clocks; ++c) {
         auto simulator = std::make_unique<zksim::ZkSimulatorThread>();
-        const QDateTime start(QDate(2024, 1, 1).addDays(c * 40), QTime(7, 0), Qt::UTC);
+        // The same log on every clock: the first round stores it once.
+        const QDateTime start(QDate(2024, 1, 1), QTime(7, 0), Qt::UTC);
         if (!simulator->start({}, {}, zksim::generateLog(records, {}, start), QHostAddress(u"127.0.0.2"_s)) ||
             !addClock(data, QString::number(c + 1).rightJustified(2, u'0'), simulator->port())) {
             out() << "simulator or register failed" << Qt::endl;

@@ -276,6 +276,11 @@ void TestCollector::silentClockTurnsOrangeThenRedAndAlertsOnce()
     QVERIFY(health.claimAlert(row, ClockAlert::Silent, nullptr));
     QVERIFY(!health.claimAlert(row, ClockAlert::Silent, nullptr));
     QCOMPARE(health.read(u"01"_s, nullptr)->alerts, QStringList{u"silence"_s});
+
+    // Taken out of the register, it leaves the table at the next round.
+    QVERIFY(m_fx->exec(u"DELETE FROM POINTEUS"_s));
+    QCOMPARE(round().exitCode(), 0);
+    QCOMPARE(health.readAll(nullptr)->size(), qsizetype(0));
 }
 
 void TestCollector::nearlyFullLogAlertsOnce()
