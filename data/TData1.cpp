@@ -1,9 +1,9 @@
 #include "data/TData1.h"
 
 #include "data/ClockHealthTable.h"
-#include "data/PendingMonthsTable.h"
 #include "data/DbWatchdog.h"
 #include "data/NightBreaks.h"
+#include "data/PendingMonthsTable.h"
 #include "data/PunchHistoryTable.h"
 #include "data/WorkLock.h"
 #include "platform/Platform.h"

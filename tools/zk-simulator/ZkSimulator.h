@@ -63,7 +63,7 @@ struct SimulatorConfig
     int trickleBytes = 0;
     quint32 recordCapacity = 200000; // log capacity in the counters reply
     bool refuseClear = false;        // answer the log clearing with an error
-    qint64 clockOffsetSecs = 0; // the clock's time ahead of this machine's (behind when negative)
+    qint64 clockOffsetSecs = 0;      // the clock's time ahead of this machine's (behind when negative)
     AfterFault afterFault = AfterFault::Answer;
     zk::TextEncoding encoding;
 };
