@@ -308,20 +308,25 @@ void TestCollector::nearlyFullLogAlertsOnce()
 void TestCollector::clearsOnlyVerifiedLogs_data()
 {
     QTest::addColumn<QString>("extraUser");
+    QTest::addColumn<bool>("refuse"); // the clock refuses the clearing
     QTest::addColumn<bool>("cleared");
-    QTest::newRow("every record stored") << QString() << true;
-    QTest::newRow("one record fails to store") << u"1234567890123456789012"_s << false;
+    QTest::newRow("every record stored") << QString() << false << true;
+    QTest::newRow("one record fails to store") << u"1234567890123456789012"_s << false << false;
+    QTest::newRow("the clock refuses") << QString() << true << false;
 }
 
 void TestCollector::clearsOnlyVerifiedLogs()
 {
     QFETCH(QString, extraUser);
+    QFETCH(bool, refuse);
     QFETCH(bool, cleared);
     QList<LogEntry> log = days(u"7"_s, 3, 3, 5);
     if (!extraUser.isEmpty())
         log << entry(extraUser, at(3, 6, 8, 0));
+    SimulatorConfig config;
+    config.refuseClear = refuse;
     ZkSimulatorThread clock;
-    QVERIFY(clock.start({}, {}, log, QHostAddress(u"127.0.0.2"_s)));
+    QVERIFY(clock.start(config, {}, log, QHostAddress(u"127.0.0.2"_s)));
     addClock(u"01"_s, clock.port());
     const CollectRound done = round(30);
     QCOMPARE(done.clocks.size(), 1);
