@@ -113,6 +113,13 @@ void TestCollectBatch::onceSaysEachClockAndTheStaffDays()
     QVERIFY2(run.out.contains(u"Pointeuse 02 (127.0.0.2:1) : non lue ("_s), qPrintable(run.out));
     QVERIFY2(run.out.contains(u"Jours recalculés : 0"_s), qPrintable(run.out));
     QCOMPARE(realPunches(), punchesOf(log));
+
+    // kova-batch clocks prints what the rounds kept.
+    run = runKovaBatch({u"clocks"_s, u"--database"_s, database()});
+    QVERIFY2(run.out.contains(u"  état bon : dernier contact "_s), qPrintable(run.out));
+    QVERIFY2(run.out.contains(u"échecs 0, enregistrements 40 sur 200000"_s), qPrintable(run.out));
+    QVERIFY2(run.out.contains(u"  état à surveiller : dernier contact jamais"_s), qPrintable(run.out));
+    QVERIFY2(run.out.contains(u"échecs 1, "_s), qPrintable(run.out));
 }
 
 void TestCollectBatch::collectorAndTwoHandDownloadsLoseAndDoubleNothing()
