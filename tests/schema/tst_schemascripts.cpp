@@ -166,6 +166,8 @@ public:
             } else if (word(0, u"ALTER") && word(1, u"TABLE")) {
                 m_pos += 2;
                 alterTable();
+            } else if (word(0, u"CREATE") && word(1, u"TRIGGER")) {
+                skipBody(); // its statements run on the rows, they add none
             } else if (word(0, u"INSERT") && word(1, u"INTO")) {
                 m_pos += 2;
                 insert();
@@ -191,6 +193,19 @@ private:
     {
         const Token* t = at(ahead);
         return t && t->kind == Token::Symbol && t->text == s;
+    }
+    // Steps over everything up to the END that closes the first BEGIN.
+    void skipBody()
+    {
+        while (m_pos < m_tokens.size() && !word(0, u"BEGIN"))
+            ++m_pos;
+        int depth = 0;
+        for (; m_pos < m_tokens.size(); ++m_pos) {
+            if (word(0, u"BEGIN"))
+                ++depth;
+            else if (word(0, u"END") && --depth == 0)
+                break;
+        }
     }
     bool acceptWord(QStringView w)
     {
