@@ -3,6 +3,7 @@
 #include "admin/DatabaseBackup.h"
 #include "app/Ribbon.h"
 #include "data/TData1.h"
+#include "devices/screens/ClockHealthIndicator.h"
 #include "platform/Platform.h"
 #include "platform/Prompt.h"
 #include "ui/LoadingIndicator.h"
@@ -213,6 +214,8 @@ void TF_PRINCIPAL::buildStatusBar()
     share->hide();
     connect(share, &QPushButton::clicked, this, &TF_PRINCIPAL::Partager_DossierClick);
     row->addWidget(share);
+    m_clockHealth = new ClockHealthIndicator(m_data, panel);
+    row->addWidget(m_clockHealth);
     row->addWidget(new QLabel(u" Version :  "_s, panel));
     m_version = new QLabel(panel);
     m_version->setObjectName(u"version"_s);
@@ -263,6 +266,7 @@ void TF_PRINCIPAL::Tache_Open()
     const QString user = users.value(u"UTILISATEUR"_s).toString();
     setWindowTitle(m_data.databaseName() + u"  "_s + m_data.Server_kova() + u"  "_s + user);
     m_user->setText(user);
+    m_clockHealth->refresh();
 
     DataSet& rights = m_data.UTILISATEUR_TACHE();
     QSet<QString> named;

@@ -15,6 +15,7 @@
 
 namespace kova {
 
+class ClockHealthIndicator;
 class JobRunner;
 class Ribbon;
 class TData1;
@@ -51,6 +52,7 @@ public:
     QStackedWidget* home() const { return m_home; }
     QWidget* homeBoard() const { return m_homeBoard; }
     ArchiveBanner* archiveBanner() const { return m_archiveBanner; }
+    ClockHealthIndicator* clockHealth() const { return m_clockHealth; }
     // Archive mode: the banner names the open archive, backup and restore stay disabled
     // and the screens of the previous database are closed.
     void enterArchiveMode(const QString& text);
@@ -89,6 +91,7 @@ private:
     QLineEdit* m_database = nullptr;
     QLineEdit* m_user = nullptr;
     QLabel* m_version = nullptr;
+    ClockHealthIndicator* m_clockHealth = nullptr;
     int m_shown = 0; // demarage1
     bool m_f11Down = false;
     JobRunner* m_jobs = nullptr;

@@ -1,6 +1,7 @@
 #include "attendance/PunchDownload.h"
 
 #include "attendance/PunchIntake.h"
+#include "devices/ClockHealth.h"
 #include "devices/U_ZkTeco.h"
 
 #include <utility>
@@ -153,6 +154,31 @@ bool storePunches(const DbRef& db, const DownloadRequest& request, const QList<Q
     return true;
 }
 
+// The hand download keeps the clocks' health as a round does, its watermark aside (it
+// stores only its range); a replacement makes the next round read every log again.
+void recordHealth(const DbRef& db, DownloadReport& report)
+{
+    QList<ClockVisit> visits;
+    for (const ClockOutcome& clock : std::as_const(report.clocks)) {
+        if (!clock.tried)
+            continue;
+        ClockVisit visit;
+        visit.number = clock.number;
+        visit.address = clock.address;
+        visit.answered = clock.delivered;
+        visit.delivered = clock.delivered;
+        visit.reason = clock.reason;
+        visit.records = clock.recordsRead;
+        visit.added = clock.added;
+        visits << visit;
+    }
+    ClockHealth health(db);
+    DbError error;
+    if (!health.recordVisits(visits, workstationTime(), &error) ||
+        (report.previousReplaced && !health.forgetWatermarks(&error)))
+        report.healthError = u"L'état des pointeuses n'a pas pu être tenu. Détail : %1"_s.arg(error.text);
+}
+
 } // namespace
 
 bool DownloadReport::allDelivered() const
@@ -202,6 +228,8 @@ QStringList DownloadReport::summaryLines() const
         lines << u"Téléchargement annulé : aucun pointage n'a été enregistré."_s;
     if (!error.isEmpty())
         lines << error;
+    if (!healthError.isEmpty())
+        lines << healthError;
     if (stored) {
         lines << u"Pointages ajoutés : %1"_s.arg(added());
         if (previousReplaced)
@@ -271,6 +299,8 @@ DownloadReport runPunchDownload(const DbRef& db, const DownloadRequest& request,
     }
     if (!storePunches(db, request, read, passesZk, report, progress))
         return report;
+    if (report.stored)
+        recordHealth(db, report);
     // The fill and the computation run whatever the clocks did.
     const PunchFollowUp after =
         fillAndCompute(db, {request.holder, &progress, request.lockWaitSeconds}, progress);

@@ -59,6 +59,7 @@ struct DownloadReport
     QString fillError;    // the placeholder fill failed: French sentence and detail
     QString computeError; // the computation failed: French sentence and detail
     QString lockMessage;  // a lock held elsewhere refused a step: names the holder
+    QString healthError;  // the clocks' health could not be kept: French sentence and detail
     bool cancelled = false;
     QString error; // the download's own or the database's failure: French sentence and detail
 

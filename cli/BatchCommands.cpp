@@ -9,6 +9,7 @@
 #include "cli/AuditCommand.h"
 #include "cli/BatchSupport.h"
 #include "cli/ClocksCommand.h"
+#include "cli/CollectCommand.h"
 #include "cli/ComputeCommand.h"
 #include "cli/DownloadCommand.h"
 #include "cli/ExplainCommand.h"
@@ -34,6 +35,8 @@ const char* const Usage =
     "  kova-batch download (--folder DOSSIER | --database HOTE:CHEMIN) --from AAAA-MM-JJ --to AAAA-MM-JJ [--keep]"
     " [--wait SECONDES] [--settings FICHIER]\n"
     "  kova-batch clocks (--folder DOSSIER | --database HOTE:CHEMIN) [--set-time] [--settings FICHIER]\n"
+    "  kova-batch collect (--folder DOSSIER | --database HOTE:CHEMIN) [--every MINUTES] [--once] [--wait SECONDES]"
+    " [--settings FICHIER]\n"
     "  kova-batch scan (--folder DOSSIER | --database HOTE:CHEMIN) --from IP --to IP [--settings FICHIER]\n"
     "  kova-batch report (presence|pay|punches) (--folder DOSSIER | --database HOTE:CHEMIN) [--month AAAA-MM]"
     " [--matricule M] [--etablissement E] [--departement D] (--pdf FICHIER | --xlsx FICHIER) [--settings FICHIER]\n"
@@ -55,8 +58,8 @@ const char* const Usage =
     "codes de sortie : 0 fait ; 1 échec du travail ;\n"
     "  2 erreur d'utilisation (option inconnue, manquante ou répétée, valeur ou nom de fichier manquant, date,\n"
     "    mois ou adresse mal formés, --from après --to), vue avant tout travail sur la base ou le réseau ;\n"
-    "  3 (download) une pointeuse enregistrée n'a pas livré son journal ;\n"
-    "  4 (compute, download, import-staff, import-punches) un autre poste tient ce travail après"
+    "  3 (download, collect --once) une pointeuse enregistrée n'a pas livré son journal ;\n"
+    "  4 (compute, download, collect --once, import-staff, import-punches) un autre poste tient ce travail après"
     " --wait SECONDES (0 par défaut) ;\n"
     "  5 (update --check) une version plus récente s'applique ; 6 (explain --check) une ligne journalière"
     " enregistrée ne suit pas son explication ;\n"
@@ -124,6 +127,8 @@ int runBatch(const QStringList& arguments)
         return runDownload(rest);
     if (command == u"clocks")
         return runClocks(rest);
+    if (command == u"collect")
+        return runCollect(rest);
     if (command == u"scan")
         return runScan(rest);
     if (command == u"report")

@@ -2,6 +2,7 @@
 
 #include "cli/BatchSupport.h"
 #include "devices/ClockCheck.h"
+#include "devices/ClockHealth.h"
 #include "devices/DeviceSettings.h"
 
 using namespace Qt::StringLiterals;
@@ -41,6 +42,28 @@ QString reportLine(const ClockReport& report)
     return line;
 }
 
+QString optionalText(const std::optional<int>& value)
+{
+    return value ? QString::number(*value) : u"?"_s;
+}
+
+// What the collection rounds keep about the clock (POINTEUS_SANTE).
+QString healthLine(const ClockHealthRow& row)
+{
+    static const QString Levels[] = {u"bon"_s, u"à surveiller"_s, u"en difficulté"_s};
+    QString line =
+        u"  état %1 : dernier contact %2, dernière lecture %3, échecs %4, enregistrements %5 sur %6, "
+        "écart %7 s, ajoutés %8, effacés %9"_s.arg(Levels[int(healthLevel(row))])
+            .arg(row.lastContact.isValid() ? dateTimeText(row.lastContact) : u"jamais"_s)
+            .arg(row.lastRead.isValid() ? dateTimeText(row.lastRead) : u"jamais"_s)
+            .arg(row.failures)
+            .arg(optionalText(row.records), optionalText(row.capacity), optionalText(row.driftSeconds),
+                 optionalText(row.added), optionalText(row.cleared));
+    if (!row.lastError.isEmpty())
+        line += u", dernière erreur : "_s + row.lastError;
+    return line;
+}
+
 } // namespace
 
 int runClocks(const QStringList& arguments)
@@ -63,10 +86,16 @@ int runClocks(const QStringList& arguments)
     if (!reports)
         return fail(u"registre des pointeuses illisible : %1"_s.arg(dbError.text));
     out() << "Heure de ce poste : " << dateTimeText(workstationTime()) << Qt::endl;
+    const std::optional<QList<ClockHealthRow>> health = ClockHealth(context->data->db()).readAll(&dbError);
+    if (!health)
+        out() << u"État des pointeuses illisible : %1"_s.arg(dbError.text) << Qt::endl;
     QStringList failed;
     int answered = 0;
     for (const ClockReport& report : *reports) {
         out() << reportLine(report) << Qt::endl;
+        for (const ClockHealthRow& row : health.value_or(QList<ClockHealthRow>{}))
+            if (row.key == report.row.number)
+                out() << healthLine(row) << Qt::endl;
         if (report.answered())
             ++answered;
         else if (report.served())

@@ -106,6 +106,17 @@ std::optional<Settings> Settings::load(const QString& path, QString* error)
         if (!ok || s.statementTimeoutSeconds <= 0)
             return fail(u"database.statement_timeout n'est pas un nombre de secondes."_s);
     }
+    if (const QString interval = optional("collector.interval"); !interval.isEmpty()) {
+        s.collectorIntervalMinutes = interval.toInt(&ok);
+        if (!ok || s.collectorIntervalMinutes <= 0)
+            return fail(u"collector.interval n'est pas un nombre de minutes."_s);
+    }
+    if (const QString days = optional("collector.clear_after_days"); !days.isEmpty()) {
+        s.collectorClearAfterDays = days.toInt(&ok);
+        if (!ok || s.collectorClearAfterDays < 0)
+            return fail(u"collector.clear_after_days n'est pas un nombre de jours."_s);
+    }
+    s.collectorLogFile = optional("collector.log_file");
     s.remotePort = port.toInt(&ok);
     if (!ok || s.remotePort <= 0 || s.remotePort > 65535)
         return fail(u"remote.port n'est pas un numéro de port."_s);

@@ -47,6 +47,12 @@ struct Settings
     // not answer before it aborts the connection (and the connect time-out).
     int statementTimeoutSeconds = 60;
 
+    // [collector] interval (minutes between rounds), clear_after_days (0: never clear a
+    // clock) and log_file (empty: the output only, which the journal keeps under systemd).
+    int collectorIntervalMinutes = 5;
+    int collectorClearAfterDays = 0;
+    QString collectorLogFile;
+
     // $KOVA_SETTINGS, else ~/.config/kova/kova.conf.
     static QString defaultPath();
     // Reads the file; on failure returns nullopt and a French message naming the file.

@@ -3,6 +3,7 @@
 #include "data/ClockHealthTable.h"
 #include "data/DbWatchdog.h"
 #include "data/NightBreaks.h"
+#include "data/PendingMonthsTable.h"
 #include "data/PunchHistoryTable.h"
 #include "data/WorkLock.h"
 #include "platform/Platform.h"
@@ -188,6 +189,11 @@ void TData1::C1AfterConnect()
     if (!ClockHealthTable::ensure(this->db(), &upgrade))
         m_prompt.error(u"La table de l'état des pointeuses (POINTEUS_SANTE) n'a pas pu être ajoutée à la "
                        "base : l'état des pointeuses n'est pas tenu tant qu'elle manque."_s,
+                       upgrade.text);
+    if (!PendingMonthsTable::ensure(this->db(), &upgrade))
+        m_prompt.error(u"La table des mois à recalculer (MOIS_A_RECALCULER) n'a pas pu être ajoutée à la "
+                       "base : la collecte automatique ne recalcule pas les mois des horaires, jours fériés "
+                       "ou congés modifiés tant qu'elle manque."_s,
                        upgrade.text);
     m_identite.open(db, u"SELECT A.* FROM IDENTITE A"_s);
     m_utilisateur.open(db, u"SELECT A.* FROM UTILISATEUR A ORDER BY A.UTILISATEUR"_s);

@@ -451,6 +451,25 @@ bool TimeClockDevice::setTime(const QDateTime& wallClock)
     return simpleCommand(cmd::RefreshData, {}, operation, false);
 }
 
+bool TimeClockDevice::clearLog(quint32 expected)
+{
+    const QString operation = u"effacement du journal"_s;
+    if (!ensureOpen(operation))
+        return false;
+    DisabledScope disabled(*this, operation);
+    if (!disabled.ok())
+        return false;
+    const std::optional<zk::FreeSizes> sizes = freeSizes(operation);
+    if (!sizes)
+        return false;
+    if (sizes->records != expected)
+        return fail(
+            ErrorKind::Rejected, operation,
+            u"le journal a changé depuis sa lecture (%1 enregistrements au lieu de %2)"_s.arg(
+                sizes->records ? QString::number(*sizes->records) : u"?"_s, QString::number(expected)));
+    return simpleCommand(cmd::ClearAttLog, {}, operation, true);
+}
+
 std::optional<zk::FreeSizes> TimeClockDevice::readCounters()
 {
     const QString operation = u"lecture des compteurs"_s;

@@ -116,6 +116,10 @@ public:
     bool setTime(const QDateTime& wallClock);
     // Users and records the clock holds; each unknown on models without counters.
     std::optional<zk::FreeSizes> readCounters();
+    // Empties the attendance log, only while it holds exactly `expected` records: the
+    // keypad is stopped for the check and the clearing, so no punch slips in between.
+    // False with a Rejected error when the count differs.
+    bool clearLog(quint32 expected);
 
     const DeviceError& lastError() const { return m_error; }
     const ClockRelease& release() const { return m_release; }

@@ -81,6 +81,20 @@ struct ClockLog
     QList<Punch> punches;
 };
 
+// What a collection round got from one clock: its time and counters, and its whole log
+// unless the record count was the one known (`logRead` false, `log.delivered` true).
+struct ClockRound
+{
+    ClockLog log;
+    bool logRead = false;
+    QDateTime clockTime; // invalid when not read
+    QDateTime readAt;
+    std::optional<quint32> records;
+    std::optional<quint32> capacity;
+
+    std::optional<qint64> drift() const;
+};
+
 // This workstation's wall-clock time to the second, zone-less like the clocks' own.
 QDateTime workstationTime();
 
@@ -121,6 +135,13 @@ public:
     // whose moment `keep` takes. `progress` receives the bytes of the transfer.
     ClockLog ReadClockLog(const DeviceRow& row, const std::function<bool(const QDateTime&)>& keep,
                           const TimeClockDevice::Progress& progress = {});
+
+    // A collection round's visit: time and counters, then the whole log (every record
+    // kept) only when the clock holds another count than `knownCount`.
+    ClockRound ReadClockRound(const DeviceRow& row, std::optional<quint32> knownCount,
+                              const TimeClockDevice::Progress& progress = {});
+    // Empties the clock's log while it still holds `expected` records.
+    DeviceResult ClearClockLog(const DeviceRow& row, quint32 expected);
 
 private:
     DeviceResult frame(const QString& number,

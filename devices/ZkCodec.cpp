@@ -276,6 +276,8 @@ FreeSizes decodeFreeSizes(QByteArrayView data)
         sizes.users = readU32(data, 16);
     if (data.size() >= 36)
         sizes.records = readU32(data, 32);
+    if (data.size() >= 68)
+        sizes.recordCapacity = readU32(data, 64);
     return sizes;
 }
 
@@ -333,6 +335,9 @@ QString commandName(quint16 code)
         break;
     case cmd::GetFreeSizes:
         name = "GET_FREE_SIZES";
+        break;
+    case cmd::ClearAttLog:
+        name = "CLEAR_ATTLOG";
         break;
     case cmd::GetTime:
         name = "GET_TIME";

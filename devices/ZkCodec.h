@@ -19,6 +19,7 @@ namespace cmd {
 inline constexpr quint16 UserWrite = 8;     // one user record
 inline constexpr quint16 UserTableRead = 9; // inner command of a table read (users)
 inline constexpr quint16 AttLogRead = 13;   // inner command of a table read (log)
+inline constexpr quint16 ClearAttLog = 15;  // empties the attendance log
 inline constexpr quint16 DeleteUser = 18;   // u16 uid
 inline constexpr quint16 GetFreeSizes = 50; // counters
 inline constexpr quint16 GetTime = 201;     // the clock's packed time
@@ -171,6 +172,7 @@ struct FreeSizes
 {
     std::optional<quint32> users;
     std::optional<quint32> records;
+    std::optional<quint32> recordCapacity;
 };
 FreeSizes decodeFreeSizes(QByteArrayView data);
 QByteArray encodeFreeSizes(quint32 users, quint32 records, quint32 userCapacity, quint32 recordCapacity);

@@ -16,6 +16,32 @@ constexpr qint64 kNoticeableDrift = 60;
 
 } // namespace
 
+QString healthText(HealthLevel level)
+{
+    switch (level) {
+    case HealthLevel::Good:
+        return u"bonne"_s;
+    case HealthLevel::Watch:
+        return u"à surveiller"_s;
+    case HealthLevel::Trouble:
+        return u"en difficulté"_s;
+    }
+    return {};
+}
+
+QColor healthColor(HealthLevel level)
+{
+    switch (level) {
+    case HealthLevel::Good:
+        return QColor(0xC8, 0xEB, 0xC8);
+    case HealthLevel::Watch:
+        return QColor(0xFF, 0xD8, 0x99);
+    case HealthLevel::Trouble:
+        return QColor(0xF4, 0xA6, 0xA6);
+    }
+    return {};
+}
+
 DeviceStatus DeviceStatus::fromReport(const ClockReport& report)
 {
     DeviceStatus row;
@@ -80,6 +106,18 @@ QVariant DeviceStatusModel::display(const DeviceStatus& row, int column, int rol
         return count(row.records);
     case Reason:
         return shortReason(row.reason);
+    case Capacity:
+        return row.health && row.health->capacity ? QVariant(*row.health->capacity) : QVariant();
+    case LastRead:
+        return row.health && row.health->lastRead.isValid()
+                   ? row.health->lastRead.toString(u"dd/MM/yyyy HH:mm:ss"_s)
+                   : QString();
+    case Failures:
+        return row.health ? QVariant(row.health->failures) : QVariant();
+    case Added:
+        return row.health && row.health->added ? QVariant(*row.health->added) : QVariant();
+    case Health:
+        return row.health ? healthText(healthLevel(*row.health)) : QString();
     default:
         return {};
     }
@@ -98,8 +136,12 @@ QVariant DeviceStatusModel::data(const QModelIndex& index, int role) const
     case Qt::CheckStateRole:
         return column == Etat ? QVariant(row.etat ? Qt::Checked : Qt::Unchecked) : QVariant();
     case Qt::ToolTipRole:
+        if (column == Health && row.health && !row.health->lastError.isEmpty())
+            return row.health->lastError;
         return column == Reason && !row.reason.isEmpty() ? QVariant(row.reason) : QVariant();
     case Qt::BackgroundRole:
+        if (column == Health && row.health)
+            return healthColor(healthLevel(*row.health));
         return row.etat ? QVariant() : QVariant(m_unreachable.background);
     case Qt::FontRole:
         return row.etat ? QVariant() : QVariant(m_unreachable.font);
@@ -108,7 +150,8 @@ QVariant DeviceStatusModel::data(const QModelIndex& index, int role) const
             return QColor(0xB3, 0x5C, 0x00);
         return {};
     case Qt::TextAlignmentRole: {
-        const bool number = column == Port || column == Users || column == Records || column == Drift;
+        const bool number = column == Port || column == Users || column == Records || column == Drift ||
+                            column == Capacity || column == Failures || column == Added;
         return QVariant::fromValue(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
     }
     default:
@@ -133,7 +176,12 @@ QVariant DeviceStatusModel::headerData(int section, Qt::Orientation orientation,
                                       u"Écart"_s,
                                       u"Utilisateurs"_s,
                                       u"Pointages"_s,
-                                      u"Motif"_s};
+                                      u"Motif"_s,
+                                      u"Capacité"_s,
+                                      u"Dernière lecture"_s,
+                                      u"Échecs"_s,
+                                      u"Ajoutés"_s,
+                                      u"Santé"_s};
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount)
         return {};
     return captions.at(section);

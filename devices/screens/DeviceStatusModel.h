@@ -1,9 +1,11 @@
 #pragma once
 
 #include "devices/ClockCheck.h"
+#include "devices/ClockHealth.h"
 #include "ui/GridStyles.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -12,6 +14,10 @@
 #include <optional>
 
 namespace kova {
+
+// "bonne", "à surveiller", "en difficulté", and their colours (green, orange, red).
+QString healthText(HealthLevel level);
+QColor healthColor(HealthLevel level);
 
 // One line of the status table.
 struct DeviceStatus
@@ -27,6 +33,8 @@ struct DeviceStatus
     std::optional<qint64> drift; // seconds ahead of the workstation
     std::optional<quint32> users;
     std::optional<quint32> records;
+    // What the collection rounds keep about the clock (POINTEUS_SANTE), when they do.
+    std::optional<ClockHealthRow> health;
 
     static DeviceStatus fromReport(const ClockReport& report);
 };
@@ -49,6 +57,11 @@ public:
         Users,
         Records,
         Reason,
+        Capacity,
+        LastRead,
+        Failures,
+        Added,
+        Health,
         ColumnCount
     };
 

@@ -66,6 +66,13 @@ TF_Zevizedez_Connecte::TF_Zevizedez_Connecte(TData1& data1, QWidget* parent) : Q
     const int widths[] = {55, 125, 70, 150, 130, 60, 185, 120, 135, 120};
     for (int c = 0; c < DeviceStatusModel::Reason; ++c)
         m_grid->setColumnWidth(c, widths[c]);
+    const int healthWidths[] = {85, 150, 70, 75, 115};
+    for (int c = DeviceStatusModel::Capacity; c <= DeviceStatusModel::Health; ++c)
+        m_grid->setColumnWidth(c, healthWidths[c - DeviceStatusModel::Capacity]);
+    // The health beside the state, where it is seen first; the long reason last.
+    QHeaderView* header = m_grid->horizontalHeader();
+    header->moveSection(header->visualIndex(DeviceStatusModel::Health), DeviceStatusModel::Etat + 1);
+    header->moveSection(header->visualIndex(DeviceStatusModel::Reason), DeviceStatusModel::ColumnCount - 1);
 
     auto* bar = new QWidget(this);
     bar->setObjectName(u"Panel_Heure"_s);
@@ -169,8 +176,16 @@ bool TF_Zevizedez_Connecte::runCheck(const QString& title,
     m_data.POINTEUS().close();
     QList<DeviceStatus> rows;
     if (reports) {
-        for (const ClockReport& report : std::as_const(*reports))
-            rows << DeviceStatus::fromReport(report);
+        // The health table is small: one row per clock, read on the window's connection.
+        DbError healthError;
+        const std::optional<QList<ClockHealthRow>> health = ClockHealth(m_data.db()).readAll(&healthError);
+        for (const ClockReport& report : std::as_const(*reports)) {
+            DeviceStatus row = DeviceStatus::fromReport(report);
+            for (const ClockHealthRow& h : health.value_or(QList<ClockHealthRow>{}))
+                if (h.key == row.number)
+                    row.health = h;
+            rows << row;
+        }
     }
     m_model->setRows(rows);
     // Long models and addresses widen their columns; the reason keeps what is left.

@@ -3,6 +3,8 @@
 #include "app/users/UsersSql.h"
 #include "attendance/screens/HomeBoardPage.h"
 #include "data/TData1.h"
+#include "devices/ClockHealth.h"
+#include "devices/screens/ClockHealthIndicator.h"
 #include "platform/RecordingPlatform.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestDatabase.h"
@@ -55,6 +57,7 @@ private slots:
     void ribbonGroupsNameWhatTheyHold();
     void ribbonIconsAreOneSizeAndGreyWhenDisabled();
     void screenshot();
+    void statusBarShowsTheClocksHealth();
 
 private:
     QToolButton* button(const char* name) { return m_window->ribbon()->command(QString::fromLatin1(name)); }
@@ -633,6 +636,33 @@ void TestMainWindow::fitsA1366x768Screen()
     m_window->pages()->setCurrentIndex(1); // the first showing brought "ACCUEIL" forward
     QVERIFY(wide->isVisible());
     QCOMPARE(wide->size(), QSize(1600, 900));
+}
+
+void TestMainWindow::statusBarShowsTheClocksHealth()
+{
+    ClockHealth health(m_data->db());
+    for (int failures : {0, 5}) {
+        ClockHealthRow row;
+        row.key = row.number = u"0%1"_s.arg(failures + 1);
+        row.failures = failures;
+        row.lastError = failures ? u"pas de réponse à temps"_s : QString();
+        QVERIFY(health.write(row, nullptr));
+    }
+    applyUser(u"admin"_s); // the login reads the health at once
+    ClockHealthIndicator* light = m_window->clockHealth();
+    QVERIFY(light);
+    QCOMPARE(light->parentWidget()->objectName(), u"Panel2"_s);
+    QCOMPARE(light->text(), u"Pointeuses : 1 en difficulté sur 2"_s);
+    QCOMPARE(light->level(), HealthLevel::Trouble);
+    QCOMPARE(m_prompt.shown.size(), 1);
+    QVERIFY2(m_prompt.shown.first().contains(u"La pointeuse 06 ne répond plus depuis 5 tours"_s),
+             qPrintable(m_prompt.shown.first()));
+    m_window->resize(1366, 768);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    const QString dir = qEnvironmentVariable("KOVA_BUILD_DIR") + u"/screenshots"_s;
+    QDir().mkpath(dir);
+    QVERIFY(m_window->statusBar()->grab().save(dir + u"/F_PRINCIPAL_etat_pointeuses.png"_s));
 }
 
 QTEST_MAIN(TestMainWindow)

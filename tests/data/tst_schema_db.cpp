@@ -86,6 +86,7 @@ void TestSchemaDb::holdsTheTablesWithTheirKeys()
                                u"GRID_POINTAGE"_s,
                                u"IDENTITE"_s,
                                u"JOURS_FERIES"_s,
+                               u"MOIS_A_RECALCULER"_s,
                                u"POINTAGE"_s,
                                u"POINTAGE_HISTORIQUE"_s,
                                u"POINTAGE_P"_s,

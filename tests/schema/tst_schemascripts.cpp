@@ -166,6 +166,8 @@ public:
             } else if (word(0, u"ALTER") && word(1, u"TABLE")) {
                 m_pos += 2;
                 alterTable();
+            } else if (word(0, u"CREATE") && word(1, u"TRIGGER")) {
+                skipBody(); // its statements run on the rows, they add none
             } else if (word(0, u"INSERT") && word(1, u"INTO")) {
                 m_pos += 2;
                 insert();
@@ -191,6 +193,19 @@ private:
     {
         const Token* t = at(ahead);
         return t && t->kind == Token::Symbol && t->text == s;
+    }
+    // Steps over everything up to the END that closes the first BEGIN.
+    void skipBody()
+    {
+        while (m_pos < m_tokens.size() && !word(0, u"BEGIN"))
+            ++m_pos;
+        int depth = 0;
+        for (; m_pos < m_tokens.size(); ++m_pos) {
+            if (word(0, u"BEGIN"))
+                ++depth;
+            else if (word(0, u"END") && --depth == 0)
+                break;
+        }
     }
     bool acceptWord(QStringView w)
     {
@@ -620,25 +635,16 @@ void tst_SchemaScripts::tables_data()
         int columns;
         int initialRows;
     };
-    const Row tables[] = {{"EFFECTIF", 9, 0},
-                          {"EFFECTIF_VACANCES", 4, 0},
-                          {"GRID_EFFECTIF", 7, 1},
-                          {"GRID_POINTAGE", 4, 1},
-                          {"IDENTITE", 22, 1},
-                          {"JOURS_FERIES", 2, 0},
-                          {"POINTAGE", 3, 0},
-                          {"POINTAGE_HISTORIQUE", 12, 0},
-                          {"POINTAGE_P", 8, 0},
-                          {"POINTEUS", 5, 0},
-                          {"POINTEUS_SANTE", 19, 0},
-                          {"RESULT", 108, 0},
-                          {"TABLE_CHARGEMENT", 3, 10},
-                          {"TACHE", 2, 17},
-                          {"TIMING", 19, 3},
-                          {"TYPE_TIMING", 1, 2},
-                          {"TYPE_TIMING_LIG", 4, 3},
-                          {"UTILISATEUR", 2, 1},
-                          {"UTILISATEUR_TACHE", 3, 17},
+    const Row tables[] = {{"EFFECTIF", 9, 0},        {"EFFECTIF_VACANCES", 4, 0},
+                          {"GRID_EFFECTIF", 7, 1},   {"GRID_POINTAGE", 4, 1},
+                          {"IDENTITE", 22, 1},       {"JOURS_FERIES", 2, 0},
+                          {"POINTAGE", 3, 0},        {"POINTAGE_HISTORIQUE", 12, 0},
+                          {"POINTAGE_P", 8, 0},      {"POINTEUS", 5, 0},
+                          {"POINTEUS_SANTE", 19, 0}, {"MOIS_A_RECALCULER", 3, 0},
+                          {"RESULT", 108, 0},        {"TABLE_CHARGEMENT", 3, 10},
+                          {"TACHE", 2, 17},          {"TIMING", 19, 3},
+                          {"TYPE_TIMING", 1, 2},     {"TYPE_TIMING_LIG", 4, 3},
+                          {"UTILISATEUR", 2, 1},     {"UTILISATEUR_TACHE", 3, 17},
                           {"VERROU", 4, 2}};
     for (const Row& row : tables)
         QTest::newRow(row.table) << QString::fromLatin1(row.table) << row.columns << row.initialRows;
@@ -647,7 +653,7 @@ void tst_SchemaScripts::tables_data()
 void tst_SchemaScripts::declaresTheSameTables()
 {
     QCOMPARE(m_firebird.order, m_sqlServer.order);
-    QCOMPARE(m_sqlServer.order.size(), 20);
+    QCOMPARE(m_sqlServer.order.size(), 21);
 }
 
 void tst_SchemaScripts::columnsAndKeysCorrespond()

@@ -142,7 +142,12 @@ void SimulatorSession::handle(const zk::Packet& request)
         else
             reply(request, cmd::AckOk,
                   zk::encodeFreeSizes(quint32(m_simulator->users().size()),
-                                      quint32(m_simulator->log().size()), 5000, 200000));
+                                      quint32(m_simulator->log().size()), 5000, config.recordCapacity));
+        return;
+    case cmd::ClearAttLog:
+        if (!config.refuseClear)
+            m_simulator->setLog({});
+        reply(request, config.refuseClear ? cmd::AckError : cmd::AckOk);
         return;
     case cmd::PrepareBuffer:
         handleTableRequest(request);

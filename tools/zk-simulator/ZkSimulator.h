@@ -61,7 +61,9 @@ struct SimulatorConfig
     // packets, without end) every `trickleMs`, as a failing clock may do.
     int trickleMs = 0;
     int trickleBytes = 0;
-    qint64 clockOffsetSecs = 0; // the clock's time ahead of this machine's (behind when negative)
+    quint32 recordCapacity = 200000; // log capacity in the counters reply
+    bool refuseClear = false;        // answer the log clearing with an error
+    qint64 clockOffsetSecs = 0;      // the clock's time ahead of this machine's (behind when negative)
     AfterFault afterFault = AfterFault::Answer;
     zk::TextEncoding encoding;
 };

@@ -278,7 +278,9 @@ void TestExplainPanel::loadFailureShowsReason()
     AttendanceScreen* screen = openComputed();
     QVERIFY(screen);
     screen->dailyGrid()->view()->setCurrentIndex(cell(QDate(2024, 3, 4)));
-    // The leave periods can no longer be read: the driver says why.
+    // The leave periods can no longer be read: the driver says why. (The trigger that
+    // marks edited leave for recomputation reads FIN, so it goes first.)
+    m_fx->sql(u"DROP TRIGGER EFFECTIF_VACANCES_A_RECALCULER"_s);
     m_fx->sql(u"ALTER TABLE EFFECTIF_VACANCES DROP FIN"_s);
     QTest::mouseClick(screen->findChild<QToolButton*>(u"B_Pourquoi_POINTAGE_P"_s), Qt::LeftButton);
     QCOMPARE(m_fx->prompt().shown.size(), 1);
