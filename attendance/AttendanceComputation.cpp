@@ -162,7 +162,7 @@ bool AttendanceComputation::recompute(const ComputeScope& scope, ComputeCounts* 
     const int dailyRows = daily.runScope(*names, scope, error, progress);
     if (dailyRows < 0)
         return false;
-    const int monthlyRows = MonthlyResult(m_db).rebuildScope(*days, error, progress);
+    const int monthlyRows = MonthlyResult(m_db).rebuildScope(days->days, error, progress);
     if (monthlyRows < 0 || !transaction.commit(error))
         return false;
     if (counts) {

@@ -67,14 +67,17 @@ int DailyComputation::runScope(const QStringList& schedules, const ComputeScope&
 {
     if (scope.isEmpty())
         return 0;
-    const auto days = recomputedDays(m_db, scope, error);
-    if (!days)
+    const auto recomputed = recomputedDays(m_db, scope, error);
+    if (!recomputed)
         return -1;
+    const QList<StaffDays>& ranges = recomputed->days.days;
     const auto staffText = narrowedTransfer(m_db.dialect, true);
     const auto allText = narrowedTransfer(m_db.dialect, false);
     if (!staffText || !allText) {
         if (error)
-            *error = {u"TRANSFERT sans étape DAYS"_s, {}, u"DailyComputation::runScope"_s};
+            *error = {u"Le calcul des jours choisis ne trouve pas l'étape DAYS de TRANSFERT."_s,
+                      {},
+                      u"DailyComputation::runScope"_s};
         return -1;
     }
     QSqlQuery deleteStaff(m_db.db);
@@ -99,12 +102,12 @@ int DailyComputation::runScope(const QStringList& schedules, const ComputeScope&
 
     // Each range in turn: deleted, then made again; a later range that overlaps it
     // deletes and makes again what they share, so no row is made twice.
-    const int total = static_cast<int>(days->days.size());
+    const int total = static_cast<int>(ranges.size());
     if (progress)
         progress(0, total);
     int made = 0;
     for (int i = 0; i < total; ++i) {
-        const StaffDays& r = days->days.at(i);
+        const StaffDays& r = ranges.at(i);
         const bool oneStaff = !r.matricule.isEmpty();
         QSqlQuery& del = oneStaff ? deleteStaff : deleteAll;
         int c = 0;
@@ -133,11 +136,8 @@ int DailyComputation::runScope(const QStringList& schedules, const ComputeScope&
     }
 
     // Reach days keep no daily row, whoever's they were.
-    const auto reach = reachDaysWithin(m_db, *days, error);
-    if (!reach)
-        return -1;
     QSqlQuery drop(m_db.db);
-    for (const QDate& day : *reach) {
+    for (const QDate& day : recomputed->reachDays) {
         if (!execSql(drop, DeleteDaySql.forDialect(m_db.dialect), {day}, error, "DailyComputation::runScope"))
             return -1;
         made -= qMax(0, drop.numRowsAffected());

@@ -111,7 +111,8 @@ std::optional<QList<QDate>> reachDaysWithin(const AttendanceDb& db, const Comput
     return reach;
 }
 
-std::optional<ComputeScope> recomputedDays(const AttendanceDb& db, const ComputeScope& scope, DbError* error)
+std::optional<RecomputedDays> recomputedDays(const AttendanceDb& db, const ComputeScope& scope,
+                                             DbError* error)
 {
     QMap<QString, QList<StaffDays>> byStaff;
     for (const StaffDays& r : scope.days) {
@@ -157,7 +158,7 @@ std::optional<ComputeScope> recomputedDays(const AttendanceDb& db, const Compute
         if (!everyone.contains(d))
             added << d;
     if (added.isEmpty())
-        return widened;
+        return RecomputedDays{widened, *reach};
     QList<StaffDays> all;
     for (const StaffDays& r : widened.days)
         if (r.matricule.isEmpty())
@@ -169,7 +170,7 @@ std::optional<ComputeScope> recomputedDays(const AttendanceDb& db, const Compute
         if (!r.matricule.isEmpty())
             result.days << r;
     result.days += merged(all);
-    return result;
+    return RecomputedDays{result, *reach};
 }
 
 QList<NamedSql> scopeReachSqlTexts()

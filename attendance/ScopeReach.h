@@ -16,7 +16,13 @@ namespace kova {
 // the day after, merged per staff member. A day of those that holds no daily row yet (it
 // may have been a reach day, whose rows are dropped for everyone) or that is a reach day
 // now is made again for every staff member. Read before the daily rows are deleted.
-std::optional<ComputeScope> recomputedDays(const AttendanceDb& db, const ComputeScope& scope, DbError* error);
+struct RecomputedDays
+{
+    ComputeScope days;
+    QList<QDate> reachDays; // among them, ascending: they keep no daily row
+};
+std::optional<RecomputedDays> recomputedDays(const AttendanceDb& db, const ComputeScope& scope,
+                                             DbError* error);
 
 // The reach days among `days` (any staff member's), ascending.
 std::optional<QList<QDate>> reachDaysWithin(const AttendanceDb& db, const ComputeScope& days, DbError* error);
