@@ -26,7 +26,8 @@ QString dayColumnList(const QString& prefix, const QString& tablePrefix)
 QList<NamedSql> attendanceSqlTexts()
 {
     return PunchStore::sqlTexts() + DailyComputation::sqlTexts() + DailyView::sqlTexts() +
-           MonthlyResult::sqlTexts() + rangeReachSqlTexts() + PunchHistory::sqlTexts() + scopeReachSqlTexts();
+           MonthlyResult::sqlTexts() + rangeReachSqlTexts() + PunchHistory::sqlTexts() +
+           scopeReachSqlTexts() + DailyComputation::scopeSqlTexts();
 }
 
 } // namespace kova

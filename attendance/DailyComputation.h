@@ -32,6 +32,8 @@ public:
                  const Progress& progress = {});
 
     static QList<NamedSql> sqlTexts();
+    // The statements of runScope.
+    static QList<NamedSql> scopeSqlTexts();
 
 private:
     AttendanceDb m_db;

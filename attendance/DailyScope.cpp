@@ -145,4 +145,16 @@ int DailyComputation::runScope(const QStringList& schedules, const ComputeScope&
     return made;
 }
 
+QList<NamedSql> DailyComputation::scopeSqlTexts()
+{
+    auto both = [](bool oneStaff) {
+        return NamedSql{oneStaff ? u"TRANSFERT_MATRICULE_JOURS"_s : u"TRANSFERT_JOURS"_s,
+                        narrowedTransfer(Dialect::Firebird, oneStaff).value_or(QString()),
+                        narrowedTransfer(Dialect::SqlServer, oneStaff).value_or(QString())};
+    };
+    return {both(true), both(false), NamedSql::of(u"DEL_POINTAGE_P_MATRICULE_JOURS"_s, DeleteStaffDaysSql),
+            NamedSql::of(u"DEL_POINTAGE_P_JOURS"_s, DeleteDaysSql),
+            NamedSql::of(u"DEL_POINTAGE_P_JOUR"_s, DeleteDaySql)};
+}
+
 } // namespace kova
