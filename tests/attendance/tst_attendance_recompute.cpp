@@ -113,6 +113,24 @@ QList<Batch> randomBatches(quint32 seed, const QStringList& staff, const QDate& 
     return out;
 }
 
+QString text(const std::optional<double>& v)
+{
+    return v ? QString::number(*v, 'g', 17) : u"<null>"_s;
+}
+
+// A monthly row as text, every field.
+QString monthlyText(const MonthlyRow& r)
+{
+    QStringList cells{r.matricule, r.mois, r.nomTiming};
+    for (int n = 0; n < 31; ++n)
+        cells << r.dayCodes[n] << r.stateCodes[n] << text(r.dayRates[n]);
+    for (int v : {r.P, r.R, r.A, r.T_M, r.W, r.C, r.F})
+        cells << QString::number(v);
+    cells << text(r.T_H) << text(r.PAYE) << text(r.RETARD) << text(r.PRIX_H)
+          << (r.JOURS_FERIES_INCLU ? QString::number(*r.JOURS_FERIES_INCLU) : u"<null>"_s);
+    return cells.join(u'|');
+}
+
 } // namespace
 
 // The scoped recomputation: the daily and monthly rows of the staff-days given only,
@@ -125,6 +143,7 @@ private slots:
     void cleanup();
     void scopedRowsEqualTheFullComputation_data();
     void scopedRowsEqualTheFullComputation();
+    void monthlyRowsAreTheFoldOfTheWholeDailyView();
     void emptyScopeDoesNothing();
     void refusedWhileTheLockIsHeldElsewhere();
 
@@ -197,6 +216,41 @@ void TestAttendanceRecompute::scopedRowsEqualTheFullComputation()
         QCOMPARE(scopedDaily, fullDaily);
         QCOMPARE(scopedMonthly, tableRows(m_fx->db(), u"RESULT"_s));
     }
+}
+
+void TestAttendanceRecompute::monthlyRowsAreTheFoldOfTheWholeDailyView()
+{
+    QStringList staff;
+    const QStringList types{u"JOUR"_s, u"Matin_Soire"_s, u"T_NUIT"_s};
+    for (int s = 0; s < 200; ++s) {
+        staff << u"S%1"_s.arg(s, 3, 10, QLatin1Char('0'));
+        QVERIFY(m_fx->addStaff(staff.last(), types.at(s % 3)));
+    }
+    QVERIFY(m_fx->addHoliday(QDate(2025, 6, 9), u"Fête"_s));
+    QVERIFY(m_fx->addLeave(u"S004"_s, QDate(2025, 6, 2), QDate(2025, 6, 13)));
+    PunchWrite write;
+    write.punches = randomBatches(7, staff, QDate(2025, 5, 26), 42, 1, false).first().punches;
+    JobProgress progress;
+    QVERIFY(writePunches(m_fx->adb(), write, progress).stored);
+    AttendanceComputation computation(m_fx->adb());
+    DbError error;
+    QVERIFY2(computation.run(true, nullptr, &error), qPrintable(error.text));
+
+    // The rows stored (lean read, batched writes) against the fold of the screen's view.
+    MonthlyBuilder builder;
+    QVERIFY(DailyView(m_fx->adb()).forEach([&builder](const DailyRow& row) { builder.add(row); }, &error));
+    QStringList expected;
+    for (const MonthlyRow& row : builder.takeRows())
+        expected << monthlyText(row);
+    expected.sort();
+    const auto stored = MonthlyResult(m_fx->adb()).read(&error);
+    QVERIFY2(stored, qPrintable(error.text));
+    QStringList actual;
+    for (const MonthlyResultRow& row : *stored)
+        actual << monthlyText(row.result);
+    actual.sort();
+    QVERIFY(expected.size() > 400);
+    QCOMPARE(actual, expected);
 }
 
 void TestAttendanceRecompute::emptyScopeDoesNothing()
