@@ -219,7 +219,7 @@ bool DailyView::forEach(const std::function<void(const DailyRow&)>& visit, DbErr
 
 NamedSql DailyView::foldSql(const SqlFilter& filter)
 {
-    // The view narrowed, its order moved outside: the server leaves the other columns be.
+    // The view narrowed, its order moved outside: only these columns travel and are converted.
     auto lean = [&filter](Dialect dialect) {
         QString inner =
             filter.appliedTo(DailyViewSql.forDialect(dialect), dialect, u"P"_s, SqlFilter::Clause::And);
