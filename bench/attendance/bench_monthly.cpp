@@ -21,6 +21,7 @@
 #include <QSqlRecord>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -90,19 +91,29 @@ void monthlyStep(int staff, int months)
         if (!names || daily.run(*names, &error) < 0 || !t.commit(&error))
             die(u"daily"_s, error);
     }
+    // Three rounds of each, interleaved; the medians are compared (a shared machine).
+    QList<double> views, monthlies;
     int viewRows = 0;
-    const double view = seconds([&] {
-        if (!DailyView(adb).forEach([&viewRows](const DailyRow&) { ++viewRows; }, &error))
-            die(u"view"_s, error);
-    });
     int rows = 0;
-    const double monthly = seconds([&] {
-        Transaction t(adb.db);
-        if ((rows = MonthlyResult(adb).rebuild(&error)) < 0 || !t.commit(&error))
-            die(u"monthly"_s, error);
-    });
+    for (int round = 0; round < 3; ++round) {
+        viewRows = 0;
+        views << seconds([&] {
+            if (!DailyView(adb).forEach([&viewRows](const DailyRow&) { ++viewRows; }, &error))
+                die(u"view"_s, error);
+        });
+        monthlies << seconds([&] {
+            Transaction t(adb.db);
+            if ((rows = MonthlyResult(adb).rebuild(&error)) < 0 || !t.commit(&error))
+                die(u"monthly"_s, error);
+        });
+    }
+    std::sort(views.begin(), views.end());
+    std::sort(monthlies.begin(), monthlies.end());
+    const double view = views.at(1);
+    const double monthly = monthlies.at(1);
     out() << QString::asprintf(
-                 "  monthly step %6d rows  %6.2f s   reading the daily view (%d rows) %6.2f s   x%.2f\n",
+                 "  monthly step %6d rows  %6.2f s   reading the daily view (%d rows) %6.2f s   "
+                 "x%.2f   (medians of 3)\n",
                  rows, monthly, viewRows, view, monthly / view)
           << Qt::flush;
 }
