@@ -4,6 +4,7 @@
 #include "attendance/MonthlyResult.h"
 #include "attendance/PunchStore.h"
 #include "attendance/RangeReach.h"
+#include "attendance/ScopeReach.h"
 
 #include <QSqlError>
 
@@ -141,8 +142,34 @@ bool AttendanceComputation::recompute(const ComputeScope& scope, ComputeCounts* 
             *counts = {};
         return true;
     }
-    // For now the whole computation: its rows are those the scope's would be.
-    return compute(counts, error, progress);
+    Busy busy(m_running, error, "AttendanceComputation::recompute");
+    if (!busy.acquired())
+        return false;
+    WorkLock lock(m_db, WorkKind::Computation, m_locking.holder);
+    if (!takeLock(lock, error, "AttendanceComputation::recompute"))
+        return false;
+    Transaction transaction(m_db.db);
+    if (!begin(transaction, m_db.db, error, "AttendanceComputation::recompute"))
+        return false;
+    DailyComputation daily(m_db);
+    const auto names = daily.scheduleNames(error);
+    if (!names)
+        return false;
+    // The days made again, read before their rows go: the monthly rows follow them.
+    const auto days = recomputedDays(m_db, scope, error);
+    if (!days)
+        return false;
+    const int dailyRows = daily.runScope(*names, scope, error, progress);
+    if (dailyRows < 0)
+        return false;
+    const int monthlyRows = MonthlyResult(m_db).rebuildScope(days->days, error, progress);
+    if (monthlyRows < 0 || !transaction.commit(error))
+        return false;
+    if (counts) {
+        counts->dailyRows = dailyRows;
+        counts->monthlyRows = monthlyRows;
+    }
+    return true;
 }
 
 bool AttendanceComputation::rebuildMonthly(int* rows, DbError* error, const Progress& progress)

@@ -6,6 +6,7 @@
 #include "attendance/PunchHistory.h"
 #include "attendance/PunchStore.h"
 #include "attendance/RangeReach.h"
+#include "attendance/ScopeReach.h"
 
 #include <QStringList>
 
@@ -25,7 +26,8 @@ QString dayColumnList(const QString& prefix, const QString& tablePrefix)
 QList<NamedSql> attendanceSqlTexts()
 {
     return PunchStore::sqlTexts() + DailyComputation::sqlTexts() + DailyView::sqlTexts() +
-           MonthlyResult::sqlTexts() + rangeReachSqlTexts() + PunchHistory::sqlTexts();
+           MonthlyResult::sqlTexts() + rangeReachSqlTexts() + PunchHistory::sqlTexts() +
+           scopeReachSqlTexts() + DailyComputation::scopeSqlTexts();
 }
 
 } // namespace kova

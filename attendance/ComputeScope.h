@@ -15,9 +15,10 @@ struct StaffDays
     QDate last;
 };
 
-// What an incremental recomputation covers. The recomputation also redoes the day before
-// and the day after each range (a window may reach them) and the monthly rows of every
-// month those days fall in, so that its rows equal a full rebuild's.
+// What an incremental recomputation covers: the staff-days whose punches changed. The
+// recomputation also redoes the two days before and the day after each range (a window
+// may reach them; see recomputedDays) and the monthly rows of every month those days fall
+// in, so that its rows equal a full rebuild's.
 struct ComputeScope
 {
     QList<StaffDays> days;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "attendance/AttendanceSql.h"
+#include "attendance/ComputeScope.h"
 
 #include <QStringList>
 
@@ -24,8 +25,15 @@ public:
     int transfer(const QString& nomTiming, DbError* error);
     // DEL_POINTAGE_P, then TRANSFERT for each schedule; returns the rows inserted, or -1.
     int run(const QStringList& schedules, DbError* error, const Progress& progress = {});
+    // The daily rows of the scope's staff-days only (recomputedDays), deleted and made
+    // again for each schedule, the reach days among them dropped: afterwards they equal
+    // run()'s. Returns the rows kept, or -1.
+    int runScope(const QStringList& schedules, const ComputeScope& scope, DbError* error,
+                 const Progress& progress = {});
 
     static QList<NamedSql> sqlTexts();
+    // The statements of runScope.
+    static QList<NamedSql> scopeSqlTexts();
 
 private:
     AttendanceDb m_db;

@@ -136,6 +136,52 @@ DailyRow readRow(const QSqlQuery& q)
     return row;
 }
 
+// The columns the monthly fold reads, in the order readFoldRow() takes them.
+const char* const FoldColumns = "X.MATRICULE, X.NOM_TIMING, X.MOIS, X.JOUR, X.RETARD, X.BREAK_TIME, "
+                                "X.DUREE_BREAK_TIME, X.PRIX_H_B, X.JOURS_FERIES_INCLU, X.WEEKEND, X.TRAVAIL, "
+                                "X.PRIX_H, X.F, X.CONGE, X.ETAT";
+
+DailyRow readFoldRow(const QSqlQuery& q)
+{
+    DailyRow row;
+    row.matricule = q.value(0).toString();
+    row.nomTiming = q.value(1).toString();
+    row.mois = q.value(2).toString();
+    row.jour = q.value(3).toDate();
+    row.retardMs = timeMs(q.value(4));
+    row.breakTimeMs = timeMs(q.value(5));
+    row.dureeBreakTimeMs = timeMs(q.value(6));
+    row.prixHB = optionalDouble(q.value(7));
+    if (!q.value(8).isNull())
+        row.joursFeriesInclu = q.value(8).toInt();
+    row.weekend = q.value(9).toString();
+    row.travailMs = timeMs(q.value(10));
+    row.prixH = optionalDouble(q.value(11));
+    row.f = q.value(12).toString();
+    row.conge = q.value(13).toString();
+    row.etat = q.value(14).toString();
+    calculateDailyFields(row);
+    return row;
+}
+
+bool visitRows(const QSqlDatabase& db, const QString& sql, const QVariantList& values,
+               const std::function<void(const DailyRow&)>& visit, DailyRow (*readOne)(const QSqlQuery&),
+               DbError* error)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!execSql(q, sql, values, error, "DailyView::forEach"))
+        return false;
+    while (q.next())
+        visit(readOne(q));
+    if (q.lastError().isValid()) {
+        if (error)
+            *error = {q.lastError().text(), q.lastQuery(), u"DailyView::forEach"_s};
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QString timeOfDayText(qint64 ms)
@@ -167,19 +213,30 @@ NamedSql DailyView::readSql(const SqlFilter& filter)
 bool DailyView::forEach(const std::function<void(const DailyRow&)>& visit, DbError* error,
                         const SqlFilter& filter) const
 {
-    const QString sql = readSql(filter).forDialect(m_db.dialect);
-    QSqlQuery q(m_db.db);
-    q.setForwardOnly(true);
-    if (!execSql(q, sql, filter.values(), error, "DailyView::forEach"))
-        return false;
-    while (q.next())
-        visit(readRow(q));
-    if (q.lastError().isValid()) {
-        if (error)
-            *error = {q.lastError().text(), q.lastQuery(), u"DailyView::forEach"_s};
-        return false;
-    }
-    return true;
+    return visitRows(m_db.db, readSql(filter).forDialect(m_db.dialect), filter.values(), visit, readRow,
+                     error);
+}
+
+NamedSql DailyView::foldSql(const SqlFilter& filter)
+{
+    // The view narrowed, its order moved outside: only these columns travel and are converted.
+    auto lean = [&filter](Dialect dialect) {
+        QString inner =
+            filter.appliedTo(DailyViewSql.forDialect(dialect), dialect, u"P"_s, SqlFilter::Clause::And);
+        const qsizetype order = inner.lastIndexOf(u"\nORDER BY"_s);
+        inner.truncate(order);
+        return u"SELECT %1 FROM (\n%2) X\nORDER BY X.MATRICULE, CAST(X.DEBUT AS %3), X.NOM_TIMING, X.JOUR"_s
+            .arg(QString::fromLatin1(FoldColumns), inner,
+                 dialect == Dialect::SqlServer ? u"date"_s : u"DATE"_s);
+    };
+    return {u"POINTAGE_P_MOIS"_s, lean(Dialect::Firebird), lean(Dialect::SqlServer)};
+}
+
+bool DailyView::forEachFolded(const std::function<void(const DailyRow&)>& visit, DbError* error,
+                              const SqlFilter& filter) const
+{
+    return visitRows(m_db.db, foldSql(filter).forDialect(m_db.dialect), filter.values(), visit, readFoldRow,
+                     error);
 }
 
 std::optional<QList<DailyRow>> DailyView::read(DbError* error, const SqlFilter& filter) const
@@ -193,7 +250,7 @@ std::optional<QList<DailyRow>> DailyView::read(DbError* error, const SqlFilter& 
 
 QList<NamedSql> DailyView::sqlTexts()
 {
-    return {NamedSql::of(u"POINTAGE_P"_s, DailyViewSql)};
+    return {NamedSql::of(u"POINTAGE_P"_s, DailyViewSql), foldSql({})};
 }
 
 } // namespace kova

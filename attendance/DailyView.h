@@ -75,8 +75,14 @@ public:
     // Row by row, for the monthly rebuild; stops (false) on a read error.
     bool forEach(const std::function<void(const DailyRow&)>& visit, DbError* error,
                  const SqlFilter& filter = {}) const;
+    // The same rows in the same order with only what the monthly fold reads (the staff
+    // member's name, place and device, the start, end, length and holiday name stay empty).
+    bool forEachFolded(const std::function<void(const DailyRow&)>& visit, DbError* error,
+                       const SqlFilter& filter = {}) const;
     // POINTAGE_P narrowed by the filter, for both database kinds, as read() sends it.
     static NamedSql readSql(const SqlFilter& filter);
+    // The view's columns the monthly fold reads, narrowed by the filter.
+    static NamedSql foldSql(const SqlFilter& filter);
 
     static QList<NamedSql> sqlTexts();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "attendance/ComputeScope.h"
 #include "attendance/MonthlyRules.h"
 
 #include <optional>
@@ -29,10 +30,14 @@ public:
     explicit MonthlyResult(AttendanceDb db) : m_db(std::move(db)) {}
 
     bool deleteAll(DbError* error); // Del_RESULT
-    // Writes each row once with one prepared statement.
+    // Writes each row once, many rows per statement.
     bool write(const QList<MonthlyRow>& rows, DbError* error, const Progress& progress = {});
     // Del_RESULT, then the rows folded from the daily view; returns the rows written, or -1.
     int rebuild(DbError* error, const Progress& progress = {});
+    // The rows of the staff members and months that `days` touch (every staff member's for
+    // a range without a number), deleted and folded again from the daily view: afterwards
+    // they equal rebuild()'s. Returns the rows written, or -1.
+    int rebuildScope(const ComputeScope& days, DbError* error, const Progress& progress = {});
 
     // RESULT_SQL: the rows of staff members, by month, staff number and schedule. A
     // filter on any column of the row (the joined ones included) narrows it.
