@@ -4,6 +4,7 @@
 #include "data/DbWatchdog.h"
 #include "data/NightBreaks.h"
 #include "data/PunchHistoryTable.h"
+#include "data/PushTables.h"
 #include "data/WorkLock.h"
 #include "platform/Platform.h"
 #include "platform/Prompt.h"
@@ -189,6 +190,11 @@ void TData1::C1AfterConnect()
         m_prompt.error(u"La table de l'état des pointeuses (POINTEUS_SANTE) n'a pas pu être ajoutée à la "
                        "base : l'état des pointeuses n'est pas tenu tant qu'elle manque."_s,
                        upgrade.text);
+    if (!PushTables::ensure(this->db(), &upgrade))
+        m_prompt.error(
+            u"Les tables des pointeuses en mode push (POINTEUS_PUSH, POINTEUS_COMMANDE) n'ont pas "
+            "pu être ajoutées à la base : ces pointeuses ne sont pas servies tant qu'elles manquent."_s,
+            upgrade.text);
     m_identite.open(db, u"SELECT A.* FROM IDENTITE A"_s);
     m_utilisateur.open(db, u"SELECT A.* FROM UTILISATEUR A ORDER BY A.UTILISATEUR"_s);
     m_utilisateur.first();
