@@ -2,6 +2,7 @@
 #include "devices/push/PushStore.h"
 #include "tests/support/AttendanceFixture.h"
 #include "tests/support/PushClockEmulator.h"
+#include "tests/support/TsqlCheck.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -51,6 +52,7 @@ private slots:
     void asksForTheMissedPeriodAfterAnOutage();
     void boundsBadRequestsAndServesTheOthers();
     void refusesAFloodFromOneAddress();
+    void storeTextsPassTheSqlServerCheck();
 
 private:
     void startService(int burst = 60, double refill = 50);
@@ -437,6 +439,14 @@ void TestPushReceiver::refusesAFloodFromOneAddress()
     QCOMPARE(other.registration().status, 200);
     QCOMPARE(other.uploadLines({line("1452", "2025-03-10 08:01:07")}).status, 200);
     QCOMPARE(punches(), QStringList{u"1452 2025-03-10 08:01:07"_s});
+}
+
+void TestPushReceiver::storeTextsPassTheSqlServerCheck()
+{
+    const auto texts = push::PushStore::sqlServerTexts();
+    QCOMPARE(texts.size(), 13);
+    QString output;
+    QVERIFY2(checkSqlServerTexts(texts, &output), qPrintable(output));
 }
 
 QTEST_GUILESS_MAIN(TestPushReceiver)
