@@ -1,5 +1,7 @@
 #include "devices/push/PushStore.h"
 
+#include "devices/PushCommandQueue.h"
+
 #include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
@@ -19,9 +21,6 @@ const SqlText Requested = "UPDATE POINTEUS_PUSH SET DERNIERE_REQUETE = ? WHERE N
 const SqlText AttLogStamp =
     "UPDATE POINTEUS_PUSH SET ATTLOG_STAMP = ?, DERNIER_ENVOI = ? WHERE NUMERO_SERIE = ?";
 const SqlText OperLogStamp = "UPDATE POINTEUS_PUSH SET OPERLOG_STAMP = ? WHERE NUMERO_SERIE = ?";
-const SqlText NextCommandId = "SELECT COALESCE(MAX(ID), 0) + 1 FROM POINTEUS_COMMANDE WHERE NUMERO_SERIE = ?";
-const SqlText NewCommand = "INSERT INTO POINTEUS_COMMANDE (NUMERO_SERIE, ID, COMMANDE, ORIGINE, ETAT, CREEE)"
-                           " VALUES (?, ?, ?, ?, ?, ?)";
 const SqlText CommandsDue = "SELECT ID, COMMANDE FROM POINTEUS_COMMANDE WHERE NUMERO_SERIE = ?"
                             " AND (ETAT = ? OR (ETAT = ? AND ENVOYEE < ?)) ORDER BY ID";
 const SqlText CommandSent =
@@ -188,18 +187,7 @@ bool PushStore::writeHealth(const HealthChange& change, DbError* error)
 std::optional<int> PushStore::queue(const QString& serial, const QString& command, const QString& origin,
                                     const QDateTime& now, DbError* error)
 {
-    const char* where = "PushStore::queue";
-    Transaction transaction(m_db.db);
-    QSqlQuery q(m_db.db);
-    if (!execSql(q, NextCommandId.forDialect(m_db.dialect), {serial}, error, where) || !q.next())
-        return std::nullopt;
-    const int id = q.value(0).toInt();
-    q.finish();
-    if (!execSql(q, NewCommand.forDialect(m_db.dialect),
-                 {serial, id, command, origin.left(150), Waiting, toDbDateTime(now)}, error, where) ||
-        !transaction.commit(error))
-        return std::nullopt;
-    return id;
+    return queuePushCommand(m_db, serial, command, origin, now, error);
 }
 
 std::optional<QList<QueuedCommand>> PushStore::takeForPoll(const QString& serial, int max,
@@ -244,8 +232,6 @@ QList<std::pair<QString, QString>> PushStore::sqlServerTexts()
         {"requested", Requested},
         {"attlog_stamp", AttLogStamp},
         {"operlog_stamp", OperLogStamp},
-        {"next_command_id", NextCommandId},
-        {"new_command", NewCommand},
         {"commands_due", CommandsDue},
         {"command_sent", CommandSent},
         {"command_done", CommandDone},

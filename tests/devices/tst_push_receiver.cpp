@@ -1,3 +1,5 @@
+#include "devices/PushCommandQueue.h"
+#include "devices/U_ZkTeco.h"
 #include "devices/push/PushService.h"
 #include "devices/push/PushStore.h"
 #include "tests/support/AttendanceFixture.h"
@@ -8,8 +10,10 @@
 #include <QSqlRecord>
 #include <QTcpSocket>
 #include <QTest>
+#include <QThread>
 
 #include <memory>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using namespace kova;
@@ -49,6 +53,7 @@ private slots:
     void keepsOldHistoryOutOnFirstContact();
     void refusesAnUnknownSerial();
     void sendsCommandsAndRecordsTheirConfirmations();
+    void staffPanelWritesAndDeletesThroughTheQueue();
     void asksForTheMissedPeriodAfterAnOutage();
     void boundsBadRequestsAndServesTheOthers();
     void refusesAFloodFromOneAddress();
@@ -345,6 +350,59 @@ void TestPushReceiver::sendsCommandsAndRecordsTheirConfirmations()
     QCOMPARE(clock().poll().body, QByteArray("OK"));
 }
 
+// The staff screen's device routines reach a push clock through the queue and report
+// what the clock confirmed, as for a pulled clock.
+void TestPushReceiver::staffPanelWritesAndDeletesThroughTheQueue()
+{
+    startService();
+    QVERIFY(m_f->addStaff(u"1001"_s, QVariant()));
+    QVERIFY(m_f->addStaff(u"1002"_s, QVariant()));
+    QVERIFY(m_f->exec(u"UPDATE EFFECTIF SET NOM = 'Perez', PRENOM = 'Ana' WHERE MATRICULE = '1001'"_s));
+    PushClockEmulator emulated = clock();
+    emulated.users.insert(u"1002"_s, u"B"_s);
+    U_ZkTeco devices(m_f->adb());
+    devices.pushConfirmSeconds = 20;
+
+    auto clockSide = [&emulated](int rounds) {
+        return std::thread([&emulated, rounds]() mutable {
+            for (int i = 0; i < 200 && rounds > 0; ++i) {
+                if (!emulated.runCommands().isEmpty())
+                    --rounds;
+                QThread::msleep(50);
+            }
+        });
+    };
+    std::thread polling = clockSide(1);
+    const DeviceResult written = devices.WriteStaffToDevice(u"1"_s);
+    polling.join();
+    QVERIFY2(written.connected && written.error.isEmpty(), qPrintable(written.error));
+    QCOMPARE(written.added, 2);
+    QVERIFY(written.issues.isEmpty());
+    QCOMPARE(emulated.users.value(u"1001"_s), u"Perez Ana"_s);
+
+    polling = clockSide(1);
+    const DeviceResult deleted = devices.DeleteStaffFromDevice(u"1002"_s, u"1"_s);
+    polling.join();
+    QCOMPARE(deleted.added, 1);
+    QVERIFY(!emulated.users.contains(u"1002"_s));
+    polling = clockSide(1);
+    const DeviceResult unknown = devices.DeleteStaffFromDevice(u"1002"_s, u"1"_s);
+    polling.join();
+    QCOMPARE(unknown.added, 0);
+    QCOMPARE(unknown.issues, QStringList{u"Matricule 1002 : refusé par la pointeuse (code -10)"_s});
+
+    // A clock that does not poll in time: the command stays queued and the summary says so.
+    devices.pushConfirmSeconds = 1;
+    const DeviceResult silent = devices.DeleteStaffFromDevice(u"1001"_s, u"1"_s);
+    QVERIFY(!silent.connected);
+    QVERIFY2(silent.error.startsWith(u"1 commande(s) sans confirmation après 1 s"_s),
+             qPrintable(silent.error));
+    QCOMPARE(m_f->scalar(u"SELECT COUNT(*) FROM POINTEUS_COMMANDE WHERE ETAT = 'attente'"_s).toInt(), 1);
+    // Pulled-clock routines leave a push clock out with the reason.
+    QCOMPARE(devices.ReadClockStatus(u"1"_s).result.skipped,
+             u"pointeuse push, ses pointages arrivent d'eux-mêmes"_s);
+}
+
 void TestPushReceiver::asksForTheMissedPeriodAfterAnOutage()
 {
     startService();
@@ -409,7 +467,11 @@ void TestPushReceiver::boundsBadRequestsAndServesTheOthers()
     }
     endless.waitForReadyRead(2000);
     answer += endless.readAll();
-    QVERIFY2(answer.startsWith("HTTP/1.1 413"), answer.left(60).constData());
+    // The answer is written before the connection closes; with the rest of the body
+    // unread, the close may reach the sender first and discard it.
+    QVERIFY2(answer.startsWith("HTTP/1.1 413") ||
+                 (answer.isEmpty() && endless.state() != QAbstractSocket::ConnectedState),
+             answer.left(60).constData());
     QVERIFY2(sent < 8 * 1024 * 1024, qPrintable(QString::number(sent)));
 
     // Bad query strings and paths.
@@ -443,8 +505,8 @@ void TestPushReceiver::refusesAFloodFromOneAddress()
 
 void TestPushReceiver::storeTextsPassTheSqlServerCheck()
 {
-    const auto texts = push::PushStore::sqlServerTexts();
-    QCOMPARE(texts.size(), 13);
+    const auto texts = push::PushStore::sqlServerTexts() + pushCommandQueueSqlServerTexts();
+    QCOMPARE(texts.size(), 14);
     QString output;
     QVERIFY2(checkSqlServerTexts(texts, &output), qPrintable(output));
 }
