@@ -30,18 +30,31 @@ bool isPushProtocole(const QString& protocole)
 std::optional<int> queuePushCommand(const DbRef& db, const QString& serial, const QString& command,
                                     const QString& origin, const QDateTime& now, DbError* error)
 {
-    const char* where = "queuePushCommand";
+    const std::optional<QList<int>> ids = queuePushCommands(db, serial, {command}, origin, now, error);
+    return ids ? std::optional<int>(ids->first()) : std::nullopt;
+}
+
+std::optional<QList<int>> queuePushCommands(const DbRef& db, const QString& serial,
+                                            const QStringList& commands, const QString& origin,
+                                            const QDateTime& now, DbError* error)
+{
+    const char* where = "queuePushCommands";
     Transaction transaction(db.db);
     QSqlQuery q(db.db);
     if (!execSql(q, NextCommandId.forDialect(db.dialect), {serial}, error, where) || !q.next())
         return std::nullopt;
-    const int id = q.value(0).toInt();
+    int id = q.value(0).toInt();
     q.finish();
-    if (!execSql(q, NewCommand.forDialect(db.dialect),
-                 {serial, id, command, origin.left(150), u"attente"_s, toDbDateTime(now)}, error, where) ||
-        !transaction.commit(error))
+    QList<int> ids;
+    for (const QString& command : commands) {
+        if (!execSql(q, NewCommand.forDialect(db.dialect),
+                     {serial, id, command, origin.left(150), u"attente"_s, toDbDateTime(now)}, error, where))
+            return std::nullopt;
+        ids << id++;
+    }
+    if (!transaction.commit(error))
         return std::nullopt;
-    return id;
+    return ids;
 }
 
 std::optional<QList<PushCommandState>> pushCommandStates(const DbRef& db, const QString& serial,

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <utility>
@@ -23,6 +24,10 @@ bool isPushProtocole(const QString& protocole);
 // A command for the clock `serial`, with what asked for it; its id, unique for the clock.
 std::optional<int> queuePushCommand(const DbRef& db, const QString& serial, const QString& command,
                                     const QString& origin, const QDateTime& now, DbError* error);
+// Several at once, in one transaction: the clock's next poll gets them together.
+std::optional<QList<int>> queuePushCommands(const DbRef& db, const QString& serial,
+                                            const QStringList& commands, const QString& origin,
+                                            const QDateTime& now, DbError* error);
 
 struct PushCommandState
 {

@@ -42,17 +42,19 @@ U_ZkTeco::throughPushQueue(const QString& number, const QString& origin,
     const QList<std::pair<QString, QString>> queued = commands(result);
     if (!result.error.isEmpty())
         return result;
-    QList<int> ids;
-    QHash<int, QString> about;
-    for (const auto& [command, matricule] : queued) {
-        const std::optional<int> id = queuePushCommand(m_db, serial, command, origin, wallClockNow(), &error);
-        if (!id) {
-            result.error = u"commande non mise en file : "_s + error.text;
-            return result;
-        }
-        ids << *id;
-        about.insert(*id, matricule);
+    QStringList texts;
+    for (const auto& command : queued)
+        texts << command.first;
+    const std::optional<QList<int>> queuedIds =
+        queuePushCommands(m_db, serial, texts, origin, wallClockNow(), &error);
+    if (!queuedIds) {
+        result.error = u"commandes non mises en file : "_s + error.text;
+        return result;
     }
+    const QList<int> ids = *queuedIds;
+    QHash<int, QString> about;
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        about.insert(ids[i], queued[i].second);
     QDeadlineTimer deadline(qint64(pushConfirmSeconds) * 1000);
     QList<PushCommandState> states;
     for (;;) {

@@ -1,4 +1,5 @@
 #include "devices/PushCommandQueue.h"
+#include "devices/PushRegister.h"
 #include "devices/U_ZkTeco.h"
 #include "devices/push/PushService.h"
 #include "devices/push/PushStore.h"
@@ -505,8 +506,9 @@ void TestPushReceiver::refusesAFloodFromOneAddress()
 
 void TestPushReceiver::storeTextsPassTheSqlServerCheck()
 {
-    const auto texts = push::PushStore::sqlServerTexts() + pushCommandQueueSqlServerTexts();
-    QCOMPARE(texts.size(), 14);
+    const auto texts =
+        push::PushStore::sqlServerTexts() + pushCommandQueueSqlServerTexts() + pushRegisterSqlServerTexts();
+    QCOMPARE(texts.size(), 18);
     QString output;
     QVERIFY2(checkSqlServerTexts(texts, &output), qPrintable(output));
 }
