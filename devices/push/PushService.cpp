@@ -28,6 +28,10 @@ constexpr size_t MaxQueued = 200;
 constexpr auto AnswerWait = std::chrono::seconds(8);
 // Without requests, the receiver's thread looks for computations this often.
 constexpr auto IdleLook = std::chrono::milliseconds(500);
+// The computation after stored uploads waits for a pause this long, so that a backlog
+// arriving batch after batch is computed once; during an endless stream, at this pace.
+constexpr auto ComputePause = std::chrono::seconds(3);
+constexpr auto ComputeAtLeastEvery = std::chrono::seconds(120);
 
 // Each address's requests: `burst` at once, then `refill` a second.
 class RateLimit
@@ -125,22 +129,37 @@ struct PushService::Impl
         PushReceiver receiver(connection.ref(), config);
         receiver.log = [this](const QString& line) { say(line); };
         opened.set_value({});
+        using Clock = std::chrono::steady_clock;
+        Clock::time_point lastRequest = Clock::now();
+        bool due = false;
+        Clock::time_point dueSince = lastRequest;
         for (;;) {
             std::unique_lock lock(mutex);
             wake.wait_for(lock, IdleLook, [this] { return stopping || !tasks.empty(); });
             if (stopping)
                 break;
-            if (tasks.empty()) {
+            const Clock::time_point now = Clock::now();
+            const bool computeNow =
+                due && (now - lastRequest >= ComputePause || now - dueSince >= ComputeAtLeastEvery);
+            if (tasks.empty() || computeNow) {
                 lock.unlock();
                 QString message;
-                if (receiver.hasComputeDue() && !receiver.computeDue(&message))
-                    say(message);
+                if (computeNow) {
+                    if (!receiver.computeDue(&message))
+                        say(message);
+                    due = false;
+                }
                 continue;
             }
             Task task = std::move(tasks.front());
             tasks.pop_front();
             lock.unlock();
             task.answer.set_value(receiver.handle(task.request));
+            lastRequest = Clock::now();
+            if (!due && receiver.hasComputeDue()) {
+                due = true;
+                dueSince = lastRequest;
+            }
         }
         // Requests still queued are refused; the clocks send them again.
         std::lock_guard lock(mutex);
