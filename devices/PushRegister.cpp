@@ -15,6 +15,10 @@ const SqlText Numbers = "SELECT N_POINTEUS FROM POINTEUS";
 const SqlText AddClock = "INSERT INTO POINTEUS (N_POINTEUS, IP, PORT, PROTOCOLE, MODELE, NUMERO_SERIE)"
                          " VALUES (?, ?, NULL, ?, ?, ?)";
 const SqlText DropUnknown = "DELETE FROM POINTEUS_SANTE WHERE CLE = ?";
+// The push clocks: health rows with a serial number (pulled clocks have none).
+const SqlText Health =
+    "SELECT CLE, NUMERO_SERIE, ETAT, ADRESSE, DERNIER_CONTACT, ENREGISTREMENTS, DERNIERE_ERREUR"
+    " FROM POINTEUS_SANTE WHERE NUMERO_SERIE IS NOT NULL ORDER BY CLE";
 
 } // namespace
 
@@ -57,12 +61,27 @@ std::optional<QString> registerPushClock(const DbRef& db, const UnknownPushClock
     return number;
 }
 
+std::optional<QList<PushClockHealth>> pushClockHealth(const DbRef& db, DbError* error)
+{
+    QSqlQuery q(db.db);
+    if (!execSql(q, Health.forDialect(db.dialect), {}, error, "pushClockHealth"))
+        return std::nullopt;
+    QList<PushClockHealth> rows;
+    while (q.next())
+        rows.append(
+            {q.value(0).toString().trimmed(), q.value(1).toString().trimmed(),
+             q.value(2).toString().trimmed(), q.value(3).toString().trimmed(), fromDbDateTime(q.value(4)),
+             q.isNull(5) ? std::nullopt : std::optional<int>(q.value(5).toInt()), q.value(6).toString()});
+    return rows;
+}
+
 QList<std::pair<QString, QString>> pushRegisterSqlServerTexts()
 {
     return {{u"PushRegister_unknown"_s, Unknown.forDialect(Dialect::SqlServer)},
             {u"PushRegister_numbers"_s, Numbers.forDialect(Dialect::SqlServer)},
             {u"PushRegister_add"_s, AddClock.forDialect(Dialect::SqlServer)},
-            {u"PushRegister_drop_unknown"_s, DropUnknown.forDialect(Dialect::SqlServer)}};
+            {u"PushRegister_drop_unknown"_s, DropUnknown.forDialect(Dialect::SqlServer)},
+            {u"PushRegister_health"_s, Health.forDialect(Dialect::SqlServer)}};
 }
 
 } // namespace kova

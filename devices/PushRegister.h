@@ -26,6 +26,19 @@ std::optional<QList<UnknownPushClock>> unknownPushClocks(const DbRef& db, DbErro
 // model and address, and drops its "inconnu" health row: its next request is served.
 std::optional<QString> registerPushClock(const DbRef& db, const UnknownPushClock& clock, DbError* error);
 
+// What the receiver last knew of each push clock, registered or not, from its health row.
+struct PushClockHealth
+{
+    QString key; // CLE: the register's number, or "SN:" and the serial
+    QString serial;
+    QString state;
+    QString address;
+    QDateTime lastContact;
+    std::optional<int> records;
+    QString lastError;
+};
+std::optional<QList<PushClockHealth>> pushClockHealth(const DbRef& db, DbError* error);
+
 QList<std::pair<QString, QString>> pushRegisterSqlServerTexts();
 
 } // namespace kova

@@ -4,11 +4,14 @@
 #include "devices/push/PushService.h"
 #include "devices/push/PushStore.h"
 #include "tests/support/AttendanceFixture.h"
+#include "tests/support/BatchRun.h"
 #include "tests/support/PushClockEmulator.h"
 #include "tests/support/TsqlCheck.h"
 
+#include <QProcess>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QThread>
@@ -30,7 +33,7 @@ QDateTime at(const char* text)
                      QTime::fromString(QString::fromLatin1(text).mid(11), u"HH:mm:ss"_s), Qt::UTC);
 }
 
-QByteArray line(const char* pin, const char* time)
+QByteArray line(const char* pin, const QByteArray& time)
 {
     return QByteArray(pin) + '\t' + time + "\t0\t1\t0\t0\t0";
 }
@@ -58,6 +61,7 @@ private slots:
     void asksForTheMissedPeriodAfterAnOutage();
     void boundsBadRequestsAndServesTheOthers();
     void refusesAFloodFromOneAddress();
+    void pushServeRunsTheReceiverFromTheCommandLine();
     void storeTextsPassTheSqlServerCheck();
 
 private:
@@ -504,11 +508,53 @@ void TestPushReceiver::refusesAFloodFromOneAddress()
     QCOMPARE(punches(), QStringList{u"1452 2025-03-10 08:01:07"_s});
 }
 
+// kova-batch push-serve hosts the receiver until it is stopped; kova-batch clocks lists
+// the push clocks with what the receiver heard.
+void TestPushReceiver::pushServeRunsTheReceiverFromTheCommandLine()
+{
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress(u"127.0.0.1"_s), 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    QProcess serve;
+    serve.start(qEnvironmentVariable("KOVA_BUILD_DIR") + u"/cli/kova-batch"_s,
+                {u"push-serve"_s, u"--folder"_s, m_f->database().folder(), u"--push-port"_s,
+                 QString::number(port), u"--push-address"_s, u"127.0.0.1"_s});
+    QByteArray printed;
+    while (!printed.contains("Récepteur push à l'écoute") && serve.waitForReadyRead(30000))
+        printed += serve.readAllStandardOutput();
+    QVERIFY2(printed.contains("Récepteur push à l'écoute sur 127.0.0.1:" + QByteArray::number(port)),
+             printed.constData());
+
+    // Within the default accepted history: this month.
+    const QByteArray today = QDate::currentDate().toString(u"yyyy-MM-dd"_s).toUtf8();
+    const PushClockEmulator emulated(Serial, port);
+    QCOMPARE(emulated.registration().status, 200);
+    QCOMPARE(emulated.uploadLines({line("1452", today + " 08:01:07")}).body, QByteArray("OK: 1"));
+    QCOMPARE(punches(), QStringList{u"1452 "_s + QString::fromUtf8(today) + u" 08:01:07"_s});
+    PushClockEmulator(u"AEVX20190001"_s, port, u"127.0.0.8"_s).registration();
+
+    const BatchRun clocks = runKovaBatch({u"clocks"_s, u"--folder"_s, m_f->database().folder()});
+    QCOMPARE(clocks.code, 0);
+    QVERIFY2(clocks.out.contains(u"Pointeuse 1 (push CQZ7251000042) : push, dernier contact "_s) &&
+                 clocks.out.contains(u" depuis 127.0.0.1"_s) &&
+                 clocks.out.contains(u"Pointeuse push inconnue AEVX20190001 : inconnu, dernier contact "_s),
+             qPrintable(clocks.out));
+
+    serve.terminate();
+    QVERIFY(serve.waitForFinished(30000));
+    QCOMPARE(serve.exitCode(), 0);
+    printed += serve.readAllStandardOutput();
+    QVERIFY2(printed.contains("Pointeuse 1 : 1 enregistrement(s) reçu(s), 1 pointage(s) ajouté(s)"),
+             printed.constData());
+    QVERIFY(printed.contains("Récepteur push arrêté"));
+}
+
 void TestPushReceiver::storeTextsPassTheSqlServerCheck()
 {
     const auto texts =
         push::PushStore::sqlServerTexts() + pushCommandQueueSqlServerTexts() + pushRegisterSqlServerTexts();
-    QCOMPARE(texts.size(), 18);
+    QCOMPARE(texts.size(), 19);
     QString output;
     QVERIFY2(checkSqlServerTexts(texts, &output), qPrintable(output));
 }
