@@ -1,3 +1,4 @@
+#include "attendance/PunchDownload.h"
 #include "devices/PushCommandQueue.h"
 #include "devices/PushRegister.h"
 #include "devices/U_ZkTeco.h"
@@ -7,6 +8,7 @@
 #include "tests/support/BatchRun.h"
 #include "tests/support/PushClockEmulator.h"
 #include "tests/support/TsqlCheck.h"
+#include "tools/zk-simulator/ZkSimulatorThread.h"
 
 #include <QProcess>
 #include <QSqlQuery>
@@ -61,6 +63,7 @@ private slots:
     void asksForTheMissedPeriodAfterAnOutage();
     void boundsBadRequestsAndServesTheOthers();
     void refusesAFloodFromOneAddress();
+    void pushedAndPulledClockGivesEachPunchOnce();
     void pushServeRunsTheReceiverFromTheCommandLine();
     void storeTextsPassTheSqlServerCheck();
 
@@ -506,6 +509,45 @@ void TestPushReceiver::refusesAFloodFromOneAddress()
     QCOMPARE(other.registration().status, 200);
     QCOMPARE(other.uploadLines({line("1452", "2025-03-10 08:01:07")}).status, 200);
     QCOMPARE(punches(), QStringList{u"1452 2025-03-10 08:01:07"_s});
+}
+
+// The same clock both pushes and is read by the download (its serial number on a pulled
+// row): each punch is stored once, whichever path brings it first.
+void TestPushReceiver::pushedAndPulledClockGivesEachPunchOnce()
+{
+    QList<zksim::LogEntry> log;
+    for (const char* time :
+         {"2025-03-10 08:00:00", "2025-03-10 12:00:00", "2025-03-10 13:00:00", "2025-03-10 17:00:00"}) {
+        zksim::LogEntry entry;
+        entry.userId = u"1452"_s;
+        entry.time = zk::PackedDateTime::fromDateTime(at(time));
+        log << entry;
+    }
+    zksim::ZkSimulatorThread simulator;
+    QString error;
+    QVERIFY2(simulator.start({}, {}, log, QHostAddress(u"127.0.0.9"_s), 0, &error), qPrintable(error));
+    QVERIFY(m_f->exec(u"UPDATE POINTEUS SET IP = '127.0.0.9', PORT = ?, PROTOCOLE = 'ZkTeco'"_s,
+                      {int(simulator.port())}));
+    startService();
+    // Two punches pushed before the download, the last one after it.
+    QCOMPARE(clock()
+                 .uploadLines({line("1452", "2025-03-10 08:00:00"), line("1452", "2025-03-10 12:00:00")})
+                 .status,
+             200);
+    TimeClockOptions options;
+    options.timeoutMs = 2000;
+    options.transferTimeoutMs = 3000;
+    JobProgress progress;
+    const DownloadReport report = runPunchDownload(
+        m_f->adb(), {QDate(2025, 3, 1), QDate(2025, 3, 31), false, options, {}, 0}, progress);
+    QVERIFY2(report.allDelivered(), qPrintable(report.summaryLines().join(u'\n')));
+    QCOMPARE(report.added(), 2);
+    QCOMPARE(
+        clock().uploadLines({line("1452", "2025-03-10 13:00:00"), line("1452", "2025-03-10 17:00:00")}).body,
+        QByteArray("OK: 2"));
+    QCOMPARE(health(u"1"_s).value(u"AJOUTES"_s).toInt(), 0);
+    QCOMPARE(punches(), (QStringList{u"1452 2025-03-10 08:00:00"_s, u"1452 2025-03-10 12:00:00"_s,
+                                     u"1452 2025-03-10 13:00:00"_s, u"1452 2025-03-10 17:00:00"_s}));
 }
 
 // kova-batch push-serve hosts the receiver until it is stopped; kova-batch clocks lists
