@@ -160,7 +160,7 @@ bool PushStore::writeHealth(const HealthChange& change, DbError* error)
                      ? u"LIGNES_REJETEES = 0"_s
                      : u"LIGNES_REJETEES = COALESCE(LIGNES_REJETEES, 0) + %1"_s.arg(*change.rejectedMore));
     if (change.failed)
-        sets << (*change.failed ? u"ECHECS = ECHECS + 1"_s : u"ECHECS = 0"_s);
+        sets << (*change.failed ? u"ECHECS = COALESCE(ECHECS, 0) + 1"_s : u"ECHECS = 0"_s);
     Transaction transaction(m_db.db);
     QSqlQuery q(m_db.db);
     if (!sets.isEmpty()) {
@@ -235,9 +235,9 @@ QList<std::pair<QString, QString>> PushStore::sqlServerTexts()
         {"commands_due", CommandsDue},
         {"command_sent", CommandSent},
         {"command_done", CommandDone},
-        {"health_update",
-         "UPDATE POINTEUS_SANTE SET N_POINTEUS = ?, ETAT = ?, DERNIER_CONTACT = ?,"
-         " LIGNES_REJETEES = COALESCE(LIGNES_REJETEES, 0) + 2, ECHECS = ECHECS + 1 WHERE CLE = ?"},
+        {"health_update", "UPDATE POINTEUS_SANTE SET N_POINTEUS = ?, ETAT = ?, DERNIER_CONTACT = ?,"
+                          " LIGNES_REJETEES = COALESCE(LIGNES_REJETEES, 0) + 2, ECHECS = COALESCE(ECHECS, 0) "
+                          "+ 1 WHERE CLE = ?"},
         {"health_insert", "INSERT INTO POINTEUS_SANTE (N_POINTEUS, ETAT, DERNIER_CONTACT, ECHECS, CLE)"
                           " VALUES (?, ?, ?, ?, ?)"},
     };

@@ -284,29 +284,6 @@ CREATE TABLE dbo.POINTAGE_HISTORIQUE (
   SUPPRIMES   int
 );
 GO
--- Push clocks: the upload watermarks each one was given, and when it last sent.
-CREATE TABLE dbo.POINTEUS_PUSH (
-  NUMERO_SERIE     nvarchar(50) NOT NULL,
-  ATTLOG_STAMP     nvarchar(20),
-  OPERLOG_STAMP    nvarchar(20),
-  DERNIER_ENVOI    datetime2,
-  DERNIERE_REQUETE datetime2,
-  ACCEPTE_DEPUIS   date
-);
-GO
--- Commands queued for push clocks, each with its state and the clock's return code.
-CREATE TABLE dbo.POINTEUS_COMMANDE (
-  NUMERO_SERIE nvarchar(50) NOT NULL,
-  ID           int NOT NULL,
-  COMMANDE     nvarchar(2000) NOT NULL,
-  ORIGINE      nvarchar(150),
-  ETAT         nvarchar(10) NOT NULL,
-  CODE         int,
-  CREEE        datetime2,
-  ENVOYEE      datetime2,
-  CONFIRMEE    datetime2
-);
-GO
 -- Each clock's health: last contact and read, last failure, fill, drift, watermark.
 CREATE TABLE dbo.POINTEUS_SANTE (
   CLE              nvarchar(60) NOT NULL,
@@ -328,6 +305,29 @@ CREATE TABLE dbo.POINTEUS_SANTE (
   EFFACES          int,
   LIGNES_REJETEES  int,
   ALERTES          nvarchar(100)
+);
+GO
+-- Push clocks: the upload watermarks each one was given, and when it last sent.
+CREATE TABLE dbo.POINTEUS_PUSH (
+  NUMERO_SERIE     nvarchar(50) NOT NULL,
+  ATTLOG_STAMP     nvarchar(20),
+  OPERLOG_STAMP    nvarchar(20),
+  DERNIER_ENVOI    datetime2,
+  DERNIERE_REQUETE datetime2,
+  ACCEPTE_DEPUIS   date
+);
+GO
+-- Commands queued for push clocks, each with its state and the clock's return code.
+CREATE TABLE dbo.POINTEUS_COMMANDE (
+  NUMERO_SERIE nvarchar(50) NOT NULL,
+  ID           int NOT NULL,
+  COMMANDE     nvarchar(2000) NOT NULL,
+  ORIGINE      nvarchar(150),
+  ETAT         nvarchar(10) NOT NULL,
+  CODE         int,
+  CREEE        datetime2,
+  ENVOYEE      datetime2,
+  CONFIRMEE    datetime2
 );
 GO
 

@@ -629,8 +629,10 @@ void tst_SchemaScripts::tables_data()
                           {"POINTAGE", 3, 0},
                           {"POINTAGE_HISTORIQUE", 12, 0},
                           {"POINTAGE_P", 8, 0},
-                          {"POINTEUS", 5, 0},
+                          {"POINTEUS", 6, 0},
                           {"POINTEUS_SANTE", 19, 0},
+                          {"POINTEUS_PUSH", 6, 0},
+                          {"POINTEUS_COMMANDE", 9, 0},
                           {"RESULT", 108, 0},
                           {"TABLE_CHARGEMENT", 3, 10},
                           {"TACHE", 2, 17},
@@ -647,7 +649,7 @@ void tst_SchemaScripts::tables_data()
 void tst_SchemaScripts::declaresTheSameTables()
 {
     QCOMPARE(m_firebird.order, m_sqlServer.order);
-    QCOMPARE(m_sqlServer.order.size(), 20);
+    QCOMPARE(m_sqlServer.order.size(), 22);
 }
 
 void tst_SchemaScripts::columnsAndKeysCorrespond()
