@@ -3,7 +3,9 @@
 // database; beside them the same rows stored by the pull download's batched write
 // (writePunches, one call), measured in the same run. Punches stored per second, and
 // the ratio of each push figure to the pull one.
-// Usage: bench_push [RECORDS=100000]
+// Usage: bench_push [RECORDS=100000] [indexed]
+// "indexed" adds indexes on POINTAGE (TEMPS) and (POINTAGE1) to each database first, to see
+// what the duplicate test's range read and the placeholders' deletion cost per batch.
 #include "attendance/PunchIntake.h"
 #include "data/TData1.h"
 #include "devices/push/PushService.h"
@@ -52,13 +54,20 @@ struct Database
     RecordingPlatform platform;
     ScriptedPrompt prompt;
     std::unique_ptr<TData1> data;
+    static inline bool indexed = false;
     bool open()
     {
         if (!database.isValid())
             return false;
         data =
             std::make_unique<TData1>(database.settings(), platform, prompt, ProgramFolder(database.folder()));
-        return data->connectFirebird(u"127.0.0.1"_s, database.file(), nullptr);
+        if (!data->connectFirebird(u"127.0.0.1"_s, database.file(), nullptr))
+            return false;
+        if (indexed) {
+            QSqlQuery(data->C1()).exec(u"CREATE INDEX IX_BENCH_TEMPS ON POINTAGE (TEMPS)"_s);
+            QSqlQuery(data->C1()).exec(u"CREATE INDEX IX_BENCH_ETAT ON POINTAGE (POINTAGE1)"_s);
+        }
+        return true;
     }
     int punches()
     {
@@ -107,7 +116,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
-    out() << "records: " << count << ", batches of " << BatchLines << " lines" << Qt::endl;
+    Database::indexed = argc > 2 && QString::fromLocal8Bit(argv[2]) == u"indexed";
+    out() << "records: " << count << ", batches of " << BatchLines << " lines"
+          << (Database::indexed ? ", POINTAGE indexed on TEMPS and POINTAGE1" : "") << Qt::endl;
 
     // The pull path: every row in one batched write.
     double pullRate = 0;
