@@ -14,6 +14,7 @@
 #include "cli/DownloadCommand.h"
 #include "cli/ExplainCommand.h"
 #include "cli/HolidaysCommand.h"
+#include "cli/PushServeCommand.h"
 #include "cli/ReportCommand.h"
 #include "cli/ScanCommand.h"
 #include "cli/SheetCommands.h"
@@ -54,6 +55,8 @@ const char* const Usage =
     " [--settings FICHIER]\n"
     "  kova-batch update (--check | --install) [--folder DOSSIER] [--server HOTE] [--settings FICHIER]\n"
     "  kova-batch holidays --country DZ|MA|TN --year AAAA [--apply (--folder DOSSIER | --database HOTE:CHEMIN)]"
+    " [--settings FICHIER]\n"
+    "  kova-batch push-serve (--folder DOSSIER | --database HOTE:CHEMIN) [--push-port PORT] [--push-address IP]"
     " [--settings FICHIER]\n"
     "codes de sortie : 0 fait ; 1 échec du travail ;\n"
     "  2 erreur d'utilisation (option inconnue, manquante ou répétée, valeur ou nom de fichier manquant, date,\n"
@@ -149,6 +152,8 @@ int runBatch(const QStringList& arguments)
         return runHolidays(rest);
     if (command == u"update")
         return runUpdate(rest);
+    if (command == u"push-serve")
+        return runPushServe(rest);
     if (command == u"--help" || command == u"help") {
         out() << Usage;
         return 0;

@@ -4,6 +4,8 @@
 #include "devices/ClockCheck.h"
 #include "devices/ClockHealth.h"
 #include "devices/DeviceSettings.h"
+#include "devices/PushCommandQueue.h"
+#include "devices/PushRegister.h"
 
 using namespace Qt::StringLiterals;
 
@@ -64,6 +66,22 @@ QString healthLine(const ClockHealthRow& row)
     return line;
 }
 
+// A push clock as the receiver last heard it.
+QString pushLine(const PushClockHealth& clock)
+{
+    QString line = clock.key.startsWith(u"SN:"_s) ? u"Pointeuse push inconnue %1"_s.arg(clock.serial)
+                                                  : u"Pointeuse %1 (push %2)"_s.arg(clock.key, clock.serial);
+    line += u" : %1, dernier contact %2"_s.arg(
+        clock.state, clock.lastContact.isValid() ? dateTimeText(clock.lastContact) : u"aucun"_s);
+    if (!clock.address.isEmpty())
+        line += u" depuis "_s + clock.address;
+    if (clock.records)
+        line += u", pointages %1"_s.arg(*clock.records);
+    if (!clock.lastError.isEmpty())
+        line += u" (%1)"_s.arg(clock.lastError);
+    return line;
+}
+
 } // namespace
 
 int runClocks(const QStringList& arguments)
@@ -92,6 +110,8 @@ int runClocks(const QStringList& arguments)
     QStringList failed;
     int answered = 0;
     for (const ClockReport& report : *reports) {
+        if (isPushProtocole(report.row.protocole))
+            continue; // listed below with what the receiver heard
         out() << reportLine(report) << Qt::endl;
         for (const ClockHealthRow& row : health.value_or(QList<ClockHealthRow>{}))
             if (row.key == report.row.number)
@@ -119,6 +139,11 @@ int runClocks(const QStringList& arguments)
                 failed << report.row.number;
         }
     }
+    const std::optional<QList<PushClockHealth>> pushed = pushClockHealth(context->data->db(), &dbError);
+    if (!pushed)
+        return fail(u"état des pointeuses push illisible : %1"_s.arg(dbError.text));
+    for (const PushClockHealth& clock : *pushed)
+        out() << pushLine(clock) << Qt::endl;
     out() << u"Pointeuses qui répondent : %1 sur %2"_s.arg(answered).arg(reports->size()) << Qt::endl;
     if (failed.isEmpty())
         return 0;

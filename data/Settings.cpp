@@ -97,6 +97,11 @@ std::optional<Settings> Settings::load(const QString& path, QString* error)
     s.makerClosingLine = optional("maker.closing_line");
     s.deviceCommKey = optional("devices.comm_key");
     s.deviceEncoding = optional("devices.encoding");
+    s.pushEnabled = optional("push.enabled");
+    s.pushPort = optional("push.port");
+    s.pushAcceptFrom = optional("push.accept_from");
+    s.pushBackfillAfter = optional("push.backfill_after");
+    s.pushTimeZone = optional("push.time_zone");
 
     if (!missing.isEmpty())
         return fail(u"incomplet, il manque : %1."_s.arg(missing.join(u", "_s)));

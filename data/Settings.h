@@ -42,6 +42,13 @@ struct Settings
 
     QString deviceCommKey;  // empty: the devices use no communication key
     QString deviceEncoding; // code page of names on the clocks; empty: UTF-8
+    // [push] enabled, port, accept_from, backfill_after, time_zone as written; the push
+    // receiver reads them (pushConfig).
+    QString pushEnabled;
+    QString pushPort;
+    QString pushAcceptFrom;
+    QString pushBackfillAfter;
+    QString pushTimeZone;
 
     // [database] statement_timeout: how long work waits on a database server that does
     // not answer before it aborts the connection (and the connect time-out).

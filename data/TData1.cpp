@@ -5,6 +5,7 @@
 #include "data/NightBreaks.h"
 #include "data/PendingMonthsTable.h"
 #include "data/PunchHistoryTable.h"
+#include "data/PushTables.h"
 #include "data/WorkLock.h"
 #include "platform/Platform.h"
 #include "platform/Prompt.h"
@@ -195,6 +196,11 @@ void TData1::C1AfterConnect()
                        "base : la collecte automatique ne recalcule pas les mois des horaires, jours fériés "
                        "ou congés modifiés tant qu'elle manque."_s,
                        upgrade.text);
+    if (!PushTables::ensure(this->db(), &upgrade))
+        m_prompt.error(
+            u"Les tables des pointeuses en mode push (POINTEUS_PUSH, POINTEUS_COMMANDE) n'ont pas "
+            "pu être ajoutées à la base : ces pointeuses ne sont pas servies tant qu'elles manquent."_s,
+            upgrade.text);
     m_identite.open(db, u"SELECT A.* FROM IDENTITE A"_s);
     m_utilisateur.open(db, u"SELECT A.* FROM UTILISATEUR A ORDER BY A.UTILISATEUR"_s);
     m_utilisateur.first();

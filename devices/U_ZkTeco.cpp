@@ -1,5 +1,7 @@
 #include "devices/U_ZkTeco.h"
 
+#include "devices/PushCommandQueue.h"
+
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -25,6 +27,8 @@ U_ZkTeco::U_ZkTeco(DbRef db, TimeClockOptions options) : m_db(std::move(db)), m_
 QString U_ZkTeco::zkRefusal(const QString& protocole)
 {
     const QString family = protocole.trimmed();
+    if (isPushProtocole(family))
+        return u"pointeuse push, ses pointages arrivent d'eux-mêmes"_s;
     if (family.toUpper().left(2) == u"ZK")
         return {};
     return family.isEmpty() ? u"PROTOCOLE vide"_s : u"protocole %1 non ZK"_s.arg(family);
@@ -205,6 +209,22 @@ DeviceResult U_ZkTeco::LoadStaffFromDevice(const QString& number)
 
 DeviceResult U_ZkTeco::WriteStaffToDevice(const QString& number)
 {
+    if (std::optional<DeviceResult> pushed =
+            throughPushQueue(number, u"transfert de l'effectif"_s, [&](DeviceResult& result) {
+                QList<std::pair<QString, QString>> commands;
+                QSqlQuery staff(m_db.db);
+                DbError error;
+                if (!execSql(staff, u"SELECT MATRICULE, NOM, PRENOM FROM EFFECTIF ORDER BY MATRICULE"_s, {},
+                             &error, "WriteStaffToDevice"))
+                    result.error = error.text;
+                while (staff.next())
+                    commands.append(
+                        {pushUserWrite(staff.value(0).toString(),
+                                       deviceUserName(staff.value(1).toString(), staff.value(2).toString())),
+                         staff.value(0).toString()});
+                return commands;
+            }))
+        return *pushed;
     return frame(number, [&](TimeClockDevice& device, DeviceResult& result) {
         QSqlQuery staff(m_db.db);
         staff.setForwardOnly(true);
@@ -236,6 +256,11 @@ DeviceResult U_ZkTeco::WriteStaffToDevice(const QString& number)
 
 DeviceResult U_ZkTeco::DeleteStaffFromDevice(const QString& matricule, const QString& number)
 {
+    if (std::optional<DeviceResult> pushed =
+            throughPushQueue(number, u"suppression du matricule"_s, [&](DeviceResult&) {
+                return QList<std::pair<QString, QString>>{{pushUserDelete(matricule), matricule}};
+            }))
+        return *pushed;
     return frame(number, [&](TimeClockDevice& device, DeviceResult& result) {
         if (!device.deleteUser(matricule))
             result.error = device.lastError().message;

@@ -114,6 +114,10 @@ public:
     // clock added by hand starts with.
     static QString zkProtocole() { return u"ZkTeco"_s; }
 
+    // How long a routine on a push clock waits for the clock to confirm its commands;
+    // those not confirmed by then stay queued for the clock's next poll.
+    int pushConfirmSeconds = 30;
+
     // Adds the device's users that the staff register lacks.
     DeviceResult LoadStaffFromDevice(const QString& number);
     // Writes every staff row to the device with the register's name.
@@ -148,6 +152,12 @@ private:
                        const std::function<void(TimeClockDevice&, DeviceResult&)>& work);
     DeviceResult frameRow(const DeviceRow& row,
                           const std::function<void(TimeClockDevice&, DeviceResult&)>& work);
+
+    // A push clock's routine: the commands queued, then its confirmations awaited.
+    // nullopt when `number` is not a push clock.
+    std::optional<DeviceResult>
+    throughPushQueue(const QString& number, const QString& origin,
+                     const std::function<QList<std::pair<QString, QString>>(DeviceResult&)>& commands);
 
     DbRef m_db;
     TimeClockOptions m_options;

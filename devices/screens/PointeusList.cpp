@@ -1,5 +1,6 @@
 #include "devices/screens/PointeusList.h"
 
+#include "devices/PushCommandQueue.h"
 #include "devices/U_ZkTeco.h"
 
 #include <QHostAddress>
@@ -7,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
@@ -17,19 +19,37 @@ ListDefinition pointeusListDefinition()
     ListDefinition d;
     d.subject = u"POINTEUS"_s;
     d.select = {"SELECT A.* FROM POINTEUS A ORDER BY A.N_POINTEUS"};
-    d.insert = {"INSERT INTO POINTEUS (N_POINTEUS, IP, PORT, PROTOCOLE, MODELE)"
-                " VALUES (:N_POINTEUS, :IP, :PORT, :PROTOCOLE, :MODELE)"};
+    d.insert = {"INSERT INTO POINTEUS (N_POINTEUS, IP, PORT, PROTOCOLE, MODELE, NUMERO_SERIE)"
+                " VALUES (:N_POINTEUS, :IP, :PORT, :PROTOCOLE, :MODELE, :NUMERO_SERIE)"};
     d.update = {"UPDATE POINTEUS SET N_POINTEUS = :N_POINTEUS, IP = :IP, PORT = :PORT,"
-                " PROTOCOLE = :PROTOCOLE, MODELE = :MODELE WHERE N_POINTEUS = :OLD_N_POINTEUS"};
+                " PROTOCOLE = :PROTOCOLE, MODELE = :MODELE, NUMERO_SERIE = :NUMERO_SERIE"
+                " WHERE N_POINTEUS = :OLD_N_POINTEUS"};
     d.remove = {"DELETE FROM POINTEUS WHERE N_POINTEUS = :OLD_N_POINTEUS"};
     d.keys = {u"N_POINTEUS"_s};
-    d.required = {u"IP"_s, u"PORT"_s};
+    // A push clock calls the server: its serial number identifies it, its address and port are optional.
     // A clock added by hand is read like one the scan found.
     d.initNewRow = [](QSqlRecord& row) { row.setValue(u"PROTOCOLE"_s, U_ZkTeco::zkProtocole()); };
     d.check = [](const QSqlRecord& row, const QSqlRecord&) -> RowProblem {
         if (RowProblem p = notDigits(row, u"N_POINTEUS"_s, u"le numéro de pointeuse"_s); p.isSet())
             return p;
+        const bool push = isPushProtocole(row.value(u"PROTOCOLE"_s).toString());
         const QString ip = row.value(u"IP"_s).toString().trimmed();
+        const QString serial = row.value(u"NUMERO_SERIE"_s).toString().trimmed();
+        if (push) {
+            static const QRegularExpression serialShape(u"^[A-Za-z0-9]{1,50}$"_s);
+            if (serial.isEmpty())
+                return {u"Le champ « N° SÉRIE » est obligatoire pour une pointeuse ZK PUSH."_s,
+                        u"NUMERO_SERIE"_s};
+            if (!serialShape.match(serial).hasMatch())
+                return {u"« %1 » n'est pas un numéro de série (lettres et chiffres)."_s.arg(serial),
+                        u"NUMERO_SERIE"_s};
+            return {};
+        }
+        for (const QString& field : {u"IP"_s, u"PORT"_s}) {
+            const QVariant v = row.value(field);
+            if (v.isNull() || v.toString().trimmed().isEmpty())
+                return {u"Le champ « %1 » est obligatoire."_s.arg(field), field};
+        }
         QHostAddress address;
         if (!address.setAddress(ip) || address.protocol() != QAbstractSocket::IPv4Protocol ||
             ip.count(u'.') != 3)
@@ -50,7 +70,8 @@ ListDefinition pointeusListDefinition()
                  {u"IP"_s, u"IP"_s, 170},
                  {u"PORT"_s, u"PORT"_s, 90},
                  {u"MODELE"_s, u"MODELE"_s, 190},
-                 {u"PROTOCOLE"_s, u"PROTOCOLE"_s}};
+                 {u"PROTOCOLE"_s, u"PROTOCOLE"_s, 130},
+                 {u"NUMERO_SERIE"_s, u"N° SÉRIE"_s}};
     // A port reads as a plain number, not with the thousands of an amount.
     d.columns[2].format = [](const QVariant& v) { return v.isNull() ? QString() : v.toString(); };
     return d;

@@ -30,6 +30,7 @@ TF_Ajouter_Modifier_POINTEUS::TF_Ajouter_Modifier_POINTEUS(QWidget* parent) : Li
     bind(u"PORT"_s, u"PORT"_s, port);
     bind(u"PROTOCOLE"_s, u"PROTOCOLE"_s, textField(this, 255));
     bind(u"MODELE"_s, u"MODELE"_s, textField(this, 255));
+    bind(u"NUMERO_SERIE"_s, u"N° SÉRIE"_s, textField(this, 50));
 }
 
 void TF_Ajouter_Modifier_POINTEUS::storeRow(QSqlRecord& row) const

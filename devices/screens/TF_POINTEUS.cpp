@@ -105,14 +105,32 @@ TF_POINTEUS::TF_POINTEUS(TData1& data1, QWidget* parent) : QDialog(parent), m_da
     barLayout->addWidget(m_ip4);
     barLayout->addStretch(1);
 
+    // A push clock heard without being registered is offered on a bar of its own.
+    m_pushBar = new QWidget(this);
+    m_pushBar->setObjectName(u"Panel_Push"_s);
+    m_pushBar->setStyleSheet(bar->styleSheet() + u" QWidget#Panel_Push { background: #FFF4D6; }"_s);
+    m_pushBar->setAttribute(Qt::WA_StyledBackground);
+    auto* pushLayout = new QHBoxLayout(m_pushBar);
+    pushLayout->setContentsMargins(10, 6, 10, 6);
+    m_pushText = new QLabel(m_pushBar);
+    m_pushText->setObjectName(u"L_Push"_s);
+    m_pushText->setWordWrap(true);
+    pushLayout->addWidget(m_pushText, 1);
+    m_addPush = imageButton(m_pushBar, u"B_Ajouter_Push"_s, u"Ajouter au registre"_s, QString(),
+                            deviceIcon(DeviceIcon::Status));
+    pushLayout->addWidget(m_addPush);
+    m_pushBar->setVisible(false);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_devices, 1);
+    layout->addWidget(m_pushBar);
     layout->addWidget(bar);
 
     connect(m_scan, &QToolButton::clicked, this, &TF_POINTEUS::B_ScanClick);
     connect(m_status, &QToolButton::clicked, this, &TF_POINTEUS::B_Zevizedez_ConnecteClick);
+    connect(m_addPush, &QToolButton::clicked, this, &TF_POINTEUS::B_Ajouter_PushClick);
     enterMovesFocus(this);
 }
 
@@ -130,6 +148,41 @@ void TF_POINTEUS::showEvent(QShowEvent* event)
     m_data.openPOINTEUS();
     m_devices->reload();
     m_devices->grid()->setFocus();
+    showUnknownPushClocks();
+}
+
+void TF_POINTEUS::showUnknownPushClocks()
+{
+    DbError error;
+    m_unknown = unknownPushClocks(m_data.db(), &error).value_or(QList<UnknownPushClock>{});
+    m_pushBar->setVisible(!m_unknown.isEmpty());
+    layout()->activate();
+    if (m_unknown.isEmpty())
+        return;
+    const UnknownPushClock& first = m_unknown.first();
+    QString text = u"Pointeuse push inconnue %1 (%2, %3, vue le %4)"_s.arg(
+        first.serial, first.model.isEmpty() ? u"modèle inconnu"_s : first.model,
+        first.address.isEmpty() ? u"adresse inconnue"_s : first.address,
+        first.lastContact.toString(u"dd/MM/yyyy HH:mm"_s));
+    if (m_unknown.size() > 1)
+        text += u", et %1 autre(s)"_s.arg(m_unknown.size() - 1);
+    m_pushText->setText(text);
+    m_addPush->setToolTip(u"Ajouter %1 au registre"_s.arg(first.serial));
+}
+
+void TF_POINTEUS::B_Ajouter_PushClick()
+{
+    if (m_unknown.isEmpty() || m_scanning)
+        return;
+    DbError error;
+    const std::optional<QString> number = registerPushClock(m_data.db(), m_unknown.first(), &error);
+    if (!number)
+        m_data.prompt().error(
+            u"La pointeuse push %1 n'a pas pu être ajoutée au registre."_s.arg(m_unknown.first().serial),
+            error.detail());
+    m_data.openPOINTEUS();
+    m_devices->reload();
+    showUnknownPushClocks();
 }
 
 void TF_POINTEUS::closeEvent(QCloseEvent* event)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "devices/PushRegister.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -26,6 +28,8 @@ public:
 public slots:
     void B_ScanClick();
     void B_Zevizedez_ConnecteClick();
+    // Adds the push clock the receiver heard without finding it in the register.
+    void B_Ajouter_PushClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -33,6 +37,8 @@ protected:
     void done(int result) override;
 
 private:
+    void showUnknownPushClocks();
+
     TData1& m_data;
     ListScreen* m_devices;
     QLineEdit* m_ip1;
@@ -40,6 +46,10 @@ private:
     QLabel* m_ip4;
     QToolButton* m_scan;
     QToolButton* m_status;
+    QWidget* m_pushBar;
+    QLabel* m_pushText;
+    QToolButton* m_addPush;
+    QList<UnknownPushClock> m_unknown;
     bool m_opened = false;
     bool m_scanning = false;
 };

@@ -90,7 +90,8 @@ CREATE TABLE dbo.POINTEUS (
   IP         nvarchar(15),
   PORT       int,
   PROTOCOLE  nvarchar(255),
-  MODELE     nvarchar(255)
+  MODELE     nvarchar(255),
+  NUMERO_SERIE nvarchar(50)
 );
 GO
 CREATE TABLE dbo.RESULT (
@@ -306,6 +307,29 @@ CREATE TABLE dbo.POINTEUS_SANTE (
   ALERTES          nvarchar(100)
 );
 GO
+-- Push clocks: the upload watermarks each one was given, and when it last sent.
+CREATE TABLE dbo.POINTEUS_PUSH (
+  NUMERO_SERIE     nvarchar(50) NOT NULL,
+  ATTLOG_STAMP     nvarchar(20),
+  OPERLOG_STAMP    nvarchar(20),
+  DERNIER_ENVOI    datetime2,
+  DERNIERE_REQUETE datetime2,
+  ACCEPTE_DEPUIS   date
+);
+GO
+-- Commands queued for push clocks, each with its state and the clock's return code.
+CREATE TABLE dbo.POINTEUS_COMMANDE (
+  NUMERO_SERIE nvarchar(50) NOT NULL,
+  ID           int NOT NULL,
+  COMMANDE     nvarchar(2000) NOT NULL,
+  ORIGINE      nvarchar(150),
+  ETAT         nvarchar(10) NOT NULL,
+  CODE         int,
+  CREEE        datetime2,
+  ENVOYEE      datetime2,
+  CONFIRMEE    datetime2
+);
+GO
 
 ALTER TABLE dbo.EFFECTIF ADD CONSTRAINT PK_EFFECTIF PRIMARY KEY (MATRICULE);
 GO
@@ -348,6 +372,10 @@ GO
 CREATE INDEX IX_POINTAGE_HISTORIQUE_1 ON dbo.POINTAGE_HISTORIQUE (MATRICULE, TEMPS);
 GO
 ALTER TABLE dbo.POINTEUS_SANTE ADD CONSTRAINT PK_POINTEUS_SANTE PRIMARY KEY (CLE);
+GO
+ALTER TABLE dbo.POINTEUS_PUSH ADD CONSTRAINT PK_POINTEUS_PUSH PRIMARY KEY (NUMERO_SERIE);
+GO
+ALTER TABLE dbo.POINTEUS_COMMANDE ADD CONSTRAINT PK_POINTEUS_COMMANDE PRIMARY KEY (NUMERO_SERIE, ID);
 GO
 -- An audit row is never changed nor deleted.
 CREATE TRIGGER dbo.POINTAGE_HISTORIQUE_FIGE ON dbo.POINTAGE_HISTORIQUE AFTER UPDATE, DELETE AS

@@ -1,4 +1,5 @@
 #include "data/ClockHealthTable.h"
+#include "data/PushTables.h"
 #include "data/TData1.h"
 #include "platform/RecordingPlatform.h"
 #include "tests/support/ScriptedPrompt.h"
@@ -30,6 +31,8 @@ private slots:
     void refusesASecondPunchAtTheSameInstant();
     void clockHealthTableIsAddedToAnOlderDatabase();
     void clockHealthTextsPassTheSqlServerCheck();
+    void pushTablesAreAddedToAnOlderDatabase();
+    void pushTextsPassTheSqlServerCheck();
 
 private:
     QVariant scalar(const QString& sql);
@@ -91,6 +94,8 @@ void TestSchemaDb::holdsTheTablesWithTheirKeys()
                                u"POINTAGE_HISTORIQUE"_s,
                                u"POINTAGE_P"_s,
                                u"POINTEUS"_s,
+                               u"POINTEUS_COMMANDE"_s,
+                               u"POINTEUS_PUSH"_s,
                                u"POINTEUS_SANTE"_s,
                                u"RESULT"_s,
                                u"TABLE_CHARGEMENT"_s,
@@ -282,6 +287,38 @@ void TestSchemaDb::clockHealthTextsPassTheSqlServerCheck()
 {
     const auto texts = ClockHealthTable::sqlServerTexts();
     QCOMPARE(texts.size(), 2);
+    QString output;
+    QVERIFY2(checkSqlServerTexts(texts, &output), qPrintable(output));
+}
+
+// The serial column and the push tables come on connect, the same as the schema script's.
+void TestSchemaDb::pushTablesAreAddedToAnOlderDatabase()
+{
+    const QStringList register_ = describeColumns(m_data->C1(), u"POINTEUS"_s);
+    const QStringList stamps = describeColumns(m_data->C1(), u"POINTEUS_PUSH"_s);
+    const QStringList commands = describeColumns(m_data->C1(), u"POINTEUS_COMMANDE"_s);
+    QVERIFY(register_.last().startsWith(u"NUMERO_SERIE|37|50|"_s));
+    QCOMPARE(stamps.size(), 6);
+    QCOMPARE(commands.size(), 9);
+    QVERIFY(exec(u"DROP TABLE POINTEUS_PUSH"_s));
+    QVERIFY(exec(u"DROP TABLE POINTEUS_COMMANDE"_s));
+    QVERIFY(exec(u"ALTER TABLE POINTEUS DROP NUMERO_SERIE"_s));
+    QVERIFY(exec(u"INSERT INTO POINTEUS (N_POINTEUS, IP, PORT) VALUES ('1', '10.0.0.1', 4370)"_s));
+
+    m_data = std::make_unique<TData1>(m_db->settings(), m_platform, m_prompt, ProgramFolder(m_db->folder()));
+    QVERIFY(m_data->connectFirebird(u"127.0.0.1"_s, m_db->file(), nullptr));
+    QCOMPARE(describeColumns(m_data->C1(), u"POINTEUS"_s), register_);
+    QCOMPARE(describeColumns(m_data->C1(), u"POINTEUS_PUSH"_s), stamps);
+    QCOMPARE(describeColumns(m_data->C1(), u"POINTEUS_COMMANDE"_s), commands);
+    QCOMPARE(scalar(u"SELECT IP FROM POINTEUS WHERE N_POINTEUS = '1'"_s).toString(), u"10.0.0.1"_s);
+    DbError error;
+    QVERIFY2(PushTables::ensure(m_data->db(), &error), qPrintable(error.text));
+}
+
+void TestSchemaDb::pushTextsPassTheSqlServerCheck()
+{
+    const auto texts = PushTables::sqlServerTexts();
+    QCOMPARE(texts.size(), 6);
     QString output;
     QVERIFY2(checkSqlServerTexts(texts, &output), qPrintable(output));
 }

@@ -68,17 +68,21 @@ public:
         return q.exec();
     }
 
-    // The register as "N_POINTEUS IP PORT PROTOCOLE MODELE" lines, by number.
+    // The register as "N_POINTEUS IP PORT PROTOCOLE MODELE" lines, by number, and the
+    // serial number after them when there is one.
     QStringList devices()
     {
         QSqlQuery q(m_data->C1());
         QStringList rows;
-        if (!q.exec(u"SELECT N_POINTEUS, IP, PORT, PROTOCOLE, MODELE FROM POINTEUS ORDER BY N_POINTEUS"_s))
+        if (!q.exec(
+                u"SELECT N_POINTEUS, IP, PORT, PROTOCOLE, MODELE, NUMERO_SERIE FROM POINTEUS ORDER BY N_POINTEUS"_s))
             return {u"query failed"_s};
         while (q.next()) {
             QStringList parts;
             for (int c = 0; c < 5; ++c)
                 parts << (q.isNull(c) ? u"-"_s : q.value(c).toString());
+            if (!q.isNull(5) && !q.value(5).toString().isEmpty())
+                parts << q.value(5).toString();
             rows << parts.join(u' ');
         }
         return rows;

@@ -26,12 +26,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Types the five fields of the editor and answers with `button`.
+// Types the fields of the editor (the serial number last, when given) and answers with `button`.
 ModalDriver::Action fillEditor(const QStringList& values, const QString& button = u"OK"_s)
 {
     return [values, button](QDialog* editor) {
         QCOMPARE(editor->objectName(), u"F_Ajouter_Modifier_POINTEUS"_s);
-        const QStringList fields{u"N_POINTEUS"_s, u"IP"_s, u"PORT"_s, u"PROTOCOLE"_s, u"MODELE"_s};
+        const QStringList fields{u"N_POINTEUS"_s, u"IP"_s,     u"PORT"_s,
+                                 u"PROTOCOLE"_s,  u"MODELE"_s, u"NUMERO_SERIE"_s};
         for (int i = 0; i < fields.size() && i < values.size(); ++i) {
             auto* edit = child<QLineEdit>(editor, fields.at(i));
             QVERIFY(edit);
@@ -72,6 +73,7 @@ private slots:
     void deleteNeedsTwoYes();
     void scanThroughTheScreen_data();
     void scanThroughTheScreen();
+    void heardPushClockIsAddedInOneClick();
 
 private:
     std::unique_ptr<TF_POINTEUS> openScreen();
@@ -117,7 +119,8 @@ void TestDeviceRegister::screenShowsTheRegister()
         QStringList headers;
         for (int c = 0; c < grid->model()->columnCount(); ++c)
             headers << grid->model()->headerData(c, Qt::Horizontal).toString();
-        QCOMPARE(headers, (QStringList{u"N°"_s, u"IP"_s, u"PORT"_s, u"MODELE"_s, u"PROTOCOLE"_s}));
+        QCOMPARE(headers,
+                 (QStringList{u"N°"_s, u"IP"_s, u"PORT"_s, u"MODELE"_s, u"PROTOCOLE"_s, u"N° SÉRIE"_s}));
         QCOMPARE(grid->model()->rowCount(), 2);
         QCOMPARE(grid->model()->index(0, 0).data().toString(), u"01"_s);
         QCOMPARE(grid->model()->index(0, 2).data().toString(), u"4371"_s);
@@ -160,6 +163,17 @@ void TestDeviceRegister::editorSavesOrSaysWhy_data()
                                << u"message: Le champ « N° POINTEUS » est obligatoire."_s;
     QTest::newRow("cancelled") << QStringList{u"10"_s, u"127.0.0.10"_s, u"1"_s, u"ZkTeco"_s, u"Y"_s}
                                << u"Annuler"_s << QStringList{kept} << QString();
+    // A push clock calls the server: its serial number, no address or port needed.
+    QTest::newRow("push clock") << QStringList{u"11"_s,      QString(), QString(),
+                                               u"ZK PUSH"_s, u"MB20"_s, u"CQZ7251000042"_s}
+                                << u"OK"_s << QStringList{kept, u"11 - - ZK PUSH MB20 CQZ7251000042"_s}
+                                << QString();
+    QTest::newRow("push clock without serial")
+        << QStringList{u"12"_s, QString(), QString(), u"ZK PUSH"_s, u"MB20"_s} << u"OK"_s << QStringList{kept}
+        << u"message: Le champ « N° SÉRIE » est obligatoire pour une pointeuse ZK PUSH."_s;
+    QTest::newRow("push serial with a space")
+        << QStringList{u"12"_s, QString(), QString(), u"ZK PUSH"_s, u"MB20"_s, u"CQZ 72"_s} << u"OK"_s
+        << QStringList{kept} << u"message: « CQZ 72 » n'est pas un numéro de série (lettres et chiffres)."_s;
 }
 
 void TestDeviceRegister::editorSavesOrSaysWhy()
@@ -381,6 +395,33 @@ void TestDeviceRegister::scanThroughTheScreen()
         QCOMPARE(steps.last(), u"Recherche de pointeuses : "_s + lastProbed);
     else
         QVERIFY(steps.isEmpty());
+}
+
+// A serial number the push receiver heard and did not find: one click adds it with the
+// model and address it came with.
+void TestDeviceRegister::heardPushClockIsAddedInOneClick()
+{
+    QVERIFY(m_fixture.addDevice(u"01"_s, u"127.0.0.5"_s, 4370));
+    QSqlQuery q(m_fixture.data().C1());
+    QVERIFY(q.exec(u"INSERT INTO POINTEUS_SANTE (CLE, NUMERO_SERIE, ETAT, MODELE, ADRESSE, DERNIER_CONTACT)"
+                   " VALUES ('SN:AEVX20190001', 'AEVX20190001', 'inconnu', 'SpeedFace-V5L', '10.20.0.9',"
+                   " '2027-01-02 09:15:00')"_s));
+    auto screen = openScreen();
+    auto* add = child<QToolButton>(screen.get(), u"B_Ajouter_Push"_s);
+    QVERIFY(add->isVisible());
+    QCOMPARE(child<QLabel>(screen.get(), u"L_Push"_s)->text(),
+             u"Pointeuse push inconnue AEVX20190001 (SpeedFace-V5L, 10.20.0.9, vue le 02/01/2027 09:15)"_s);
+    if (const QString folder = DeviceScreenFixture::screenshotFolder(); !folder.isEmpty())
+        screen->grab().save(folder + u"/device_register_push.png"_s);
+
+    QTest::mouseClick(add, Qt::LeftButton);
+    QCOMPARE(m_fixture.devices(), (QStringList{u"01 127.0.0.5 4370 ZkTeco ZkTeco"_s,
+                                               u"02 10.20.0.9 - ZK PUSH SpeedFace-V5L AEVX20190001"_s}));
+    QVERIFY(!add->isVisible());
+    QCOMPARE(screen->devices()->proxy()->rowCount(), 2);
+    QVERIFY(q.exec(u"SELECT COUNT(*) FROM POINTEUS_SANTE"_s) && q.next());
+    QCOMPARE(q.value(0).toInt(), 0);
+    QVERIFY(m_fixture.prompt().shown.isEmpty());
 }
 
 QTEST_MAIN(TestDeviceRegister)

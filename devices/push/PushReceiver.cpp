@@ -1,0 +1,387 @@
+#include "devices/push/PushReceiver.h"
+
+#include "attendance/AttendanceComputation.h"
+#include "attendance/PunchIntake.h"
+#include "data/WorkLock.h"
+#include "devices/push/PushLines.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kova::push {
+
+namespace {
+
+// The health row's state of a clock heard by push; "inconnu" for a serial the register
+// does not hold; access-control firmware speaks a protocol the receiver does not serve.
+const QString StatePush = u"push"_s;
+const QString StateUnknown = u"inconnu"_s;
+const QString StateUnsupported = u"non pris en charge"_s;
+
+constexpr int LockWaitSeconds = 2;
+constexpr int CommandsPerPoll = 10;
+constexpr int ResendAfterSeconds = 300;
+constexpr int RejectedLinesNamed = 3;
+
+PushAnswer text(int status, const QByteArray& body)
+{
+    return {status, body};
+}
+
+QString timeText(const QDateTime& moment)
+{
+    return moment.toString(u"yyyy-MM-dd HH:mm:ss"_s);
+}
+
+QString rejectedText(const QList<RejectedLine>& rejected)
+{
+    QStringList named;
+    for (qsizetype i = 0; i < rejected.size() && i < RejectedLinesNamed; ++i)
+        named << u"« %1 » (%2)"_s.arg(rejected[i].text.left(80), rejected[i].reason);
+    QString line = u"%1 ligne(s) rejetée(s) : %2"_s.arg(rejected.size()).arg(named.join(u", "_s));
+    if (rejected.size() > RejectedLinesNamed)
+        line += u", …"_s;
+    return line;
+}
+
+} // namespace
+
+QString serialOf(const QHash<QString, QString>& query)
+{
+    if (query.contains(u"SN"_s))
+        return query.value(u"SN"_s).trimmed();
+    for (auto it = query.cbegin(); it != query.cend(); ++it)
+        if (it.key().compare(u"sn"_s, Qt::CaseInsensitive) == 0)
+            return it.value().trimmed();
+    return {};
+}
+
+PushReceiver::PushReceiver(DbRef db, PushConfig config)
+    : m_db(std::move(db)), m_config(std::move(config)), m_store(m_db)
+{
+    now = [zone = m_config.timeZone] {
+        const QDateTime local = QDateTime::currentDateTime().toTimeZone(zone);
+        return QDateTime(local.date(),
+                         QTime(local.time().hour(), local.time().minute(), local.time().second()), Qt::UTC);
+    };
+}
+
+void PushReceiver::say(const QString& line) const
+{
+    if (log)
+        log(line);
+}
+
+PushAnswer PushReceiver::handle(const PushRequest& request)
+{
+    if (!request.path.startsWith(u"/iclock/"_s)) {
+        say(u"Requête push ignorée (%1) : %2 %3"_s.arg(request.address, request.method,
+                                                       request.path.left(100)));
+        return text(404, "Not Found");
+    }
+    if (request.path == u"/iclock/ping")
+        return text(200, "OK");
+    const QString serial = serialOf(request.query);
+    if (serial.isEmpty() || serial.size() > 50)
+        return text(400, "ERROR: SN");
+    if (request.path == u"/iclock/registry" || request.path == u"/iclock/push" ||
+        request.query.value(u"DeviceType"_s) == u"acc")
+        return accessControl(request, serial);
+
+    const QDateTime at = now();
+    DbError error;
+    const std::optional<ClockRow> clock =
+        m_store.contact(serial, at, m_config.acceptFromFor(at.date()), &error);
+    if (!clock) {
+        say(u"Pointeuse push %1 : base indisponible (%2)"_s.arg(serial, error.text));
+        return text(503, "ERROR: database unavailable");
+    }
+    if (!clock->known())
+        return unknownClock(request, serial);
+    maybeBackfill(*clock, at);
+
+    const bool get = request.method == u"GET";
+    if (request.path == u"/iclock/cdata" && get)
+        return registration(request, *clock);
+    if (request.path == u"/iclock/cdata")
+        return upload(request, *clock);
+    if (request.path == u"/iclock/getrequest")
+        return poll(request, *clock);
+    if (request.path == u"/iclock/devicecmd" && !get)
+        return confirmations(request, *clock);
+    say(u"Pointeuse push %1 : requête inconnue %2 %3"_s.arg(serial, request.method, request.path.left(100)));
+    return text(404, "Not Found");
+}
+
+HealthChange PushReceiver::contactHealth(const PushRequest& request, const ClockRow& clock) const
+{
+    HealthChange change;
+    change.key = clock.number;
+    change.number = clock.number;
+    change.serial = clock.serial;
+    change.state = StatePush;
+    change.address = request.address;
+    change.contact = now();
+    return change;
+}
+
+PushAnswer PushReceiver::registration(const PushRequest& request, const ClockRow& clock)
+{
+    DbError error;
+    if (!m_store.writeHealth(contactHealth(request, clock), &error))
+        say(u"Pointeuse %1 : état non écrit (%2)"_s.arg(clock.number, error.text));
+    say(u"Pointeuse %1 (%2, %3) : enregistrement, reprise après %4"_s.arg(
+        clock.number, clock.serial, request.address,
+        clock.attLogStamp.isEmpty() ? u"rien"_s : clock.attLogStamp));
+    OptionsReply reply;
+    reply.serial = clock.serial;
+    reply.attLogStamp = clock.attLogStamp;
+    reply.operLogStamp = clock.operLogStamp;
+    reply.offsetSeconds = m_config.timeZone.offsetFromUtc(QDateTime::currentDateTimeUtc());
+    reply.delaySeconds = m_config.delaySeconds;
+    reply.errorDelaySeconds = m_config.errorDelaySeconds;
+    return text(200, optionsText(reply));
+}
+
+PushAnswer PushReceiver::upload(const PushRequest& request, const ClockRow& clock)
+{
+    const QString table = request.query.value(u"table"_s);
+    if (table.compare(u"ATTLOG"_s, Qt::CaseInsensitive) == 0)
+        return attLog(request, clock);
+    HealthChange change = contactHealth(request, clock);
+    qsizetype lines = 0;
+    for (const QByteArray& line : request.body.split('\n'))
+        lines += line.trimmed().isEmpty() ? 0 : 1;
+    if (table.compare(u"options"_s, Qt::CaseInsensitive) == 0) {
+        const ClockCounters counters = countersFromPairs(request.body);
+        change.records = counters.records;
+        change.model = counters.model;
+    } else if (table.compare(u"OPERLOG"_s, Qt::CaseInsensitive) == 0) {
+        DbError error;
+        const QString stamp = request.query.value(u"Stamp"_s, request.query.value(u"OpStamp"_s));
+        if (!stamp.isEmpty() && !m_store.saveStamp(clock.serial, false, stamp, now(), &error))
+            return text(503, "ERROR: database unavailable");
+    } else {
+        say(u"Pointeuse %1 : table %2 reçue et ignorée"_s.arg(clock.number, table.left(30)));
+    }
+    DbError error;
+    m_store.writeHealth(change, &error);
+    return text(200, "OK: " + QByteArray::number(lines));
+}
+
+PushAnswer PushReceiver::attLog(const PushRequest& request, const ClockRow& clock)
+{
+    const AttLogLines parsed = parseAttLog(request.body);
+    PunchWrite write;
+    int old = 0;
+    for (const PushRecord& record : parsed.records) {
+        if (clock.acceptFrom.isValid() && record.moment.date() < clock.acceptFrom) {
+            ++old;
+            continue;
+        }
+        write.punches.append({record.pin, record.moment});
+    }
+    const QDateTime at = now();
+    HealthChange change = contactHealth(request, clock);
+    auto refuse = [&](const QString& why) {
+        change.failed = true;
+        change.error = why;
+        DbError ignored;
+        m_store.writeHealth(change, &ignored);
+        say(u"Pointeuse %1 : lot refusé, la pointeuse le renverra (%2)"_s.arg(clock.number, why));
+        return text(503, "ERROR: database unavailable");
+    };
+
+    int added = 0;
+    if (!write.punches.isEmpty()) {
+        WorkLock lock(m_db, WorkKind::Punches, batchHolder());
+        if (lock.acquire(nullptr, LockWaitSeconds) != WorkLock::Outcome::Acquired)
+            return refuse(lock.message());
+        JobProgress progress;
+        const PunchWriteResult written = writePunches(m_db, write, progress);
+        if (!written.stored)
+            return refuse(u"pointages non enregistrés : "_s + written.error.text);
+        for (qsizetype i = 0; i < write.punches.size(); ++i) {
+            if (written.fates[i] != PunchWriteResult::Fate::Added)
+                continue;
+            ++added;
+            addDue(write.punches[i].matricule, write.punches[i].moment.date());
+        }
+    }
+    // The stamp moves only once the punches are committed.
+    DbError error;
+    const QString stamp = request.query.value(u"Stamp"_s);
+    if (!m_store.saveStamp(clock.serial, true, stamp, at, &error))
+        return refuse(u"repère non enregistré : "_s + error.text);
+
+    QDateTime newest;
+    for (const Punch& punch : write.punches)
+        newest = newest.isValid() ? std::max(newest, punch.moment) : punch.moment;
+    change.read = at;
+    change.added = added;
+    if (newest.isValid())
+        change.newest = newest;
+    change.failed = false;
+    change.rejectedMore = int(parsed.rejected.size());
+    change.error = parsed.rejected.isEmpty() ? QString() : rejectedText(parsed.rejected);
+    if (!m_store.writeHealth(change, &error))
+        say(u"Pointeuse %1 : état non écrit (%2)"_s.arg(clock.number, error.text));
+    const qsizetype accepted = parsed.records.size();
+    say(u"Pointeuse %1 : %2 enregistrement(s) reçu(s), %3 pointage(s) ajouté(s), %4 déjà connu(s), "
+        "%5 antérieur(s) au %6 non enregistré(s), %7 ligne(s) rejetée(s)"_s.arg(clock.number)
+            .arg(accepted)
+            .arg(added)
+            .arg(write.punches.size() - added)
+            .arg(old)
+            .arg(clock.acceptFrom.toString(u"yyyy-MM-dd"_s))
+            .arg(parsed.rejected.size()));
+    for (const RejectedLine& line : parsed.rejected)
+        say(u"  - ligne rejetée « %1 » : %2"_s.arg(line.text.left(200), line.reason));
+    return text(200, "OK: " + QByteArray::number(accepted));
+}
+
+PushAnswer PushReceiver::poll(const PushRequest& request, const ClockRow& clock)
+{
+    HealthChange change = contactHealth(request, clock);
+    if (request.query.contains(u"INFO"_s)) {
+        const ClockCounters counters = countersFromInfo(request.query.value(u"INFO"_s));
+        change.records = counters.records;
+    }
+    DbError error;
+    m_store.writeHealth(change, &error);
+    const std::optional<QList<QueuedCommand>> due =
+        m_store.takeForPoll(clock.serial, CommandsPerPoll, ResendAfterSeconds, now(), &error);
+    if (!due)
+        return text(503, "ERROR: database unavailable");
+    if (due->isEmpty())
+        return text(200, "OK");
+    QByteArray body;
+    for (const QueuedCommand& command : *due) {
+        body += commandLine(QString::number(command.id), command.command);
+        say(u"Pointeuse %1 : commande %2 envoyée : %3"_s.arg(clock.number)
+                .arg(command.id)
+                .arg(command.command));
+    }
+    return text(200, body);
+}
+
+PushAnswer PushReceiver::confirmations(const PushRequest& request, const ClockRow& clock)
+{
+    const QDateTime at = now();
+    DbError error;
+    for (const Confirmation& confirmation : parseConfirmations(request.body)) {
+        bool ok = false;
+        const int id = confirmation.id.toInt(&ok);
+        if (!ok)
+            continue;
+        if (!m_store.confirm(clock.serial, id, confirmation.code, at, &error))
+            return text(503, "ERROR: database unavailable");
+        say(u"Pointeuse %1 : commande %2 %3 (code %4)"_s.arg(clock.number)
+                .arg(id)
+                .arg(confirmation.code == 0 ? u"faite"_s : u"en échec"_s)
+                .arg(confirmation.code));
+    }
+    HealthChange change = contactHealth(request, clock);
+    const ClockCounters counters = countersFromPairs(request.body);
+    change.records = counters.records;
+    change.model = counters.model;
+    m_store.writeHealth(change, &error);
+    return text(200, "OK");
+}
+
+PushAnswer PushReceiver::unknownClock(const PushRequest& request, const QString& serial)
+{
+    HealthChange change;
+    change.key = u"SN:"_s + serial;
+    change.serial = serial;
+    change.state = StateUnknown;
+    change.address = request.address;
+    change.contact = now();
+    if (request.query.contains(u"INFO"_s))
+        change.records = countersFromInfo(request.query.value(u"INFO"_s)).records;
+    if (request.query.value(u"table"_s).compare(u"options"_s, Qt::CaseInsensitive) == 0) {
+        const ClockCounters counters = countersFromPairs(request.body);
+        change.model = counters.model;
+        change.records = counters.records;
+    }
+    DbError error;
+    m_store.writeHealth(change, &error);
+    say(u"Pointeuse push inconnue %1 (%2) : %3 %4, à ajouter au registre"_s.arg(
+        serial, request.address, request.method, request.path));
+    if (request.method == u"GET" && request.path == u"/iclock/getrequest")
+        return text(200, "OK");
+    if (request.method == u"GET" && request.path == u"/iclock/cdata") {
+        OptionsReply reply;
+        reply.serial = serial;
+        reply.offsetSeconds = m_config.timeZone.offsetFromUtc(QDateTime::currentDateTimeUtc());
+        reply.delaySeconds = m_config.delaySeconds;
+        reply.errorDelaySeconds = m_config.errorDelaySeconds;
+        return text(200, optionsText(reply));
+    }
+    // The clock keeps what it is refused and delivers it once the register holds it.
+    return text(403, "ERROR: unknown device");
+}
+
+PushAnswer PushReceiver::accessControl(const PushRequest& request, const QString& serial)
+{
+    HealthChange change;
+    change.key = u"SN:"_s + serial;
+    change.serial = serial;
+    change.state = StateUnsupported;
+    change.address = request.address;
+    change.contact = now();
+    change.error = u"protocole de contrôle d'accès, non pris en charge"_s;
+    DbError error;
+    m_store.writeHealth(change, &error);
+    say(u"Pointeuse push %1 (%2) : protocole de contrôle d'accès, non pris en charge"_s.arg(serial,
+                                                                                            request.address));
+    return text(406, "ERROR: not supported");
+}
+
+void PushReceiver::maybeBackfill(const ClockRow& clock, const QDateTime& at)
+{
+    if (!clock.lastRequest.isValid() ||
+        clock.lastRequest.secsTo(at) <= qint64(m_config.backfillAfterMinutes) * 60)
+        return;
+    const QDateTime from =
+        clock.lastUpload.isValid() ? std::min(clock.lastUpload, clock.lastRequest) : clock.lastRequest;
+    const QString command =
+        u"DATA QUERY ATTLOG StartTime=%1\tEndTime=%2"_s.arg(timeText(from.addSecs(-60)), timeText(at));
+    DbError error;
+    if (m_store.queue(clock.serial, command, u"rattrapage"_s, at, &error))
+        say(u"Pointeuse %1 : silencieuse depuis %2, ses pointages de la période sont redemandés"_s.arg(
+            clock.number, timeText(clock.lastRequest)));
+    else
+        say(u"Pointeuse %1 : rattrapage non demandé (%2)"_s.arg(clock.number, error.text));
+}
+
+void PushReceiver::addDue(const QString& matricule, const QDate& day)
+{
+    auto it = m_due.find(matricule);
+    if (it == m_due.end())
+        m_due.insert(matricule, {day, day});
+    else
+        *it = {std::min(it->first, day), std::max(it->second, day)};
+}
+
+bool PushReceiver::computeDue(QString* message)
+{
+    if (m_due.isEmpty())
+        return true;
+    ComputeScope scope;
+    for (auto it = m_due.cbegin(); it != m_due.cend(); ++it)
+        scope.days.append({it.key(), it->first, it->second});
+    AttendanceComputation computation(m_db, WorkLockOptions{batchHolder(), nullptr, LockWaitSeconds});
+    DbError error;
+    int placeholders = 0;
+    ComputeCounts counts;
+    if (!computation.refillPlaceholders(&placeholders, &error) ||
+        !computation.recompute(scope, &counts, &error)) {
+        if (message)
+            *message = u"Calcul des présences après les pointages reçus non fait : "_s + error.text;
+        return false;
+    }
+    m_due.clear();
+    return true;
+}
+
+} // namespace kova::push

@@ -1,0 +1,338 @@
+#include "devices/push/PushService.h"
+
+#include "data/WorkerConnection.h"
+#include "devices/push/PushReceiver.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+#include <httplib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+using namespace Qt::StringLiterals;
+
+namespace kova::push {
+
+namespace {
+
+// Requests waiting for the receiver's thread beyond this are refused at once.
+constexpr size_t MaxQueued = 200;
+// What a request waits for its answer; the clock gives up at about 10 s.
+constexpr auto AnswerWait = std::chrono::seconds(8);
+// Without requests, the receiver's thread looks for computations this often.
+constexpr auto IdleLook = std::chrono::milliseconds(500);
+// The computation after stored uploads waits for a pause this long, so that a backlog
+// arriving batch after batch is computed once; during an endless stream, at this pace.
+constexpr auto ComputePause = std::chrono::seconds(3);
+constexpr auto ComputeAtLeastEvery = std::chrono::seconds(120);
+
+// Each address's requests: `burst` at once, then `refill` a second.
+class RateLimit
+{
+public:
+    RateLimit(int burst, double refill) : m_burst(burst), m_refill(refill) {}
+    bool allow(const std::string& address)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        std::lock_guard lock(m_mutex);
+        if (m_buckets.size() > 10000)
+            m_buckets.clear();
+        auto [it, fresh] = m_buckets.try_emplace(address, Bucket{double(m_burst), now});
+        Bucket& bucket = it->second;
+        if (!fresh) {
+            const double seconds = std::chrono::duration<double>(now - bucket.at).count();
+            bucket.tokens = std::min(double(m_burst), bucket.tokens + seconds * m_refill);
+            bucket.at = now;
+        }
+        if (bucket.tokens < 1)
+            return false;
+        bucket.tokens -= 1;
+        return true;
+    }
+
+private:
+    struct Bucket
+    {
+        double tokens;
+        std::chrono::steady_clock::time_point at;
+    };
+    int m_burst;
+    double m_refill;
+    std::mutex m_mutex;
+    std::unordered_map<std::string, Bucket> m_buckets;
+};
+
+std::string httpDate()
+{
+    return QLocale::c()
+        .toString(QDateTime::currentDateTimeUtc(), u"ddd, dd MMM yyyy HH:mm:ss 'GMT'"_s)
+        .toStdString();
+}
+
+void answer(httplib::Response& res, int status, const QByteArray& body)
+{
+    res.status = status;
+    res.set_header("Date", httpDate());
+    res.set_header("Connection", "close");
+    res.set_content(body.toStdString(), "text/plain");
+}
+
+} // namespace
+
+struct PushService::Impl
+{
+    struct Task
+    {
+        PushRequest request;
+        std::promise<PushAnswer> answer;
+    };
+
+    PushConfig config;
+    std::function<void(const QString&)>* log = nullptr;
+    std::mutex logMutex;
+
+    httplib::Server server;
+    std::thread listener;
+    int port = 0;
+    std::unique_ptr<RateLimit> rate;
+
+    std::thread worker;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<Task> tasks;
+    bool stopping = false;
+    bool running = false;
+
+    void say(const QString& line)
+    {
+        std::lock_guard lock(logMutex);
+        if (log && *log)
+            (*log)(line);
+    }
+
+    // The receiver's thread: its connection, then the requests in turn.
+    void work(std::promise<QString> opened)
+    {
+        WorkerConnection connection(config.sourceConnection, config.dialect);
+        DbError error;
+        if (!connection.open(&error)) {
+            opened.set_value(u"La base n'a pas pu être ouverte pour le récepteur push : "_s + error.text);
+            return;
+        }
+        PushReceiver receiver(connection.ref(), config);
+        receiver.log = [this](const QString& line) { say(line); };
+        opened.set_value({});
+        using Clock = std::chrono::steady_clock;
+        Clock::time_point lastRequest = Clock::now();
+        bool due = false;
+        Clock::time_point dueSince = lastRequest;
+        for (;;) {
+            std::unique_lock lock(mutex);
+            wake.wait_for(lock, IdleLook, [this] { return stopping || !tasks.empty(); });
+            if (stopping)
+                break;
+            const Clock::time_point now = Clock::now();
+            const bool computeNow =
+                due && (now - lastRequest >= ComputePause || now - dueSince >= ComputeAtLeastEvery);
+            if (tasks.empty() || computeNow) {
+                lock.unlock();
+                QString message;
+                if (computeNow) {
+                    if (!receiver.computeDue(&message))
+                        say(message);
+                    due = false;
+                }
+                continue;
+            }
+            Task task = std::move(tasks.front());
+            tasks.pop_front();
+            lock.unlock();
+            task.answer.set_value(receiver.handle(task.request));
+            lastRequest = Clock::now();
+            if (!due && receiver.hasComputeDue()) {
+                due = true;
+                dueSince = lastRequest;
+            }
+        }
+        // Requests still queued are refused; the clocks send them again.
+        std::lock_guard lock(mutex);
+        for (Task& task : tasks)
+            task.answer.set_value({503, "ERROR: stopping"});
+        tasks.clear();
+        QString message;
+        if (!receiver.computeDue(&message))
+            say(message);
+    }
+
+    PushAnswer submit(PushRequest request)
+    {
+        std::future<PushAnswer> future;
+        {
+            std::lock_guard lock(mutex);
+            if (stopping || tasks.size() >= MaxQueued)
+                return {503, "ERROR: busy"};
+            tasks.push_back({std::move(request), {}});
+            future = tasks.back().answer.get_future();
+        }
+        wake.notify_one();
+        if (future.wait_for(AnswerWait) != std::future_status::ready)
+            return {503, "ERROR: busy"};
+        return future.get();
+    }
+
+    PushRequest requestOf(const httplib::Request& req)
+    {
+        PushRequest request;
+        request.method = QString::fromStdString(req.method);
+        request.path = QString::fromUtf8(req.path.data(), qsizetype(req.path.size()));
+        for (const auto& [key, value] : req.params) {
+            const QString name = QString::fromUtf8(key.data(), qsizetype(key.size()));
+            if (!request.query.contains(name))
+                request.query.insert(name, QString::fromUtf8(value.data(), qsizetype(value.size())));
+        }
+        request.address = QString::fromStdString(req.remote_addr);
+        return request;
+    }
+
+    void routes()
+    {
+        server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+            if (rate->allow(req.remote_addr))
+                return httplib::Server::HandlerResponse::Unhandled;
+            answer(res, 429, "ERROR: too many requests");
+            return httplib::Server::HandlerResponse::Handled;
+        });
+        server.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+            const PushAnswer a = submit(requestOf(req));
+            answer(res, a.status, a.body);
+        });
+        server.Post(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res,
+                                     const httplib::ContentReader& reader) {
+            std::string body;
+            int lines = 0;
+            bool tooLarge = req.has_header("Content-Length") &&
+                            req.get_header_value<uint64_t>("Content-Length") > uint64_t(config.maxBodyBytes);
+            const bool read = !tooLarge && reader([&](const char* data, size_t length) {
+                if (body.size() + length > size_t(config.maxBodyBytes)) {
+                    tooLarge = true;
+                    return false;
+                }
+                lines += int(std::count(data, data + length, '\n'));
+                if (lines > config.maxLines) {
+                    tooLarge = true;
+                    return false;
+                }
+                body.append(data, length);
+                return true;
+            });
+            if (tooLarge) {
+                say(u"Requête push trop grande refusée (%1 %2)"_s.arg(
+                    QString::fromStdString(req.remote_addr), QString::fromStdString(req.path).left(80)));
+                answer(res, 413, "ERROR: request too large");
+                return;
+            }
+            if (!read) {
+                answer(res, 400, "ERROR: body");
+                return;
+            }
+            PushRequest request = requestOf(req);
+            request.body = QByteArray(body.data(), qsizetype(body.size()));
+            const PushAnswer a = submit(std::move(request));
+            answer(res, a.status, a.body);
+        });
+    }
+};
+
+PushService::PushService() : m(std::make_unique<Impl>())
+{
+    m->log = &log;
+}
+
+PushService::~PushService()
+{
+    stop();
+}
+
+bool PushService::start(const PushConfig& config, QString* error)
+{
+    if (m->running)
+        return true;
+    m->config = config;
+    m->rate = std::make_unique<RateLimit>(config.burst, config.refillPerSecond);
+    m->stopping = false;
+    std::promise<QString> opened;
+    std::future<QString> openedResult = opened.get_future();
+    m->worker = std::thread([this, p = std::move(opened)]() mutable { m->work(std::move(p)); });
+    const QString failure = openedResult.get();
+    if (!failure.isEmpty()) {
+        m->worker.join();
+        if (error)
+            *error = failure;
+        return false;
+    }
+
+    m->server.new_task_queue = [threads = config.threads] {
+        return new httplib::ThreadPool(size_t(threads));
+    };
+    m->server.set_payload_max_length(size_t(config.maxBodyBytes));
+    m->server.set_read_timeout(config.readTimeoutSeconds, 0);
+    m->server.set_write_timeout(config.readTimeoutSeconds, 0);
+    m->server.set_keep_alive_max_count(1);
+    m->routes();
+    const std::string host = (config.address.isEmpty() ? u"0.0.0.0"_s : config.address).toStdString();
+    m->port = config.port == 0 ? m->server.bind_to_any_port(host) : config.port;
+    const bool bound = config.port == 0 ? m->port > 0 : m->server.bind_to_port(host, config.port);
+    if (!bound) {
+        {
+            std::lock_guard lock(m->mutex);
+            m->stopping = true;
+        }
+        m->wake.notify_all();
+        m->worker.join();
+        if (error)
+            *error = u"Le récepteur push n'a pas pu écouter sur %1:%2 (adresse ou port pris, ou refusé)."_s
+                         .arg(QString::fromStdString(host))
+                         .arg(config.port);
+        return false;
+    }
+    m->listener = std::thread([this] { m->server.listen_after_bind(); });
+    m->running = true;
+    m->say(u"Récepteur push à l'écoute sur %1:%2"_s.arg(QString::fromStdString(host)).arg(m->port));
+    return true;
+}
+
+void PushService::stop()
+{
+    if (!m->running)
+        return;
+    m->server.stop();
+    if (m->listener.joinable())
+        m->listener.join();
+    {
+        std::lock_guard lock(m->mutex);
+        m->stopping = true;
+    }
+    m->wake.notify_all();
+    if (m->worker.joinable())
+        m->worker.join();
+    m->running = false;
+}
+
+bool PushService::isRunning() const
+{
+    return m->running;
+}
+
+int PushService::port() const
+{
+    return m->port;
+}
+
+} // namespace kova::push
