@@ -29,16 +29,16 @@ set_setting() { # set_setting SECTION KEY VALUE: replaces or adds one value of t
     mv "$tmp" "$SETTINGS"
 }
 
-# The subnet of the machine's first global IPv4 address ("10.251.0.0/24"), or KOVA_SUBNET.
+# The subnet of the machine's first network address ("10.251.0.0/24"), or KOVA_SUBNET.
 local_subnet() {
     if [ -n "${KOVA_SUBNET:-}" ]; then
         echo "$KOVA_SUBNET"
         return
     fi
-    local cidr
-    cidr=$(ip -o -4 addr show scope global | awk '{ print $4; exit }')
-    [ -n "$cidr" ] || { echo "Aucune adresse réseau IPv4 : la machine n'est sur aucun réseau local." >&2; exit 1; }
-    /usr/bin/python3 -c 'import ipaddress, sys; print(ipaddress.ip_interface(sys.argv[1]).network)' "$cidr"
+    local subnet
+    subnet=$(ip -o -4 route show proto kernel scope link | awk '{ print $1; exit }')
+    [ -n "$subnet" ] || { echo "Aucune adresse réseau IPv4 : la machine n'est sur aucun réseau local." >&2; exit 1; }
+    echo "$subnet"
 }
 
 # A Firebird root of the server's own: Debian's engine, its own configuration (every
