@@ -130,15 +130,14 @@ bool setDelay(const QString& delay)
     return QProcess::execute(u"sh"_s, {u"-c"_s, env("KOVA_NET_WIRE") + u" -d "_s + delay}) == 0;
 }
 
-void cut(int n, bool on)
+bool cut(int n, bool on)
 {
     const QString rules =
-        u"table inet cut { chain o { type filter hook output priority 0; ip daddr %1 drop; }"
-        " chain i { type filter hook input priority 0; ip saddr %1 drop; } }"_s.arg(ServerAddress);
+        u"table inet cut { chain o { type filter hook output priority 0; ip daddr %1 drop; };"
+        " chain i { type filter hook input priority 0; ip saddr %1 drop; }; }"_s.arg(ServerAddress);
     if (on)
-        inStation(n, u"nft"_s, {u"add"_s, rules});
-    else
-        inStation(n, u"nft"_s, {u"delete"_s, u"table"_s, u"inet"_s, u"cut"_s});
+        return inStation(n, u"nft"_s, {u"add"_s, rules}) == 0;
+    return inStation(n, u"nft"_s, {u"delete"_s, u"table"_s, u"inet"_s, u"cut"_s}) == 0;
 }
 
 } // namespace
@@ -429,7 +428,7 @@ void TestCompanyNetwork::cutOffWorkstationLosesTheLock()
     auto dropped = startBatch(3, args);
     QVERIFY(waitForJobOn(3));
     QTest::qWait(1500);
-    cut(3, true);
+    QVERIFY(cut(3, true));
     QElapsedTimer clock;
     clock.start();
     while (attachmentsFrom(address(3)) > 0 && clock.elapsed() < LostBoundSeconds * 1000)
@@ -469,18 +468,26 @@ void TestCompanyNetwork::delayedLinkGivesTheSameResults()
 {
     QFETCH(QString, delay);
     QVERIFY(setDelay(delay));
-    {
+    // The same computation from a workstation without delay, then from the delayed one.
+    QStringList snapshots;
+    QList<double> seconds;
+    for (int n : {1, 3}) {
         QSqlQuery q(server());
         QVERIFY(q.exec(u"DELETE FROM RESULT"_s) && q.exec(u"DELETE FROM POINTAGE_P"_s));
+        QElapsedTimer clock;
+        clock.start();
+        auto job = startBatch(n, {u"compute"_s});
+        const Ended ended = finish(*job);
+        QVERIFY2(ended.code == 0, qPrintable(ended.out));
+        seconds << double(clock.elapsed()) / 1000.0;
+        snapshots << snapshot();
     }
-    QElapsedTimer clock;
-    clock.start();
-    auto job = startBatch(3, {u"compute"_s});
-    const Ended ended = finish(*job);
-    QVERIFY2(ended.code == 0, qPrintable(ended.out));
-    qInfo().noquote() << u"computation over a link of %1 ms each way: %2 s"_s.arg(delay).arg(
-        double(clock.elapsed()) / 1000.0, 0, 'f', 1);
-    QCOMPARE(snapshot(), m_reference);
+    qInfo().noquote() << u"computation: %1 s without delay, %2 s over a link of %3 ms each way (%4x)"_s
+                             .arg(seconds[0], 0, 'f', 1)
+                             .arg(seconds[1], 0, 'f', 1)
+                             .arg(delay)
+                             .arg(seconds[1] / seconds[0], 0, 'f', 1);
+    QCOMPARE(snapshots[1], snapshots[0]);
 }
 
 QTEST_GUILESS_MAIN(TestCompanyNetwork)
