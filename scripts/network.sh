@@ -9,11 +9,11 @@ SHARE_ROOT=${KOVA_SHARE_ROOT:-/var/lib/kova/samba}
 WORKSTATION_SETTINGS=kova-poste.conf
 # A dead workstation is noticed by TCP: keep-alive probes after KEEPALIVE_IDLE silent
 # seconds, every KEEPALIVE_INTERVAL, KEEPALIVE_PROBES of them; data left unacknowledged
-# is given up after RETRIES retransmissions (about 50 s on a local network).
+# is given up after RETRIES retransmissions (about 25 to 30 s on a local network).
 KEEPALIVE_IDLE=20
 KEEPALIVE_INTERVAL=5
 KEEPALIVE_PROBES=3
-RETRIES=7
+RETRIES=6
 
 set_setting() { # set_setting SECTION KEY VALUE: replaces or adds one value of the settings file
     local tmp

@@ -72,7 +72,7 @@ ip netns exec "$NS_SRV" bash -c '
     source "$1/scripts/common.sh"
     source "$1/scripts/network.sh"
     write_settings
-    set_setting database statement_timeout 20
+    set_setting database statement_timeout 10
     prepare_firebird_root
     apply_keepalive
     start_firebird restart
