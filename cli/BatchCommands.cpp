@@ -15,6 +15,7 @@
 #include "cli/ExplainCommand.h"
 #include "cli/HolidaysCommand.h"
 #include "cli/PushServeCommand.h"
+#include "cli/LanCommand.h"
 #include "cli/ReportCommand.h"
 #include "cli/ScanCommand.h"
 #include "cli/SheetCommands.h"
@@ -30,6 +31,7 @@ namespace {
 const char* const Usage =
     "utilisation :\n"
     "  kova-batch init --folder DOSSIER [--settings FICHIER]\n"
+    "  kova-batch lan --folder DOSSIER --server IP [--settings FICHIER]\n"
     "  kova-batch backup --folder DOSSIER --name TEXTE [--settings FICHIER]\n"
     "  kova-batch archives --folder DOSSIER [--open NOM --to DOSSIER] [--settings FICHIER]\n"
     "  kova-batch compute (--folder DOSSIER | --database HOTE:CHEMIN) [--fill] [--wait SECONDES] [--settings FICHIER]\n"
@@ -122,6 +124,8 @@ int runBatch(const QStringList& arguments)
         return init(rest);
     if (command == u"backup")
         return backup(rest);
+    if (command == u"lan")
+        return runLan(rest);
     if (command == u"archives")
         return runArchives(rest);
     if (command == u"compute")

@@ -71,6 +71,7 @@ std::optional<Settings> Settings::load(const QString& path, QString* error)
     s.filePath = path;
     s.firebirdUser = required("firebird.user");
     s.firebirdPassword = required("firebird.password");
+    s.firebirdRole = optional("firebird.role");
     s.sqlServerUser = required("sqlserver.user");
     s.sqlServerPassword = required("sqlserver.password");
     s.sqlServerAdminPassword = required("sqlserver.admin_password");

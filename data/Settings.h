@@ -16,6 +16,7 @@ struct Settings
 
     QString firebirdUser;
     QString firebirdPassword;
+    QString firebirdRole; // SQL role taken on connecting (the program login's); empty: none
     QString sqlServerUser;
     QString sqlServerPassword;
     QString sqlServerAdminPassword;

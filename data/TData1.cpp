@@ -90,7 +90,10 @@ bool TData1::open(const QString& driver, const QString& provider, const QString&
         db.setDatabaseName(base);
         db.setUserName(m_settings.firebirdUser);
         db.setPassword(m_settings.firebirdPassword);
-        db.setConnectOptions(u"ISC_DPB_LC_CTYPE=UTF8"_s);
+        QString options = u"ISC_DPB_LC_CTYPE=UTF8"_s;
+        if (!m_settings.firebirdRole.isEmpty())
+            options += u";ISC_DPB_SQL_ROLE_NAME="_s + m_settings.firebirdRole;
+        db.setConnectOptions(options);
         QString silent;
         if (!DbWatchdog::serverAnswers(db, m_settings.statementTimeoutSeconds, &silent)) {
             if (error)
