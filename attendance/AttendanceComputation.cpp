@@ -84,6 +84,25 @@ bool AttendanceComputation::refillPlaceholders(int* added, DbError* error, const
     return true;
 }
 
+bool AttendanceComputation::fillPlaceholdersWithin(const QList<DayRange>& ranges, int* added, DbError* error)
+{
+    Busy busy(m_running, error, "AttendanceComputation::fillPlaceholdersWithin");
+    if (!busy.acquired())
+        return false;
+    WorkLock lock(m_db, WorkKind::Punches, m_locking.holder);
+    if (!takeLock(lock, error, "AttendanceComputation::fillPlaceholdersWithin"))
+        return false;
+    Transaction transaction(m_db.db);
+    if (!begin(transaction, m_db.db, error, "AttendanceComputation::fillPlaceholdersWithin"))
+        return false;
+    const int inserted = PunchStore(m_db).fillWithin(ranges, error);
+    if (inserted < 0 || !transaction.commit(error))
+        return false;
+    if (added)
+        *added = inserted;
+    return true;
+}
+
 bool AttendanceComputation::computeInTransaction(ComputeCounts* counts, DbError* error,
                                                  const Progress& progress,
                                                  const std::optional<QStringList>& schedules)

@@ -2,6 +2,7 @@
 
 #include "attendance/AttendanceSql.h"
 #include "attendance/ComputeScope.h"
+#include "attendance/DownloadRange.h"
 #include "data/WorkLock.h"
 
 #include <QStringList>
@@ -45,6 +46,9 @@ public:
 
     // After a download or an import: DEL_Pointage_N, then the placeholder fill.
     bool refillPlaceholders(int* added, DbError* error, const Progress& progress = {});
+    // After new punches stored with only their own staff-days' placeholders taken away:
+    // the fill of the days of `ranges` alone (PunchStore::fillWithin).
+    bool fillPlaceholdersWithin(const QList<DayRange>& ranges, int* added, DbError* error);
     // B_Charger: DEL_POINTAGE_P, TRANSFERT for each schedule (those given, else every
     // schedule in the server's order), then the monthly rebuild from the daily view.
     bool compute(ComputeCounts* counts, DbError* error, const Progress& progress = {},

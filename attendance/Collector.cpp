@@ -226,6 +226,7 @@ CollectRound Collector::runRound(JobProgress& progress, const std::function<bool
 
     // The punches the table lacks, in one transaction.
     PunchWrite write;
+    write.touchedPlaceholdersOnly = true;
     QList<qsizetype> owner;
     for (qsizetype v = 0; v < visits.size(); ++v) {
         write.punches += visits[v].punches;
@@ -279,9 +280,8 @@ CollectRound Collector::runRound(JobProgress& progress, const std::function<bool
         }
     }
 
-    // The fill (the store took the placeholders away, and a round that died may have left
-    // them away), then the staff-days touched, the months new punches opened and the
-    // months marked by an edit or by such a round.
+    // The fill, then the staff-days touched, the months new punches opened and the
+    // months marked by an edit or by a round that died.
     const WorkLockOptions locking{m_options.holder, &progress, m_options.lockWaitSeconds};
     AttendanceComputation computation({m_db.db, m_db.dialect}, locking);
     ComputeScope scope;
@@ -291,12 +291,18 @@ CollectRound Collector::runRound(JobProgress& progress, const std::function<bool
         round.error = u"Les mois à recalculer n'ont pas pu être lus. Détail : %1"_s.arg(error.text);
     if (round.error.isEmpty() && (stored || !marked->days.isEmpty())) {
         progress.setStep(u"Remplissage des jours sans pointage"_s);
-        int placeholders = 0;
         const std::optional<QList<std::pair<int, int>>> monthsAfter = store.months(&error);
-        if (!monthsAfter || !computation.refillPlaceholders(&placeholders, &error, progress.counter()))
+        const QList<StaffDays> opened =
+            monthsAfter && stored ? newMonths(*monthsBefore, *monthsAfter) : QList<StaffDays>{};
+        // The store took away only its own staff-days' placeholders: the months it opened
+        // and those marked (a round that died before its fill) are filled again.
+        QList<DayRange> fill;
+        for (const StaffDays& days : opened + marked->days)
+            fill.append({days.first, days.last});
+        if (!monthsAfter || !computation.fillPlaceholdersWithin(fill, nullptr, &error))
             round.error = u"Le remplissage des jours sans pointage a échoué. Détail : %1"_s.arg(error.text);
         else if (stored)
-            scope.days = touchedStaffDays(added) + newMonths(*monthsBefore, *monthsAfter);
+            scope.days = touchedStaffDays(added) + opened;
     }
     if (round.error.isEmpty() && marked) {
         scope.days += marked->days;

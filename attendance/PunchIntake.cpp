@@ -4,6 +4,7 @@
 #include "attendance/PunchStore.h"
 #include "attendance/RangeReach.h"
 
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -20,6 +21,8 @@ constexpr int BatchesPerChunk = 8;
 
 const SqlText CountSql{"SELECT COUNT(*) FROM POINTAGE WHERE COALESCE(POINTAGE1, '') <> 'N'"};
 const SqlText StoredInSpanSql{"SELECT MATRICULE, TEMPS FROM POINTAGE WHERE TEMPS >= :DEBUT AND TEMPS < :FIN"};
+const SqlText ListedInSpanSql{"SELECT MATRICULE, TEMPS FROM POINTAGE WHERE TEMPS >= :DEBUT AND TEMPS < :FIN "
+                              "AND COALESCE(POINTAGE1, '') <> 'N'"};
 
 // After a batch the server refused as a whole for another reason than a taken key:
 // stores its punches from `from` one at a time until one fails, to name it. Everything
@@ -78,11 +81,11 @@ PunchSpan PunchSpan::covering(const QList<Punch>& punches)
     return {first->moment, last->moment.addMSecs(1)};
 }
 
-bool PunchKeys::loadStored(const DbRef& db, const PunchSpan& span, DbError* error)
+bool PunchKeys::loadStored(const DbRef& db, const PunchSpan& span, DbError* error, bool placeholders)
 {
     QSqlQuery stored(db.db);
     stored.setForwardOnly(true);
-    if (!execSql(stored, StoredInSpanSql.forDialect(db.dialect),
+    if (!execSql(stored, (placeholders ? StoredInSpanSql : ListedInSpanSql).forDialect(db.dialect),
                  {toDbDateTime(span.from), toDbDateTime(span.until)}, error, "PunchKeys::loadStored"))
         return false;
     while (stored.next())
@@ -126,6 +129,12 @@ PunchWriteResult writePunches(const DbRef& db, const PunchWrite& write, JobProgr
         if (!count || !store.deleteAll(&result.error))
             return result;
         previous = *count;
+    } else if (write.touchedPlaceholdersOnly) {
+        // A placeholder is no stored punch: the new punches' own staff-days lose theirs below.
+        if (!write.punches.isEmpty() &&
+            !keys.loadStored(db, write.span.value_or(PunchSpan::covering(write.punches)), &result.error,
+                             false))
+            return result;
     } else {
         // The placeholders go before the duplicate test; the fill makes them again.
         if (!store.deletePlaceholders(&result.error))
@@ -147,6 +156,19 @@ PunchWriteResult writePunches(const DbRef& db, const PunchWrite& write, JobProgr
         result.fates[i] = Fate::Added;
         fresh.append(write.punches.at(i));
         source.append(i);
+    }
+    if (write.touchedPlaceholdersOnly) {
+        QList<std::pair<QString, QDate>> staffDays;
+        QSet<std::pair<QString, QDate>> seen;
+        for (const Punch& punch : std::as_const(fresh)) {
+            const std::pair<QString, QDate> day{punch.matricule, punch.moment.date()};
+            if (!seen.contains(day)) {
+                seen.insert(day);
+                staffDays.append(day);
+            }
+        }
+        if (!store.deletePlaceholdersOn(staffDays, &result.error))
+            return result;
     }
 
     {
@@ -240,6 +262,7 @@ QList<NamedSql> punchIntakeSqlTexts()
 {
     return {NamedSql::of(u"PunchIntake_count"_s, CountSql),
             NamedSql::of(u"PunchIntake_stored"_s, StoredInSpanSql),
+            NamedSql::of(u"PunchIntake_listed"_s, ListedInSpanSql),
             {u"PunchIntake_one"_s, PunchBatch::oneRowText(u"O"_s), PunchBatch::oneRowText(u"O"_s)}};
 }
 

@@ -54,8 +54,8 @@ public:
     static constexpr qsizetype Stored = -1;
 
     explicit PunchKeys(Dialect dialect) : m_dialect(dialect) {}
-    // Adds the keys of the punches stored in `span`, placeholders included.
-    bool loadStored(const DbRef& db, const PunchSpan& span, DbError* error);
+    // Adds the keys of the punches stored in `span`, placeholders included unless told.
+    bool loadStored(const DbRef& db, const PunchSpan& span, DbError* error, bool placeholders = true);
     // nullopt for a new key, which is kept with `index`; otherwise the index kept with
     // the first punch of that key, or Stored.
     std::optional<qsizetype> take(const Punch& punch, qsizetype index);
@@ -73,6 +73,9 @@ struct PunchWrite
     QList<Punch> punches; // staff numbers of at most MatriculeWidth characters
     QString state;        // POINTAGE1 of every punch: "" downloaded, "O" imported
     bool replace = false; // every previous punch goes in the same transaction
+    // Only the placeholders of the staff-days the new punches land in go (no range, no
+    // replace): the caller then fills the months that had none (PunchStore::fillWithin).
+    bool touchedPlaceholdersOnly = false;
     // Where stored punches can collide with the new ones; by default the span they cover.
     std::optional<PunchSpan> span;
     // The range a download or an import asked for: its punches past the last day are

@@ -2,7 +2,10 @@
 
 #include "attendance/RangeReach.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -80,6 +83,10 @@ const SqlText DeletePunchSql{"DELETE FROM POINTAGE WHERE MATRICULE = :MATRICULE1
 const SqlText DeleteAllSql{"DELETE FROM POINTAGE"};
 
 const SqlText DeletePlaceholdersSql{"DELETE FROM POINTAGE WHERE POINTAGE1 = 'N'"};
+
+// One staff-day's placeholder, found through the key of POINTAGE.
+const SqlText DeleteDayPlaceholderSql{
+    "DELETE FROM POINTAGE WHERE MATRICULE = ? AND TEMPS >= ? AND TEMPS < ? AND POINTAGE1 = 'N'"};
 
 // MOIS: the months that hold punches.
 // Two texts: EXTRACT vs DATEPART.
@@ -229,6 +236,30 @@ bool PunchStore::deletePlaceholders(DbError* error)
                    "PunchStore::deletePlaceholders");
 }
 
+bool PunchStore::deletePlaceholdersOn(const QList<std::pair<QString, QDate>>& staffDays, DbError* error)
+{
+    if (staffDays.isEmpty())
+        return true;
+    const QString sql = DeleteDayPlaceholderSql.forDialect(m_db.dialect);
+    QSqlQuery q(m_db.db);
+    if (!q.prepare(sql)) {
+        if (error)
+            *error = {q.lastError().text(), sql, u"PunchStore::deletePlaceholdersOn"_s};
+        return false;
+    }
+    for (const auto& [matricule, day] : staffDays) {
+        q.bindValue(0, matricule);
+        q.bindValue(1, toDbDateTime(day.startOfDay(Qt::UTC)));
+        q.bindValue(2, toDbDateTime(day.addDays(1).startOfDay(Qt::UTC)));
+        if (!q.exec()) {
+            if (error)
+                *error = {q.lastError().text(), sql, u"PunchStore::deletePlaceholdersOn"_s};
+            return false;
+        }
+    }
+    return true;
+}
+
 std::optional<QList<std::pair<int, int>>> PunchStore::months(DbError* error) const
 {
     QSqlQuery q(m_db.db);
@@ -272,6 +303,25 @@ int PunchStore::fillPlaceholders(DbError* error, const Progress& progress)
     return inserted;
 }
 
+int PunchStore::fillWithin(const QList<DayRange>& ranges, DbError* error)
+{
+    if (ranges.isEmpty())
+        return 0;
+    const auto spans = placeholderSpans(m_db, error);
+    if (!spans)
+        return -1;
+    int inserted = 0;
+    for (const DayRange& span : *spans)
+        for (const DayRange& range : ranges) {
+            const int added =
+                fillRange(std::max(span.first, range.first), std::min(span.last, range.last), error);
+            if (added < 0)
+                return -1;
+            inserted += added;
+        }
+    return inserted;
+}
+
 QList<NamedSql> PunchStore::sqlTexts()
 {
     return {NamedSql::of(u"POINTAGE_ALL"_s, PunchListSql),
@@ -283,6 +333,7 @@ QList<NamedSql> PunchStore::sqlTexts()
             NamedSql::of(u"POINTAGE_DELETE"_s, DeletePunchSql),
             NamedSql::of(u"Del_POINTAGE"_s, DeleteAllSql),
             NamedSql::of(u"DEL_Pointage_N"_s, DeletePlaceholdersSql),
+            NamedSql::of(u"DEL_Pointage_N_Jour"_s, DeleteDayPlaceholderSql),
             NamedSql::of(u"MOIS"_s, MonthsSql),
             NamedSql::of(u"FILL"_s, FillSql)};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "attendance/AttendanceSql.h"
+#include "attendance/DownloadRange.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -53,6 +54,8 @@ public:
 
     bool deleteAll(DbError* error);          // Del_POINTAGE
     bool deletePlaceholders(DbError* error); // DEL_Pointage_N
+    // Only the placeholders of the staff-days given (staff number, day).
+    bool deletePlaceholdersOn(const QList<std::pair<QString, QDate>>& staffDays, DbError* error);
 
     // Every (year, month) holding a punch, ascending.
     std::optional<QList<std::pair<int, int>>> months(DbError* error) const;
@@ -64,6 +67,9 @@ public:
     int fillPlaceholders(DbError* error, const Progress& progress = {});
     // The same for one range of days.
     int fillRange(const QDate& first, const QDate& last, DbError* error);
+    // The fill of the days of `ranges` only (each clipped to placeholderSpans), on a
+    // table whose other placeholders stand as a full fill left them.
+    int fillWithin(const QList<DayRange>& ranges, DbError* error);
 
     static QList<NamedSql> sqlTexts();
 

@@ -32,6 +32,8 @@ private slots:
     void roundWithNothingNewReadsNoLogAndComputesNothing();
     void editsBetweenRoundsGiveTheFullRebuildRows_data();
     void editsBetweenRoundsGiveTheFullRebuildRows();
+    void newPunchesGiveTheFullFillAndRebuildRows_data();
+    void newPunchesGiveTheFullFillAndRebuildRows();
     void silentClockTurnsOrangeThenRedAndAlertsOnce();
     void nearlyFullLogAlertsOnce();
     void clearsOnlyVerifiedLogs_data();
@@ -43,6 +45,7 @@ private slots:
 private:
     void addClock(const QString& number, int port);
     QStringList realPunches();
+    QStringList allPunches();
     QStringList resultRows();
     CollectRound round(int clearAfterDays = 0);
     int logReads(ZkSimulatorThread& clock, qsizetype from);
@@ -107,6 +110,20 @@ QStringList TestCollector::realPunches()
     QStringList rows;
     while (q.next())
         rows << q.value(0).toString() + u' ' + fromDbDateTime(q.value(1)).toString(u"yyyy-MM-dd HH:mm"_s);
+    rows.sort();
+    return rows;
+}
+
+// Every punch, placeholders included, with its state letter.
+QStringList TestCollector::allPunches()
+{
+    QSqlQuery q(m_fx->db());
+    if (!q.exec(u"SELECT MATRICULE, TEMPS, POINTAGE1 FROM POINTAGE"_s))
+        return {u"error"_s};
+    QStringList rows;
+    while (q.next())
+        rows << q.value(0).toString() + u' ' + fromDbDateTime(q.value(1)).toString(u"yyyy-MM-dd HH:mm"_s) +
+                    u' ' + q.value(2).toString();
     rows.sort();
     return rows;
 }
@@ -246,6 +263,47 @@ void TestCollector::editsBetweenRoundsGiveTheFullRebuildRows()
     QCOMPARE(collected, resultRows());
     // Taken once: the next round has nothing to do.
     QVERIFY(!round().computed);
+}
+
+void TestCollector::newPunchesGiveTheFullFillAndRebuildRows_data()
+{
+    // The new punches, "staff yyyy-MM-dd HH:mm".
+    QTest::addColumn<QStringList>("batch");
+    // Staff member 9 has placeholders in March: a day of his, and one at their own instant.
+    QTest::newRow("day with a placeholder") << QStringList{u"9 2025-03-05 08:02"_s, u"9 2025-03-05 16:01"_s};
+    QTest::newRow("at the placeholder's instant") << QStringList{u"9 2025-03-06 12:00"_s};
+    // April holds no punch yet: no placeholder there before the round.
+    QTest::newRow("day of a month without any")
+        << QStringList{u"7 2025-04-08 08:01"_s, u"7 2025-04-08 16:03"_s};
+    QTest::newRow("both months") << QStringList{u"9 2025-03-31 22:00"_s, u"9 2025-04-01 06:00"_s};
+}
+
+void TestCollector::newPunchesGiveTheFullFillAndRebuildRows()
+{
+    QFETCH(QStringList, batch);
+    ZkSimulatorThread clock;
+    QList<LogEntry> log = days(u"7"_s, 3, 3, 7);
+    QVERIFY(clock.start({}, {}, log, QHostAddress(u"127.0.0.2"_s)));
+    addClock(u"01"_s, clock.port());
+    QCOMPARE(round().added(), 10);
+    for (const QString& punch : batch)
+        log << entry(punch.section(u' ', 0, 0),
+                     QDateTime(QDate::fromString(punch.section(u' ', 1, 1), u"yyyy-MM-dd"_s),
+                               QTime::fromString(punch.section(u' ', 2, 2), u"HH:mm"_s), Qt::UTC));
+    clock.call([&](ZkSimulator& s) { s.setLog(log); });
+
+    const CollectRound second = round();
+    QVERIFY2(second.error.isEmpty(), qPrintable(second.error));
+    QCOMPARE(second.added(), int(batch.size()));
+    QVERIFY(second.computed);
+    const QStringList punches = allPunches();
+    const QStringList collected = resultRows();
+    QVERIFY(m_fx->exec(u"DELETE FROM POINTAGE WHERE POINTAGE1 = 'N'"_s));
+    DbError error;
+    QVERIFY2(AttendanceComputation(m_fx->adb()).refillPlaceholders(nullptr, &error), qPrintable(error.text));
+    QVERIFY(m_fx->compute());
+    QCOMPARE(punches, allPunches());
+    QCOMPARE(collected, resultRows());
 }
 
 void TestCollector::silentClockTurnsOrangeThenRedAndAlertsOnce()
