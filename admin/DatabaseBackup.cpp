@@ -1,6 +1,7 @@
 #include "admin/DatabaseBackup.h"
 
 #include "admin/ArchiveName.h"
+#include "admin/ServerArchives.h"
 #include "admin/WorkFolder.h"
 #include "data/Sql.h"
 #include "data/TData1.h"
@@ -165,6 +166,9 @@ BackupOutcome DatabaseBackup::backupFirebird(const QString& name)
     removedLeftovers.clear();
     if (!problem.isEmpty())
         return failed(problem);
+    // A database of another machine is backed up by its server, into the server's archives.
+    if (ServerArchives::appliesTo(m_data))
+        return ServerArchives(m_data).backup(name, now());
     const QString folder = firebirdArchiveFolder();
     if (!QDir().mkpath(folder) || !m_data.isConnected())
         return stopped();

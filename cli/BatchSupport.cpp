@@ -75,4 +75,18 @@ bool connectDatabase(BatchContext& context, QString* error)
     return true;
 }
 
+bool takeAdministratorPassword(const BatchOptions& options, BatchContext& context, QString* error)
+{
+    if (!options.has(AdminPasswordOption))
+        return true;
+    QTextStream in(stdin);
+    const QString password = in.readLine();
+    if (password.isEmpty()) {
+        *error = u"%1 : aucun mot de passe sur l'entrée standard"_s.arg(AdminPasswordOption);
+        return false;
+    }
+    context.prompt.password = password;
+    return true;
+}
+
 } // namespace kova
