@@ -85,7 +85,8 @@ void DatabaseBackup::show(const BackupOutcome& outcome) const
     const QString removed =
         removedLeftovers.isEmpty() ? QString() : u"\n\n"_s + leftoversMessage(removedLeftovers);
     if (outcome.ok)
-        m_data.prompt().message(doneText(outcome.file) + removed);
+        m_data.prompt().message((outcome.message.isEmpty() ? doneText(outcome.file) : outcome.message) +
+                                removed);
     else if (!outcome.message.isEmpty())
         m_data.prompt().error(outcome.message + removed);
 }

@@ -188,7 +188,10 @@ BackupOutcome ServerArchives::backup(const QString& name, const QDateTime& when)
                 outcome = failed(e);
                 return;
             }
-            outcome = {true, {}, m_share->displayPath(Archive + u'/' + file)};
+            outcome = {true,
+                       u"Sauvegarde terminée : %1\nDossier : %2\nTaille : %3"_s.arg(
+                           file, folderText(), DatabaseBackup::sizeText(QFileInfo(zip).size())),
+                       m_share->displayPath(Archive + u'/' + file)};
         },
         &jobError);
     QString ignored;
