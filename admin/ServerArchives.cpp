@@ -65,25 +65,21 @@ QString ServerArchives::serviceManager() const
     return m_data.serverName() + u"/3050:service_mgr"_s;
 }
 
-bool ServerArchives::openShare(QString* error)
+std::unique_ptr<ServerShare> ServerArchives::openShare(QString* error) const
 {
-    if (m_share)
-        return true;
     const Settings& settings = m_data.settings();
     if (settings.sharingPassword.isEmpty()) {
         *error =
             u"Le mot de passe du partage //%1/%2 manque dans les réglages de ce poste (clé « password » de "
             "la section [sharing])."_s.arg(m_data.serverName(), ProgramShareName);
-        return false;
+        return nullptr;
     }
-    m_share = m_data.platform().openShare(
+    auto share = m_data.platform().openShare(
         {m_data.serverName(), ProgramShareName, settings.sharingAccount, settings.sharingPassword});
-    if (!m_share) {
+    if (!share)
         *error = u"Ce poste n'a aucun moyen d'atteindre le partage //%1/%2."_s.arg(m_data.serverName(),
                                                                                    ProgramShareName);
-        return false;
-    }
-    return true;
+    return share;
 }
 
 std::optional<QString> ServerArchives::askPassword() const
@@ -111,7 +107,8 @@ bool ServerArchives::list(const QString& pattern, QList<ArchiveEntry>* entries, 
 {
     entries->clear();
     QList<ShareEntry> found;
-    if (!openShare(error) || !m_share->list(Archive, &found, error))
+    const auto share = openShare(error);
+    if (!share || !share->list(Archive, &found, error))
         return false;
     QList<std::pair<QString, bool>> names;
     for (const ShareEntry& entry : found)
@@ -131,72 +128,72 @@ BackupOutcome ServerArchives::backup(const QString& name, const QDateTime& when)
     const QString gbak = tools.findGbak();
     if (gbak.isEmpty())
         return failed(u"Install FireBird"_s);
-    QString error;
-    QList<ShareEntry> found;
-    if (!openShare(&error) || !m_share->makeFolder(Archive, &error) ||
-        !m_share->list(Archive, &found, &error))
-        return failed(error);
-    // An archive is never replaced: a name taken gets " (2)", " (3)"…
-    QSet<QString> taken;
-    for (const ShareEntry& entry : found)
-        taken.insert(entry.name.toLower());
-    const QString stamp = backupTimeStamp(when);
-    QString file = name + stamp + u".zip"_s;
-    for (int n = 2; taken.contains(file.toLower()); ++n)
-        file = u"%1 (%2)"_s.arg(name).arg(n) + stamp + u".zip"_s;
     const auto password = askPassword();
     if (!password)
         return {};
-
     WorkFolder work;
+    QString error;
     const QString localFolder = m_data.folder().archiveFolder();
     if (!QDir().mkpath(localFolder) || !work.create(localFolder, &error))
         return failed(error.isEmpty() ? u"Le dossier %1 ne peut pas être créé."_s.arg(localFolder) : error);
-    const QString stem = QFileInfo(file).completeBaseName();
-    const QString stream = streamName(stem);
-    const QString nbk = work.filePath(stem + u".nbk"_s);
-    const QString zip = work.filePath(file);
+
+    // The share is opened, used and closed on the job's thread.
     BackupOutcome outcome;
-    bool streamWritten = false;
     QString jobError;
     const bool ran = runJob(
         u"Sauvegarde de la base"_s,
         [&](JobProgress& progress) {
             QString e;
+            QList<ShareEntry> found;
+            const auto share = openShare(&e);
+            if (!share || !share->makeFolder(Archive, &e) || !share->list(Archive, &found, &e)) {
+                outcome = failed(e);
+                return;
+            }
+            // An archive is never replaced: a name taken gets " (2)", " (3)"…
+            QSet<QString> taken;
+            for (const ShareEntry& entry : found)
+                taken.insert(entry.name.toLower());
+            const QString stamp = backupTimeStamp(when);
+            QString file = name + stamp + u".zip"_s;
+            for (int n = 2; taken.contains(file.toLower()); ++n)
+                file = u"%1 (%2)"_s.arg(name).arg(n) + stamp + u".zip"_s;
+            const QString stem = QFileInfo(file).completeBaseName();
+            const QString stream = Archive + u'/' + streamName(stem);
+            const QString nbk = work.filePath(stem + u".nbk"_s);
+            const QString zip = work.filePath(file);
+
             progress.setStep(u"Sauvegarde de la base sur le serveur %1 (gbak)"_s.arg(m_data.serverName()));
-            streamWritten = true;
             const ProcessResult backedUp =
                 tools.gbakService(gbak, u"-b"_s, serviceManager(), m_data.databaseName(),
-                                  serverFolder() + Archive + u'/' + stream, Administrator, *password);
-            if (!backedUp.succeeded()) {
+                                  serverFolder() + stream, Administrator, *password);
+            if (!backedUp.succeeded())
                 outcome = failed(Tools::failure(u"Sauvegarde de la base"_s, backedUp));
-                return;
+            if (outcome.message.isEmpty()) {
+                progress.setStep(u"Copie de la sauvegarde vers ce poste"_s);
+                if (!work.createPrivateFile(nbk, &e) || !share->download(stream, nbk, &e))
+                    outcome = failed(e);
             }
-            progress.setStep(u"Copie de la sauvegarde vers ce poste"_s);
-            if (!work.createPrivateFile(nbk, &e) || !m_share->download(Archive + u'/' + stream, nbk, &e)) {
-                outcome = failed(e);
-                return;
+            if (outcome.message.isEmpty()) {
+                progress.setStep(u"Compression de l'archive : %1"_s.arg(file));
+                if (!work.createPrivateFile(zip, &e) || !tools.pack(zip, nbk, &e, fraction(progress)))
+                    outcome = failed(u"Compression de l'archive : %1"_s.arg(e));
+                QFile::remove(nbk);
             }
-            progress.setStep(u"Compression de l'archive : %1"_s.arg(file));
-            if (!work.createPrivateFile(zip, &e) || !tools.pack(zip, nbk, &e, fraction(progress))) {
-                outcome = failed(u"Compression de l'archive : %1"_s.arg(e));
-                return;
+            if (outcome.message.isEmpty()) {
+                progress.setStep(u"Copie de l'archive vers le serveur : %1"_s.arg(file));
+                if (share->upload(zip, Archive + u'/' + file, &e))
+                    outcome = {true,
+                               u"Sauvegarde terminée : %1\nDossier : %2\nTaille : %3"_s.arg(
+                                   file, folderText(), DatabaseBackup::sizeText(QFileInfo(zip).size())),
+                               share->displayPath(Archive + u'/' + file)};
+                else
+                    outcome = failed(e);
             }
-            QFile::remove(nbk);
-            progress.setStep(u"Copie de l'archive vers le serveur : %1"_s.arg(file));
-            if (!m_share->upload(zip, Archive + u'/' + file, &e)) {
-                outcome = failed(e);
-                return;
-            }
-            outcome = {true,
-                       u"Sauvegarde terminée : %1\nDossier : %2\nTaille : %3"_s.arg(
-                           file, folderText(), DatabaseBackup::sizeText(QFileInfo(zip).size())),
-                       m_share->displayPath(Archive + u'/' + file)};
+            QString ignored;
+            share->remove(stream, &ignored);
         },
         &jobError);
-    QString ignored;
-    if (streamWritten)
-        m_share->remove(Archive + u'/' + stream, &ignored);
     work.remove();
     return ran ? outcome : failed(jobError);
 }
@@ -211,60 +208,59 @@ BackupOutcome ServerArchives::restore(const QString& name, const QString& copyFi
     if (gbak.isEmpty())
         return failed(u"Install FireBird"_s);
     QString error;
-    ShareEntry archive;
     const QString remoteZip = Archive + u'/' + name + u".zip"_s;
-    if (!openShare(&error))
-        return failed(error);
-    if (!m_share->stat(remoteZip, &archive, &error) || archive.isFolder)
-        return failed(error.isEmpty() ? u"Archive introuvable : %1"_s.arg(m_share->displayPath(remoteZip))
-                                      : error);
+    {
+        ShareEntry archive;
+        const auto share = openShare(&error);
+        if (!share)
+            return failed(error);
+        if (!share->stat(remoteZip, &archive, &error) || archive.isFolder)
+            return failed(error.isEmpty() ? u"Archive introuvable : %1"_s.arg(share->displayPath(remoteZip))
+                                          : error);
+    }
     const auto password = askPassword();
     if (!password)
         return {};
-
     WorkFolder work;
     const QString localFolder = m_data.folder().archiveFolder();
     if (!QDir().mkpath(localFolder) || !work.create(localFolder, &error))
         return failed(error.isEmpty() ? u"Le dossier %1 ne peut pas être créé."_s.arg(localFolder) : error);
     const QString zip = work.filePath(name + u".zip"_s);
     const QString nbk = work.filePath(name + u".nbk"_s);
-    const QString stream = streamName(name);
-    bool streamWritten = false;
+    const QString stream = Archive + u'/' + streamName(name);
     QString failure;
     QString jobError;
     const bool ran = runJob(
         u"Restauration de l'archive"_s,
         [&](JobProgress& progress) {
-            QString e;
-            progress.setStep(u"Copie de l'archive vers ce poste : %1"_s.arg(name));
-            if (!m_share->download(remoteZip, zip, &e)) {
-                failure = e;
+            const auto share = openShare(&failure);
+            if (!share)
                 return;
-            }
+            progress.setStep(u"Copie de l'archive vers ce poste : %1"_s.arg(name));
+            if (!share->download(remoteZip, zip, &failure))
+                return;
             progress.setStep(u"Décompression de l'archive : %1"_s.arg(name));
+            QString e;
             if (!tools.unpack(zip, name + u".nbk"_s, nbk, &e, fraction(progress))) {
                 failure = u"Décompression de l'archive : %1"_s.arg(e);
                 return;
             }
             QFile::remove(zip);
             progress.setStep(u"Copie de la sauvegarde vers le serveur"_s);
-            streamWritten = true;
-            if (!m_share->upload(nbk, Archive + u'/' + stream, &e)) {
-                failure = e;
-                return;
+            if (share->upload(nbk, stream, &failure)) {
+                QFile::remove(nbk);
+                progress.setStep(
+                    u"Restauration de la copie sur le serveur %1 (gbak)"_s.arg(m_data.serverName()));
+                const ProcessResult restored =
+                    tools.gbakService(gbak, replace ? u"-rep"_s : u"-c"_s, serviceManager(),
+                                      serverFolder() + stream, copyFile, Administrator, *password);
+                if (!restored.succeeded())
+                    failure = Tools::failure(u"Restauration de l'archive"_s, restored);
             }
-            QFile::remove(nbk);
-            progress.setStep(u"Restauration de la copie sur le serveur %1 (gbak)"_s.arg(m_data.serverName()));
-            const ProcessResult restored = tools.gbakService(
-                gbak, replace ? u"-rep"_s : u"-c"_s, serviceManager(),
-                serverFolder() + Archive + u'/' + stream, copyFile, Administrator, *password);
-            if (!restored.succeeded())
-                failure = Tools::failure(u"Restauration de l'archive"_s, restored);
+            QString ignored;
+            share->remove(stream, &ignored);
         },
         &jobError);
-    QString ignored;
-    if (streamWritten)
-        m_share->remove(Archive + u'/' + stream, &ignored);
     work.remove();
     if (!ran)
         failure = jobError;

@@ -41,7 +41,8 @@ public:
     BackupOutcome restore(const QString& name, const QString& copyFile, bool replace = true);
 
 private:
-    bool openShare(QString* error);
+    // The server's share, opened for the calling thread; null with the reason.
+    std::unique_ptr<ServerShare> openShare(QString* error) const;
     // The administrator's password, asked now; nullopt when the user gave none.
     std::optional<QString> askPassword() const;
     QString serverFolder() const; // the program folder as the server names it, with "/"
@@ -49,7 +50,6 @@ private:
     bool runJob(const QString& title, const std::function<void(JobProgress&)>& work, QString* error);
 
     TData1& m_data;
-    std::unique_ptr<ServerShare> m_share;
 };
 
 } // namespace kova

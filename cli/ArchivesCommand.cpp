@@ -85,6 +85,9 @@ int onServer(BatchContext& context, const BatchOptions& options, const ArchiveEn
 {
     ServerArchives archives(*context.data);
     QString error;
+    if (const QString missing = administratorPasswordMissing(options, context);
+        options.has(u"--open"_s) && !missing.isEmpty())
+        return usageError(missing);
     if (!takeAdministratorPassword(options, context, &error) || !connectDatabase(context, &error))
         return fail(error);
     if (!options.has(u"--open"_s)) {
@@ -102,9 +105,7 @@ int onServer(BatchContext& context, const BatchOptions& options, const ArchiveEn
     const BackupOutcome restored = archives.restore(entry.Name, to + entry.Name + u".FDB"_s, false);
     context.data->setJobHost(nullptr);
     if (!restored.ok)
-        return fail(restored.message.isEmpty() ? u"sans le mot de passe de l'administrateur (%1), rien n'est "
-                                                 "restauré"_s.arg(AdminPasswordOption)
-                                               : restored.message);
+        return fail(restored.message.isEmpty() ? u"restauration interrompue"_s : restored.message);
     out() << "Archive : " << entry.Archive << " du " << entry.Date_Heur.toString(u"dd/MM/yyyy HH:mm"_s)
           << Qt::endl;
     out() << "Copie : " << context.server << ':' << restored.file << Qt::endl;

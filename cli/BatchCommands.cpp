@@ -108,8 +108,11 @@ int backup(const QStringList& args)
     if (!problem.isEmpty())
         return usageError(problem);
     auto context = makeContext(*options, &error);
-    if (!context || !takeAdministratorPassword(*options, *context, &error) ||
-        !connectDatabase(*context, &error))
+    if (!context)
+        return fail(error);
+    if (const QString missing = administratorPasswordMissing(*options, *context); !missing.isEmpty())
+        return usageError(missing);
+    if (!takeAdministratorPassword(*options, *context, &error) || !connectDatabase(*context, &error))
         return fail(error);
     DatabaseBackup backup(*context->data);
     const BackupOutcome outcome = backup.backupFirebird(options->value(u"--name"_s));

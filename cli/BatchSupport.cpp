@@ -89,4 +89,12 @@ bool takeAdministratorPassword(const BatchOptions& options, BatchContext& contex
     return true;
 }
 
+QString administratorPasswordMissing(const BatchOptions& options, const BatchContext& context)
+{
+    if (options.has(AdminPasswordOption) || !isRemoteServer(context.server))
+        return {};
+    return u"la base est sur le serveur %1 : ce travail s'y fait avec le mot de passe de SYSDBA, lu sur "
+           "l'entrée standard avec %2"_s.arg(context.server, AdminPasswordOption);
+}
+
 } // namespace kova

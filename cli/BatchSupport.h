@@ -38,6 +38,9 @@ bool connectDatabase(BatchContext& context, QString* error);
 bool takeAdministratorPassword(const BatchOptions& options, BatchContext& context, QString* error);
 // The option itself, for the syntax of the commands that take it.
 inline const QString AdminPasswordOption = u"--admin-password-stdin"_s;
+// Why work on the database of another machine cannot start without that option; empty
+// when it can.
+QString administratorPasswordMissing(const BatchOptions& options, const BatchContext& context);
 
 QTextStream& out();
 int fail(const QString& message);
