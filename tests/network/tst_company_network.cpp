@@ -538,6 +538,7 @@ void TestCompanyNetwork::backupFromAWorkstationLandsInTheServersArchive()
         return;
     }
     QVERIFY2(ended.code == 0, qPrintable(ended.out));
+    qInfo().noquote() << ended.out.trimmed();
     // One archive, nothing else left behind, written by the share's account: it came
     // through the share, not through this machine's file system.
     QCOMPARE(added.size(), 1);
@@ -564,6 +565,8 @@ void TestCompanyNetwork::archivesOfTheServerListAndOpenAsACopy()
     const Ended opened = batchWithPassword(2, {u"archives"_s, u"--open"_s, name, u"--to"_s, folder()},
                                            administratorPassword());
     QVERIFY2(opened.code == 0, qPrintable(opened.out));
+    qInfo().noquote() << listed.out.trimmed();
+    qInfo().noquote() << opened.out.trimmed();
     QVERIFY2(opened.out.contains(u"Copie : 10.251.0.2:"_s + copy), qPrintable(opened.out));
     QVERIFY2(!archiveNames().join(u' ').contains(u".nbk"_s), qPrintable(archiveNames().join(u' ')));
     // The copy holds the company as it was, and the program login works in it.
