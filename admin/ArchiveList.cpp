@@ -89,6 +89,22 @@ bool listArchives(const QString& folder, const QString& pattern, QList<ArchiveEn
         }
         entries->append(entry);
     }
+    sortArchives(entries);
+    return true;
+}
+
+QList<ArchiveEntry> archivesOfNames(const QList<std::pair<QString, bool>>& names, const QString& pattern)
+{
+    QList<ArchiveEntry> entries;
+    for (const auto& [name, isFolder] : names)
+        if (QDir::match(pattern, name) && !name.startsWith(u'.'))
+            entries.append(readArchiveName(name, pattern, isFolder));
+    sortArchives(&entries);
+    return entries;
+}
+
+void sortArchives(QList<ArchiveEntry>* entries)
+{
     // What can be opened first, so that the newest archive is the row chosen by default.
     std::stable_sort(entries->begin(), entries->end(), [](const ArchiveEntry& a, const ArchiveEntry& b) {
         if (a.canOpen() != b.canOpen())
@@ -99,7 +115,6 @@ bool listArchives(const QString& folder, const QString& pattern, QList<ArchiveEn
             return a.Date_Heur > b.Date_Heur;
         return a.fileName < b.fileName;
     });
-    return true;
 }
 
 void ArchiveListModel::setEntries(const QList<ArchiveEntry>& entries)

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <utility>
+
 namespace kova {
 
 using namespace Qt::StringLiterals;
@@ -37,6 +39,13 @@ ArchiveEntry readArchiveName(const QString& fileName, const QString& pattern, bo
 // folder cannot be read (a missing folder lists nothing).
 bool listArchives(const QString& folder, const QString& pattern, QList<ArchiveEntry>* entries,
                   QString* error);
+
+// The entries among `names` (name, is a folder) that match `pattern`, as listArchives
+// reads and sorts them: the names of a folder listed on another machine. Hidden names
+// (work files) are left out.
+QList<ArchiveEntry> archivesOfNames(const QList<std::pair<QString, bool>>& names, const QString& pattern);
+// The order of the lists: what opens first, newest first, then undated, by name.
+void sortArchives(QList<ArchiveEntry>* entries);
 
 // The list of archives: "Date Heur" and "Archives", read-only. Entries whose name does
 // not read as an archive name are shown with a mark and their reason.

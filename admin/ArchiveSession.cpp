@@ -2,6 +2,7 @@
 
 #include "admin/ArchiveList.h"
 #include "admin/ArchiveName.h"
+#include "admin/ServerArchives.h"
 #include "admin/SqlServerExecutor.h"
 #include "admin/SqlServerStatements.h"
 #include "data/TData1.h"
@@ -40,7 +41,17 @@ QString ArchiveSession::currentUser() const
 QString ArchiveSession::firebirdArchiveFolder() const
 {
     // Where the backups of this program are written, so that every backup made is listed.
+    if (ServerArchives::appliesTo(m_data))
+        return ServerArchives(m_data).folderText();
     return DatabaseBackup(m_data).firebirdArchiveFolder();
+}
+
+bool ArchiveSession::listArchives(const QString& folder, const QString& pattern, QList<ArchiveEntry>* entries,
+                                  QString* error) const
+{
+    if (m_data.dialect() == Dialect::Firebird && ServerArchives::appliesTo(m_data))
+        return ServerArchives(m_data).list(pattern, entries, error);
+    return kova::listArchives(folder, pattern, entries, error);
 }
 
 QString ArchiveSession::sqlServerArchiveFolder() const
@@ -104,6 +115,8 @@ BackupOutcome ArchiveSession::openFirebirdArchive(const QString& folder, const Q
     const ArchiveEntry entry = readArchiveName(name + u".zip"_s, FirebirdArchivePattern);
     if (!entry.canOpen())
         return failed(entry.problem);
+    if (ServerArchives::appliesTo(m_data))
+        return openServerArchive(folder, name);
     const QString zip = folder + name + u".zip"_s;
     const QString locationProblem = archiveFileLocationProblem(zip, folder);
     if (!locationProblem.isEmpty())
@@ -121,6 +134,24 @@ BackupOutcome ArchiveSession::openFirebirdArchive(const QString& folder, const Q
     // The copy is restored beside its final name and replaces it only when complete; the
     // working database is closed meanwhile and reopened on failure.
     const BackupOutcome restored = DatabaseBackup(m_data).restoreFirebirdArchive(zip, copy);
+    if (!restored.ok)
+        return restored;
+    return switchTo(working, Dialect::Firebird, copy, BannerPrefix + folder + name);
+}
+
+BackupOutcome ArchiveSession::openServerArchive(const QString& folder, const QString& name)
+{
+    const QString user = currentUser();
+    if (user.isEmpty() || !archiveNameProblem(user).isEmpty())
+        return failed(
+            u"Le nom de l'utilisateur « %1 » ne peut pas nommer la copie de l'archive."_s.arg(user));
+    const Working working =
+        m_working.value_or(Working{m_data.dialect(), m_data.serverName(), m_data.databaseName(), user});
+    const QString copy = firebirdCopyFile(working.database, user);
+    if (copy == working.database)
+        return failed(u"La copie de l'archive serait la base ouverte : %1"_s.arg(copy));
+    // The server restores the copy beside the working database, which stays open.
+    const BackupOutcome restored = ServerArchives(m_data).restore(name, copy);
     if (!restored.ok)
         return restored;
     return switchTo(working, Dialect::Firebird, copy, BannerPrefix + folder + name);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "admin/ArchiveList.h"
 #include "admin/DatabaseBackup.h"
 #include "data/Sql.h"
 
@@ -41,6 +42,11 @@ public:
     // Back to the working database; ok and nothing done when no archive is open.
     BackupOutcome returnToWorkingDatabase();
 
+    // The entries of an archive folder that the list shows: through the server's share
+    // when the database is on another machine. False with a French reason.
+    bool listArchives(const QString& folder, const QString& pattern, QList<ArchiveEntry>* entries,
+                      QString* error) const;
+
     bool isOpen() const { return m_working.has_value(); }
     // " Archive ---> " and the archive's path without its extension.
     QString bannerText() const { return m_banner; }
@@ -65,6 +71,8 @@ private:
     };
 
     QString currentUser() const;
+    // A Firebird archive of the server's share restored by the server as the user's copy.
+    BackupOutcome openServerArchive(const QString& folder, const QString& name);
     BackupOutcome switchTo(const Working& working, Dialect dialect, const QString& copy,
                            const QString& banner);
     bool reconnect(Dialect dialect, const QString& server, const QString& base, DbError* error);

@@ -1,6 +1,7 @@
 #include "admin/DatabaseBackup.h"
 
 #include "admin/ArchiveName.h"
+#include "admin/ServerArchives.h"
 #include "admin/WorkFolder.h"
 #include "data/Sql.h"
 #include "data/TData1.h"
@@ -84,7 +85,8 @@ void DatabaseBackup::show(const BackupOutcome& outcome) const
     const QString removed =
         removedLeftovers.isEmpty() ? QString() : u"\n\n"_s + leftoversMessage(removedLeftovers);
     if (outcome.ok)
-        m_data.prompt().message(doneText(outcome.file) + removed);
+        m_data.prompt().message((outcome.message.isEmpty() ? doneText(outcome.file) : outcome.message) +
+                                removed);
     else if (!outcome.message.isEmpty())
         m_data.prompt().error(outcome.message + removed);
 }
@@ -165,6 +167,9 @@ BackupOutcome DatabaseBackup::backupFirebird(const QString& name)
     removedLeftovers.clear();
     if (!problem.isEmpty())
         return failed(problem);
+    // A database of another machine is backed up by its server, into the server's archives.
+    if (ServerArchives::appliesTo(m_data))
+        return ServerArchives(m_data).backup(name, now());
     const QString folder = firebirdArchiveFolder();
     if (!QDir().mkpath(folder) || !m_data.isConnected())
         return stopped();

@@ -21,8 +21,8 @@ class TData1;
 struct BackupOutcome
 {
     bool ok = false;
-    QString message;
-    QString file; // the archive written or the database restored
+    QString message; // on success, what the user reads when it is not doneText(file)
+    QString file;    // the archive written or the database restored
 };
 
 // Backups and restores of the working database on both database kinds.

@@ -71,6 +71,15 @@ ProcessResult Tools::gbakRestore(const QString& gbakPath, const QString& nbk, co
     return gbak(gbakPath, u"-c"_s, nbk, database);
 }
 
+ProcessResult Tools::gbakService(const QString& gbakPath, const QString& mode, const QString& service,
+                                 const QString& from, const QString& to, const QString& user,
+                                 const QString& password) const
+{
+    return m_platform.runAndWait(
+        gbakPath, {mode, u"-se"_s, service, u"-user"_s, user, u"-fetch_password"_s, u"stdin"_s, from, to}, {},
+        password.toUtf8());
+}
+
 QString Tools::failure(const QString& what, const ProcessResult& result)
 {
     if (!result.started)

@@ -32,6 +32,13 @@ public:
     ProcessResult gbakBackup(const QString& gbak, const QString& database, const QString& nbk) const;
     ProcessResult gbakRestore(const QString& gbak, const QString& nbk, const QString& database) const;
 
+    // gbak through the service manager `service` ("host/3050:service_mgr") as `user`:
+    // the server reads and writes the files, named as the server sees them. `mode` is "-b",
+    // "-c" or "-rep"; the password goes to the tool's standard input.
+    ProcessResult gbakService(const QString& gbak, const QString& mode, const QString& service,
+                              const QString& from, const QString& to, const QString& user,
+                              const QString& password) const;
+
     // A short French explanation of a tool run that failed, with the tool's last words.
     static QString failure(const QString& what, const ProcessResult& result);
 

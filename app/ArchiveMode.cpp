@@ -15,7 +15,11 @@ ArchiveMode::ArchiveMode(TData1& data, TF_PRINCIPAL& window, SqlServerExecutor& 
 {
     m_session.sqlServer = &sqlServer;
     m_session.chooseArchive = [this](const QString& folder, const QString& pattern) {
-        std::optional<QString> chosen = TF_Liste_Archive::choose(m_data.prompt(), folder, pattern, &m_window);
+        std::optional<QString> chosen =
+            TF_Liste_Archive::choose(m_data.prompt(), folder, pattern, &m_window,
+                                     [this, folder, pattern](QList<ArchiveEntry>* entries, QString* error) {
+                                         return m_session.listArchives(folder, pattern, entries, error);
+                                     });
         // The connection is closed for the restore: no screen may keep queries on it.
         QTabWidget* pages = m_window.pages();
         while (chosen && pages->count() > 1) {

@@ -4,6 +4,7 @@
 #include "admin/ArchiveName.h"
 #include "admin/DatabaseBackup.h"
 #include "admin/FolderSetup.h"
+#include "admin/ServerArchives.h"
 #include "admin/WorkFolder.h"
 #include "cli/BatchSupport.h"
 
@@ -16,12 +17,8 @@ namespace kova {
 
 namespace {
 
-int list(const QString& folder)
+int list(const QString& folder, const QList<ArchiveEntry>& entries)
 {
-    QList<ArchiveEntry> entries;
-    QString error;
-    if (!listArchives(folder, FirebirdArchivePattern, &entries, &error))
-        return fail(error);
     out() << "Dossier : " << folder << Qt::endl;
     int unreadable = 0;
     int outside = 0;
@@ -82,13 +79,47 @@ int open(BatchContext& context, const QString& folder, const ArchiveEntry& entry
     return 0;
 }
 
+// The archives of a database on another machine: listed through the server's share, the
+// copy restored by the server into its folder `to`, never over an existing file.
+int onServer(BatchContext& context, const BatchOptions& options, const ArchiveEntry& entry)
+{
+    ServerArchives archives(*context.data);
+    QString error;
+    if (const QString missing = administratorPasswordMissing(options, context);
+        options.has(u"--open"_s) && !missing.isEmpty())
+        return usageError(missing);
+    if (!takeAdministratorPassword(options, context, &error) || !connectDatabase(context, &error))
+        return fail(error);
+    if (!options.has(u"--open"_s)) {
+        QList<ArchiveEntry> entries;
+        if (!archives.list(FirebirdArchivePattern, &entries, &error))
+            return fail(error);
+        return list(archives.folderText(), entries);
+    }
+    QString to = options.value(u"--to"_s);
+    if (!to.endsWith(u'/'))
+        to += u'/';
+    InlineJobHost host;
+    host.onStep = [](const QString& step) { out() << step << Qt::endl; };
+    context.data->setJobHost(&host);
+    const BackupOutcome restored = archives.restore(entry.Name, to + entry.Name + u".FDB"_s, false);
+    context.data->setJobHost(nullptr);
+    if (!restored.ok)
+        return fail(restored.message.isEmpty() ? u"restauration interrompue"_s : restored.message);
+    out() << "Archive : " << entry.Archive << " du " << entry.Date_Heur.toString(u"dd/MM/yyyy HH:mm"_s)
+          << Qt::endl;
+    out() << "Copie : " << context.server << ':' << restored.file << Qt::endl;
+    return 0;
+}
+
 } // namespace
 
 int runArchives(const QStringList& arguments)
 {
     QString error;
-    CommandSyntax syntax = CommandSyntax::onFolder(
-        {{u"--open"_s, OptionKind::Text, u"NOM"_s}, {u"--to"_s, OptionKind::Text, u"DOSSIER"_s}});
+    CommandSyntax syntax = CommandSyntax::onDatabase({{u"--open"_s, OptionKind::Text, u"NOM"_s},
+                                                      {u"--to"_s, OptionKind::Text, u"DOSSIER"_s},
+                                                      {AdminPasswordOption, OptionKind::Switch}});
     syntax.together << QStringList{u"--open"_s, u"--to"_s};
     const auto options = parseOptions(arguments, syntax, &error);
     if (!options)
@@ -106,11 +137,17 @@ int runArchives(const QStringList& arguments)
     auto context = makeContext(*options, &error);
     if (!context)
         return fail(error);
+    if (isRemoteServer(context->server))
+        return onServer(*context, *options, entry);
     for (const QString& path : removeBackupLeftovers(context->data->folder()))
         out() << leftoverLine(path) << Qt::endl;
     const QString folder = context->data->folder().archiveFolder();
-    if (!options->has(u"--open"_s))
-        return list(folder);
+    if (!options->has(u"--open"_s)) {
+        QList<ArchiveEntry> entries;
+        if (!listArchives(folder, FirebirdArchivePattern, &entries, &error))
+            return fail(error);
+        return list(folder, entries);
+    }
     return open(*context, folder, entry, options->value(u"--to"_s));
 }
 

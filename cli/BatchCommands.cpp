@@ -32,8 +32,13 @@ const char* const Usage =
     "utilisation :\n"
     "  kova-batch init --folder DOSSIER [--settings FICHIER]\n"
     "  kova-batch lan --folder DOSSIER --server IP [--settings FICHIER]\n"
-    "  kova-batch backup --folder DOSSIER --name TEXTE [--settings FICHIER]\n"
-    "  kova-batch archives --folder DOSSIER [--open NOM --to DOSSIER] [--settings FICHIER]\n"
+    "  kova-batch backup (--folder DOSSIER | --database HOTE:CHEMIN) --name TEXTE [--admin-password-stdin]\n"
+    "                    [--settings FICHIER]\n"
+    "  kova-batch archives (--folder DOSSIER | --database HOTE:CHEMIN) [--open NOM --to DOSSIER]\n"
+    "                      [--admin-password-stdin] [--settings FICHIER]\n"
+    "    (une base d'un autre poste : archives du dossier ARCHIVE du serveur, par son partage ; la copie\n"
+    "     ouverte est écrite par le serveur dans son DOSSIER ; le mot de passe de SYSDBA est lu sur\n"
+    "     l'entrée standard)\n"
     "  kova-batch compute (--folder DOSSIER | --database HOTE:CHEMIN) [--fill] [--wait SECONDES] [--settings FICHIER]\n"
     "  kova-batch download (--folder DOSSIER | --database HOTE:CHEMIN) --from AAAA-MM-JJ --to AAAA-MM-JJ [--keep]"
     " [--wait SECONDES] [--settings FICHIER]\n"
@@ -92,7 +97,8 @@ int init(const QStringList& args)
 int backup(const QStringList& args)
 {
     QString error;
-    CommandSyntax syntax = CommandSyntax::onFolder({{u"--name"_s, OptionKind::Text, u"TEXTE"_s}});
+    CommandSyntax syntax = CommandSyntax::onDatabase(
+        {{u"--name"_s, OptionKind::Text, u"TEXTE"_s}, {AdminPasswordOption, OptionKind::Switch}});
     syntax.required << u"--name"_s;
     const auto options = parseOptions(args, syntax, &error);
     if (!options)
@@ -102,7 +108,11 @@ int backup(const QStringList& args)
     if (!problem.isEmpty())
         return usageError(problem);
     auto context = makeContext(*options, &error);
-    if (!context || !connectDatabase(*context, &error))
+    if (!context)
+        return fail(error);
+    if (const QString missing = administratorPasswordMissing(*options, *context); !missing.isEmpty())
+        return usageError(missing);
+    if (!takeAdministratorPassword(*options, *context, &error) || !connectDatabase(*context, &error))
         return fail(error);
     DatabaseBackup backup(*context->data);
     const BackupOutcome outcome = backup.backupFirebird(options->value(u"--name"_s));

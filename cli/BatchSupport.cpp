@@ -75,4 +75,26 @@ bool connectDatabase(BatchContext& context, QString* error)
     return true;
 }
 
+bool takeAdministratorPassword(const BatchOptions& options, BatchContext& context, QString* error)
+{
+    if (!options.has(AdminPasswordOption))
+        return true;
+    QTextStream in(stdin);
+    const QString password = in.readLine();
+    if (password.isEmpty()) {
+        *error = u"%1 : aucun mot de passe sur l'entrée standard"_s.arg(AdminPasswordOption);
+        return false;
+    }
+    context.prompt.password = password;
+    return true;
+}
+
+QString administratorPasswordMissing(const BatchOptions& options, const BatchContext& context)
+{
+    if (options.has(AdminPasswordOption) || !isRemoteServer(context.server))
+        return {};
+    return u"la base est sur le serveur %1 : ce travail s'y fait avec le mot de passe de SYSDBA, lu sur "
+           "l'entrée standard avec %2"_s.arg(context.server, AdminPasswordOption);
+}
+
 } // namespace kova

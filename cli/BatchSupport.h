@@ -33,6 +33,15 @@ std::unique_ptr<BatchContext> makeContext(const BatchOptions& options, QString* 
 // Opens the context's database and prints the connection line.
 bool connectDatabase(BatchContext& context, QString* error);
 
+// With --admin-password-stdin, the administrator's password read from the first line of
+// the standard input, for the prompt to give when the work asks it. False when none came.
+bool takeAdministratorPassword(const BatchOptions& options, BatchContext& context, QString* error);
+// The option itself, for the syntax of the commands that take it.
+inline const QString AdminPasswordOption = u"--admin-password-stdin"_s;
+// Why work on the database of another machine cannot start without that option; empty
+// when it can.
+QString administratorPasswordMissing(const BatchOptions& options, const BatchContext& context);
+
 QTextStream& out();
 int fail(const QString& message);
 

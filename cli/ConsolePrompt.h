@@ -14,6 +14,9 @@ public:
     Choice choose(const QString&) override { return Choice::Cancel; }
     std::optional<QString> askText(const QString& title, const QString& label,
                                    const QString& initial) override;
+    // The answer read by --admin-password-stdin before the work; none without it.
+    std::optional<QString> password;
+    std::optional<QString> askPassword(const QString&, const QString&) override { return password; }
     QString openFileName(const QString&, const QString&) override { return {}; }
     QString saveFileName(const QString&, const QString&) override { return {}; }
 };

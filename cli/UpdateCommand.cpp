@@ -1,6 +1,7 @@
 #include "cli/UpdateCommand.h"
 
 #include "cli/BatchSupport.h"
+#include "company/update/ServerUpdates.h"
 #include "company/update/UpdateInstaller.h"
 #include "data/JobProgress.h"
 
@@ -41,10 +42,13 @@ int runUpdate(const QStringList& arguments)
     PosixPlatform platform(platformOptions);
     const ProgramFolder folder(platform.programFolder());
     const QString serverName = options->has(u"--server"_s) ? options->value(u"--server"_s) : u"127.0.0.1"_s;
-    const UpdatePlaces places = UpdatePlaces::make(platform, folder, serverName);
+    UpdatePlaces places = UpdatePlaces::make(platform, folder, serverName);
+    const bool throughShare = useServerShare(*settings, serverName, folder.updatesFolder(), &places);
     QString serverProblem;
     const auto server = UpdateServer::fromSettings(*settings, &serverProblem);
-    const VersionGathering gathering(platform, places, server, serverProblem);
+    VersionGathering gathering(platform, places, server, serverProblem);
+    if (throughShare)
+        gathering.beforeGather = serverShareRefresh(platform, *settings, serverName, places);
 
     // The .bak of an earlier update is left to the program's next start.
     const UpdateVersions v = gathering.gather(false);

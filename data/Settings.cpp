@@ -80,6 +80,10 @@ std::optional<Settings> Settings::load(const QString& path, QString* error)
     for (const QString& p : optional("sharing.principals").split(u',', Qt::SkipEmptyParts))
         if (!p.trimmed().isEmpty())
             s.sharingPrincipals << p.trimmed();
+    s.sharingAccount = optional("sharing.account");
+    if (s.sharingAccount.isEmpty())
+        s.sharingAccount = u"kova"_s;
+    s.sharingPassword = optional("sharing.password");
     s.remoteHost = required("remote.host");
     const QString port = required("remote.port");
     s.remoteDatabase = required("remote.database");

@@ -23,6 +23,9 @@ struct Settings
     QString storePassword;
     QString archivePassword;
     QStringList sharingPrincipals;
+    // [sharing] account and password: the login of the server's shared program folder.
+    QString sharingAccount;
+    QString sharingPassword;
 
     QString remoteHost;
     int remotePort = 3306;

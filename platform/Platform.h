@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ServerShare.h"
+
 #include <QMap>
 #include <QProcessEnvironment>
 #include <QString>
@@ -107,6 +109,9 @@ public:
     // The folder that machine `server` shares under `share` (\\server\share on Windows);
     // empty when there is none.
     virtual QString networkFolder(const QString& server, const QString& share) = 0;
+    // The share `login` names, reached without mounting it (SMB here); null when this
+    // machine has no way to it.
+    virtual std::unique_ptr<ServerShare> openShare(const ShareLogin& login) = 0;
     // Whether the system reports a connection to the internet.
     virtual bool hasInternetConnection() = 0;
     // Starts `program` again in a normal window, with `arguments`, in `workingFolder`,

@@ -64,6 +64,7 @@ public:
     QString executableSuffix() const override { return {}; }
     QString programFolder() const override { return m_options.programFolder; }
     QString networkFolder(const QString& server, const QString& share) override;
+    std::unique_ptr<ServerShare> openShare(const ShareLogin& login) override { return openSmbShare(login); }
     bool hasInternetConnection() override { return true; }
     bool restartProgram(const QString& program, const QStringList& arguments,
                         const QString& workingFolder) override;

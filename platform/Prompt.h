@@ -46,6 +46,14 @@ public:
     // One-line text question; nullopt when cancelled.
     virtual std::optional<QString> askText(const QString& title, const QString& label,
                                            const QString& initial) = 0;
+    // A password typed without being shown; nullopt when cancelled. The caller uses it at
+    // once and keeps it nowhere. By default none is given.
+    virtual std::optional<QString> askPassword(const QString& title, const QString& label)
+    {
+        (void)title;
+        (void)label;
+        return std::nullopt;
+    }
     // File name to open or save; empty when cancelled.
     virtual QString openFileName(const QString& title, const QString& filter) = 0;
     virtual QString saveFileName(const QString& title, const QString& filter) = 0;

@@ -123,6 +123,14 @@ VersionInfo RecordingPlatform::readVersionInfo(const QString& programFile)
     return readRealFiles ? readVersionBlockFromFile(programFile) : VersionInfo{};
 }
 
+std::unique_ptr<ServerShare> RecordingPlatform::openShare(const ShareLogin& login)
+{
+    log << u"smb %1 %2 %3"_s.arg(login.server, login.share, login.account);
+    if (shareRoot.isEmpty() || login.server.isEmpty() || login.share.isEmpty())
+        return nullptr;
+    return openFolderShare(shareRoot + u'/' + login.server + u'/' + login.share);
+}
+
 QString RecordingPlatform::networkFolder(const QString& server, const QString& share)
 {
     log << u"share %1 %2"_s.arg(server, share);

@@ -74,6 +74,9 @@ public:
     QString programFolder() const override { return programFolderPath; }
     // Logged as "share <server> <share>" and "restart <program> <args...> in <folder>".
     QString networkFolder(const QString& server, const QString& share) override;
+    // Logged as "smb <server> <share> <account>"; the folder networkFolder() names, null
+    // without a shareRoot.
+    std::unique_ptr<ServerShare> openShare(const ShareLogin& login) override;
     bool hasInternetConnection() override { return internetConnected; }
     bool restartProgram(const QString& program, const QStringList& arguments,
                         const QString& workingFolder) override;

@@ -143,6 +143,14 @@ share_folder() {
         useradd --system --no-create-home --shell /usr/sbin/nologin --groups firebird "$SHARE_ACCOUNT"
     password=$(setting sharing password)
     [ -n "$password" ] || { password=$(random_secret 24); set_setting sharing password "$password"; }
+    # The archives and updates are written by the share's account and by the database
+    # server (backups through its service manager): both in the group firebird.
+    local sub
+    for sub in ARCHIVE Updates; do
+        mkdir -p "$folder/$sub"
+        chgrp firebird "$folder/$sub"
+        chmod 2775 "$folder/$sub"
+    done
     mkdir -p "$SHARE_ROOT"/{private,lock,state,cache,pid,ncalrpc}
     chmod 700 "$SHARE_ROOT/private"
     cat > "$SHARE_ROOT/smb.conf" <<EOF
@@ -234,4 +242,5 @@ take_workstation_settings() {
     done < "$tmp"
     rm -f "$tmp"
     set_setting sharing password "$password"
+    set_setting sharing account "$SHARE_ACCOUNT"
 }

@@ -85,6 +85,15 @@ std::optional<QString> QtPrompt::askText(const QString& title, const QString& la
     return text;
 }
 
+std::optional<QString> QtPrompt::askPassword(const QString& title, const QString& label)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(dialogParent(), title, label, QLineEdit::Password, {}, &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
+}
+
 QString QtPrompt::openFileName(const QString& title, const QString& filter)
 {
     return QFileDialog::getOpenFileName(dialogParent(), title, {}, filter);

@@ -20,6 +20,7 @@ public:
     Choice choose(const QString& text) override;
     std::optional<QString> askText(const QString& title, const QString& label,
                                    const QString& initial) override;
+    std::optional<QString> askPassword(const QString& title, const QString& label) override;
     QString openFileName(const QString& title, const QString& filter) override;
     QString saveFileName(const QString& title, const QString& filter) override;
     QString saveFileNameProposing(const QString& title, const QString& filter,

@@ -97,7 +97,8 @@ void TF_Liste_Archive::fill()
 {
     QList<ArchiveEntry> entries;
     QString error;
-    const bool listed = listArchives(m_folder, m_pattern, &entries, &error);
+    const bool listed =
+        m_lister ? m_lister(&entries, &error) : listArchives(m_folder, m_pattern, &entries, &error);
     m_model.setEntries(entries);
     m_footer->setText(QString::number(m_model.rowCount()));
     int unreadable = 0;
@@ -136,9 +137,10 @@ void TF_Liste_Archive::OuvrirClick()
 }
 
 std::optional<QString> TF_Liste_Archive::choose(Prompt& prompt, const QString& folder, const QString& pattern,
-                                                QWidget* parent)
+                                                QWidget* parent, Lister lister)
 {
     TF_Liste_Archive list(prompt, folder, pattern, parent);
+    list.setLister(std::move(lister));
     if (list.exec() != QDialog::Accepted || list.chosenName().isEmpty())
         return std::nullopt;
     return list.chosenName();

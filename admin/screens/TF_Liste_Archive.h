@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -23,13 +24,17 @@ public:
     TF_Liste_Archive(Prompt& prompt, const QString& folder, const QString& pattern,
                      QWidget* parent = nullptr);
 
+    // Reads the folder's entries; listArchives when none is set.
+    using Lister = std::function<bool(QList<ArchiveEntry>*, QString*)>;
+    void setLister(Lister lister) { m_lister = std::move(lister); }
+
     // The chosen row's Name; empty when none was chosen.
     QString chosenName() const { return m_chosen; }
     const ArchiveListModel& model() const { return m_model; }
 
     // Shows the list modally; the chosen Name, nullopt on "Annuler".
     static std::optional<QString> choose(Prompt& prompt, const QString& folder, const QString& pattern,
-                                         QWidget* parent);
+                                         QWidget* parent, Lister lister = {});
 
 public slots:
     void OuvrirClick();
@@ -48,6 +53,7 @@ private:
     QLabel* m_footer;
     QLabel* m_problem;
     QString m_chosen;
+    Lister m_lister;
     bool m_filled = false;
 };
 

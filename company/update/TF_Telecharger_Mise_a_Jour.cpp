@@ -1,5 +1,6 @@
 #include "company/update/TF_Telecharger_Mise_a_Jour.h"
 
+#include "company/update/ServerUpdates.h"
 #include "company/update/UpdateNotification.h"
 #include "data/TData1.h"
 #include "platform/Platform.h"
@@ -98,13 +99,19 @@ TF_Telecharger_Mise_a_Jour::TF_Telecharger_Mise_a_Jour(TData1& data1, Options op
     m_progressBar->setFixedHeight(18);
     layout->addWidget(m_progressBar);
 
-    const UpdatePlaces places = UpdatePlaces::make(m_data.platform(), m_data.folder(), m_data.Server_kova());
+    UpdatePlaces places = UpdatePlaces::make(m_data.platform(), m_data.folder(), m_data.Server_kova());
+    // A server's share that is no folder here is read through its mirror.
+    const bool throughShare =
+        useServerShare(m_data.settings(), m_data.Server_kova(), m_data.folder().updatesFolder(), &places);
     m_fields.value(u"Logiciel"_s)->setText(places.programName);
     QString problem;
     std::optional<UpdateServer> server = UpdateServer::fromSettings(m_data.settings(), &problem);
     if (server)
         server->timeoutMs = m_options.timeoutMs;
     m_gathering = std::make_unique<VersionGathering>(m_data.platform(), places, server, problem);
+    if (throughShare)
+        m_gathering->beforeGather =
+            serverShareRefresh(m_data.platform(), m_data.settings(), m_data.Server_kova(), places);
     m_installer = std::make_unique<UpdateInstaller>(*m_gathering, server, problem,
                                                     m_data.settings().updatePublicKey, m_options.maxBytes);
 

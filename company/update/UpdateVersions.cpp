@@ -62,6 +62,8 @@ QString VersionGathering::fileVersion(const QString& path) const
 
 UpdateVersions VersionGathering::gather(bool removePreviousCopy) const
 {
+    if (beforeGather)
+        beforeGather();
     if (removePreviousCopy && QFileInfo::exists(m_places.previousCopy()))
         QFile::remove(m_places.previousCopy());
 

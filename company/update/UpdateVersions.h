@@ -6,6 +6,7 @@
 #include <QMetaType>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace kova {
@@ -68,6 +69,8 @@ public:
     // With `removePreviousCopy`, the file the last update left as P.bak is deleted first:
     // the program that runs now has started.
     UpdateVersions gather(bool removePreviousCopy) const;
+    // Run first by each gathering (the mirror of the server's share); none by default.
+    std::function<void()> beforeGather;
     // The version embedded in a program file; empty when missing or unreadable.
     QString fileVersion(const QString& path) const;
 

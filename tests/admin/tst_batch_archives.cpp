@@ -60,6 +60,8 @@ private slots:
     void refusesWhatItCannotOpen();
     void makesAMissingTargetTheServerCanWriteIn();
     void sameNameInTheSameMinuteNeverReplaces();
+    void aServersDatabaseWaitsForTheAdministratorsPassword_data();
+    void aServersDatabaseWaitsForTheAdministratorsPassword();
 
 private:
     int count(const QString& file, const QString& table);
@@ -279,6 +281,27 @@ void TestBatchArchives::sameNameInTheSameMinuteNeverReplaces()
     QVERIFY2(list.out.contains(u"  Double (2)  (Double (2)"_s + stamp.chopped(4) + u")"_s),
              qPrintable(list.out));
     QVERIFY2(list.out.contains(u"5 archive(s)"_s), qPrintable(list.out));
+}
+
+void TestBatchArchives::aServersDatabaseWaitsForTheAdministratorsPassword_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("backup") << QStringList{u"backup"_s, u"--name"_s, u"POSTE"_s};
+    QTest::newRow("opening an archive")
+        << QStringList{u"archives"_s, u"--open"_s, u"A__2027-01-02__09-00"_s, u"--to"_s, u"/srv"_s};
+}
+
+void TestBatchArchives::aServersDatabaseWaitsForTheAdministratorsPassword()
+{
+    // Refused before any connection: the database of another machine needs SYSDBA there.
+    QFETCH(QStringList, arguments);
+    const BatchRun run =
+        runKovaBatch(arguments + QStringList{u"--database"_s, u"127.0.0.2:/srv/KOVA_ZEVIZEDEZ.FDB"_s});
+    QCOMPARE(run.code, 2);
+    QVERIFY2(
+        run.err.contains(u"mot de passe de SYSDBA, lu sur l'entrée standard avec --admin-password-stdin"_s),
+        qPrintable(run.err));
+    QVERIFY(!run.out.contains(u"Connexion"_s));
 }
 
 QTEST_GUILESS_MAIN(TestBatchArchives)

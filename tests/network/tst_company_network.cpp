@@ -6,6 +6,7 @@
 #include "data/Sql.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -157,6 +158,10 @@ private slots:
     void cutOffWorkstationLosesTheLock();
     void delayedLinkGivesTheSameResults_data();
     void delayedLinkGivesTheSameResults();
+    void backupFromAWorkstationLandsInTheServersArchive_data();
+    void backupFromAWorkstationLandsInTheServersArchive();
+    void archivesOfTheServerListAndOpenAsACopy();
+    void updateFoundInTheServersUpdates();
 
 private:
     QSqlDatabase server() const { return QSqlDatabase::database(u"server"_s); }
@@ -491,6 +496,130 @@ void TestCompanyNetwork::delayedLinkGivesTheSameResults()
                              .arg(delay)
                              .arg(seconds[1] / seconds[0], 0, 'f', 1);
     QCOMPARE(snapshots[1], snapshots[0]);
+}
+
+// The server's archive folder and the names in it.
+QStringList archiveNames()
+{
+    return QDir(folder() + u"/ARCHIVE"_s).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+Ended batchWithPassword(int n, const QStringList& args, const QString& password)
+{
+    auto p = startBatch(n, args + QStringList{u"--admin-password-stdin"_s});
+    p->waitForStarted();
+    p->write(password.toUtf8() + '\n');
+    p->closeWriteChannel();
+    return finish(*p);
+}
+
+void TestCompanyNetwork::backupFromAWorkstationLandsInTheServersArchive_data()
+{
+    QTest::addColumn<bool>("rightPassword");
+    QTest::newRow("the administrator's password") << true;
+    QTest::newRow("a wrong password") << false;
+}
+
+void TestCompanyNetwork::backupFromAWorkstationLandsInTheServersArchive()
+{
+    QFETCH(bool, rightPassword);
+    const QString password = rightPassword ? administratorPassword() : u"Faux0MotDePasse"_s;
+    const QString name = rightPassword ? u"POSTE"_s : u"REFUS"_s;
+    const QStringList before = archiveNames();
+    const Ended ended = batchWithPassword(1, {u"backup"_s, u"--name"_s, name}, password);
+    QVERIFY2(!ended.out.contains(password), "the output shows the password");
+    QStringList added = archiveNames();
+    for (const QString& old : before)
+        added.removeOne(old);
+    if (!rightPassword) {
+        QVERIFY2(ended.code == 1, qPrintable(ended.out));
+        QVERIFY2(ended.out.contains(u"Sauvegarde de la base : échec"_s), qPrintable(ended.out));
+        QCOMPARE(added, QStringList());
+        return;
+    }
+    QVERIFY2(ended.code == 0, qPrintable(ended.out));
+    qInfo().noquote() << ended.out.trimmed();
+    // One archive, nothing else left behind, written by the share's account: it came
+    // through the share, not through this machine's file system.
+    QCOMPARE(added.size(), 1);
+    QVERIFY2(added[0].startsWith(u"POSTE__"_s) && added[0].endsWith(u".zip"_s), qPrintable(added[0]));
+    QVERIFY2(ended.out.contains(u"Archive : //10.251.0.2/KOVA/ARCHIVE/"_s + added[0]), qPrintable(ended.out));
+    QCOMPARE(QFileInfo(folder() + u"/ARCHIVE/"_s + added[0]).owner(), u"kova"_s);
+}
+
+void TestCompanyNetwork::archivesOfTheServerListAndOpenAsACopy()
+{
+    QString name;
+    for (const QString& file : archiveNames())
+        if (file.startsWith(u"POSTE__"_s))
+            name = file.chopped(4);
+    QVERIFY2(!name.isEmpty(), "a workstation's backup is in the server's ARCHIVE");
+    const Ended listed = finish(*startBatch(2, {u"archives"_s}));
+    QVERIFY2(listed.code == 0, qPrintable(listed.out));
+    QVERIFY2(listed.out.contains(u"Dossier : //10.251.0.2/KOVA/ARCHIVE/"_s), qPrintable(listed.out));
+    QVERIFY2(listed.out.contains(u"  POSTE  (%1)"_s.arg(name)), qPrintable(listed.out));
+    QVERIFY2(listed.out.contains(u"BASE VIDE  (VIDE)"_s), qPrintable(listed.out));
+
+    const QString copy = folder() + u'/' + name + u".FDB"_s;
+    QFile::remove(copy);
+    const Ended opened = batchWithPassword(2, {u"archives"_s, u"--open"_s, name, u"--to"_s, folder()},
+                                           administratorPassword());
+    QVERIFY2(opened.code == 0, qPrintable(opened.out));
+    qInfo().noquote() << listed.out.trimmed();
+    qInfo().noquote() << opened.out.trimmed();
+    QVERIFY2(opened.out.contains(u"Copie : 10.251.0.2:"_s + copy), qPrintable(opened.out));
+    QVERIFY2(!archiveNames().join(u' ').contains(u".nbk"_s), qPrintable(archiveNames().join(u' ')));
+    // The copy holds the company as it was, and the program login works in it.
+    QString out;
+    QCOMPARE(setupShell(u"setting program password"_s, {}, &out), 0);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QIBASE"_s, u"copy"_s);
+        db.setHostName(u"127.0.0.1"_s);
+        db.setDatabaseName(copy);
+        db.setUserName(u"KOVA_APP"_s);
+        db.setPassword(out.trimmed());
+        db.setConnectOptions(u"ISC_DPB_SQL_ROLE_NAME=KOVA_PROGRAMME"_s);
+        QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+        QSqlQuery inCopy(db);
+        QSqlQuery inWorking(server());
+        QVERIFY2(inCopy.exec(u"SELECT COUNT(*) FROM EFFECTIF"_s) && inCopy.next(),
+                 qPrintable(inCopy.lastError().text()));
+        QVERIFY(inWorking.exec(u"SELECT COUNT(*) FROM EFFECTIF"_s) && inWorking.next());
+        QCOMPARE(inCopy.value(0).toInt(), inWorking.value(0).toInt());
+        QVERIFY(inCopy.value(0).toInt() > 0);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(u"copy"_s);
+    // A second opening never replaces the copy.
+    const Ended again = batchWithPassword(2, {u"archives"_s, u"--open"_s, name, u"--to"_s, folder()},
+                                          administratorPassword());
+    QVERIFY2(again.code == 1, qPrintable(again.out));
+    QVERIFY(QFileInfo::exists(copy));
+    QFile::remove(copy);
+}
+
+void TestCompanyNetwork::updateFoundInTheServersUpdates()
+{
+    const QString program = folder() + u"/Updates/KOVA_ZEVIZEDEZ"_s;
+    QFile file(program);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'k') +
+               "\x01KOVA-VERSION-BLOCK\x02ProductVersion=99.0.0.1\nFileVersion=99.0.0.1\n"
+               "MAJ=20/01/2027\n\x03" +
+               QByteArray(4096, 'k'));
+    file.close();
+    const QString station = work() + u"/poste1"_s;
+    QVERIFY(QDir().mkpath(station));
+    QString out;
+    const int code = inStation(1, env("KOVA_NET_BATCH") + u"/kova-batch"_s,
+                               {u"update"_s, u"--check"_s, u"--folder"_s, station, u"--server"_s,
+                                ServerAddress, u"--settings"_s, stationSettings(1)},
+                               &out);
+    QFile::remove(program);
+    QVERIFY2(out.contains(u"Version Server : 99.0.0.1"_s), qPrintable(out));
+    QVERIFY2(out.contains(u"Version Applicable : 99.0.0.1"_s), qPrintable(out));
+    QVERIFY2(code == 5 || code == 7, qPrintable(out));
+    QVERIFY(QFileInfo::exists(station + u"/Updates/.serveur/KOVA_ZEVIZEDEZ"_s));
 }
 
 QTEST_GUILESS_MAIN(TestCompanyNetwork)

@@ -49,6 +49,16 @@ std::optional<QString> ScriptedPrompt::askText(const QString& title, const QStri
     return textAnswers.takeFirst();
 }
 
+std::optional<QString> ScriptedPrompt::askPassword(const QString& title, const QString& label)
+{
+    shown << u"password: %1 | %2"_s.arg(title, label);
+    if (textAnswers.isEmpty()) {
+        ++unscripted;
+        return std::nullopt;
+    }
+    return textAnswers.takeFirst();
+}
+
 QString ScriptedPrompt::openFileName(const QString& title, const QString&)
 {
     shown << u"file: "_s + title;

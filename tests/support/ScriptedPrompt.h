@@ -28,6 +28,8 @@ public:
     Choice choose(const QString& text) override;
     std::optional<QString> askText(const QString& title, const QString& label,
                                    const QString& initial) override;
+    // Recorded as "password: <title> | <label>"; answered from textAnswers.
+    std::optional<QString> askPassword(const QString& title, const QString& label) override;
     QString openFileName(const QString& title, const QString& filter) override;
     QString saveFileName(const QString& title, const QString& filter) override;
     // Recorded as "save: <title> | <filter> | <proposed name>"; answered from fileAnswers.

@@ -1,11 +1,15 @@
 #include "ui/QtFrench.h"
 #include "ui/QtPrompt.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -33,6 +37,8 @@ private slots:
     void fileDialogReadsFrench_data();
     void fileDialogReadsFrench();
     void promptsOpenOverTheirOwner();
+    void passwordQuestionHidesWhatIsTyped_data();
+    void passwordQuestionHidesWhatIsTyped();
 };
 
 void TestQtFrench::initTestCase()
@@ -140,6 +146,43 @@ void TestQtFrench::promptsOpenOverTheirOwner()
     PromptOwner owner(prompt, preview.get());
     preview.reset();
     QCOMPARE(prompt.dialogParent(), &main);
+}
+
+void TestQtFrench::passwordQuestionHidesWhatIsTyped_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("OK") << true;
+    QTest::newRow("Annuler") << false;
+}
+
+void TestQtFrench::passwordQuestionHidesWhatIsTyped()
+{
+    QFETCH(bool, accept);
+    QWidget main;
+    QtPrompt prompt(&main);
+    bool driven = false;
+    QTimer driver;
+    driver.setInterval(20);
+    connect(&driver, &QTimer::timeout, this, [&] {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (!dialog || driven)
+            return;
+        driven = true;
+        auto* field = dialog->findChild<QLineEdit*>();
+        QVERIFY(field);
+        QCOMPARE(field->echoMode(), QLineEdit::Password);
+        QCOMPARE(dialog->windowTitle(), u"Administrateur du serveur"_s);
+        QTest::keyClicks(field, u"Secret0"_s);
+        if (const QString dir = qEnvironmentVariable("KOVA_SCREENSHOTS"); !dir.isEmpty() && accept)
+            QVERIFY(dialog->grab().save(dir + u"/mot_de_passe_administrateur.png"_s));
+        accept ? dialog->accept() : dialog->reject();
+    });
+    driver.start();
+    const auto answer = prompt.askPassword(u"Administrateur du serveur"_s,
+                                           u"Mot de passe de SYSDBA sur le serveur 10.251.0.2 :"_s);
+    driver.stop();
+    QVERIFY(driven);
+    QCOMPARE(answer, accept ? std::optional<QString>(u"Secret0"_s) : std::nullopt);
 }
 
 QTEST_MAIN(TestQtFrench)
