@@ -153,6 +153,31 @@ HealthLevel healthLevel(const ClockHealthRow& row)
     return HealthLevel::Good;
 }
 
+bool isPushHealth(const ClockHealthRow& row)
+{
+    return !row.serial.trimmed().isEmpty();
+}
+
+bool pushHeard(const ClockHealthRow& row, const QDateTime& now)
+{
+    return row.lastContact.isValid() && row.lastContact.secsTo(now) <= PushHeardSeconds;
+}
+
+HealthLevel healthLevel(const ClockHealthRow& row, const QDateTime& now)
+{
+    if (!isPushHealth(row))
+        return healthLevel(row);
+    if (row.state == PushStateUnsupported)
+        return HealthLevel::Trouble;
+    if (row.state == PushStateUnknown)
+        return HealthLevel::Watch;
+    if (!row.lastContact.isValid() || row.lastContact.secsTo(now) > PushSilentSeconds)
+        return HealthLevel::Trouble;
+    if (!pushHeard(row, now))
+        return HealthLevel::Watch;
+    return healthLevel(row);
+}
+
 ClockHealthRow applyVisit(ClockHealthRow row, const ClockVisit& visit, const QDateTime& now)
 {
     row.number = visit.number;

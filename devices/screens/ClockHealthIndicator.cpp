@@ -54,8 +54,9 @@ void ClockHealthIndicator::refresh()
     }
     m_level = HealthLevel::Good;
     m_troubled = 0;
+    const QDateTime now = workstationTime();
     for (const ClockHealthRow& row : *rows) {
-        const HealthLevel level = healthLevel(row);
+        const HealthLevel level = healthLevel(row, now);
         m_level = std::max(m_level, level);
         if (level != HealthLevel::Good)
             ++m_troubled;
