@@ -9,6 +9,7 @@
 #include "devices/screens/DeviceStatusModel.h"
 #include "devices/screens/TF_Zevizedez_Connecte.h"
 #include "tests/devices/DeviceScreenFixture.h"
+#include "tests/support/BatchRun.h"
 #include "tests/support/PushClockEmulator.h"
 #include "tools/zk-simulator/ZkSimulatorThread.h"
 
@@ -64,6 +65,7 @@ private slots:
     void silenceSetsTheLevel_data();
     void silenceSetsTheLevel();
     void columnsFitTheirContents();
+    void clocksCommandListsThem();
     void screenshots();
 
 private:
@@ -307,6 +309,33 @@ void TestPushClockStatus::columnsFitTheirContents()
         auto* button = child<QPushButton>(&status, QString::fromLatin1(name));
         QVERIFY2(button->mapTo(&status, QPoint(button->width(), 0)).x() <= status.width(), name);
     }
+}
+
+// kova-batch clocks: the push clocks with what the receiver heard, one never heard, and a
+// serial the register lacks.
+void TestPushClockStatus::clocksCommandListsThem()
+{
+    addPushClock(u"02"_s, Heard);
+    addPushClock(u"03"_s, u"CQZ7251000099"_s);
+    heardAgo(u"02"_s, Heard, 20);
+    ClockHealthRow stranger;
+    stranger.key = u"SN:"_s + Stranger;
+    stranger.serial = Stranger;
+    stranger.state = PushStateUnknown;
+    stranger.address = u"127.0.0.9"_s;
+    stranger.lastContact = workstationTime();
+    DbError error;
+    QVERIFY2(ClockHealth(m_fixture.data().db()).write(stranger, &error), qPrintable(error.text));
+
+    const BatchRun run = runKovaBatch({u"clocks"_s, u"--folder"_s, m_fixture.database().folder()});
+    QCOMPARE(run.code, 0);
+    for (const QString& expected :
+         {u"Pointeuse 03 (push) : aucune requête reçue"_s,
+          u"Pointeuse 02 (push CQZ7251000042) : push, dernier contact "_s,
+          u" depuis 127.0.0.1, pointages 4410, état bon"_s,
+          u"Pointeuse push inconnue AEVX20190001 : inconnu, dernier contact "_s,
+          u"127.0.0.9, état à surveiller"_s, u"Pointeuses qui répondent : 1 sur 2"_s})
+        QVERIFY2(run.out.contains(expected), qPrintable(run.out));
 }
 
 void TestPushClockStatus::screenshots()
