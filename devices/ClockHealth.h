@@ -80,6 +80,10 @@ bool pushHeard(const ClockHealthRow& row, const QDateTime& now);
 // The level at `now`: a push clock's silence counts as a pulled clock's failed rounds; a
 // serial the register lacks waits to be added (orange); a protocol not served is red.
 HealthLevel healthLevel(const ClockHealthRow& row, const QDateTime& now);
+// The conditions at `now`: a push clock is silent past PushSilentSeconds without a
+// request (its failures are refused batches, not missed rounds); a serial the register
+// lacks raises none.
+QList<ClockAlert> alertConditions(const ClockHealthRow& row, const QDateTime& now);
 
 // What one visit of a clock found, as a round (or a download) knows it.
 struct ClockVisit
@@ -116,6 +120,9 @@ public:
     // Adds `alert` to the row's ALERTES unless another workstation did since `row` was
     // read: true when the caller is the one that shows it.
     bool claimAlert(const ClockHealthRow& row, ClockAlert alert, DbError* error);
+    // Keeps only `kept` of the row's alerts, unless another workstation changed them since
+    // `row` was read: a push clock heard again may be told about its next silence.
+    bool keepAlerts(const ClockHealthRow& row, const QStringList& kept, DbError* error);
 
     // Drops the row of `key`: a clock the register no longer holds.
     bool remove(const QString& key, DbError* error);

@@ -64,6 +64,7 @@ private slots:
     void addsAHeardSerialInOneClick();
     void silenceSetsTheLevel_data();
     void silenceSetsTheLevel();
+    void silenceIsAlertedOnceUntilHeardAgain();
     void columnsFitTheirContents();
     void clocksCommandListsThem();
     void screenshots();
@@ -265,6 +266,39 @@ void TestPushClockStatus::silenceSetsTheLevel()
     indicator.refresh();
     QCOMPARE(int(indicator.level()), level);
     QCOMPARE(indicator.text(), light);
+}
+
+void TestPushClockStatus::silenceIsAlertedOnceUntilHeardAgain()
+{
+    addPushClock(u"02"_s, Heard);
+    heardAgo(u"02"_s, Heard, 20 * 60);
+    const auto contactAgo = [this](int age) {
+        QSqlQuery q(m_fixture.data().C1());
+        QVERIFY(q.prepare(u"UPDATE POINTEUS_SANTE SET DERNIER_CONTACT = ? WHERE CLE = '02'"_s));
+        q.addBindValue(toDbDateTime(workstationTime().addSecs(-age)));
+        QVERIFY(q.exec());
+    };
+    ClockHealthIndicator first(m_fixture.data());
+    first.refresh();
+    QCOMPARE(m_fixture.prompt().shown.size(), 1);
+    QVERIFY2(m_fixture.prompt().shown[0].startsWith(
+                 u"message: La pointeuse 02 (push) n'a plus appelé le serveur depuis le "_s),
+             qPrintable(m_fixture.prompt().shown[0]));
+    first.refresh();
+    ClockHealthIndicator second(m_fixture.data()); // another workstation's light
+    second.refresh();
+    QCOMPARE(m_fixture.prompt().shown.size(), 1);
+
+    // Heard again: the alert is released, and the next silence is told again.
+    contactAgo(10);
+    second.refresh();
+    QCOMPARE(second.level(), HealthLevel::Good);
+    QCOMPARE(m_fixture.prompt().shown.size(), 1);
+    QCOMPARE(ClockHealth(m_fixture.data().db()).read(u"02"_s, nullptr)->alerts, QStringList());
+    contactAgo(30 * 60);
+    first.refresh();
+    QCOMPARE(m_fixture.prompt().shown.size(), 2);
+    QCOMPARE(first.level(), HealthLevel::Trouble);
 }
 
 // With pulled and push clocks, one in trouble: at the width the dialog asks for, every
