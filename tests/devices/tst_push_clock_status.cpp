@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -406,6 +407,19 @@ void TestPushClockStatus::screenshots()
     status.resize(status.minimumWidth(), 420);
     QCoreApplication::processEvents();
     QVERIFY(status.grab().save(folder + u"/F_Zevizedez_Connecte_etroit.png"_s));
+    status.close();
+
+    // The light with those clocks, as the status bar holds it.
+    QWidget bar;
+    auto* row = new QHBoxLayout(&bar);
+    row->setContentsMargins(6, 2, 6, 2);
+    row->addStretch();
+    auto* light = new ClockHealthIndicator(m_fixture.data(), &bar);
+    row->addWidget(light);
+    bar.resize(420, 30);
+    light->refresh();
+    bar.show();
+    QVERIFY(bar.grab().save(folder + u"/Etat_Pointeuses-push.png"_s));
 }
 
 QTEST_MAIN(TestPushClockStatus)
