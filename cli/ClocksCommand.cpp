@@ -49,10 +49,11 @@ QString optionalText(const std::optional<int>& value)
     return value ? QString::number(*value) : u"?"_s;
 }
 
+const QString Levels[] = {u"bon"_s, u"à surveiller"_s, u"en difficulté"_s};
+
 // What the collection rounds keep about the clock (POINTEUS_SANTE).
 QString healthLine(const ClockHealthRow& row)
 {
-    static const QString Levels[] = {u"bon"_s, u"à surveiller"_s, u"en difficulté"_s};
     QString line =
         u"  état %1 : dernier contact %2, dernière lecture %3, échecs %4, enregistrements %5 sur %6, "
         "écart %7 s, ajoutés %8, effacés %9"_s.arg(Levels[int(healthLevel(row))])
@@ -66,8 +67,8 @@ QString healthLine(const ClockHealthRow& row)
     return line;
 }
 
-// A push clock as the receiver last heard it.
-QString pushLine(const PushClockHealth& clock)
+// A push clock as the receiver last heard it, and its state at `level`.
+QString pushLine(const PushClockHealth& clock, HealthLevel level)
 {
     QString line = clock.key.startsWith(u"SN:"_s) ? u"Pointeuse push inconnue %1"_s.arg(clock.serial)
                                                   : u"Pointeuse %1 (push %2)"_s.arg(clock.key, clock.serial);
@@ -79,7 +80,7 @@ QString pushLine(const PushClockHealth& clock)
         line += u", pointages %1"_s.arg(*clock.records);
     if (!clock.lastError.isEmpty())
         line += u" (%1)"_s.arg(clock.lastError);
-    return line;
+    return line + u", état "_s + Levels[int(level)];
 }
 
 } // namespace
@@ -110,8 +111,16 @@ int runClocks(const QStringList& arguments)
     QStringList failed;
     int answered = 0;
     for (const ClockReport& report : *reports) {
-        if (isPushProtocole(report.row.protocole))
-            continue; // listed below with what the receiver heard
+        if (isPushProtocole(report.row.protocole)) {
+            // Listed below with what the receiver heard, when it heard the clock.
+            const QList<ClockHealthRow> rows = health.value_or(QList<ClockHealthRow>{});
+            const bool heard = std::any_of(rows.cbegin(), rows.cend(), [&](const ClockHealthRow& row) {
+                return row.key == report.row.number;
+            });
+            if (!heard)
+                out() << u"Pointeuse %1 (push) : aucune requête reçue"_s.arg(report.row.number) << Qt::endl;
+            continue;
+        }
         out() << reportLine(report) << Qt::endl;
         for (const ClockHealthRow& row : health.value_or(QList<ClockHealthRow>{}))
             if (row.key == report.row.number)
@@ -142,8 +151,17 @@ int runClocks(const QStringList& arguments)
     const std::optional<QList<PushClockHealth>> pushed = pushClockHealth(context->data->db(), &dbError);
     if (!pushed)
         return fail(u"état des pointeuses push illisible : %1"_s.arg(dbError.text));
-    for (const PushClockHealth& clock : *pushed)
-        out() << pushLine(clock) << Qt::endl;
+    const QDateTime now = workstationTime();
+    for (const PushClockHealth& clock : *pushed) {
+        ClockHealthRow row;
+        for (const ClockHealthRow& h : health.value_or(QList<ClockHealthRow>{}))
+            if (h.key == clock.key)
+                row = h;
+        const HealthLevel level = healthLevel(row, now);
+        if (!clock.key.startsWith(u"SN:"_s) && pushHeard(row, now))
+            ++answered;
+        out() << pushLine(clock, level) << Qt::endl;
+    }
     out() << u"Pointeuses qui répondent : %1 sur %2"_s.arg(answered).arg(reports->size()) << Qt::endl;
     if (failed.isEmpty())
         return 0;

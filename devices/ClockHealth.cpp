@@ -128,6 +128,9 @@ QList<ClockAlert> alertConditions(const ClockHealthRow& row)
 QString alertMessage(const ClockHealthRow& row, ClockAlert alert)
 {
     const QString clock = u"La pointeuse %1"_s.arg(row.number.isEmpty() ? row.key : row.number);
+    if (alert == ClockAlert::Silent && isPushHealth(row))
+        return u"%1 (push) n'a plus appelé le serveur depuis le %2."_s.arg(
+            clock, row.lastContact.toString(u"dd/MM/yyyy HH:mm"_s));
     switch (alert) {
     case ClockAlert::Silent:
         return u"%1 ne répond plus depuis %2 tours de collecte (%3)."_s.arg(clock)
@@ -151,6 +154,46 @@ HealthLevel healthLevel(const ClockHealthRow& row)
     if (row.failures > 0 || !alertConditions(row).isEmpty())
         return HealthLevel::Watch;
     return HealthLevel::Good;
+}
+
+bool isPushHealth(const ClockHealthRow& row)
+{
+    return !row.serial.trimmed().isEmpty();
+}
+
+bool pushHeard(const ClockHealthRow& row, const QDateTime& now)
+{
+    return row.lastContact.isValid() && row.lastContact.secsTo(now) <= PushHeardSeconds;
+}
+
+HealthLevel healthLevel(const ClockHealthRow& row, const QDateTime& now)
+{
+    if (!isPushHealth(row))
+        return healthLevel(row);
+    if (row.state == PushStateUnsupported)
+        return HealthLevel::Trouble;
+    if (row.state == PushStateUnknown)
+        return HealthLevel::Watch;
+    if (!row.lastContact.isValid() || row.lastContact.secsTo(now) > PushSilentSeconds)
+        return HealthLevel::Trouble;
+    if (!pushHeard(row, now))
+        return HealthLevel::Watch;
+    return healthLevel(row);
+}
+
+QList<ClockAlert> alertConditions(const ClockHealthRow& row, const QDateTime& now)
+{
+    if (!isPushHealth(row))
+        return alertConditions(row);
+    QList<ClockAlert> conditions;
+    if (row.state != PushStateHeard)
+        return conditions;
+    if (row.lastContact.isValid() && row.lastContact.secsTo(now) > PushSilentSeconds)
+        conditions << ClockAlert::Silent;
+    for (ClockAlert alert : alertConditions(row))
+        if (alert != ClockAlert::Silent)
+            conditions << alert;
+    return conditions;
 }
 
 ClockHealthRow applyVisit(ClockHealthRow row, const ClockVisit& visit, const QDateTime& now)
@@ -240,6 +283,16 @@ bool ClockHealth::claimAlert(const ClockHealthRow& row, ClockAlert alert, DbErro
     const QString before = row.alerts.isEmpty() ? u""_s : row.alerts.join(u',');
     if (!execSql(q, QString::fromUtf8(ClaimSql), {alerts.join(u','), row.key, before}, error,
                  "ClockHealth::claimAlert"))
+        return false;
+    return q.numRowsAffected() > 0;
+}
+
+bool ClockHealth::keepAlerts(const ClockHealthRow& row, const QStringList& kept, DbError* error)
+{
+    QSqlQuery q(m_db.db);
+    const QString before = row.alerts.isEmpty() ? u""_s : row.alerts.join(u',');
+    if (!execSql(q, QString::fromUtf8(ClaimSql), {kept.join(u','), row.key, before}, error,
+                 "ClockHealth::keepAlerts"))
         return false;
     return q.numRowsAffected() > 0;
 }

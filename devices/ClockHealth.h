@@ -64,6 +64,27 @@ QString alertMessage(const ClockHealthRow& row, ClockAlert alert);
 // Red once silent past the bound; orange while failing, nearly full or drifting.
 HealthLevel healthLevel(const ClockHealthRow& row);
 
+// A push clock calls the server itself, every few seconds when it polls: it is heard while
+// its last request is at most PushHeardSeconds old, and silent (red) past PushSilentSeconds,
+// the bound of a pulled clock's silent rounds at the collector's default interval.
+constexpr int PushHeardSeconds = 120;
+constexpr int PushSilentSeconds = SilentRounds * 5 * 60;
+// "push", and what the receiver writes for a serial it does not serve.
+inline const QString PushStateHeard = u"push"_s;
+inline const QString PushStateUnknown = u"inconnu"_s;
+inline const QString PushStateUnsupported = u"non pris en charge"_s;
+// A row the push receiver writes: it carries the clock's serial number.
+bool isPushHealth(const ClockHealthRow& row);
+// Whether a push clock's last request is recent at `now`.
+bool pushHeard(const ClockHealthRow& row, const QDateTime& now);
+// The level at `now`: a push clock's silence counts as a pulled clock's failed rounds; a
+// serial the register lacks waits to be added (orange); a protocol not served is red.
+HealthLevel healthLevel(const ClockHealthRow& row, const QDateTime& now);
+// The conditions at `now`: a push clock is silent past PushSilentSeconds without a
+// request (its failures are refused batches, not missed rounds); a serial the register
+// lacks raises none.
+QList<ClockAlert> alertConditions(const ClockHealthRow& row, const QDateTime& now);
+
 // What one visit of a clock found, as a round (or a download) knows it.
 struct ClockVisit
 {
@@ -99,6 +120,9 @@ public:
     // Adds `alert` to the row's ALERTES unless another workstation did since `row` was
     // read: true when the caller is the one that shows it.
     bool claimAlert(const ClockHealthRow& row, ClockAlert alert, DbError* error);
+    // Keeps only `kept` of the row's alerts, unless another workstation changed them since
+    // `row` was read: a push clock heard again may be told about its next silence.
+    bool keepAlerts(const ClockHealthRow& row, const QStringList& kept, DbError* error);
 
     // Drops the row of `key`: a clock the register no longer holds.
     bool remove(const QString& key, DbError* error);

@@ -89,6 +89,11 @@ QString pushUserDelete(const QString& matricule)
     return u"DATA DELETE USERINFO PIN=%1"_s.arg(field(matricule));
 }
 
+QString pushUsersQuery()
+{
+    return u"DATA QUERY USERINFO"_s;
+}
+
 QList<std::pair<QString, QString>> pushCommandQueueSqlServerTexts()
 {
     return {{u"PushCommandQueue_next_id"_s, NextCommandId.forDialect(Dialect::SqlServer)},

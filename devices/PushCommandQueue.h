@@ -41,6 +41,8 @@ std::optional<QList<PushCommandState>> pushCommandStates(const DbRef& db, const 
 // The commands that write and delete a user on a push clock.
 QString pushUserWrite(const QString& matricule, const QString& name);
 QString pushUserDelete(const QString& matricule);
+// The command that makes the clock upload every user it holds (USER lines).
+QString pushUsersQuery();
 
 // The statements, by name, for the SQL Server check.
 QList<std::pair<QString, QString>> pushCommandQueueSqlServerTexts();

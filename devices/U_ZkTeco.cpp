@@ -159,52 +159,62 @@ DeviceResult U_ZkTeco::frameRow(const DeviceRow& row,
 
 DeviceResult U_ZkTeco::LoadStaffFromDevice(const QString& number)
 {
+    if (std::optional<DeviceResult> pushed = loadFromPushClock(number))
+        return *pushed;
     return frame(number, [&](TimeClockDevice& device, DeviceResult& result) {
         if (!device.loadUserList()) {
             result.error = device.lastError().message;
             return;
         }
-        QSqlDatabase db = m_db.db;
-        QSet<QString> known;
-        QSqlQuery staff(db);
-        staff.setForwardOnly(true);
-        DbError error;
-        if (!execSql(staff, u"SELECT MATRICULE FROM EFFECTIF"_s, {}, &error, "LoadStaffFromDevice")) {
-            result.error = error.text;
-            return;
-        }
-        while (staff.next())
-            known.insert(staff.value(0).toString());
-        staff.finish();
-
-        Transaction transaction(db);
-        QSqlQuery insert(db);
-        if (!insert.prepare(u"INSERT INTO EFFECTIF (MATRICULE, NOM, PRENOM, DEPARTEMENT, ETABLISSEMENT, "
-                            u"N_POINTEUS, TYPE_TIMING1,"
-                            " BLOQUE) VALUES (?, ?, '', '', '', ?, 'Matin_Soire', 0)"_s)) {
-            result.error = insert.lastError().text();
-            return;
-        }
+        QList<std::pair<QString, QString>> users;
         TimeClockDevice::User user;
-        while (device.nextUser(&user)) {
-            if (known.contains(user.userId))
-                continue;
-            insert.bindValue(0, user.userId);
-            insert.bindValue(1, user.name);
-            insert.bindValue(2, number);
-            if (!insert.exec()) {
-                result.issues << u"Matricule %1 non ajouté : %2"_s.arg(user.userId,
-                                                                       insert.lastError().text());
-                continue;
-            }
-            known.insert(user.userId);
-            ++result.added;
-        }
-        if (!transaction.commit(&error)) {
-            result.error = error.text;
-            result.added = 0;
-        }
+        while (device.nextUser(&user))
+            users.append({user.userId, user.name});
+        addStaffFromDevice(number, users, result);
     });
+}
+
+void U_ZkTeco::addStaffFromDevice(const QString& number, const QList<std::pair<QString, QString>>& users,
+                                  DeviceResult& result)
+{
+    QSqlDatabase db = m_db.db;
+    QSet<QString> known;
+    QSqlQuery staff(db);
+    staff.setForwardOnly(true);
+    DbError error;
+    if (!execSql(staff, u"SELECT MATRICULE FROM EFFECTIF"_s, {}, &error, "LoadStaffFromDevice")) {
+        result.error = error.text;
+        return;
+    }
+    while (staff.next())
+        known.insert(staff.value(0).toString());
+    staff.finish();
+
+    Transaction transaction(db);
+    QSqlQuery insert(db);
+    if (!insert.prepare(u"INSERT INTO EFFECTIF (MATRICULE, NOM, PRENOM, DEPARTEMENT, ETABLISSEMENT, "
+                        u"N_POINTEUS, TYPE_TIMING1,"
+                        " BLOQUE) VALUES (?, ?, '', '', '', ?, 'Matin_Soire', 0)"_s)) {
+        result.error = insert.lastError().text();
+        return;
+    }
+    for (const auto& [userId, name] : users) {
+        if (known.contains(userId))
+            continue;
+        insert.bindValue(0, userId);
+        insert.bindValue(1, name);
+        insert.bindValue(2, number);
+        if (!insert.exec()) {
+            result.issues << u"Matricule %1 non ajouté : %2"_s.arg(userId, insert.lastError().text());
+            continue;
+        }
+        known.insert(userId);
+        ++result.added;
+    }
+    if (!transaction.commit(&error)) {
+        result.error = error.text;
+        result.added = 0;
+    }
 }
 
 DeviceResult U_ZkTeco::WriteStaffToDevice(const QString& number)

@@ -2,6 +2,7 @@
 
 #include "data/Sql.h"
 #include "devices/Punch.h"
+#include "devices/PushCommandQueue.h"
 #include "devices/TimeClockDevice.h"
 
 #include <QVariant>
@@ -10,6 +11,8 @@
 #include <QStringList>
 
 #include <functional>
+
+class QDeadlineTimer;
 
 namespace kova {
 
@@ -158,6 +161,19 @@ private:
     std::optional<DeviceResult>
     throughPushQueue(const QString& number, const QString& origin,
                      const std::function<QList<std::pair<QString, QString>>(DeviceResult&)>& commands);
+    // A push clock's load: its user list asked for, then the users it sent added.
+    std::optional<DeviceResult> loadFromPushClock(const QString& number);
+    // The serial number of a push clock (`result.skipped` says why when it has none);
+    // nullopt when `number` is not a push clock.
+    std::optional<QString> pushSerial(const QString& number, DeviceResult& result);
+    // The commands' states once all are confirmed or `deadline` passed.
+    std::optional<QList<PushCommandState>> awaitPushCommands(const QString& serial, const QList<int>& ids,
+                                                             const QDeadlineTimer& deadline,
+                                                             DeviceResult& result);
+    QString unconfirmedText(int pending) const;
+    // Adds the users (number on the clock, name) that the staff register lacks.
+    void addStaffFromDevice(const QString& number, const QList<std::pair<QString, QString>>& users,
+                            DeviceResult& result);
 
     DbRef m_db;
     TimeClockOptions m_options;

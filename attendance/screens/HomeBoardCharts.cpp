@@ -62,10 +62,9 @@ QFont smallFont()
 }
 
 // Hours worked (wide bars, hours on the left) and lateness (narrow bars drawn over them,
-// minutes on the right) per category.
-// `everyDay`: the categories are the month's days, labelled every five days.
+// minutes on the right) per day of the month, labelled every five days.
 void hoursChart(QChartView* view, const QString& title, const QStringList& categories,
-                const QList<double>& hours, const QList<double>& lateHours, bool everyDay)
+                const QList<double>& hours, const QList<double>& lateHours)
 {
     QChart* chart = freshChart(view, title);
     auto* worked = barSet(u"Heures travaillées"_s, Hours);
@@ -87,22 +86,12 @@ void hoursChart(QChartView* view, const QString& title, const QStringList& categ
     lateSeries->setBarWidth(0.35);
     chart->addSeries(workedSeries);
     chart->addSeries(lateSeries);
-    QAbstractAxis* x = nullptr;
-    if (everyDay) {
-        auto* days = new QCategoryAxis;
-        days->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-        days->setRange(-0.5, categories.size() - 0.5);
-        for (int i = 0; i < categories.size(); ++i)
-            if (i == 0 || (i + 1) % 5 == 0)
-                days->append(categories.at(i), i);
-        x = days;
-    } else {
-        auto* names = new QBarCategoryAxis;
-        names->append(categories);
-        names->setLabelsAngle(-25);
-        x = names;
-        chart->legend()->hide();
-    }
+    auto* x = new QCategoryAxis;
+    x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    x->setRange(-0.5, categories.size() - 0.5);
+    for (int i = 0; i < categories.size(); ++i)
+        if (i == 0 || (i + 1) % 5 == 0)
+            x->append(categories.at(i), i);
     x->setLabelsFont(smallFont());
     auto* y = new QValueAxis;
     y->setLabelFormat(u"%.0f h"_s);
@@ -123,6 +112,77 @@ void hoursChart(QChartView* view, const QString& title, const QStringList& categ
     lateSeries->attachAxis(minutes);
 }
 
+// A name on at most `width` characters, cut with an ellipsis.
+QString elided(const QString& name, int width)
+{
+    return name.size() <= width ? name : name.left(width - 1) + u"…"_s;
+}
+
+// The same per department, as horizontal bars: the names read across on the left, whatever
+// their length and number, hours below and lateness's minutes at the end of its bars.
+void departmentsChart(QChartView* view, const QString& title, const QStringList& names,
+                      const QList<double>& hours, const QList<double>& lateHours)
+{
+    constexpr int NameWidth = 14;
+    QChart* chart = freshChart(view, title);
+    chart->legend()->hide();
+    auto* worked = barSet(u"Heures travaillées"_s, Hours);
+    auto* lateness = barSet(u"Retards (min)"_s, Late);
+    double topHours = 1;
+    double topMinutes = 10;
+    // The axis counts from the bottom: the first department is put last to read at the top.
+    for (qsizetype i = hours.size() - 1; i >= 0; --i) {
+        *worked << hours.at(i);
+        topHours = qMax(topHours, hours.at(i));
+    }
+    for (qsizetype i = lateHours.size() - 1; i >= 0; --i) {
+        *lateness << lateHours.at(i) * 60;
+        topMinutes = qMax(topMinutes, lateHours.at(i) * 60);
+    }
+    auto* workedSeries = new QHorizontalBarSeries;
+    workedSeries->append(worked);
+    workedSeries->setBarWidth(0.8);
+    // The minutes at the end of their bars: a second axis of labels would not fit above.
+    auto* lateSeries = new QHorizontalBarSeries;
+    lateSeries->append(lateness);
+    lateSeries->setBarWidth(0.35);
+    lateSeries->setLabelsVisible(true);
+    lateSeries->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+    lateSeries->setLabelsFormat(u"@value min"_s);
+    lateSeries->setLabelsPrecision(4);
+    lateness->setLabelColor(Late.darker(130));
+    lateness->setLabelFont(smallFont());
+    chart->addSeries(workedSeries);
+    chart->addSeries(lateSeries);
+    auto* categories = new QBarCategoryAxis;
+    QStringList shown;
+    for (qsizetype i = names.size() - 1; i >= 0; --i) {
+        QString label = elided(names.at(i), NameWidth);
+        // Two names cut alike stay two categories.
+        while (shown.contains(label))
+            label += u' ';
+        shown << label;
+    }
+    categories->append(shown);
+    categories->setLabelsFont(smallFont());
+    auto* x = new QValueAxis;
+    x->setLabelFormat(u"%.0f h"_s);
+    x->setRange(0, topHours * 1.1);
+    x->setTickCount(3);
+    x->setLabelsFont(smallFont());
+    // Room at the right for the longest bar's label.
+    auto* minutes = new QValueAxis;
+    minutes->setRange(0, topMinutes * 2);
+    minutes->setVisible(false);
+    chart->addAxis(categories, Qt::AlignLeft);
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(minutes, Qt::AlignTop);
+    workedSeries->attachAxis(categories);
+    workedSeries->attachAxis(x);
+    lateSeries->attachAxis(categories);
+    lateSeries->attachAxis(minutes);
+}
+
 } // namespace
 
 void HomeBoardPage::showCharts()
@@ -136,7 +196,7 @@ void HomeBoardPage::showCharts()
         late << d.lateHours;
     }
     hoursChart(m_perDay, u"Heures et retards par jour — %1"_s.arg(m_board->day.toString(u"MM/yyyy"_s)), days,
-               hours, late, true);
+               hours, late);
 
     QStringList departments;
     hours.clear();
@@ -146,7 +206,7 @@ void HomeBoardPage::showCharts()
         hours << d.hours;
         late << d.lateHours;
     }
-    hoursChart(m_perDepartment, u"Par département"_s, departments, hours, late, false);
+    departmentsChart(m_perDepartment, u"Par département"_s, departments, hours, late);
 
     QChart* chart = freshChart(m_anomalies, u"Anomalies du mois"_s);
     auto* set = barSet(u"Lignes"_s, QColor(0xB0, 0x3A, 0x2E));

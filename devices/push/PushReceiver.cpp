@@ -3,6 +3,7 @@
 #include "attendance/AttendanceComputation.h"
 #include "attendance/PunchIntake.h"
 #include "data/WorkLock.h"
+#include "devices/PushClockUsers.h"
 #include "devices/push/PushLines.h"
 
 using namespace Qt::StringLiterals;
@@ -157,6 +158,16 @@ PushAnswer PushReceiver::upload(const PushRequest& request, const ClockRow& cloc
         change.model = counters.model;
     } else if (table.compare(u"OPERLOG"_s, Qt::CaseInsensitive) == 0) {
         DbError error;
+        // The clock's users (enrolled or changed at the clock, or asked for): kept for
+        // "Chargé depuis Pointeus"; the other records are acknowledged only.
+        const QList<PushClockUser> users = parseUserLines(request.body);
+        if (!storePushClockUsers(m_db, clock.serial, users, &error)) {
+            say(u"Pointeuse %1 : utilisateurs non enregistrés, la pointeuse les renverra (%2)"_s.arg(
+                clock.number, error.text));
+            return text(503, "ERROR: database unavailable");
+        }
+        if (!users.isEmpty())
+            say(u"Pointeuse %1 : %2 utilisateur(s) reçu(s)"_s.arg(clock.number).arg(users.size()));
         const QString stamp = request.query.value(u"Stamp"_s, request.query.value(u"OpStamp"_s));
         if (!stamp.isEmpty() && !m_store.saveStamp(clock.serial, false, stamp, now(), &error))
             return text(503, "ERROR: database unavailable");

@@ -54,8 +54,9 @@ void ClockHealthIndicator::refresh()
     }
     m_level = HealthLevel::Good;
     m_troubled = 0;
+    const QDateTime now = workstationTime();
     for (const ClockHealthRow& row : *rows) {
-        const HealthLevel level = healthLevel(row);
+        const HealthLevel level = healthLevel(row, now);
         m_level = std::max(m_level, level);
         if (level != HealthLevel::Good)
             ++m_troubled;
@@ -75,9 +76,21 @@ void ClockHealthIndicator::refresh()
 
 void ClockHealthIndicator::showAlerts(ClockHealth& health, const QList<ClockHealthRow>& rows)
 {
+    const QDateTime now = workstationTime();
     for (const ClockHealthRow& row : rows) {
         ClockHealthRow current = row;
-        for (ClockAlert alert : alertConditions(row)) {
+        const QList<ClockAlert> conditions = alertConditions(row, now);
+        if (isPushHealth(row)) {
+            // No round clears a push clock's alerts: those whose condition ended go here.
+            QStringList kept;
+            for (ClockAlert alert : conditions)
+                if (row.alerts.contains(alertName(alert)))
+                    kept << alertName(alert);
+            DbError error;
+            if (kept != row.alerts && health.keepAlerts(row, kept, &error))
+                current.alerts = kept;
+        }
+        for (ClockAlert alert : conditions) {
             if (current.alerts.contains(alertName(alert)))
                 continue;
             DbError error;

@@ -11,9 +11,10 @@ namespace kova {
 
 class TData1;
 
-// The status bar's clock light: green when every clock the collector reads is well,
-// orange while one fails or nearly fills or drifts, red once one stays silent past the
-// bound, with the number of clocks in trouble. It reads POINTEUS_SANTE (one small row
+// The status bar's clock light: green when every clock the collector reads or the push
+// receiver hears is well, orange while one fails or nearly fills or drifts (or a push
+// clock is late or not registered), red once one stays silent past the bound, with the
+// number of clocks in trouble. It reads POINTEUS_SANTE (one small row
 // per clock) every minute and shows each new alert once across the workstations; a
 // drift alert offers "Mettre à l'heure". A click opens the status dialog.
 class ClockHealthIndicator : public QToolButton

@@ -1,5 +1,7 @@
 #include "devices/screens/DeviceStatusModel.h"
 
+#include "devices/PushCommandQueue.h"
+
 #include <QColor>
 #include <QFont>
 #include <QStringList>
@@ -59,6 +61,58 @@ DeviceStatus DeviceStatus::fromReport(const ClockReport& report)
     return row;
 }
 
+void DeviceStatus::setHealth(const ClockHealthRow& row, const QDateTime& now)
+{
+    health = row;
+    level = healthLevel(row, now);
+}
+
+DeviceStatus DeviceStatus::fromPush(const ClockReport& report, const std::optional<ClockHealthRow>& health,
+                                    const QDateTime& now)
+{
+    DeviceStatus row = fromReport(report);
+    row.push = true;
+    row.reason.clear();
+    if (!health) {
+        row.etat = false;
+        row.reason = u"push : aucune requête reçue"_s;
+        row.level = HealthLevel::Trouble;
+        return row;
+    }
+    row.setHealth(*health, now);
+    row.serial = health->serial;
+    if (!health->address.isEmpty())
+        row.ip = health->address;
+    if (health->records)
+        row.records = quint32(*health->records);
+    row.etat = pushHeard(*health, now);
+    if (!row.etat)
+        row.reason = health->lastContact.isValid() ? u"push : aucune requête depuis le %1"_s.arg(
+                                                         health->lastContact.toString(u"dd/MM/yyyy HH:mm"_s))
+                                                   : u"push : aucune requête reçue"_s;
+    else
+        row.reason = health->lastError;
+    return row;
+}
+
+DeviceStatus DeviceStatus::fromUnregistered(const ClockHealthRow& health, const QDateTime& now)
+{
+    DeviceStatus row;
+    row.push = true;
+    row.unregistered = true;
+    row.serial = health.serial;
+    row.ip = health.address;
+    row.modele = health.model;
+    row.protocole = PushProtocole;
+    if (health.records)
+        row.records = quint32(*health.records);
+    row.reason = health.state == PushStateUnsupported
+                     ? u"%1 (n° de série %2)"_s.arg(health.lastError, health.serial)
+                     : u"n° de série %1 : à ajouter au registre"_s.arg(health.serial);
+    row.setHealth(health, now);
+    return row;
+}
+
 DeviceStatusModel::DeviceStatusModel(const GridStyle& unreachable, QObject* parent)
     : QAbstractTableModel(parent), m_unreachable(unreachable)
 {}
@@ -110,14 +164,18 @@ QVariant DeviceStatusModel::display(const DeviceStatus& row, int column, int rol
         return row.health && row.health->capacity ? QVariant(*row.health->capacity) : QVariant();
     case LastRead:
         return row.health && row.health->lastRead.isValid()
-                   ? row.health->lastRead.toString(u"dd/MM/yyyy HH:mm:ss"_s)
+                   ? row.health->lastRead.toString(u"dd/MM/yy HH:mm"_s)
                    : QString();
     case Failures:
         return row.health ? QVariant(row.health->failures) : QVariant();
     case Added:
         return row.health && row.health->added ? QVariant(*row.health->added) : QVariant();
     case Health:
-        return row.health ? healthText(healthLevel(*row.health)) : QString();
+        return row.health ? healthText(row.level) : QString();
+    case LastContact:
+        return row.health && row.health->lastContact.isValid()
+                   ? row.health->lastContact.toString(u"dd/MM/yy HH:mm"_s)
+                   : QString();
     default:
         return {};
     }
@@ -141,7 +199,7 @@ QVariant DeviceStatusModel::data(const QModelIndex& index, int role) const
         return column == Reason && !row.reason.isEmpty() ? QVariant(row.reason) : QVariant();
     case Qt::BackgroundRole:
         if (column == Health && row.health)
-            return healthColor(healthLevel(*row.health));
+            return healthColor(row.level);
         return row.etat ? QVariant() : QVariant(m_unreachable.background);
     case Qt::FontRole:
         return row.etat ? QVariant() : QVariant(m_unreachable.font);
@@ -181,7 +239,8 @@ QVariant DeviceStatusModel::headerData(int section, Qt::Orientation orientation,
                                       u"Dernière lecture"_s,
                                       u"Échecs"_s,
                                       u"Ajoutés"_s,
-                                      u"Santé"_s};
+                                      u"Santé"_s,
+                                      u"Dernier contact"_s};
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount)
         return {};
     return captions.at(section);

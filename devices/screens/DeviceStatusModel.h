@@ -33,10 +33,21 @@ struct DeviceStatus
     std::optional<qint64> drift; // seconds ahead of the workstation
     std::optional<quint32> users;
     std::optional<quint32> records;
-    // What the collection rounds keep about the clock (POINTEUS_SANTE), when they do.
+    // What the collection rounds or the push receiver keep about the clock
+    // (POINTEUS_SANTE), when they do, and its level when the table was read.
     std::optional<ClockHealthRow> health;
+    HealthLevel level = HealthLevel::Good;
+    bool push = false;         // the clock calls the server: its last request is its contact
+    bool unregistered = false; // a push clock heard whose serial number the register lacks
+    QString serial;
 
     static DeviceStatus fromReport(const ClockReport& report);
+    void setHealth(const ClockHealthRow& row, const QDateTime& now);
+    // A registered push clock as the receiver last heard it (`health`), at `now`.
+    static DeviceStatus fromPush(const ClockReport& report, const std::optional<ClockHealthRow>& health,
+                                 const QDateTime& now);
+    // A serial number the receiver heard and does not serve: unknown or not supported.
+    static DeviceStatus fromUnregistered(const ClockHealthRow& health, const QDateTime& now);
 };
 
 // The in-memory status table of F_Zevizedez_Connecté. Rows of clocks that did not
@@ -62,6 +73,7 @@ public:
         Failures,
         Added,
         Health,
+        LastContact,
         ColumnCount
     };
 

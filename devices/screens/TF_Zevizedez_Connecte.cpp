@@ -2,6 +2,7 @@
 
 #include "data/TData1.h"
 #include "devices/DeviceSettings.h"
+#include "devices/PushRegister.h"
 #include "devices/screens/PointeusList.h"
 #include "platform/Prompt.h"
 #include "ui/GridStyles.h"
@@ -13,6 +14,8 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -23,12 +26,45 @@ using namespace Qt::StringLiterals;
 
 namespace kova {
 
+namespace {
+
+// A header whose two-word captions ("Heure pointeuse", "Dernière lecture") go on two
+// lines, so that a caption longer than its column's values does not widen it.
+class WrappingHeader : public QHeaderView
+{
+public:
+    WrappingHeader(const QFont& font, QWidget* parent) : QHeaderView(Qt::Horizontal, parent), m_font(font) {}
+
+protected:
+    QSize sectionSizeFromContents(int logicalIndex) const override
+    {
+        const QSize single = QHeaderView::sectionSizeFromContents(logicalIndex);
+        const QString caption =
+            model() ? model()->headerData(logicalIndex, orientation()).toString() : QString();
+        const qsizetype space = caption.indexOf(u' ');
+        const QFontMetrics metrics(m_font);
+        if (space < 0)
+            return QSize(single.width(), single.height() + metrics.lineSpacing());
+        const int padding = single.width() - metrics.horizontalAdvance(caption);
+        const int lines = std::max(metrics.horizontalAdvance(caption.left(space)),
+                                   metrics.horizontalAdvance(caption.mid(space + 1)));
+        return QSize(padding + lines + 2, single.height() + metrics.lineSpacing());
+    }
+
+private:
+    QFont m_font;
+};
+
+} // namespace
+
 TF_Zevizedez_Connecte::TF_Zevizedez_Connecte(TData1& data1, QWidget* parent) : QDialog(parent), m_data(data1)
 {
     setObjectName(u"F_Zevizedez_Connecté"_s);
     setWindowTitle(u"F_Zevizedez_Connecté"_s);
     setModal(true);
-    resize(1360, 460);
+    // The grid's columns follow their contents; the dialog then takes their width.
+    setMinimumSize(800, 320);
+    resize(1200, 460);
 
     const GridStyles& styles = GridStyles::shared();
     const QString panelCss =
@@ -59,20 +95,24 @@ TF_Zevizedez_Connecte::TF_Zevizedez_Connecte(TData1& data1, QWidget* parent) : Q
     m_model = new DeviceStatusModel(styles.Style_Etat_Non_Valider_0, this);
     m_grid = new QTableView(this);
     m_grid->setObjectName(u"G_POINTEUS"_s);
+    m_grid->setHorizontalHeader(new WrappingHeader(styles.Head_Blue.font, m_grid));
     applyGridStyle(m_grid, styles);
+    m_grid->horizontalHeader()->setDefaultAlignment(
+        Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap));
     m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_grid->setModel(m_model);
     m_grid->setItemDelegateForColumn(DeviceStatusModel::Etat, new CheckDelegate(m_grid));
-    const int widths[] = {55, 125, 70, 150, 130, 60, 185, 120, 135, 120};
-    for (int c = 0; c < DeviceStatusModel::Reason; ++c)
-        m_grid->setColumnWidth(c, widths[c]);
-    const int healthWidths[] = {85, 150, 70, 75, 115};
-    for (int c = DeviceStatusModel::Capacity; c <= DeviceStatusModel::Health; ++c)
-        m_grid->setColumnWidth(c, healthWidths[c - DeviceStatusModel::Capacity]);
-    // The health beside the state, where it is seen first; the long reason last.
+    // The health beside the state, where it is seen first; the last contact beside the
+    // last read; the long reason last, taking what is left (its whole text in its tip).
     QHeaderView* header = m_grid->horizontalHeader();
     header->moveSection(header->visualIndex(DeviceStatusModel::Health), DeviceStatusModel::Etat + 1);
+    header->moveSection(header->visualIndex(DeviceStatusModel::LastContact),
+                        header->visualIndex(DeviceStatusModel::LastRead) + 1);
     header->moveSection(header->visualIndex(DeviceStatusModel::Reason), DeviceStatusModel::ColumnCount - 1);
+    header->setStretchLastSection(true);
+    header->setMinimumSectionSize(40);
+    m_grid->setTextElideMode(Qt::ElideRight);
+    m_grid->setWordWrap(false);
 
     auto* bar = new QWidget(this);
     bar->setObjectName(u"Panel_Heure"_s);
@@ -83,8 +123,16 @@ TF_Zevizedez_Connecte::TF_Zevizedez_Connecte(TData1& data1, QWidget* parent) : Q
     barLayout->setSpacing(10);
     m_scope = new QLabel(bar);
     m_scope->setObjectName(u"Portee"_s);
-    barLayout->addWidget(m_scope);
-    barLayout->addStretch(1);
+    // A long list of clocks wraps rather than widening the window.
+    m_scope->setWordWrap(true);
+    m_scope->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_scope->setMinimumWidth(200);
+    barLayout->addWidget(m_scope, 1);
+    m_addPush = new QPushButton(u"Ajouter au registre"_s, bar);
+    m_addPush->setObjectName(u"B_Ajouter_Push"_s);
+    m_addPush->setAutoDefault(false);
+    m_addPush->setVisible(false);
+    barLayout->addWidget(m_addPush);
     m_setTime = new QPushButton(deviceIcon(DeviceIcon::Clock), u"Mettre à l'heure"_s, bar);
     m_setTime->setObjectName(u"B_Mettre_a_l_heure"_s);
     m_setTime->setIconSize(QSize(20, 20));
@@ -108,6 +156,7 @@ TF_Zevizedez_Connecte::TF_Zevizedez_Connecte(TData1& data1, QWidget* parent) : Q
     layout->addWidget(bar);
 
     connect(m_setTime, &QPushButton::clicked, this, &TF_Zevizedez_Connecte::B_Mettre_a_l_heureClick);
+    connect(m_addPush, &QPushButton::clicked, this, &TF_Zevizedez_Connecte::B_Ajouter_PushClick);
     connect(refresh, &QPushButton::clicked, this, &TF_Zevizedez_Connecte::rebuild);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -174,36 +223,124 @@ bool TF_Zevizedez_Connecte::runCheck(const QString& title,
         &error);
     // As before, the shared device query is left closed; the register reopens it.
     m_data.POINTEUS().close();
-    QList<DeviceStatus> rows;
-    if (reports) {
-        // The health table is small: one row per clock, read on the window's connection.
-        DbError healthError;
-        const std::optional<QList<ClockHealthRow>> health = ClockHealth(m_data.db()).readAll(&healthError);
-        for (const ClockReport& report : std::as_const(*reports)) {
-            DeviceStatus row = DeviceStatus::fromReport(report);
-            for (const ClockHealthRow& h : health.value_or(QList<ClockHealthRow>{}))
-                if (h.key == row.number)
-                    row.health = h;
-            rows << row;
-        }
-    }
-    m_model->setRows(rows);
-    // Long models and addresses widen their columns; the reason keeps what is left.
-    for (int c = DeviceStatusModel::Number; c <= DeviceStatusModel::Protocole; ++c) {
-        const int preset = m_grid->columnWidth(c);
-        m_grid->resizeColumnToContents(c);
-        m_grid->setColumnWidth(c, std::max(preset, m_grid->columnWidth(c)));
-    }
+    m_model->setRows(reports ? statusRows(*reports) : QList<DeviceStatus>{});
+    fitColumns();
     m_workstation->setText(
         u"Heure du poste : %1"_s.arg(workstationTime().toString(u"dd/MM/yyyy HH:mm:ss"_s)));
     updateCount();
     m_busy = false;
+    updateScope();
+    // The new texts laid out now, not at the next pass of the event loop.
+    layout()->activate();
     if (!ran)
         m_data.prompt().error(error);
     else if (!reports)
         m_data.prompt().error(u"Le registre des pointeuses ne peut pas être lu."_s, dbError.detail());
     emit rebuilt();
     return ran && reports;
+}
+
+QList<DeviceStatus> TF_Zevizedez_Connecte::statusRows(const QList<ClockReport>& reports)
+{
+    // The health table is small: one row per clock, read on the window's connection.
+    DbError healthError;
+    const QList<ClockHealthRow> health =
+        ClockHealth(m_data.db()).readAll(&healthError).value_or(QList<ClockHealthRow>{});
+    const QDateTime now = workstationTime();
+    auto healthOf = [&health](const QString& number) -> std::optional<ClockHealthRow> {
+        for (const ClockHealthRow& h : health)
+            if (h.key == number)
+                return h;
+        return std::nullopt;
+    };
+    QList<DeviceStatus> rows;
+    for (const ClockReport& report : reports) {
+        const std::optional<ClockHealthRow> h = healthOf(report.row.number);
+        if (isPushProtocole(report.row.protocole)) {
+            rows << DeviceStatus::fromPush(report, h, now);
+            continue;
+        }
+        DeviceStatus row = DeviceStatus::fromReport(report);
+        if (h)
+            row.setHealth(*h, now);
+        rows << row;
+    }
+    // Push clocks heard without being served, after the register's.
+    for (const ClockHealthRow& h : health)
+        if (isPushHealth(h) && (h.state == PushStateUnknown || h.state == PushStateUnsupported))
+            rows << DeviceStatus::fromUnregistered(h, now);
+    return rows;
+}
+
+void TF_Zevizedez_Connecte::fitColumns()
+{
+    // The health columns show once a collector or the push receiver wrote one of them.
+    for (int c : {DeviceStatusModel::Capacity, DeviceStatusModel::LastRead, DeviceStatusModel::Failures,
+                  DeviceStatusModel::Added, DeviceStatusModel::Health, DeviceStatusModel::LastContact}) {
+        bool empty = true;
+        for (int r = 0; r < m_model->rowCount() && empty; ++r) {
+            const QString shown = m_model->index(r, c).data().toString();
+            // No failure anywhere is no news either.
+            empty = shown.isEmpty() || (c == DeviceStatusModel::Failures && shown == u"0");
+        }
+        m_grid->setColumnHidden(c, empty);
+    }
+    m_grid->resizeColumnsToContents();
+    int wanted = fittingWidth();
+    if (const QScreen* screen = this->screen())
+        wanted = std::min(wanted, screen->availableGeometry().width() - 40);
+    if (wanted > width())
+        resize(wanted, height());
+}
+
+int TF_Zevizedez_Connecte::fittingWidth() const
+{
+    // Every column as wide as its contents and caption; the reason takes what is left, at
+    // least enough for a short one (its whole text is in its tip).
+    const QHeaderView* header = m_grid->horizontalHeader();
+    int others = 0;
+    for (int c = 0; c < DeviceStatusModel::ColumnCount; ++c)
+        if (c != DeviceStatusModel::Reason && !header->isSectionHidden(c))
+            others += header->sectionSize(c);
+    const QAbstractItemView* view = m_grid; // where the size hint is public
+    const int reason = std::clamp(view->sizeHintForColumn(DeviceStatusModel::Reason), 220, 360);
+    const int frame = (m_grid->verticalHeader()->isVisible() ? m_grid->verticalHeader()->width() : 0) +
+                      2 * m_grid->frameWidth() + m_grid->verticalScrollBar()->sizeHint().width();
+    return std::max(minimumWidth(), others + reason + frame);
+}
+
+void TF_Zevizedez_Connecte::B_Ajouter_PushClick()
+{
+    const std::optional<DeviceStatus> target = unregisteredTarget();
+    if (!target || m_busy)
+        return;
+    UnknownPushClock clock;
+    clock.serial = target->serial;
+    clock.model = target->modele;
+    clock.address = target->ip;
+    DbError error;
+    const std::optional<QString> number = registerPushClock(m_data.db(), clock, &error);
+    if (!number) {
+        m_data.prompt().error(
+            u"La pointeuse push %1 n'a pas pu être ajoutée au registre."_s.arg(clock.serial), error.detail());
+        return;
+    }
+    rebuild();
+}
+
+std::optional<DeviceStatus> TF_Zevizedez_Connecte::unregisteredTarget() const
+{
+    const QModelIndexList selected = m_grid->selectionModel()->selectedRows();
+    for (const QModelIndex& index : selected)
+        if (m_model->rows().at(index.row()).unregistered &&
+            m_model->rows().at(index.row()).health->state == PushStateUnknown)
+            return m_model->rows().at(index.row());
+    if (!selected.isEmpty())
+        return std::nullopt;
+    for (const DeviceStatus& row : m_model->rows())
+        if (row.unregistered && row.health->state == PushStateUnknown)
+            return row;
+    return std::nullopt;
 }
 
 void TF_Zevizedez_Connecte::rebuild()
@@ -221,11 +358,13 @@ QStringList TF_Zevizedez_Connecte::clocksToSet() const
             rows << index.row();
         std::sort(rows.begin(), rows.end());
         for (int row : std::as_const(rows))
-            numbers << m_model->rows().at(row).number;
+            if (!m_model->rows().at(row).push)
+                numbers << m_model->rows().at(row).number;
         return numbers;
     }
+    // Push clocks take the server's time at each answer: only pulled clocks are set.
     for (const DeviceStatus& row : m_model->rows())
-        if (row.etat)
+        if (row.etat && !row.push)
             numbers << row.number;
     return numbers;
 }
@@ -265,7 +404,9 @@ void TF_Zevizedez_Connecte::updateCount()
 {
     const qsizetype online = std::count_if(m_model->rows().cbegin(), m_model->rows().cend(),
                                            [](const DeviceStatus& r) { return r.etat; });
-    m_count->setText(u"%1 connectée(s) sur %2"_s.arg(online).arg(m_model->rowCount()));
+    const qsizetype registered = std::count_if(m_model->rows().cbegin(), m_model->rows().cend(),
+                                               [](const DeviceStatus& r) { return !r.unregistered; });
+    m_count->setText(u"%1 connectée(s) sur %2"_s.arg(online).arg(registered));
 }
 
 void TF_Zevizedez_Connecte::updateScope()
@@ -277,9 +418,20 @@ void TF_Zevizedez_Connecte::updateScope()
     else if (!targets.isEmpty())
         m_scope->setText(
             u"À mettre à l'heure : toutes celles qui répondent (%1)"_s.arg(targets.join(u", "_s)));
+    else if (std::any_of(m_model->rows().cbegin(), m_model->rows().cend(),
+                         [](const DeviceStatus& r) { return r.push && r.etat; }))
+        m_scope->setText(u"Aucune pointeuse interrogée ne répond ; les pointeuses push prennent l'heure "
+                         "du serveur à chaque réponse"_s);
     else
         m_scope->setText(u"Aucune pointeuse ne répond"_s);
     m_setTime->setEnabled(!targets.isEmpty());
+    const std::optional<DeviceStatus> unregistered = unregisteredTarget();
+    m_addPush->setVisible(std::any_of(m_model->rows().cbegin(), m_model->rows().cend(),
+                                      [](const DeviceStatus& r) { return r.unregistered; }));
+    m_addPush->setEnabled(unregistered.has_value() && !m_busy);
+    m_addPush->setToolTip(unregistered
+                              ? u"Ajouter la pointeuse push %1 au registre"_s.arg(unregistered->serial)
+                              : u"Sélectionnez une pointeuse push inconnue"_s);
     m_setTime->setToolTip(selection ? u"Met les pointeuses sélectionnées à l'heure du poste"_s
                                     : u"Met toutes les pointeuses qui répondent à l'heure du poste"_s);
 }

@@ -366,6 +366,17 @@ CREATE TABLE POINTEUS_COMMANDE (
   CONSTRAINT PK_POINTEUS_COMMANDE PRIMARY KEY (NUMERO_SERIE, ID)
 );
 
+-- Push clocks: the users each clock last reported (its USER lines), without passwords.
+CREATE TABLE POINTEUS_UTILISATEUR (
+  NUMERO_SERIE VARCHAR(50) NOT NULL,
+  PIN          VARCHAR(20) NOT NULL,
+  NOM          VARCHAR(150),
+  PRIVILEGE    INTEGER,
+  CARTE        VARCHAR(20),
+  RECU         TIMESTAMP,
+  CONSTRAINT PK_POINTEUS_UTILISATEUR PRIMARY KEY (NUMERO_SERIE, PIN)
+);
+
 -- Days an edit of a schedule, a type line, a holiday or a leave made stale; the
 -- collector recomputes their months and deletes the rows.
 CREATE TABLE MOIS_A_RECALCULER (

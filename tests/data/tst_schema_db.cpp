@@ -97,6 +97,7 @@ void TestSchemaDb::holdsTheTablesWithTheirKeys()
                                u"POINTEUS_COMMANDE"_s,
                                u"POINTEUS_PUSH"_s,
                                u"POINTEUS_SANTE"_s,
+                               u"POINTEUS_UTILISATEUR"_s,
                                u"RESULT"_s,
                                u"TABLE_CHARGEMENT"_s,
                                u"TACHE"_s,
@@ -297,11 +298,14 @@ void TestSchemaDb::pushTablesAreAddedToAnOlderDatabase()
     const QStringList register_ = describeColumns(m_data->C1(), u"POINTEUS"_s);
     const QStringList stamps = describeColumns(m_data->C1(), u"POINTEUS_PUSH"_s);
     const QStringList commands = describeColumns(m_data->C1(), u"POINTEUS_COMMANDE"_s);
+    const QStringList users = describeColumns(m_data->C1(), u"POINTEUS_UTILISATEUR"_s);
     QVERIFY(register_.last().startsWith(u"NUMERO_SERIE|37|50|"_s));
     QCOMPARE(stamps.size(), 6);
     QCOMPARE(commands.size(), 9);
+    QCOMPARE(users.size(), 6);
     QVERIFY(exec(u"DROP TABLE POINTEUS_PUSH"_s));
     QVERIFY(exec(u"DROP TABLE POINTEUS_COMMANDE"_s));
+    QVERIFY(exec(u"DROP TABLE POINTEUS_UTILISATEUR"_s));
     QVERIFY(exec(u"ALTER TABLE POINTEUS DROP NUMERO_SERIE"_s));
     QVERIFY(exec(u"INSERT INTO POINTEUS (N_POINTEUS, IP, PORT) VALUES ('1', '10.0.0.1', 4370)"_s));
 
@@ -310,6 +314,7 @@ void TestSchemaDb::pushTablesAreAddedToAnOlderDatabase()
     QCOMPARE(describeColumns(m_data->C1(), u"POINTEUS"_s), register_);
     QCOMPARE(describeColumns(m_data->C1(), u"POINTEUS_PUSH"_s), stamps);
     QCOMPARE(describeColumns(m_data->C1(), u"POINTEUS_COMMANDE"_s), commands);
+    QCOMPARE(describeColumns(m_data->C1(), u"POINTEUS_UTILISATEUR"_s), users);
     QCOMPARE(scalar(u"SELECT IP FROM POINTEUS WHERE N_POINTEUS = '1'"_s).toString(), u"10.0.0.1"_s);
     DbError error;
     QVERIFY2(PushTables::ensure(m_data->db(), &error), qPrintable(error.text));
@@ -318,7 +323,7 @@ void TestSchemaDb::pushTablesAreAddedToAnOlderDatabase()
 void TestSchemaDb::pushTextsPassTheSqlServerCheck()
 {
     const auto texts = PushTables::sqlServerTexts();
-    QCOMPARE(texts.size(), 6);
+    QCOMPARE(texts.size(), 8);
     QString output;
     QVERIFY2(checkSqlServerTexts(texts, &output), qPrintable(output));
 }

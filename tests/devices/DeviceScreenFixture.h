@@ -51,6 +51,7 @@ public:
     }
 
     TData1& data() { return *m_data; }
+    const TestDatabase& database() const { return *m_db; }
     ScriptedPrompt& prompt() { return m_prompt; }
 
     bool addDevice(const QString& number, const QString& ip, const QVariant& port,

@@ -166,7 +166,7 @@ void TestClockHealthIndicator::statusDialogShowsTheHealthColumns()
     QVERIFY(rebuilt.wait(10000));
     QAbstractItemModel* model = status.grid()->model();
     QCOMPARE(model->index(0, DeviceStatusModel::Capacity).data().toInt(), 1000);
-    QCOMPARE(model->index(0, DeviceStatusModel::LastRead).data().toString(), u"03/03/2025 10:05:00"_s);
+    QCOMPARE(model->index(0, DeviceStatusModel::LastRead).data().toString(), u"03/03/25 10:05"_s);
     QCOMPARE(model->index(0, DeviceStatusModel::Added).data().toInt(), 4);
     QCOMPARE(model->index(0, DeviceStatusModel::Health).data().toString(), u"bonne"_s);
     QCOMPARE(model->index(1, DeviceStatusModel::Failures).data().toInt(), 5);

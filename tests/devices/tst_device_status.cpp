@@ -155,10 +155,10 @@ void TestDeviceStatus::listsEveryDeviceWithItsState()
     QStringList headers;
     for (int c = 0; c < model->columnCount(); ++c)
         headers << model->headerData(c, Qt::Horizontal).toString();
-    QCOMPARE(headers,
-             (QStringList{u"N°"_s, u"IP"_s, u"PORT"_s, u"MODELE"_s, u"PROTOCOLE"_s, u"Etat"_s,
-                          u"Heure pointeuse"_s, u"Écart"_s, u"Utilisateurs"_s, u"Pointages"_s, u"Motif"_s,
-                          u"Capacité"_s, u"Dernière lecture"_s, u"Échecs"_s, u"Ajoutés"_s, u"Santé"_s}));
+    QCOMPARE(headers, (QStringList{u"N°"_s, u"IP"_s, u"PORT"_s, u"MODELE"_s, u"PROTOCOLE"_s, u"Etat"_s,
+                                   u"Heure pointeuse"_s, u"Écart"_s, u"Utilisateurs"_s, u"Pointages"_s,
+                                   u"Motif"_s, u"Capacité"_s, u"Dernière lecture"_s, u"Échecs"_s,
+                                   u"Ajoutés"_s, u"Santé"_s, u"Dernier contact"_s}));
     QCOMPARE(model->index(1, 1).data().toString(), ip);
     QCOMPARE(model->index(1, 2).data().toString(), QString::number(port));
     QCOMPARE(model->index(1, 3).data().toString(), u"MB360"_s);

@@ -635,17 +635,29 @@ void tst_SchemaScripts::tables_data()
         int columns;
         int initialRows;
     };
-    const Row tables[] = {{"EFFECTIF", 9, 0},        {"EFFECTIF_VACANCES", 4, 0},
-                          {"GRID_EFFECTIF", 7, 1},   {"GRID_POINTAGE", 4, 1},
-                          {"IDENTITE", 22, 1},       {"JOURS_FERIES", 2, 0},
-                          {"POINTAGE", 3, 0},        {"POINTAGE_HISTORIQUE", 12, 0},
-                          {"POINTAGE_P", 8, 0},      {"POINTEUS", 6, 0},
-                          {"POINTEUS_SANTE", 19, 0}, {"MOIS_A_RECALCULER", 3, 0},
-                          {"POINTEUS_PUSH", 6, 0},   {"POINTEUS_COMMANDE", 9, 0},
-                          {"RESULT", 108, 0},        {"TABLE_CHARGEMENT", 3, 10},
-                          {"TACHE", 2, 17},          {"TIMING", 19, 3},
-                          {"TYPE_TIMING", 1, 2},     {"TYPE_TIMING_LIG", 4, 3},
-                          {"UTILISATEUR", 2, 1},     {"UTILISATEUR_TACHE", 3, 17},
+    const Row tables[] = {{"EFFECTIF", 9, 0},
+                          {"EFFECTIF_VACANCES", 4, 0},
+                          {"GRID_EFFECTIF", 7, 1},
+                          {"GRID_POINTAGE", 4, 1},
+                          {"IDENTITE", 22, 1},
+                          {"JOURS_FERIES", 2, 0},
+                          {"POINTAGE", 3, 0},
+                          {"POINTAGE_HISTORIQUE", 12, 0},
+                          {"POINTAGE_P", 8, 0},
+                          {"POINTEUS", 6, 0},
+                          {"POINTEUS_SANTE", 19, 0},
+                          {"MOIS_A_RECALCULER", 3, 0},
+                          {"POINTEUS_PUSH", 6, 0},
+                          {"POINTEUS_COMMANDE", 9, 0},
+                          {"POINTEUS_UTILISATEUR", 6, 0},
+                          {"RESULT", 108, 0},
+                          {"TABLE_CHARGEMENT", 3, 10},
+                          {"TACHE", 2, 17},
+                          {"TIMING", 19, 3},
+                          {"TYPE_TIMING", 1, 2},
+                          {"TYPE_TIMING_LIG", 4, 3},
+                          {"UTILISATEUR", 2, 1},
+                          {"UTILISATEUR_TACHE", 3, 17},
                           {"VERROU", 4, 2}};
     for (const Row& row : tables)
         QTest::newRow(row.table) << QString::fromLatin1(row.table) << row.columns << row.initialRows;
@@ -654,7 +666,7 @@ void tst_SchemaScripts::tables_data()
 void tst_SchemaScripts::declaresTheSameTables()
 {
     QCOMPARE(m_firebird.order, m_sqlServer.order);
-    QCOMPARE(m_sqlServer.order.size(), 23);
+    QCOMPARE(m_sqlServer.order.size(), 24);
 }
 
 void tst_SchemaScripts::columnsAndKeysCorrespond()

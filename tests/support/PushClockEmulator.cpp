@@ -156,6 +156,17 @@ QList<PushClockEmulator::Command> PushClockEmulator::runCommands()
             code = 0;
         } else if (command.text.startsWith(u"DATA DELETE USERINFO "_s)) {
             code = users.remove(field(command.text, u"PIN"_s)) > 0 ? 0 : -10;
+        } else if (command.text.startsWith(u"DATA QUERY USERINFO"_s)) {
+            // Its users as USER lines of the operation log, then the confirmation.
+            const QString pin = field(command.text, u"PIN"_s);
+            QByteArray body;
+            for (auto it = users.cbegin(); it != users.cend(); ++it)
+                if (pin.isEmpty() || it.key() == pin)
+                    body += "USER PIN=" + it.key().toUtf8() + "\tName=" + it.value().toUtf8() +
+                            "\tPri=0\tPasswd=\tCard=\tGrp=1\tTZ=0000000000000000\tVerify=0\n";
+            code = body.isEmpty() && !pin.isEmpty() ? -10 : 0;
+            if (!body.isEmpty())
+                request("POST", "/iclock/cdata?SN=" + m_serial.toUtf8() + "&table=OPERLOG&Stamp=9999", body);
         } else if (command.text.startsWith(u"DATA QUERY ATTLOG "_s)) {
             const QDateTime from = timeOf(field(command.text, u"StartTime"_s));
             const QDateTime to = timeOf(field(command.text, u"EndTime"_s));

@@ -55,7 +55,8 @@ public:
                       const QString& echo = QStringLiteral("DATA")) const;
 
     // The clock's own side: its log, its users (PIN -> name), and one round of commands:
-    // a poll, each command run (a query re-uploads its period from the log), confirmed.
+    // a poll, each command run (a query re-uploads its period from the log, a user query
+    // its users as USER lines), confirmed.
     QList<Record> log;
     QHash<QString, QString> users;
     QList<Command> runCommands();

@@ -9,6 +9,8 @@
 #include "tests/support/AttendanceFixture.h"
 #include "tests/support/ScreenFixture.h"
 
+#include <QBarCategoryAxis>
+#include <QChartView>
 #include <QDateEdit>
 #include <QDir>
 #include <QLabel>
@@ -66,6 +68,7 @@ private slots:
     void countsAndTheirListsFollowTheBoard();
     void doubleClickShowsTheDayWithItsExplanation();
     void clockStripShowsTheHealthTable();
+    void departmentChartReadsEveryName();
     void screenshot();
 
 private:
@@ -248,6 +251,31 @@ void TestHomeBoardPage::clockStripShowsTheHealthTable()
     QCOMPARE(chip->toolTip(), u"pas de réponse"_s);
     QVERIFY(!m_page->findChild<QLabel*>(u"L_POINTEUSES_NOTE"_s));
     QVERIFY(m_fx->exec(u"DELETE FROM POINTEUS_SANTE"_s));
+}
+
+// The departments' names read across beside their bars, the first at the top; a long one
+// is cut with an ellipsis rather than overlapping its neighbours.
+void TestHomeBoardPage::departmentChartReadsEveryName()
+{
+    QVERIFY(m_fx->exec(u"UPDATE EFFECTIF SET DEPARTEMENT = 'Maintenance et travaux neufs'"
+                       " WHERE DEPARTEMENT = 'Production'"_s));
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+    const bool done = refreshed(*m_page);
+    QVERIFY(m_fx->exec(u"UPDATE EFFECTIF SET DEPARTEMENT = 'Production'"
+                       " WHERE DEPARTEMENT = 'Maintenance et travaux neufs'"_s));
+    QVERIFY(done);
+    auto* view = m_page->findChild<QChartView*>(u"C_DEPARTEMENTS"_s);
+    QVERIFY(view);
+    const QList<QAbstractAxis*> left = view->chart()->axes(Qt::Vertical);
+    QCOMPARE(left.size(), 1);
+    auto* names = qobject_cast<QBarCategoryAxis*>(left.first());
+    QVERIFY(names);
+    QCOMPARE(names->categories(), (QStringList{u"Maintenance e…"_s, u"Logistique"_s, u"Administration"_s}));
+    QCOMPARE(names->labelsAngle(), 0);
+    const QString folder = screenshotFolder();
+    if (!folder.isEmpty())
+        QVERIFY(view->grab().save(folder + u"/home-board-departements.png"_s));
 }
 
 void TestHomeBoardPage::screenshot()
