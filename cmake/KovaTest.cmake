@@ -19,8 +19,9 @@ function(kova_add_test name)
     math(EXPR T_TIMEOUT "${T_TIMEOUT} * 3") # the sanitizers slow everything down
   endif()
   # QtTest's own limit per test function (5 minutes by default) follows CTest's, so that
-  # one bound holds.
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
+  # one bound holds. Without measured times (a clean build), the tests allowed longest
+  # start first, so that none of them runs alone at the end of a parallel run.
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} COST ${T_TIMEOUT}
     ENVIRONMENT "QTEST_FUNCTION_TIMEOUT=${T_TIMEOUT}000;QT_QPA_PLATFORM=offscreen;KOVA_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;KOVA_BUILD_DIR=${CMAKE_BINARY_DIR};KOVA_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   # Deferred so that links added after this call count; the name is spliced in now.
   cmake_language(EVAL CODE "cmake_language(DEFER CALL kova_label_sanitized [[${name}]] ${T_SANITIZED})")

@@ -17,8 +17,8 @@ Settings machineSettings();
 // user (the server then runs as the tests' user).
 bool openToDatabaseServer(const QString& folder);
 
-// A program folder in a temporary directory with a fresh database restored from the
-// packed empty database on the local Firebird server.
+// A program folder in a temporary directory with a fresh database: a copy of the packed
+// empty database, which the local Firebird server restores once per test program.
 class TestDatabase
 {
 public:

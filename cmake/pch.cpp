@@ -1,0 +1,1 @@
+// The target of the precompiled Qt headers needs one source of its own.
