@@ -1,10 +1,12 @@
 #include "devices/push/PushReceiver.h"
 
-#include "attendance/AttendanceComputation.h"
+#include "attendance/CollectScope.h"
 #include "attendance/PunchIntake.h"
 #include "data/WorkLock.h"
 #include "devices/PushClockUsers.h"
 #include "devices/push/PushLines.h"
+
+#include <QSqlError>
 
 using namespace Qt::StringLiterals;
 
@@ -89,28 +91,86 @@ PushAnswer PushReceiver::handle(const PushRequest& request)
         return accessControl(request, serial);
 
     const QDateTime at = now();
+    // An upload with lines takes the punches' lock before its transaction, as every
+    // writer of punches does.
+    const bool get = request.method == u"GET";
+    const bool punches = request.path == u"/iclock/cdata" && !get &&
+                         request.query.value(u"table"_s).compare(u"ATTLOG"_s, Qt::CaseInsensitive) == 0 &&
+                         !request.body.trimmed().isEmpty();
+    WorkLock lock(m_db, WorkKind::Punches, batchHolder());
+    QString lockRefusal;
+    if (punches && lock.acquire(nullptr, LockWaitSeconds) != WorkLock::Outcome::Acquired)
+        lockRefusal = lock.message();
+
+    std::optional<Transaction> transaction(std::in_place, m_db.db);
     DbError error;
     const std::optional<ClockRow> clock =
-        m_store.contact(serial, at, m_config.acceptFromFor(at.date()), &error);
+        transaction->isActive() ? m_store.contact(serial, at, m_config.acceptFromFor(at.date()), &error)
+                                : std::nullopt;
     if (!clock) {
-        say(u"Pointeuse push %1 : base indisponible (%2)"_s.arg(serial, error.text));
+        say(u"Pointeuse push %1 : base indisponible (%2)"_s.arg(
+            serial, error.isSet() ? error.text : m_db.db.lastError().text()));
         return text(503, "ERROR: database unavailable");
     }
-    if (!clock->known())
-        return unknownClock(request, serial);
-    maybeBackfill(*clock, at);
+    m_refusal.reset();
+    m_storedDays.clear();
+    m_storedMarks.clear();
+    PushAnswer answer;
+    if (!clock->known()) {
+        answer = unknownClock(request, serial);
+    } else if (!lockRefusal.isEmpty()) {
+        m_refusal = lockRefusal;
+    } else {
+        if (backfillDue(*clock, at)) {
+            // The query is queued in its own commit, so that this very poll carries it.
+            if (!transaction->commit(&error)) {
+                m_refusal = error.text;
+            } else {
+                backfill(*clock, at);
+                transaction.emplace(m_db.db);
+            }
+        }
+        if (m_refusal) {
+            // refused below
+        } else if (request.path == u"/iclock/cdata" && get)
+            answer = registration(request, *clock);
+        else if (request.path == u"/iclock/cdata")
+            answer = upload(request, *clock);
+        else if (request.path == u"/iclock/getrequest")
+            answer = poll(request, *clock);
+        else if (request.path == u"/iclock/devicecmd" && !get)
+            answer = confirmations(request, *clock);
+        else {
+            say(u"Pointeuse push %1 : requête inconnue %2 %3"_s.arg(serial, request.method,
+                                                                    request.path.left(100)));
+            answer = text(404, "Not Found");
+        }
+    }
+    // The clock hears "OK" only once its request is committed.
+    if (!m_refusal && !transaction->commit(&error))
+        m_refusal = u"validation refusée : "_s + error.text;
+    if (m_refusal) {
+        transaction.reset();
+        return clock->known() ? refuse(*clock, request, *m_refusal)
+                              : text(503, "ERROR: database unavailable");
+    }
+    lock.release();
+    if (stored && !m_storedDays.isEmpty())
+        stored(m_storedDays, m_storedMarks);
+    return answer;
+}
 
-    const bool get = request.method == u"GET";
-    if (request.path == u"/iclock/cdata" && get)
-        return registration(request, *clock);
-    if (request.path == u"/iclock/cdata")
-        return upload(request, *clock);
-    if (request.path == u"/iclock/getrequest")
-        return poll(request, *clock);
-    if (request.path == u"/iclock/devicecmd" && !get)
-        return confirmations(request, *clock);
-    say(u"Pointeuse push %1 : requête inconnue %2 %3"_s.arg(serial, request.method, request.path.left(100)));
-    return text(404, "Not Found");
+PushAnswer PushReceiver::refuse(const ClockRow& clock, const PushRequest& request, const QString& why)
+{
+    HealthChange change = contactHealth(request, clock);
+    change.failed = true;
+    change.error = why;
+    Transaction transaction(m_db.db);
+    DbError ignored;
+    if (!m_store.writeHealth(change, &ignored) || !transaction.commit(&ignored))
+        say(u"Pointeuse %1 : état non écrit (%2)"_s.arg(clock.number, ignored.text));
+    say(u"Pointeuse %1 : requête refusée, la pointeuse la renverra (%2)"_s.arg(clock.number, why));
+    return text(503, "ERROR: database unavailable");
 }
 
 HealthChange PushReceiver::contactHealth(const PushRequest& request, const ClockRow& clock) const
@@ -129,7 +189,7 @@ PushAnswer PushReceiver::registration(const PushRequest& request, const ClockRow
 {
     DbError error;
     if (!m_store.writeHealth(contactHealth(request, clock), &error))
-        say(u"Pointeuse %1 : état non écrit (%2)"_s.arg(clock.number, error.text));
+        m_refusal = error.text;
     say(u"Pointeuse %1 (%2, %3) : enregistrement, reprise après %4"_s.arg(
         clock.number, clock.serial, request.address,
         clock.attLogStamp.isEmpty() ? u"rien"_s : clock.attLogStamp));
@@ -162,20 +222,20 @@ PushAnswer PushReceiver::upload(const PushRequest& request, const ClockRow& cloc
         // "Chargé depuis Pointeus"; the other records are acknowledged only.
         const QList<PushClockUser> users = parseUserLines(request.body);
         if (!storePushClockUsers(m_db, clock.serial, users, &error)) {
-            say(u"Pointeuse %1 : utilisateurs non enregistrés, la pointeuse les renverra (%2)"_s.arg(
-                clock.number, error.text));
-            return text(503, "ERROR: database unavailable");
+            m_refusal = u"utilisateurs non enregistrés : "_s + error.text;
+            return {};
         }
         if (!users.isEmpty())
             say(u"Pointeuse %1 : %2 utilisateur(s) reçu(s)"_s.arg(clock.number).arg(users.size()));
         const QString stamp = request.query.value(u"Stamp"_s, request.query.value(u"OpStamp"_s));
-        if (!stamp.isEmpty() && !m_store.saveStamp(clock.serial, false, stamp, now(), &error))
-            return text(503, "ERROR: database unavailable");
+        if (!stamp.isEmpty() && !m_store.saveStamp(clock, false, stamp, now(), &error))
+            m_refusal = error.text;
     } else {
         say(u"Pointeuse %1 : table %2 reçue et ignorée"_s.arg(clock.number, table.left(30)));
     }
     DbError error;
-    m_store.writeHealth(change, &error);
+    if (!m_refusal && !m_store.writeHealth(change, &error))
+        m_refusal = error.text;
     return text(200, "OK: " + QByteArray::number(lines));
 }
 
@@ -183,6 +243,8 @@ PushAnswer PushReceiver::attLog(const PushRequest& request, const ClockRow& cloc
 {
     const AttLogLines parsed = parseAttLog(request.body);
     PunchWrite write;
+    write.inCallerTransaction = true;
+    write.touchedPlaceholdersOnly = true;
     int old = 0;
     for (const PushRecord& record : parsed.records) {
         if (clock.acceptFrom.isValid() && record.moment.date() < clock.acceptFrom) {
@@ -193,55 +255,63 @@ PushAnswer PushReceiver::attLog(const PushRequest& request, const ClockRow& cloc
     }
     const QDateTime at = now();
     HealthChange change = contactHealth(request, clock);
-    auto refuse = [&](const QString& why) {
-        change.failed = true;
-        change.error = why;
-        DbError ignored;
-        m_store.writeHealth(change, &ignored);
-        say(u"Pointeuse %1 : lot refusé, la pointeuse le renverra (%2)"_s.arg(clock.number, why));
-        return text(503, "ERROR: database unavailable");
-    };
 
-    int added = 0;
+    // The punches, their days marked, the stamp and the health: one transaction.
+    QList<Punch> added;
     if (!write.punches.isEmpty()) {
-        WorkLock lock(m_db, WorkKind::Punches, batchHolder());
-        if (lock.acquire(nullptr, LockWaitSeconds) != WorkLock::Outcome::Acquired)
-            return refuse(lock.message());
         JobProgress progress;
         const PunchWriteResult written = writePunches(m_db, write, progress);
-        if (!written.stored)
-            return refuse(u"pointages non enregistrés : "_s + written.error.text);
-        for (qsizetype i = 0; i < write.punches.size(); ++i) {
-            if (written.fates[i] != PunchWriteResult::Fate::Added)
-                continue;
-            ++added;
-            addDue(write.punches[i].matricule, write.punches[i].moment.date());
+        if (!written.stored) {
+            m_refusal = u"pointages non enregistrés : "_s + written.error.text;
+            return {};
         }
+        for (qsizetype i = 0; i < write.punches.size(); ++i)
+            if (written.fates[i] == PunchWriteResult::Fate::Added)
+                added.append(write.punches[i]);
     }
-    // The stamp moves only once the punches are committed.
     DbError error;
-    const QString stamp = request.query.value(u"Stamp"_s);
-    if (!m_store.saveStamp(clock.serial, true, stamp, at, &error))
-        return refuse(u"repère non enregistré : "_s + error.text);
+    if (!added.isEmpty()) {
+        m_storedDays = touchedStaffDays(added);
+        QDate first = m_storedDays.first().first;
+        QDate last = m_storedDays.first().last;
+        for (const StaffDays& days : std::as_const(m_storedDays)) {
+            first = std::min(first, days.first);
+            last = std::max(last, days.last);
+        }
+        // Their months stay marked until computed: a receiver stopped before leaves them
+        // to the next computation of the marked months.
+        const std::optional<QList<int>> marks = markDays(m_db, {{QString(), first, last}}, &error);
+        if (!marks) {
+            m_refusal = u"jours à recalculer non notés : "_s + error.text;
+            return {};
+        }
+        m_storedMarks = *marks;
+    }
+    if (!m_store.saveStamp(clock, true, request.query.value(u"Stamp"_s), at, &error)) {
+        m_refusal = u"repère non enregistré : "_s + error.text;
+        return {};
+    }
 
     QDateTime newest;
-    for (const Punch& punch : write.punches)
+    for (const Punch& punch : std::as_const(write.punches))
         newest = newest.isValid() ? std::max(newest, punch.moment) : punch.moment;
     change.read = at;
-    change.added = added;
+    change.added = int(added.size());
     if (newest.isValid())
         change.newest = newest;
     change.failed = false;
     change.rejectedMore = int(parsed.rejected.size());
     change.error = parsed.rejected.isEmpty() ? QString() : rejectedText(parsed.rejected);
-    if (!m_store.writeHealth(change, &error))
-        say(u"Pointeuse %1 : état non écrit (%2)"_s.arg(clock.number, error.text));
+    if (!m_store.writeHealth(change, &error)) {
+        m_refusal = u"état non écrit : "_s + error.text;
+        return {};
+    }
     const qsizetype accepted = parsed.records.size();
     say(u"Pointeuse %1 : %2 enregistrement(s) reçu(s), %3 pointage(s) ajouté(s), %4 déjà connu(s), "
         "%5 antérieur(s) au %6 non enregistré(s), %7 ligne(s) rejetée(s)"_s.arg(clock.number)
             .arg(accepted)
-            .arg(added)
-            .arg(write.punches.size() - added)
+            .arg(added.size())
+            .arg(write.punches.size() - added.size())
             .arg(old)
             .arg(clock.acceptFrom.toString(u"yyyy-MM-dd"_s))
             .arg(parsed.rejected.size()));
@@ -258,11 +328,14 @@ PushAnswer PushReceiver::poll(const PushRequest& request, const ClockRow& clock)
         change.records = counters.records;
     }
     DbError error;
-    m_store.writeHealth(change, &error);
     const std::optional<QList<QueuedCommand>> due =
-        m_store.takeForPoll(clock.serial, CommandsPerPoll, ResendAfterSeconds, now(), &error);
-    if (!due)
-        return text(503, "ERROR: database unavailable");
+        m_store.writeHealth(change, &error)
+            ? m_store.takeForPoll(clock.serial, CommandsPerPoll, ResendAfterSeconds, now(), &error)
+            : std::nullopt;
+    if (!due) {
+        m_refusal = error.text;
+        return {};
+    }
     if (due->isEmpty())
         return text(200, "OK");
     QByteArray body;
@@ -284,8 +357,10 @@ PushAnswer PushReceiver::confirmations(const PushRequest& request, const ClockRo
         const int id = confirmation.id.toInt(&ok);
         if (!ok)
             continue;
-        if (!m_store.confirm(clock.serial, id, confirmation.code, at, &error))
-            return text(503, "ERROR: database unavailable");
+        if (!m_store.confirm(clock.serial, id, confirmation.code, at, &error)) {
+            m_refusal = error.text;
+            return {};
+        }
         say(u"Pointeuse %1 : commande %2 %3 (code %4)"_s.arg(clock.number)
                 .arg(id)
                 .arg(confirmation.code == 0 ? u"faite"_s : u"en échec"_s)
@@ -295,7 +370,8 @@ PushAnswer PushReceiver::confirmations(const PushRequest& request, const ClockRo
     const ClockCounters counters = countersFromPairs(request.body);
     change.records = counters.records;
     change.model = counters.model;
-    m_store.writeHealth(change, &error);
+    if (!m_store.writeHealth(change, &error))
+        m_refusal = error.text;
     return text(200, "OK");
 }
 
@@ -341,18 +417,23 @@ PushAnswer PushReceiver::accessControl(const PushRequest& request, const QString
     change.address = request.address;
     change.contact = now();
     change.error = u"protocole de contrôle d'accès, non pris en charge"_s;
+    Transaction transaction(m_db.db);
     DbError error;
-    m_store.writeHealth(change, &error);
+    if (!m_store.writeHealth(change, &error) || !transaction.commit(&error))
+        say(u"Pointeuse push %1 : état non écrit (%2)"_s.arg(serial, error.text));
     say(u"Pointeuse push %1 (%2) : protocole de contrôle d'accès, non pris en charge"_s.arg(serial,
                                                                                             request.address));
     return text(406, "ERROR: not supported");
 }
 
-void PushReceiver::maybeBackfill(const ClockRow& clock, const QDateTime& at)
+bool PushReceiver::backfillDue(const ClockRow& clock, const QDateTime& at) const
 {
-    if (!clock.lastRequest.isValid() ||
-        clock.lastRequest.secsTo(at) <= qint64(m_config.backfillAfterMinutes) * 60)
-        return;
+    return clock.lastRequest.isValid() &&
+           clock.lastRequest.secsTo(at) > qint64(m_config.backfillAfterMinutes) * 60;
+}
+
+void PushReceiver::backfill(const ClockRow& clock, const QDateTime& at)
+{
     const QDateTime from =
         clock.lastUpload.isValid() ? std::min(clock.lastUpload, clock.lastRequest) : clock.lastRequest;
     const QString command =
@@ -363,36 +444,6 @@ void PushReceiver::maybeBackfill(const ClockRow& clock, const QDateTime& at)
             clock.number, timeText(clock.lastRequest)));
     else
         say(u"Pointeuse %1 : rattrapage non demandé (%2)"_s.arg(clock.number, error.text));
-}
-
-void PushReceiver::addDue(const QString& matricule, const QDate& day)
-{
-    auto it = m_due.find(matricule);
-    if (it == m_due.end())
-        m_due.insert(matricule, {day, day});
-    else
-        *it = {std::min(it->first, day), std::max(it->second, day)};
-}
-
-bool PushReceiver::computeDue(QString* message)
-{
-    if (m_due.isEmpty())
-        return true;
-    ComputeScope scope;
-    for (auto it = m_due.cbegin(); it != m_due.cend(); ++it)
-        scope.days.append({it.key(), it->first, it->second});
-    AttendanceComputation computation(m_db, WorkLockOptions{batchHolder(), nullptr, LockWaitSeconds});
-    DbError error;
-    int placeholders = 0;
-    ComputeCounts counts;
-    if (!computation.refillPlaceholders(&placeholders, &error) ||
-        !computation.recompute(scope, &counts, &error)) {
-        if (message)
-            *message = u"Calcul des présences après les pointages reçus non fait : "_s + error.text;
-        return false;
-    }
-    m_due.clear();
-    return true;
 }
 
 } // namespace kova::push
