@@ -74,7 +74,7 @@ void PushReceiver::say(const QString& line) const
         log(line);
 }
 
-PushAnswer PushReceiver::handle(const PushRequest& request)
+std::optional<PushAnswer> PushReceiver::early(const PushRequest& request)
 {
     if (!request.path.startsWith(u"/iclock/"_s)) {
         say(u"Requête push ignorée (%1) : %2 %3"_s.arg(request.address, request.method,
@@ -89,75 +89,242 @@ PushAnswer PushReceiver::handle(const PushRequest& request)
     if (request.path == u"/iclock/registry" || request.path == u"/iclock/push" ||
         request.query.value(u"DeviceType"_s) == u"acc")
         return accessControl(request, serial);
+    return std::nullopt;
+}
 
-    const QDateTime at = now();
-    // An upload with lines takes the punches' lock before its transaction, as every
-    // writer of punches does.
-    const bool get = request.method == u"GET";
-    const bool punches = request.path == u"/iclock/cdata" && !get &&
-                         request.query.value(u"table"_s).compare(u"ATTLOG"_s, Qt::CaseInsensitive) == 0 &&
-                         !request.body.trimmed().isEmpty();
+PushAnswer PushReceiver::handle(const PushRequest& request)
+{
+    return handleTogether({request}).first();
+}
+
+// An upload taken with others: its lines read, its punches part of the one write.
+struct PushReceiver::Upload
+{
+    qsizetype index = 0;
+    ClockRow clock;
+    AttLogLines parsed;
+    qsizetype from = 0; // its punches in the write
+    qsizetype count = 0;
+    int old = 0;
+};
+
+QList<PushAnswer> PushReceiver::handleTogether(const QList<PushRequest>& requests)
+{
+    QList<PushAnswer> answers(requests.size());
+    QList<qsizetype> inside;
+    bool punches = false;
+    auto isAttLog = [](const PushRequest& r) {
+        return r.path == u"/iclock/cdata" && r.method != u"GET" &&
+               r.query.value(u"table"_s).compare(u"ATTLOG"_s, Qt::CaseInsensitive) == 0;
+    };
+    for (qsizetype i = 0; i < requests.size(); ++i) {
+        if (const std::optional<PushAnswer> answer = early(requests[i])) {
+            answers[i] = *answer;
+            continue;
+        }
+        inside << i;
+        // An upload with lines takes the punches' lock before the transaction, as every
+        // writer of punches does.
+        punches = punches || (isAttLog(requests[i]) && !requests[i].body.trimmed().isEmpty());
+    }
+    if (inside.isEmpty())
+        return answers;
     WorkLock lock(m_db, WorkKind::Punches, batchHolder());
     QString lockRefusal;
     if (punches && lock.acquire(nullptr, LockWaitSeconds) != WorkLock::Outcome::Acquired)
         lockRefusal = lock.message();
 
+    // The requests taken together are one transaction, and their uploads one write.
     std::optional<Transaction> transaction(std::in_place, m_db.db);
-    DbError error;
-    const std::optional<ClockRow> clock =
-        transaction->isActive() ? m_store.contact(serial, at, m_config.acceptFromFor(at.date()), &error)
-                                : std::nullopt;
-    if (!clock) {
-        say(u"Pointeuse push %1 : base indisponible (%2)"_s.arg(
-            serial, error.isSet() ? error.text : m_db.db.lastError().text()));
-        return text(503, "ERROR: database unavailable");
-    }
+    bool ok = transaction->isActive();
+    QString failure = ok ? QString() : m_db.db.lastError().text();
+    std::optional<ClockRow> clock;
+    QList<qsizetype> refused;                     // by the lock: told so afterwards
+    QList<std::pair<qsizetype, QDateTime>> alone; // a backfill to queue first, in its own commit
+    QList<ClockRow> clocks(requests.size());
+    QList<Upload> uploads;
+    PunchWrite write;
+    write.inCallerTransaction = true;
+    write.touchedPlaceholdersOnly = true;
     m_refusal.reset();
-    m_storedDays.clear();
-    m_storedMarks.clear();
-    PushAnswer answer;
-    if (!clock->known()) {
-        answer = unknownClock(request, serial);
-    } else if (!lockRefusal.isEmpty()) {
-        m_refusal = lockRefusal;
-    } else {
-        if (backfillDue(*clock, at)) {
-            // The query is queued in its own commit, so that this very poll carries it.
-            if (!transaction->commit(&error)) {
-                m_refusal = error.text;
-            } else {
-                backfill(*clock, at);
-                transaction.emplace(m_db.db);
-            }
+    for (qsizetype i : std::as_const(inside)) {
+        if (!ok)
+            break;
+        const PushRequest& request = requests[i];
+        const QString serial = serialOf(request.query);
+        const QDateTime at = now();
+        DbError error;
+        clock = m_store.contact(serial, at, m_config.acceptFromFor(at.date()), &error);
+        if (!clock) {
+            ok = false;
+            failure = error.text;
+            say(u"Pointeuse push %1 : base indisponible (%2)"_s.arg(serial, failure));
+            break;
         }
-        if (m_refusal) {
-            // refused below
-        } else if (request.path == u"/iclock/cdata" && get)
-            answer = registration(request, *clock);
+        clocks[i] = *clock;
+        const bool get = request.method == u"GET";
+        if (!clock->known())
+            answers[i] = unknownClock(request, serial);
+        else if (backfillDue(*clock, at))
+            alone.append({i, at});
+        else if (!lockRefusal.isEmpty() && request.path == u"/iclock/cdata" && !get)
+            refused << i;
+        else if (isAttLog(request))
+            uploads.append(readUpload(i, request, *clock, write));
+        else if (request.path == u"/iclock/cdata" && get)
+            answers[i] = registration(request, *clock);
         else if (request.path == u"/iclock/cdata")
-            answer = upload(request, *clock);
+            answers[i] = upload(request, *clock);
         else if (request.path == u"/iclock/getrequest")
-            answer = poll(request, *clock);
+            answers[i] = poll(request, *clock);
         else if (request.path == u"/iclock/devicecmd" && !get)
-            answer = confirmations(request, *clock);
+            answers[i] = confirmations(request, *clock);
         else {
             say(u"Pointeuse push %1 : requête inconnue %2 %3"_s.arg(serial, request.method,
                                                                     request.path.left(100)));
-            answer = text(404, "Not Found");
+            answers[i] = text(404, "Not Found");
+        }
+        if (m_refusal) {
+            ok = false;
+            failure = *m_refusal;
         }
     }
-    // The clock hears "OK" only once its request is committed.
-    if (!m_refusal && !transaction->commit(&error))
-        m_refusal = u"validation refusée : "_s + error.text;
-    if (m_refusal) {
+    QList<StaffDays> days;
+    QList<int> marks;
+    QStringList lines;
+    if (ok && !uploads.isEmpty())
+        ok = finishUploads(uploads, write, requests, answers, &days, &marks, &lines, &failure);
+    // A clock hears "OK" only once its request is committed.
+    DbError error;
+    if (ok && !transaction->commit(&error)) {
+        ok = false;
+        failure = u"validation refusée : "_s + error.text;
+    }
+    if (!ok) {
         transaction.reset();
-        return clock->known() ? refuse(*clock, request, *m_refusal)
-                              : text(503, "ERROR: database unavailable");
+        lock.release();
+        // Each again alone: one the database refuses holds up no other.
+        if (inside.size() > 1) {
+            for (qsizetype i : std::as_const(inside))
+                answers[i] = handleTogether({requests[i]}).first();
+            return answers;
+        }
+        answers[inside.first()] = clock && clock->known() ? refuse(*clock, requests[inside.first()], failure)
+                                                          : text(503, "ERROR: database unavailable");
+        return answers;
     }
     lock.release();
-    if (stored && !m_storedDays.isEmpty())
-        stored(m_storedDays, m_storedMarks);
-    return answer;
+    for (const QString& line : std::as_const(lines))
+        say(line);
+    for (qsizetype i : std::as_const(refused))
+        answers[i] = refuse(clocks[i], requests[i], lockRefusal);
+    if (stored && !days.isEmpty())
+        stored(days, marks);
+    // The query is queued before the request is answered, so that this very poll carries it.
+    for (const auto& [i, at] : std::as_const(alone)) {
+        backfill(clocks[i], at);
+        answers[i] = handleTogether({requests[i]}).first();
+    }
+    return answers;
+}
+
+PushReceiver::Upload PushReceiver::readUpload(qsizetype index, const PushRequest& request,
+                                              const ClockRow& clock, PunchWrite& write) const
+{
+    Upload upload;
+    upload.index = index;
+    upload.clock = clock;
+    upload.parsed = parseAttLog(request.body);
+    upload.from = write.punches.size();
+    for (const PushRecord& record : std::as_const(upload.parsed.records)) {
+        if (clock.acceptFrom.isValid() && record.moment.date() < clock.acceptFrom) {
+            ++upload.old;
+            continue;
+        }
+        write.punches.append({record.pin, record.moment});
+    }
+    upload.count = write.punches.size() - upload.from;
+    return upload;
+}
+
+// The one write, the months of its new punches marked, then each upload's stamp and health.
+bool PushReceiver::finishUploads(const QList<Upload>& uploads, const PunchWrite& write,
+                                 const QList<PushRequest>& requests, QList<PushAnswer>& answers,
+                                 QList<StaffDays>* days, QList<int>* marks, QStringList* lines,
+                                 QString* failure)
+{
+    PunchWriteResult written;
+    if (!write.punches.isEmpty()) {
+        JobProgress progress;
+        written = writePunches(m_db, write, progress);
+        if (!written.stored) {
+            *failure = u"pointages non enregistrés : "_s + written.error.text;
+            return false;
+        }
+    }
+    QList<Punch> added;
+    for (qsizetype i = 0; i < write.punches.size(); ++i)
+        if (written.fates[i] == PunchWriteResult::Fate::Added)
+            added.append(write.punches[i]);
+    DbError error;
+    if (!added.isEmpty()) {
+        *days = touchedStaffDays(added);
+        QDate first = days->first().first;
+        QDate last = days->first().last;
+        for (const StaffDays& range : std::as_const(*days)) {
+            first = std::min(first, range.first);
+            last = std::max(last, range.last);
+        }
+        // Their months stay marked until computed: a receiver stopped before leaves them
+        // to the next computation of the marked months.
+        const std::optional<QList<int>> made = markDays(m_db, {{QString(), first, last}}, &error);
+        if (!made) {
+            *failure = u"jours à recalculer non notés : "_s + error.text;
+            return false;
+        }
+        *marks = *made;
+    }
+    for (const Upload& upload : uploads) {
+        const PushRequest& request = requests[upload.index];
+        const ClockRow& clock = upload.clock;
+        const QDateTime at = now();
+        if (!m_store.saveStamp(clock, true, request.query.value(u"Stamp"_s), at, &error)) {
+            *failure = u"repère non enregistré : "_s + error.text;
+            return false;
+        }
+        int fresh = 0;
+        QDateTime newest;
+        for (qsizetype i = upload.from; i < upload.from + upload.count; ++i) {
+            fresh += written.fates[i] == PunchWriteResult::Fate::Added ? 1 : 0;
+            newest = newest.isValid() ? std::max(newest, write.punches[i].moment) : write.punches[i].moment;
+        }
+        const AttLogLines& parsed = upload.parsed;
+        HealthChange change = contactHealth(request, clock);
+        change.read = at;
+        change.added = fresh;
+        if (newest.isValid())
+            change.newest = newest;
+        change.failed = false;
+        change.rejectedMore = int(parsed.rejected.size());
+        change.error = parsed.rejected.isEmpty() ? QString() : rejectedText(parsed.rejected);
+        if (!m_store.writeHealth(change, &error)) {
+            *failure = u"état non écrit : "_s + error.text;
+            return false;
+        }
+        const qsizetype accepted = parsed.records.size();
+        *lines << u"Pointeuse %1 : %2 enregistrement(s) reçu(s), %3 pointage(s) ajouté(s), %4 déjà connu(s), "
+                  "%5 antérieur(s) au %6 non enregistré(s), %7 ligne(s) rejetée(s)"_s.arg(clock.number)
+                      .arg(accepted)
+                      .arg(fresh)
+                      .arg(upload.count - fresh)
+                      .arg(upload.old)
+                      .arg(clock.acceptFrom.toString(u"yyyy-MM-dd"_s))
+                      .arg(parsed.rejected.size());
+        for (const RejectedLine& line : parsed.rejected)
+            *lines << u"  - ligne rejetée « %1 » : %2"_s.arg(line.text.left(200), line.reason);
+        answers[upload.index] = text(200, "OK: " + QByteArray::number(accepted));
+    }
+    return true;
 }
 
 PushAnswer PushReceiver::refuse(const ClockRow& clock, const PushRequest& request, const QString& why)
@@ -206,8 +373,6 @@ PushAnswer PushReceiver::registration(const PushRequest& request, const ClockRow
 PushAnswer PushReceiver::upload(const PushRequest& request, const ClockRow& clock)
 {
     const QString table = request.query.value(u"table"_s);
-    if (table.compare(u"ATTLOG"_s, Qt::CaseInsensitive) == 0)
-        return attLog(request, clock);
     HealthChange change = contactHealth(request, clock);
     qsizetype lines = 0;
     for (const QByteArray& line : request.body.split('\n'))
@@ -237,87 +402,6 @@ PushAnswer PushReceiver::upload(const PushRequest& request, const ClockRow& cloc
     if (!m_refusal && !m_store.writeHealth(change, &error))
         m_refusal = error.text;
     return text(200, "OK: " + QByteArray::number(lines));
-}
-
-PushAnswer PushReceiver::attLog(const PushRequest& request, const ClockRow& clock)
-{
-    const AttLogLines parsed = parseAttLog(request.body);
-    PunchWrite write;
-    write.inCallerTransaction = true;
-    write.touchedPlaceholdersOnly = true;
-    int old = 0;
-    for (const PushRecord& record : parsed.records) {
-        if (clock.acceptFrom.isValid() && record.moment.date() < clock.acceptFrom) {
-            ++old;
-            continue;
-        }
-        write.punches.append({record.pin, record.moment});
-    }
-    const QDateTime at = now();
-    HealthChange change = contactHealth(request, clock);
-
-    // The punches, their days marked, the stamp and the health: one transaction.
-    QList<Punch> added;
-    if (!write.punches.isEmpty()) {
-        JobProgress progress;
-        const PunchWriteResult written = writePunches(m_db, write, progress);
-        if (!written.stored) {
-            m_refusal = u"pointages non enregistrés : "_s + written.error.text;
-            return {};
-        }
-        for (qsizetype i = 0; i < write.punches.size(); ++i)
-            if (written.fates[i] == PunchWriteResult::Fate::Added)
-                added.append(write.punches[i]);
-    }
-    DbError error;
-    if (!added.isEmpty()) {
-        m_storedDays = touchedStaffDays(added);
-        QDate first = m_storedDays.first().first;
-        QDate last = m_storedDays.first().last;
-        for (const StaffDays& days : std::as_const(m_storedDays)) {
-            first = std::min(first, days.first);
-            last = std::max(last, days.last);
-        }
-        // Their months stay marked until computed: a receiver stopped before leaves them
-        // to the next computation of the marked months.
-        const std::optional<QList<int>> marks = markDays(m_db, {{QString(), first, last}}, &error);
-        if (!marks) {
-            m_refusal = u"jours à recalculer non notés : "_s + error.text;
-            return {};
-        }
-        m_storedMarks = *marks;
-    }
-    if (!m_store.saveStamp(clock, true, request.query.value(u"Stamp"_s), at, &error)) {
-        m_refusal = u"repère non enregistré : "_s + error.text;
-        return {};
-    }
-
-    QDateTime newest;
-    for (const Punch& punch : std::as_const(write.punches))
-        newest = newest.isValid() ? std::max(newest, punch.moment) : punch.moment;
-    change.read = at;
-    change.added = int(added.size());
-    if (newest.isValid())
-        change.newest = newest;
-    change.failed = false;
-    change.rejectedMore = int(parsed.rejected.size());
-    change.error = parsed.rejected.isEmpty() ? QString() : rejectedText(parsed.rejected);
-    if (!m_store.writeHealth(change, &error)) {
-        m_refusal = u"état non écrit : "_s + error.text;
-        return {};
-    }
-    const qsizetype accepted = parsed.records.size();
-    say(u"Pointeuse %1 : %2 enregistrement(s) reçu(s), %3 pointage(s) ajouté(s), %4 déjà connu(s), "
-        "%5 antérieur(s) au %6 non enregistré(s), %7 ligne(s) rejetée(s)"_s.arg(clock.number)
-            .arg(accepted)
-            .arg(added.size())
-            .arg(write.punches.size() - added.size())
-            .arg(old)
-            .arg(clock.acceptFrom.toString(u"yyyy-MM-dd"_s))
-            .arg(parsed.rejected.size()));
-    for (const RejectedLine& line : parsed.rejected)
-        say(u"  - ligne rejetée « %1 » : %2"_s.arg(line.text.left(200), line.reason));
-    return text(200, "OK: " + QByteArray::number(accepted));
 }
 
 PushAnswer PushReceiver::poll(const PushRequest& request, const ClockRow& clock)

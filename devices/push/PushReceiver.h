@@ -5,13 +5,16 @@
 // thread that owns its connection, one request at a time.
 
 #include "attendance/ComputeScope.h"
+#include "attendance/PunchIntake.h"
 #include "devices/push/PushConfig.h"
 #include "devices/push/PushStore.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -41,6 +44,8 @@ public:
     // Each request is one transaction: an upload's punches, the clock's stamp, its health
     // and the marks of its days are committed together before the clock hears "OK".
     PushAnswer handle(const PushRequest& request);
+    // Requests waiting together (clocks uploading at once) share one lock and one commit.
+    QList<PushAnswer> handleTogether(const QList<PushRequest>& requests);
 
     // One line for each upload and command (polls are not said).
     std::function<void(const QString&)> log;
@@ -51,9 +56,15 @@ public:
     std::function<void(const QList<StaffDays>&, const QList<int>&)> stored;
 
 private:
+    std::optional<PushAnswer> early(const PushRequest& request);
     PushAnswer registration(const PushRequest& request, const ClockRow& clock);
     PushAnswer upload(const PushRequest& request, const ClockRow& clock);
-    PushAnswer attLog(const PushRequest& request, const ClockRow& clock);
+    struct Upload;
+    Upload readUpload(qsizetype index, const PushRequest& request, const ClockRow& clock,
+                      PunchWrite& write) const;
+    bool finishUploads(const QList<Upload>& uploads, const PunchWrite& write,
+                       const QList<PushRequest>& requests, QList<PushAnswer>& answers, QList<StaffDays>* days,
+                       QList<int>* marks, QStringList* lines, QString* failure);
     PushAnswer poll(const PushRequest& request, const ClockRow& clock);
     PushAnswer confirmations(const PushRequest& request, const ClockRow& clock);
     PushAnswer unknownClock(const PushRequest& request, const QString& serial);
@@ -67,10 +78,7 @@ private:
     DbRef m_db;
     PushConfig m_config;
     PushStore m_store;
-    // What the upload being answered stored, handed on once committed.
-    QList<StaffDays> m_storedDays;
-    QList<int> m_storedMarks;
-    // Why the request's transaction was rolled back, written to the health row afterwards.
+    // Why a request could not be answered: its transaction is rolled back.
     std::optional<QString> m_refusal;
 };
 

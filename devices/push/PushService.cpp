@@ -25,6 +25,8 @@ namespace {
 
 // Requests waiting for the receiver's thread beyond this are refused at once.
 constexpr size_t MaxQueued = 200;
+// Requests answered together at most.
+constexpr size_t TakenTogether = 32;
 // What a request waits for its answer; the clock gives up at about 10 s.
 constexpr auto AnswerWait = std::chrono::seconds(8);
 
@@ -134,10 +136,20 @@ struct PushService::Impl
             wake.wait(lock, [this] { return stopping || !tasks.empty(); });
             if (stopping)
                 break;
-            Task task = std::move(tasks.front());
-            tasks.pop_front();
+            // Whatever waits is answered together: one lock and one commit for clocks
+            // uploading at once.
+            std::vector<Task> taken;
+            while (!tasks.empty() && taken.size() < TakenTogether) {
+                taken.push_back(std::move(tasks.front()));
+                tasks.pop_front();
+            }
             lock.unlock();
-            task.answer.set_value(receiver.handle(task.request));
+            QList<PushRequest> requests;
+            for (const Task& task : taken)
+                requests.append(task.request);
+            const QList<PushAnswer> answers = receiver.handleTogether(requests);
+            for (size_t i = 0; i < taken.size(); ++i)
+                taken[i].answer.set_value(answers[qsizetype(i)]);
         }
         // Requests still queued are refused; the clocks send them again.
         std::lock_guard lock(mutex);
