@@ -250,11 +250,7 @@ bool PunchStore::deletePlaceholdersOn(const QList<std::pair<QString, QDate>>& st
         return true;
     const QString sql = DeleteDayPlaceholderSql.forDialect(m_db.dialect);
     QSqlQuery q(m_db.db);
-    if (!q.prepare(sql)) {
-        if (error)
-            *error = {q.lastError().text(), sql, u"PunchStore::deletePlaceholdersOn"_s};
-        return false;
-    }
+    bool prepared = false;
     // Over a few days one read finds the staff-days that hold a placeholder, so that a
     // batch of punches on days without any costs no delete. Staff numbers are compared
     // loosely (blanks, case): a loose match only costs a delete that finds nothing.
@@ -285,6 +281,12 @@ bool PunchStore::deletePlaceholdersOn(const QList<std::pair<QString, QDate>>& st
     for (const auto& [matricule, day] : staffDays) {
         if (held && !held->contains({loose(matricule), day}))
             continue;
+        if (!prepared && !q.prepare(sql)) {
+            if (error)
+                *error = {q.lastError().text(), sql, u"PunchStore::deletePlaceholdersOn"_s};
+            return false;
+        }
+        prepared = true;
         q.bindValue(0, matricule);
         q.bindValue(1, toDbDateTime(day.startOfDay(Qt::UTC)));
         q.bindValue(2, toDbDateTime(day.addDays(1).startOfDay(Qt::UTC)));
