@@ -116,8 +116,10 @@ PunchWriteResult writePunches(const DbRef& db, const PunchWrite& write, JobProgr
     using Fate = PunchWriteResult::Fate;
     PunchWriteResult result;
     progress.setStep(u"Enregistrement des pointages"_s);
-    Transaction transaction(db.db);
-    if (!transaction.isActive()) {
+    std::optional<Transaction> transaction;
+    if (!write.inCallerTransaction)
+        transaction.emplace(db.db);
+    if (transaction && !transaction->isActive()) {
         result.error = {db.db.lastError().text(), u"BEGIN"_s, u"writePunches"_s};
         return result;
     }
@@ -214,7 +216,7 @@ PunchWriteResult writePunches(const DbRef& db, const PunchWrite& write, JobProgr
     if (write.summary && !PunchHistory(db).recordSummary(write.summary->action, write.summary->source, added,
                                                          previous, write.summary->author, &result.error))
         return result;
-    if (!transaction.commit(&result.error))
+    if (transaction && !transaction->commit(&result.error))
         return result;
     result.stored = true;
     result.added = added;

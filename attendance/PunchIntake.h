@@ -76,6 +76,9 @@ struct PunchWrite
     // Only the placeholders of the staff-days the new punches land in go (no range, no
     // replace): the caller then fills the months that had none (PunchStore::fillWithin).
     bool touchedPlaceholdersOnly = false;
+    // The caller's transaction holds the write and commits it (with what must be committed
+    // with the punches or not at all); `stored` then means written, not yet committed.
+    bool inCallerTransaction = false;
     // Where stored punches can collide with the new ones; by default the span they cover.
     std::optional<PunchSpan> span;
     // The range a download or an import asked for: its punches past the last day are

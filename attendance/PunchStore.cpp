@@ -2,10 +2,12 @@
 
 #include "attendance/RangeReach.h"
 
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -87,6 +89,12 @@ const SqlText DeletePlaceholdersSql{"DELETE FROM POINTAGE WHERE POINTAGE1 = 'N'"
 // One staff-day's placeholder, found through the key of POINTAGE.
 const SqlText DeleteDayPlaceholderSql{
     "DELETE FROM POINTAGE WHERE MATRICULE = ? AND TEMPS >= ? AND TEMPS < ? AND POINTAGE1 = 'N'"};
+
+// The placeholders of a few days, to delete only those that are there.
+const SqlText PlaceholdersInSql{
+    "SELECT MATRICULE, TEMPS FROM POINTAGE WHERE TEMPS >= ? AND TEMPS < ? AND POINTAGE1 = 'N'"};
+// Beyond this many days the placeholders are deleted staff-day by staff-day unread.
+constexpr qint64 PlaceholderReadDays = 31;
 
 // MOIS: the months that hold punches.
 // Two texts: EXTRACT vs DATEPART.
@@ -242,12 +250,43 @@ bool PunchStore::deletePlaceholdersOn(const QList<std::pair<QString, QDate>>& st
         return true;
     const QString sql = DeleteDayPlaceholderSql.forDialect(m_db.dialect);
     QSqlQuery q(m_db.db);
-    if (!q.prepare(sql)) {
-        if (error)
-            *error = {q.lastError().text(), sql, u"PunchStore::deletePlaceholdersOn"_s};
-        return false;
+    bool prepared = false;
+    // Over a few days one read finds the staff-days that hold a placeholder, so that a
+    // batch of punches on days without any costs no delete. Staff numbers are compared
+    // loosely (blanks, case): a loose match only costs a delete that finds nothing.
+    auto loose = [](QString number) {
+        while (number.endsWith(u' '))
+            number.chop(1);
+        return number.toCaseFolded();
+    };
+    QDate first = staffDays.first().second;
+    QDate last = first;
+    for (const auto& staffDay : staffDays) {
+        first = std::min(first, staffDay.second);
+        last = std::max(last, staffDay.second);
+    }
+    std::optional<QSet<std::pair<QString, QDate>>> held;
+    if (first.daysTo(last) < PlaceholderReadDays) {
+        QSqlQuery read(m_db.db);
+        read.setForwardOnly(true);
+        if (!execSql(
+                read, PlaceholdersInSql.forDialect(m_db.dialect),
+                {toDbDateTime(first.startOfDay(Qt::UTC)), toDbDateTime(last.addDays(1).startOfDay(Qt::UTC))},
+                error, "PunchStore::deletePlaceholdersOn"))
+            return false;
+        held.emplace();
+        while (read.next())
+            held->insert({loose(read.value(0).toString()), fromDbDateTime(read.value(1)).date()});
     }
     for (const auto& [matricule, day] : staffDays) {
+        if (held && !held->contains({loose(matricule), day}))
+            continue;
+        if (!prepared && !q.prepare(sql)) {
+            if (error)
+                *error = {q.lastError().text(), sql, u"PunchStore::deletePlaceholdersOn"_s};
+            return false;
+        }
+        prepared = true;
         q.bindValue(0, matricule);
         q.bindValue(1, toDbDateTime(day.startOfDay(Qt::UTC)));
         q.bindValue(2, toDbDateTime(day.addDays(1).startOfDay(Qt::UTC)));
@@ -334,6 +373,7 @@ QList<NamedSql> PunchStore::sqlTexts()
             NamedSql::of(u"Del_POINTAGE"_s, DeleteAllSql),
             NamedSql::of(u"DEL_Pointage_N"_s, DeletePlaceholdersSql),
             NamedSql::of(u"DEL_Pointage_N_Jour"_s, DeleteDayPlaceholderSql),
+            NamedSql::of(u"POINTAGE_N_Jours"_s, PlaceholdersInSql),
             NamedSql::of(u"MOIS"_s, MonthsSql),
             NamedSql::of(u"FILL"_s, FillSql)};
 }

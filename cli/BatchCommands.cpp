@@ -44,7 +44,7 @@ const char* const Usage =
     " [--wait SECONDES] [--settings FICHIER]\n"
     "  kova-batch clocks (--folder DOSSIER | --database HOTE:CHEMIN) [--set-time] [--settings FICHIER]\n"
     "  kova-batch collect (--folder DOSSIER | --database HOTE:CHEMIN) [--every MINUTES] [--once] [--wait SECONDES]"
-    " [--settings FICHIER]\n"
+    " [--push] [--push-port PORT] [--push-address IP] [--settings FICHIER]\n"
     "  kova-batch scan (--folder DOSSIER | --database HOTE:CHEMIN) --from IP --to IP [--settings FICHIER]\n"
     "  kova-batch report (presence|pay|punches) (--folder DOSSIER | --database HOTE:CHEMIN) [--month AAAA-MM]"
     " [--matricule M] [--etablissement E] [--departement D] (--pdf FICHIER | --xlsx FICHIER) [--settings FICHIER]\n"

@@ -3,6 +3,7 @@
 #include "attendance/Collector.h"
 #include "cli/BatchSupport.h"
 #include "devices/DeviceSettings.h"
+#include "devices/push/PushService.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -12,6 +13,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <mutex>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -32,14 +34,15 @@ extern "C" void onStopSignal(int)
     [[maybe_unused]] const ssize_t written = ::write(stopPipe[1], &byte, 1);
 }
 
-// The lines of each round, on the output and in the log file when one is set; the file
-// is moved to "<file>.1" once it passes LogRotateBytes.
+// The lines of each round and of the push receiver, on the output and in the log file
+// when one is set; the file is moved to "<file>.1" once it passes LogRotateBytes. Any thread.
 class CollectLog
 {
 public:
     explicit CollectLog(QString path) : m_path(std::move(path)) {}
     void write(const QStringList& lines)
     {
+        std::lock_guard lock(m_mutex);
         const QString stamp = QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
         for (const QString& line : lines)
             out() << line << Qt::endl;
@@ -65,6 +68,7 @@ public:
 private:
     QString m_path;
     bool m_warned = false;
+    std::mutex m_mutex;
 };
 
 // The log's lines of a round: one per clock that failed, and the round's summary.
@@ -99,14 +103,21 @@ QStringList logLines(const CollectRound& round)
 int runCollect(const QStringList& arguments)
 {
     QString error;
-    const CommandSyntax syntax = CommandSyntax::onDatabase({{u"--every"_s, OptionKind::Seconds, u"MINUTES"_s},
-                                                            {u"--once"_s, OptionKind::Switch},
-                                                            {u"--wait"_s, OptionKind::Seconds}});
+    const CommandSyntax syntax =
+        CommandSyntax::onDatabase({{u"--every"_s, OptionKind::Seconds, u"MINUTES"_s},
+                                   {u"--once"_s, OptionKind::Switch},
+                                   {u"--wait"_s, OptionKind::Seconds},
+                                   {u"--push"_s, OptionKind::Switch},
+                                   {u"--push-port"_s, OptionKind::Seconds, u"PORT"_s},
+                                   {u"--push-address"_s, OptionKind::Address}});
     const auto options = parseOptions(arguments, syntax, &error);
     if (!options)
         return usageError(error);
     if (options->has(u"--every"_s) && options->seconds(u"--every"_s) <= 0)
         return usageError(u"--every : au moins une minute"_s);
+    if (options->has(u"--push-port"_s) &&
+        (options->seconds(u"--push-port"_s) <= 0 || options->seconds(u"--push-port"_s) > 65535))
+        return usageError(u"--push-port n'est pas un numéro de port."_s);
     auto context = makeContext(*options, &error);
     if (!context || !connectDatabase(*context, &error))
         return fail(error);
@@ -123,6 +134,26 @@ int runCollect(const QStringList& arguments)
     const int minutes = options->has(u"--every"_s) ? options->seconds(u"--every"_s)
                                                    : context->settings.collectorIntervalMinutes;
     CollectLog log(once ? QString() : context->settings.collectorLogFile);
+
+    // The push receiver in the same process: its uploads and the rounds share the work
+    // locks, and its computation runs beside the rounds' on its own connection.
+    std::optional<PushConfig> push = pushConfig(context->settings, &error);
+    if (!push)
+        return fail(error);
+    if (once && options->has(u"--push"_s))
+        return usageError(u"--push : le récepteur tourne avec la collecte continue, pas avec --once"_s);
+    // A single round hosts no receiver.
+    push->enabled = !once && (push->enabled || options->has(u"--push"_s));
+    if (options->has(u"--push-port"_s))
+        push->port = options->seconds(u"--push-port"_s);
+    if (options->has(u"--push-address"_s))
+        push->address = options->value(u"--push-address"_s);
+    push->sourceConnection = context->data->connectionName();
+    push->dialect = context->data->dialect();
+    push::PushService receiver;
+    receiver.log = [&log](const QString& line) { log.write({line}); };
+    if (push->enabled && !receiver.start(*push, &error))
+        return fail(error);
 
     // SIGTERM and SIGINT: the round stops between clocks, the wait between rounds at once.
     if (::pipe(stopPipe) != 0)
@@ -177,6 +208,10 @@ int runCollect(const QStringList& arguments)
             timer.start();
     });
     QCoreApplication::exec();
+    if (receiver.isRunning()) {
+        receiver.stop();
+        log.write({u"Récepteur push arrêté"_s});
+    }
     log.write({u"Collecte arrêtée"_s});
     return 0;
 }

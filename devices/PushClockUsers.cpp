@@ -74,7 +74,6 @@ bool storePushClockUsers(const DbRef& db, const QString& serial, const QList<Pus
     if (users.isEmpty())
         return true;
     const char* where = "storePushClockUsers";
-    Transaction transaction(db.db);
     QSqlQuery q(db.db);
     for (const PushClockUser& user : users) {
         const QVariantList values{textOrNull(user.name),
@@ -88,7 +87,7 @@ bool storePushClockUsers(const DbRef& db, const QString& serial, const QList<Pus
         if (!execSql(q, InsertUser.forDialect(db.dialect), values, error, where))
             return false;
     }
-    return transaction.commit(error);
+    return true;
 }
 
 std::optional<QDateTime> databaseTime(const DbRef& db, DbError* error)

@@ -29,7 +29,8 @@ struct PushClockUser
 // templates are never kept.
 QList<PushClockUser> parseUserLines(const QByteArray& body);
 
-// Writes the users of `serial`, one row per PIN, stamped with the database's time.
+// Writes the users of `serial`, one row per PIN, stamped with the database's time, in the
+// caller's transaction (the push receiver's request).
 bool storePushClockUsers(const DbRef& db, const QString& serial, const QList<PushClockUser>& users,
                          DbError* error);
 // The database's own time: what the rows' RECU is compared with.

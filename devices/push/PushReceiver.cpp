@@ -1,10 +1,12 @@
 #include "devices/push/PushReceiver.h"
 
-#include "attendance/AttendanceComputation.h"
+#include "attendance/CollectScope.h"
 #include "attendance/PunchIntake.h"
 #include "data/WorkLock.h"
 #include "devices/PushClockUsers.h"
 #include "devices/push/PushLines.h"
+
+#include <QSqlError>
 
 using namespace Qt::StringLiterals;
 
@@ -72,7 +74,7 @@ void PushReceiver::say(const QString& line) const
         log(line);
 }
 
-PushAnswer PushReceiver::handle(const PushRequest& request)
+std::optional<PushAnswer> PushReceiver::early(const PushRequest& request)
 {
     if (!request.path.startsWith(u"/iclock/"_s)) {
         say(u"Requête push ignorée (%1) : %2 %3"_s.arg(request.address, request.method,
@@ -87,30 +89,255 @@ PushAnswer PushReceiver::handle(const PushRequest& request)
     if (request.path == u"/iclock/registry" || request.path == u"/iclock/push" ||
         request.query.value(u"DeviceType"_s) == u"acc")
         return accessControl(request, serial);
+    return std::nullopt;
+}
 
-    const QDateTime at = now();
-    DbError error;
-    const std::optional<ClockRow> clock =
-        m_store.contact(serial, at, m_config.acceptFromFor(at.date()), &error);
-    if (!clock) {
-        say(u"Pointeuse push %1 : base indisponible (%2)"_s.arg(serial, error.text));
-        return text(503, "ERROR: database unavailable");
+PushAnswer PushReceiver::handle(const PushRequest& request)
+{
+    return handleTogether({request}).first();
+}
+
+// An upload taken with others: its lines read, its punches part of the one write.
+struct PushReceiver::Upload
+{
+    qsizetype index = 0;
+    ClockRow clock;
+    AttLogLines parsed;
+    qsizetype from = 0; // its punches in the write
+    qsizetype count = 0;
+    int old = 0;
+};
+
+QList<PushAnswer> PushReceiver::handleTogether(const QList<PushRequest>& requests)
+{
+    QList<PushAnswer> answers(requests.size());
+    QList<qsizetype> inside;
+    bool punches = false;
+    auto isAttLog = [](const PushRequest& r) {
+        return r.path == u"/iclock/cdata" && r.method != u"GET" &&
+               r.query.value(u"table"_s).compare(u"ATTLOG"_s, Qt::CaseInsensitive) == 0;
+    };
+    for (qsizetype i = 0; i < requests.size(); ++i) {
+        if (const std::optional<PushAnswer> answer = early(requests[i])) {
+            answers[i] = *answer;
+            continue;
+        }
+        inside << i;
+        // An upload with lines takes the punches' lock before the transaction, as every
+        // writer of punches does.
+        punches = punches || (isAttLog(requests[i]) && !requests[i].body.trimmed().isEmpty());
     }
-    if (!clock->known())
-        return unknownClock(request, serial);
-    maybeBackfill(*clock, at);
+    if (inside.isEmpty())
+        return answers;
+    WorkLock lock(m_db, WorkKind::Punches, batchHolder());
+    QString lockRefusal;
+    if (punches && lock.acquire(nullptr, LockWaitSeconds) != WorkLock::Outcome::Acquired)
+        lockRefusal = lock.message();
 
-    const bool get = request.method == u"GET";
-    if (request.path == u"/iclock/cdata" && get)
-        return registration(request, *clock);
-    if (request.path == u"/iclock/cdata")
-        return upload(request, *clock);
-    if (request.path == u"/iclock/getrequest")
-        return poll(request, *clock);
-    if (request.path == u"/iclock/devicecmd" && !get)
-        return confirmations(request, *clock);
-    say(u"Pointeuse push %1 : requête inconnue %2 %3"_s.arg(serial, request.method, request.path.left(100)));
-    return text(404, "Not Found");
+    // The requests taken together are one transaction, and their uploads one write.
+    std::optional<Transaction> transaction(std::in_place, m_db.db);
+    bool ok = transaction->isActive();
+    QString failure = ok ? QString() : m_db.db.lastError().text();
+    std::optional<ClockRow> clock;
+    QList<qsizetype> refused;                     // by the lock: told so afterwards
+    QList<std::pair<qsizetype, QDateTime>> alone; // a backfill to queue first, in its own commit
+    QList<ClockRow> clocks(requests.size());
+    QList<Upload> uploads;
+    PunchWrite write;
+    write.inCallerTransaction = true;
+    write.touchedPlaceholdersOnly = true;
+    m_refusal.reset();
+    for (qsizetype i : std::as_const(inside)) {
+        if (!ok)
+            break;
+        const PushRequest& request = requests[i];
+        const QString serial = serialOf(request.query);
+        const QDateTime at = now();
+        DbError error;
+        clock = m_store.contact(serial, at, m_config.acceptFromFor(at.date()), &error);
+        if (!clock) {
+            ok = false;
+            failure = error.text;
+            say(u"Pointeuse push %1 : base indisponible (%2)"_s.arg(serial, failure));
+            break;
+        }
+        clocks[i] = *clock;
+        const bool get = request.method == u"GET";
+        if (!clock->known())
+            answers[i] = unknownClock(request, serial);
+        else if (backfillDue(*clock, at))
+            alone.append({i, at});
+        else if (!lockRefusal.isEmpty() && request.path == u"/iclock/cdata" && !get)
+            refused << i;
+        else if (isAttLog(request))
+            uploads.append(readUpload(i, request, *clock, write));
+        else if (request.path == u"/iclock/cdata" && get)
+            answers[i] = registration(request, *clock);
+        else if (request.path == u"/iclock/cdata")
+            answers[i] = upload(request, *clock);
+        else if (request.path == u"/iclock/getrequest")
+            answers[i] = poll(request, *clock);
+        else if (request.path == u"/iclock/devicecmd" && !get)
+            answers[i] = confirmations(request, *clock);
+        else {
+            say(u"Pointeuse push %1 : requête inconnue %2 %3"_s.arg(serial, request.method,
+                                                                    request.path.left(100)));
+            answers[i] = text(404, "Not Found");
+        }
+        if (m_refusal) {
+            ok = false;
+            failure = *m_refusal;
+        }
+    }
+    QList<StaffDays> days;
+    QList<int> marks;
+    QStringList lines;
+    if (ok && !uploads.isEmpty())
+        ok = finishUploads(uploads, write, requests, answers, &days, &marks, &lines, &failure);
+    // A clock hears "OK" only once its request is committed.
+    DbError error;
+    if (ok && !transaction->commit(&error)) {
+        ok = false;
+        failure = u"validation refusée : "_s + error.text;
+    }
+    if (!ok) {
+        transaction.reset();
+        lock.release();
+        // Each again alone: one the database refuses holds up no other.
+        if (inside.size() > 1) {
+            for (qsizetype i : std::as_const(inside))
+                answers[i] = handleTogether({requests[i]}).first();
+            return answers;
+        }
+        answers[inside.first()] = clock && clock->known() ? refuse(*clock, requests[inside.first()], failure)
+                                                          : text(503, "ERROR: database unavailable");
+        return answers;
+    }
+    lock.release();
+    for (const QString& line : std::as_const(lines))
+        say(line);
+    for (qsizetype i : std::as_const(refused))
+        answers[i] = refuse(clocks[i], requests[i], lockRefusal);
+    if (stored && !days.isEmpty())
+        stored(days, marks);
+    // The query is queued before the request is answered, so that this very poll carries it.
+    for (const auto& [i, at] : std::as_const(alone)) {
+        backfill(clocks[i], at);
+        answers[i] = handleTogether({requests[i]}).first();
+    }
+    return answers;
+}
+
+PushReceiver::Upload PushReceiver::readUpload(qsizetype index, const PushRequest& request,
+                                              const ClockRow& clock, PunchWrite& write) const
+{
+    Upload upload;
+    upload.index = index;
+    upload.clock = clock;
+    upload.parsed = parseAttLog(request.body);
+    upload.from = write.punches.size();
+    for (const PushRecord& record : std::as_const(upload.parsed.records)) {
+        if (clock.acceptFrom.isValid() && record.moment.date() < clock.acceptFrom) {
+            ++upload.old;
+            continue;
+        }
+        write.punches.append({record.pin, record.moment});
+    }
+    upload.count = write.punches.size() - upload.from;
+    return upload;
+}
+
+// The one write, the months of its new punches marked, then each upload's stamp and health.
+bool PushReceiver::finishUploads(const QList<Upload>& uploads, const PunchWrite& write,
+                                 const QList<PushRequest>& requests, QList<PushAnswer>& answers,
+                                 QList<StaffDays>* days, QList<int>* marks, QStringList* lines,
+                                 QString* failure)
+{
+    PunchWriteResult written;
+    if (!write.punches.isEmpty()) {
+        JobProgress progress;
+        written = writePunches(m_db, write, progress);
+        if (!written.stored) {
+            *failure = u"pointages non enregistrés : "_s + written.error.text;
+            return false;
+        }
+    }
+    QList<Punch> added;
+    for (qsizetype i = 0; i < write.punches.size(); ++i)
+        if (written.fates[i] == PunchWriteResult::Fate::Added)
+            added.append(write.punches[i]);
+    DbError error;
+    if (!added.isEmpty()) {
+        *days = touchedStaffDays(added);
+        QDate first = days->first().first;
+        QDate last = days->first().last;
+        for (const StaffDays& range : std::as_const(*days)) {
+            first = std::min(first, range.first);
+            last = std::max(last, range.last);
+        }
+        // Their months stay marked until computed: a receiver stopped before leaves them
+        // to the next computation of the marked months.
+        const std::optional<QList<int>> made = markDays(m_db, {{QString(), first, last}}, &error);
+        if (!made) {
+            *failure = u"jours à recalculer non notés : "_s + error.text;
+            return false;
+        }
+        *marks = *made;
+    }
+    for (const Upload& upload : uploads) {
+        const PushRequest& request = requests[upload.index];
+        const ClockRow& clock = upload.clock;
+        const QDateTime at = now();
+        if (!m_store.saveStamp(clock, true, request.query.value(u"Stamp"_s), at, &error)) {
+            *failure = u"repère non enregistré : "_s + error.text;
+            return false;
+        }
+        int fresh = 0;
+        QDateTime newest;
+        for (qsizetype i = upload.from; i < upload.from + upload.count; ++i) {
+            fresh += written.fates[i] == PunchWriteResult::Fate::Added ? 1 : 0;
+            newest = newest.isValid() ? std::max(newest, write.punches[i].moment) : write.punches[i].moment;
+        }
+        const AttLogLines& parsed = upload.parsed;
+        HealthChange change = contactHealth(request, clock);
+        change.read = at;
+        change.added = fresh;
+        if (newest.isValid())
+            change.newest = newest;
+        change.failed = false;
+        change.rejectedMore = int(parsed.rejected.size());
+        change.error = parsed.rejected.isEmpty() ? QString() : rejectedText(parsed.rejected);
+        if (!m_store.writeHealth(change, &error)) {
+            *failure = u"état non écrit : "_s + error.text;
+            return false;
+        }
+        const qsizetype accepted = parsed.records.size();
+        *lines << u"Pointeuse %1 : %2 enregistrement(s) reçu(s), %3 pointage(s) ajouté(s), %4 déjà connu(s), "
+                  "%5 antérieur(s) au %6 non enregistré(s), %7 ligne(s) rejetée(s)"_s.arg(clock.number)
+                      .arg(accepted)
+                      .arg(fresh)
+                      .arg(upload.count - fresh)
+                      .arg(upload.old)
+                      .arg(clock.acceptFrom.toString(u"yyyy-MM-dd"_s))
+                      .arg(parsed.rejected.size());
+        for (const RejectedLine& line : parsed.rejected)
+            *lines << u"  - ligne rejetée « %1 » : %2"_s.arg(line.text.left(200), line.reason);
+        answers[upload.index] = text(200, "OK: " + QByteArray::number(accepted));
+    }
+    return true;
+}
+
+PushAnswer PushReceiver::refuse(const ClockRow& clock, const PushRequest& request, const QString& why)
+{
+    HealthChange change = contactHealth(request, clock);
+    change.failed = true;
+    change.error = why;
+    Transaction transaction(m_db.db);
+    DbError ignored;
+    if (!m_store.writeHealth(change, &ignored) || !transaction.commit(&ignored))
+        say(u"Pointeuse %1 : état non écrit (%2)"_s.arg(clock.number, ignored.text));
+    say(u"Pointeuse %1 : requête refusée, la pointeuse la renverra (%2)"_s.arg(clock.number, why));
+    return text(503, "ERROR: database unavailable");
 }
 
 HealthChange PushReceiver::contactHealth(const PushRequest& request, const ClockRow& clock) const
@@ -129,7 +356,7 @@ PushAnswer PushReceiver::registration(const PushRequest& request, const ClockRow
 {
     DbError error;
     if (!m_store.writeHealth(contactHealth(request, clock), &error))
-        say(u"Pointeuse %1 : état non écrit (%2)"_s.arg(clock.number, error.text));
+        m_refusal = error.text;
     say(u"Pointeuse %1 (%2, %3) : enregistrement, reprise après %4"_s.arg(
         clock.number, clock.serial, request.address,
         clock.attLogStamp.isEmpty() ? u"rien"_s : clock.attLogStamp));
@@ -146,8 +373,6 @@ PushAnswer PushReceiver::registration(const PushRequest& request, const ClockRow
 PushAnswer PushReceiver::upload(const PushRequest& request, const ClockRow& clock)
 {
     const QString table = request.query.value(u"table"_s);
-    if (table.compare(u"ATTLOG"_s, Qt::CaseInsensitive) == 0)
-        return attLog(request, clock);
     HealthChange change = contactHealth(request, clock);
     qsizetype lines = 0;
     for (const QByteArray& line : request.body.split('\n'))
@@ -162,92 +387,21 @@ PushAnswer PushReceiver::upload(const PushRequest& request, const ClockRow& cloc
         // "Chargé depuis Pointeus"; the other records are acknowledged only.
         const QList<PushClockUser> users = parseUserLines(request.body);
         if (!storePushClockUsers(m_db, clock.serial, users, &error)) {
-            say(u"Pointeuse %1 : utilisateurs non enregistrés, la pointeuse les renverra (%2)"_s.arg(
-                clock.number, error.text));
-            return text(503, "ERROR: database unavailable");
+            m_refusal = u"utilisateurs non enregistrés : "_s + error.text;
+            return {};
         }
         if (!users.isEmpty())
             say(u"Pointeuse %1 : %2 utilisateur(s) reçu(s)"_s.arg(clock.number).arg(users.size()));
         const QString stamp = request.query.value(u"Stamp"_s, request.query.value(u"OpStamp"_s));
-        if (!stamp.isEmpty() && !m_store.saveStamp(clock.serial, false, stamp, now(), &error))
-            return text(503, "ERROR: database unavailable");
+        if (!stamp.isEmpty() && !m_store.saveStamp(clock, false, stamp, now(), &error))
+            m_refusal = error.text;
     } else {
         say(u"Pointeuse %1 : table %2 reçue et ignorée"_s.arg(clock.number, table.left(30)));
     }
     DbError error;
-    m_store.writeHealth(change, &error);
+    if (!m_refusal && !m_store.writeHealth(change, &error))
+        m_refusal = error.text;
     return text(200, "OK: " + QByteArray::number(lines));
-}
-
-PushAnswer PushReceiver::attLog(const PushRequest& request, const ClockRow& clock)
-{
-    const AttLogLines parsed = parseAttLog(request.body);
-    PunchWrite write;
-    int old = 0;
-    for (const PushRecord& record : parsed.records) {
-        if (clock.acceptFrom.isValid() && record.moment.date() < clock.acceptFrom) {
-            ++old;
-            continue;
-        }
-        write.punches.append({record.pin, record.moment});
-    }
-    const QDateTime at = now();
-    HealthChange change = contactHealth(request, clock);
-    auto refuse = [&](const QString& why) {
-        change.failed = true;
-        change.error = why;
-        DbError ignored;
-        m_store.writeHealth(change, &ignored);
-        say(u"Pointeuse %1 : lot refusé, la pointeuse le renverra (%2)"_s.arg(clock.number, why));
-        return text(503, "ERROR: database unavailable");
-    };
-
-    int added = 0;
-    if (!write.punches.isEmpty()) {
-        WorkLock lock(m_db, WorkKind::Punches, batchHolder());
-        if (lock.acquire(nullptr, LockWaitSeconds) != WorkLock::Outcome::Acquired)
-            return refuse(lock.message());
-        JobProgress progress;
-        const PunchWriteResult written = writePunches(m_db, write, progress);
-        if (!written.stored)
-            return refuse(u"pointages non enregistrés : "_s + written.error.text);
-        for (qsizetype i = 0; i < write.punches.size(); ++i) {
-            if (written.fates[i] != PunchWriteResult::Fate::Added)
-                continue;
-            ++added;
-            addDue(write.punches[i].matricule, write.punches[i].moment.date());
-        }
-    }
-    // The stamp moves only once the punches are committed.
-    DbError error;
-    const QString stamp = request.query.value(u"Stamp"_s);
-    if (!m_store.saveStamp(clock.serial, true, stamp, at, &error))
-        return refuse(u"repère non enregistré : "_s + error.text);
-
-    QDateTime newest;
-    for (const Punch& punch : write.punches)
-        newest = newest.isValid() ? std::max(newest, punch.moment) : punch.moment;
-    change.read = at;
-    change.added = added;
-    if (newest.isValid())
-        change.newest = newest;
-    change.failed = false;
-    change.rejectedMore = int(parsed.rejected.size());
-    change.error = parsed.rejected.isEmpty() ? QString() : rejectedText(parsed.rejected);
-    if (!m_store.writeHealth(change, &error))
-        say(u"Pointeuse %1 : état non écrit (%2)"_s.arg(clock.number, error.text));
-    const qsizetype accepted = parsed.records.size();
-    say(u"Pointeuse %1 : %2 enregistrement(s) reçu(s), %3 pointage(s) ajouté(s), %4 déjà connu(s), "
-        "%5 antérieur(s) au %6 non enregistré(s), %7 ligne(s) rejetée(s)"_s.arg(clock.number)
-            .arg(accepted)
-            .arg(added)
-            .arg(write.punches.size() - added)
-            .arg(old)
-            .arg(clock.acceptFrom.toString(u"yyyy-MM-dd"_s))
-            .arg(parsed.rejected.size()));
-    for (const RejectedLine& line : parsed.rejected)
-        say(u"  - ligne rejetée « %1 » : %2"_s.arg(line.text.left(200), line.reason));
-    return text(200, "OK: " + QByteArray::number(accepted));
 }
 
 PushAnswer PushReceiver::poll(const PushRequest& request, const ClockRow& clock)
@@ -258,11 +412,14 @@ PushAnswer PushReceiver::poll(const PushRequest& request, const ClockRow& clock)
         change.records = counters.records;
     }
     DbError error;
-    m_store.writeHealth(change, &error);
     const std::optional<QList<QueuedCommand>> due =
-        m_store.takeForPoll(clock.serial, CommandsPerPoll, ResendAfterSeconds, now(), &error);
-    if (!due)
-        return text(503, "ERROR: database unavailable");
+        m_store.writeHealth(change, &error)
+            ? m_store.takeForPoll(clock.serial, CommandsPerPoll, ResendAfterSeconds, now(), &error)
+            : std::nullopt;
+    if (!due) {
+        m_refusal = error.text;
+        return {};
+    }
     if (due->isEmpty())
         return text(200, "OK");
     QByteArray body;
@@ -284,8 +441,10 @@ PushAnswer PushReceiver::confirmations(const PushRequest& request, const ClockRo
         const int id = confirmation.id.toInt(&ok);
         if (!ok)
             continue;
-        if (!m_store.confirm(clock.serial, id, confirmation.code, at, &error))
-            return text(503, "ERROR: database unavailable");
+        if (!m_store.confirm(clock.serial, id, confirmation.code, at, &error)) {
+            m_refusal = error.text;
+            return {};
+        }
         say(u"Pointeuse %1 : commande %2 %3 (code %4)"_s.arg(clock.number)
                 .arg(id)
                 .arg(confirmation.code == 0 ? u"faite"_s : u"en échec"_s)
@@ -295,7 +454,8 @@ PushAnswer PushReceiver::confirmations(const PushRequest& request, const ClockRo
     const ClockCounters counters = countersFromPairs(request.body);
     change.records = counters.records;
     change.model = counters.model;
-    m_store.writeHealth(change, &error);
+    if (!m_store.writeHealth(change, &error))
+        m_refusal = error.text;
     return text(200, "OK");
 }
 
@@ -341,18 +501,23 @@ PushAnswer PushReceiver::accessControl(const PushRequest& request, const QString
     change.address = request.address;
     change.contact = now();
     change.error = u"protocole de contrôle d'accès, non pris en charge"_s;
+    Transaction transaction(m_db.db);
     DbError error;
-    m_store.writeHealth(change, &error);
+    if (!m_store.writeHealth(change, &error) || !transaction.commit(&error))
+        say(u"Pointeuse push %1 : état non écrit (%2)"_s.arg(serial, error.text));
     say(u"Pointeuse push %1 (%2) : protocole de contrôle d'accès, non pris en charge"_s.arg(serial,
                                                                                             request.address));
     return text(406, "ERROR: not supported");
 }
 
-void PushReceiver::maybeBackfill(const ClockRow& clock, const QDateTime& at)
+bool PushReceiver::backfillDue(const ClockRow& clock, const QDateTime& at) const
 {
-    if (!clock.lastRequest.isValid() ||
-        clock.lastRequest.secsTo(at) <= qint64(m_config.backfillAfterMinutes) * 60)
-        return;
+    return clock.lastRequest.isValid() &&
+           clock.lastRequest.secsTo(at) > qint64(m_config.backfillAfterMinutes) * 60;
+}
+
+void PushReceiver::backfill(const ClockRow& clock, const QDateTime& at)
+{
     const QDateTime from =
         clock.lastUpload.isValid() ? std::min(clock.lastUpload, clock.lastRequest) : clock.lastRequest;
     const QString command =
@@ -363,36 +528,6 @@ void PushReceiver::maybeBackfill(const ClockRow& clock, const QDateTime& at)
             clock.number, timeText(clock.lastRequest)));
     else
         say(u"Pointeuse %1 : rattrapage non demandé (%2)"_s.arg(clock.number, error.text));
-}
-
-void PushReceiver::addDue(const QString& matricule, const QDate& day)
-{
-    auto it = m_due.find(matricule);
-    if (it == m_due.end())
-        m_due.insert(matricule, {day, day});
-    else
-        *it = {std::min(it->first, day), std::max(it->second, day)};
-}
-
-bool PushReceiver::computeDue(QString* message)
-{
-    if (m_due.isEmpty())
-        return true;
-    ComputeScope scope;
-    for (auto it = m_due.cbegin(); it != m_due.cend(); ++it)
-        scope.days.append({it.key(), it->first, it->second});
-    AttendanceComputation computation(m_db, WorkLockOptions{batchHolder(), nullptr, LockWaitSeconds});
-    DbError error;
-    int placeholders = 0;
-    ComputeCounts counts;
-    if (!computation.refillPlaceholders(&placeholders, &error) ||
-        !computation.recompute(scope, &counts, &error)) {
-        if (message)
-            *message = u"Calcul des présences après les pointages reçus non fait : "_s + error.text;
-        return false;
-    }
-    m_due.clear();
-    return true;
 }
 
 } // namespace kova::push

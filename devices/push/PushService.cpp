@@ -1,6 +1,7 @@
 #include "devices/push/PushService.h"
 
 #include "data/WorkerConnection.h"
+#include "devices/push/PushComputation.h"
 #include "devices/push/PushReceiver.h"
 
 #include <QDateTime>
@@ -24,14 +25,10 @@ namespace {
 
 // Requests waiting for the receiver's thread beyond this are refused at once.
 constexpr size_t MaxQueued = 200;
+// Requests answered together at most.
+constexpr size_t TakenTogether = 32;
 // What a request waits for its answer; the clock gives up at about 10 s.
 constexpr auto AnswerWait = std::chrono::seconds(8);
-// Without requests, the receiver's thread looks for computations this often.
-constexpr auto IdleLook = std::chrono::milliseconds(500);
-// The computation after stored uploads waits for a pause this long, so that a backlog
-// arriving batch after batch is computed once; during an endless stream, at this pace.
-constexpr auto ComputePause = std::chrono::seconds(3);
-constexpr auto ComputeAtLeastEvery = std::chrono::seconds(120);
 
 // Each address's requests: `burst` at once, then `refill` a second.
 class RateLimit
@@ -103,6 +100,7 @@ struct PushService::Impl
     int port = 0;
     std::unique_ptr<RateLimit> rate;
 
+    PushComputation computation;
     std::thread worker;
     std::mutex mutex;
     std::condition_variable wake;
@@ -117,7 +115,8 @@ struct PushService::Impl
             (*log)(line);
     }
 
-    // The receiver's thread: its connection, then the requests in turn.
+    // The receiver's thread: its connection, then the requests in turn. What they store
+    // is computed on the computation's own thread.
     void work(std::promise<QString> opened)
     {
         WorkerConnection connection(config.sourceConnection, config.dialect);
@@ -128,47 +127,35 @@ struct PushService::Impl
         }
         PushReceiver receiver(connection.ref(), config);
         receiver.log = [this](const QString& line) { say(line); };
+        receiver.stored = [this](const QList<StaffDays>& days, const QList<int>& marks) {
+            computation.add(days, marks);
+        };
         opened.set_value({});
-        using Clock = std::chrono::steady_clock;
-        Clock::time_point lastRequest = Clock::now();
-        bool due = false;
-        Clock::time_point dueSince = lastRequest;
         for (;;) {
             std::unique_lock lock(mutex);
-            wake.wait_for(lock, IdleLook, [this] { return stopping || !tasks.empty(); });
+            wake.wait(lock, [this] { return stopping || !tasks.empty(); });
             if (stopping)
                 break;
-            const Clock::time_point now = Clock::now();
-            const bool computeNow =
-                due && (now - lastRequest >= ComputePause || now - dueSince >= ComputeAtLeastEvery);
-            if (tasks.empty() || computeNow) {
-                lock.unlock();
-                QString message;
-                if (computeNow) {
-                    if (!receiver.computeDue(&message))
-                        say(message);
-                    due = false;
-                }
-                continue;
+            // Whatever waits is answered together: one lock and one commit for clocks
+            // uploading at once.
+            std::vector<Task> taken;
+            while (!tasks.empty() && taken.size() < TakenTogether) {
+                taken.push_back(std::move(tasks.front()));
+                tasks.pop_front();
             }
-            Task task = std::move(tasks.front());
-            tasks.pop_front();
             lock.unlock();
-            task.answer.set_value(receiver.handle(task.request));
-            lastRequest = Clock::now();
-            if (!due && receiver.hasComputeDue()) {
-                due = true;
-                dueSince = lastRequest;
-            }
+            QList<PushRequest> requests;
+            for (const Task& task : taken)
+                requests.append(task.request);
+            const QList<PushAnswer> answers = receiver.handleTogether(requests);
+            for (size_t i = 0; i < taken.size(); ++i)
+                taken[i].answer.set_value(answers[qsizetype(i)]);
         }
         // Requests still queued are refused; the clocks send them again.
         std::lock_guard lock(mutex);
         for (Task& task : tasks)
             task.answer.set_value({503, "ERROR: stopping"});
         tasks.clear();
-        QString message;
-        if (!receiver.computeDue(&message))
-            say(message);
     }
 
     PushAnswer submit(PushRequest request)
@@ -267,12 +254,16 @@ bool PushService::start(const PushConfig& config, QString* error)
     m->config = config;
     m->rate = std::make_unique<RateLimit>(config.burst, config.refillPerSecond);
     m->stopping = false;
+    m->computation.log = [this](const QString& line) { m->say(line); };
+    if (!m->computation.start(config.sourceConnection, config.dialect, error))
+        return false;
     std::promise<QString> opened;
     std::future<QString> openedResult = opened.get_future();
     m->worker = std::thread([this, p = std::move(opened)]() mutable { m->work(std::move(p)); });
     const QString failure = openedResult.get();
     if (!failure.isEmpty()) {
         m->worker.join();
+        m->computation.stop();
         if (error)
             *error = failure;
         return false;
@@ -296,6 +287,7 @@ bool PushService::start(const PushConfig& config, QString* error)
         }
         m->wake.notify_all();
         m->worker.join();
+        m->computation.stop();
         if (error)
             *error = u"Le récepteur push n'a pas pu écouter sur %1:%2 (adresse ou port pris, ou refusé)."_s
                          .arg(QString::fromStdString(host))
@@ -322,6 +314,8 @@ void PushService::stop()
     m->wake.notify_all();
     if (m->worker.joinable())
         m->worker.join();
+    // What was stored is computed before the service ends.
+    m->computation.stop();
     m->running = false;
 }
 

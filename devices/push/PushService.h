@@ -1,8 +1,9 @@
 #pragma once
 
-// The push receiver as a service: an HTTP server (cpp-httplib) on its own threads, and
-// one thread with its own database connection that answers the requests in turn and,
-// between them, computes what the stored uploads touched. Every request is bounded (its
+// The push receiver as a service: an HTTP server (cpp-httplib) on its own threads, one
+// thread with its own database connection that answers the requests in turn (each a
+// transaction committed before the clock hears "OK"), and one more that computes, after
+// the uploads, the staff-days they stored (PushComputation). Every request is bounded (its
 // size, its lines, its reading time) and so is each address's pace, so that one clock
 // that misbehaves never keeps the others waiting.
 

@@ -94,7 +94,6 @@ std::optional<ClockRow> PushStore::contact(const QString& serial, const QDateTim
                                            const QDate& acceptFrom, DbError* error)
 {
     const char* where = "PushStore::contact";
-    Transaction transaction(m_db.db);
     QSqlQuery q(m_db.db);
     ClockRow row;
     row.serial = serial;
@@ -124,28 +123,19 @@ std::optional<ClockRow> PushStore::contact(const QString& serial, const QDateTim
     } else if (!execSql(q, Requested.forDialect(m_db.dialect), {toDbDateTime(now), serial}, error, where)) {
         return std::nullopt;
     }
-    if (!transaction.commit(error))
-        return std::nullopt;
     return row;
 }
 
-bool PushStore::saveStamp(const QString& serial, bool attLog, const QString& stamp, const QDateTime& now,
+bool PushStore::saveStamp(const ClockRow& clock, bool attLog, const QString& stamp, const QDateTime& now,
                           DbError* error)
 {
     const char* where = "PushStore::saveStamp";
-    Transaction transaction(m_db.db);
     QSqlQuery q(m_db.db);
-    if (!execSql(q, StampsRow.forDialect(m_db.dialect), {serial}, error, where))
-        return false;
-    const QString stored = q.next() ? q.value(attLog ? 0 : 1).toString() : QString();
-    q.finish();
-    const QString kept = laterStamp(stored, stamp.left(20));
-    const bool ok =
-        attLog ? execSql(q, AttLogStamp.forDialect(m_db.dialect),
-                         {kept.isEmpty() ? QVariant() : kept, toDbDateTime(now), serial}, error, where)
-               : execSql(q, OperLogStamp.forDialect(m_db.dialect),
-                         {kept.isEmpty() ? QVariant() : kept, serial}, error, where);
-    return ok && transaction.commit(error);
+    const QString kept = laterStamp(attLog ? clock.attLogStamp : clock.operLogStamp, stamp.left(20));
+    const QVariant value = kept.isEmpty() ? QVariant() : QVariant(kept);
+    return attLog ? execSql(q, AttLogStamp.forDialect(m_db.dialect), {value, toDbDateTime(now), clock.serial},
+                            error, where)
+                  : execSql(q, OperLogStamp.forDialect(m_db.dialect), {value, clock.serial}, error, where);
 }
 
 bool PushStore::writeHealth(const HealthChange& change, DbError* error)
@@ -161,14 +151,13 @@ bool PushStore::writeHealth(const HealthChange& change, DbError* error)
                      : u"LIGNES_REJETEES = COALESCE(LIGNES_REJETEES, 0) + %1"_s.arg(*change.rejectedMore));
     if (change.failed)
         sets << (*change.failed ? u"ECHECS = COALESCE(ECHECS, 0) + 1"_s : u"ECHECS = 0"_s);
-    Transaction transaction(m_db.db);
     QSqlQuery q(m_db.db);
     if (!sets.isEmpty()) {
         if (!execSql(q, u"UPDATE POINTEUS_SANTE SET %1 WHERE CLE = ?"_s.arg(sets.join(u", "_s)),
                      a.values + QVariantList{change.key}, error, where))
             return false;
         if (q.numRowsAffected() > 0)
-            return transaction.commit(error);
+            return true;
     }
     if (change.rejectedMore)
         a.set("LIGNES_REJETEES", *change.rejectedMore);
@@ -176,12 +165,9 @@ bool PushStore::writeHealth(const HealthChange& change, DbError* error)
         a.set("ECHECS", *change.failed ? 1 : 0);
     a.set("CLE", change.key);
     QStringList marks(a.columns.size(), u"?"_s);
-    if (!execSql(q,
-                 u"INSERT INTO POINTEUS_SANTE (%1) VALUES (%2)"_s.arg(a.columns.join(u", "_s),
-                                                                      marks.join(u", "_s)),
-                 a.values, error, where))
-        return false;
-    return transaction.commit(error);
+    return execSql(
+        q, u"INSERT INTO POINTEUS_SANTE (%1) VALUES (%2)"_s.arg(a.columns.join(u", "_s), marks.join(u", "_s)),
+        a.values, error, where);
 }
 
 std::optional<int> PushStore::queue(const QString& serial, const QString& command, const QString& origin,
@@ -195,7 +181,6 @@ std::optional<QList<QueuedCommand>> PushStore::takeForPoll(const QString& serial
                                                            DbError* error)
 {
     const char* where = "PushStore::takeForPoll";
-    Transaction transaction(m_db.db);
     QSqlQuery q(m_db.db);
     if (!execSql(q, CommandsDue.forDialect(m_db.dialect),
                  {serial, Waiting, Sent, toDbDateTime(now.addSecs(-resendAfterSeconds))}, error, where))
@@ -208,19 +193,15 @@ std::optional<QList<QueuedCommand>> PushStore::takeForPoll(const QString& serial
         if (!execSql(q, CommandSent.forDialect(m_db.dialect), {Sent, toDbDateTime(now), serial, command.id},
                      error, where))
             return std::nullopt;
-    if (!transaction.commit(error))
-        return std::nullopt;
     return due;
 }
 
 bool PushStore::confirm(const QString& serial, int id, int code, const QDateTime& now, DbError* error)
 {
-    Transaction transaction(m_db.db);
     QSqlQuery q(m_db.db);
     return execSql(q, CommandDone.forDialect(m_db.dialect),
                    {code == 0 ? Done : Failed, code, toDbDateTime(now), serial, id}, error,
-                   "PushStore::confirm") &&
-           transaction.commit(error);
+                   "PushStore::confirm");
 }
 
 QList<std::pair<QString, QString>> PushStore::sqlServerTexts()

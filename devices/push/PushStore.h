@@ -1,8 +1,8 @@
 #pragma once
 
 // What the push receiver keeps in the database: the clocks it knows by serial number,
-// their stamps, their health rows and their command queue. Each call is its own unit of
-// work on the receiver's connection.
+// their stamps, their health rows and their command queue. The calls run in the caller's
+// transaction (one per request), except queue(), which commits its own.
 
 #include "data/Sql.h"
 
@@ -62,8 +62,9 @@ public:
     // first time gets its stamps row, and with it `acceptFrom`. `now` becomes its last request.
     std::optional<ClockRow> contact(const QString& serial, const QDateTime& now, const QDate& acceptFrom,
                                     DbError* error);
-    // After a committed upload: the larger of the stored stamp and `stamp`, and the upload's time.
-    bool saveStamp(const QString& serial, bool attLog, const QString& stamp, const QDateTime& now,
+    // With an upload's punches: the larger of the clock's stamp (as contact() read it) and
+    // `stamp`, and the upload's time.
+    bool saveStamp(const ClockRow& clock, bool attLog, const QString& stamp, const QDateTime& now,
                    DbError* error);
     bool writeHealth(const HealthChange& change, DbError* error);
 

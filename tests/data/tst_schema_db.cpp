@@ -307,6 +307,7 @@ void TestSchemaDb::pushTablesAreAddedToAnOlderDatabase()
     QVERIFY(exec(u"DROP TABLE POINTEUS_COMMANDE"_s));
     QVERIFY(exec(u"DROP TABLE POINTEUS_UTILISATEUR"_s));
     QVERIFY(exec(u"ALTER TABLE POINTEUS DROP NUMERO_SERIE"_s));
+    QVERIFY(exec(u"DROP INDEX IX_POINTAGE_TEMPS"_s));
     QVERIFY(exec(u"INSERT INTO POINTEUS (N_POINTEUS, IP, PORT) VALUES ('1', '10.0.0.1', 4370)"_s));
 
     m_data = std::make_unique<TData1>(m_db->settings(), m_platform, m_prompt, ProgramFolder(m_db->folder()));
@@ -316,6 +317,8 @@ void TestSchemaDb::pushTablesAreAddedToAnOlderDatabase()
     QCOMPARE(describeColumns(m_data->C1(), u"POINTEUS_COMMANDE"_s), commands);
     QCOMPARE(describeColumns(m_data->C1(), u"POINTEUS_UTILISATEUR"_s), users);
     QCOMPARE(scalar(u"SELECT IP FROM POINTEUS WHERE N_POINTEUS = '1'"_s).toString(), u"10.0.0.1"_s);
+    QCOMPARE(scalar(u"SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IX_POINTAGE_TEMPS'"_s).toInt(),
+             1);
     DbError error;
     QVERIFY2(PushTables::ensure(m_data->db(), &error), qPrintable(error.text));
 }
@@ -323,7 +326,7 @@ void TestSchemaDb::pushTablesAreAddedToAnOlderDatabase()
 void TestSchemaDb::pushTextsPassTheSqlServerCheck()
 {
     const auto texts = PushTables::sqlServerTexts();
-    QCOMPARE(texts.size(), 8);
+    QCOMPARE(texts.size(), 10);
     QString output;
     QVERIFY2(checkSqlServerTexts(texts, &output), qPrintable(output));
 }
