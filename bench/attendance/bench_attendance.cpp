@@ -140,7 +140,6 @@ double readEveryPunch(const QSqlDatabase& db, int* rows)
 void printPlan(const Settings& settings, const QString& file, const QString& schedule)
 {
     QString statement = DailyComputation::sqlTexts().last().firebird;
-    statement.replace(u":M1"_s, u"NULL"_s).replace(u":D1"_s, u"NULL"_s).replace(u":D2"_s, u"NULL"_s);
     statement.replace(u":PERIODE1"_s, u"'%1'"_s.arg(schedule));
     const QString script =
         u"CONNECT '127.0.0.1/3050:%1' USER '%2' PASSWORD '%3';\nSET PLAN ON;\nSET STATS ON;\n"
