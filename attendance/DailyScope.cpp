@@ -40,12 +40,16 @@ std::optional<QString> narrowedTransfer(Dialect dialect, bool oneStaff)
     }
     if (close < 0)
         return std::nullopt;
-    const QString body = sql.mid(start, close - start);
+    // The condition goes before the step's grouping, if it has one: whole days are kept
+    // or left out, so a kept day's punches are all there.
+    const qsizetype group = sql.mid(start, close - start).indexOf(u"\n  GROUP BY "_s);
+    const qsizetype at = group < 0 ? close : start + group;
+    const QString body = sql.mid(start, at - start);
     QString condition = u"P.TEMPS >= :SCOPE_DEBUT AND P.TEMPS < :SCOPE_FIN"_s;
     if (oneStaff)
         condition = u"P.MATRICULE = :SCOPE_MATRICULE AND "_s + condition;
     const QString joined = body.contains(u"\n  WHERE "_s) ? u"\n    AND "_s : u"\n  WHERE "_s;
-    return sql.insert(close, joined + condition);
+    return sql.insert(at, joined + condition);
 }
 
 QDateTime midnightOf(const QDate& day)

@@ -5,6 +5,7 @@
 #include "data/NightBreaks.h"
 #include "data/PendingMonthsTable.h"
 #include "data/PunchHistoryTable.h"
+#include "data/PunchIndexes.h"
 #include "data/PushTables.h"
 #include "data/WorkLock.h"
 #include "platform/Platform.h"
@@ -189,6 +190,10 @@ void TData1::C1AfterConnect()
     if (!PunchHistoryTable::ensure(this->db(), &upgrade))
         m_prompt.error(u"L'historique des pointages (POINTAGE_HISTORIQUE) n'a pas pu être ajouté à la "
                        "base : les pointages saisis ou supprimés à la main sont refusés tant qu'il manque."_s,
+                       upgrade.text);
+    if (!PunchIndexes::ensure(this->db(), &upgrade))
+        m_prompt.error(u"L'index des pointages (IX_POINTAGE_DESC) n'a pas pu être ajouté à la base : le "
+                       "calcul des pointages journaliers reste juste mais plus lent tant qu'il manque."_s,
                        upgrade.text);
     if (!ClockHealthTable::ensure(this->db(), &upgrade))
         m_prompt.error(u"La table de l'état des pointeuses (POINTEUS_SANTE) n'a pas pu être ajoutée à la "

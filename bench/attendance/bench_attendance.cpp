@@ -1,9 +1,12 @@
 // Times the placeholder fill, the daily computation and the monthly rebuild on a made-up
 // company, each beside the time to insert as many rows with one prepared statement in
-// one transaction, measured in the same run on the same server; then the day explainer's
-// check of every daily row beside the daily computation's time.
+// one transaction, measured in the same run on the same server; the daily computation
+// also beside its floor, reading every punch plus writing its rows; then the day
+// explainer's check of every daily row beside the daily computation's time.
 //
-//   bench_attendance [--staff N] [--months M ...]   default: 1000 staff, 1 then 2 months
+//   bench_attendance [--staff N ...] [--months M ...] [--plan]
+//   default: 1000 staff, 1 then 2 months; --plan prints the daily statement's plan and
+//   statistics (isql) for the largest company
 #include "attendance/DailyComputation.h"
 #include "attendance/DailyView.h"
 #include "attendance/DayExplainer.h"
@@ -17,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTextStream>
@@ -68,6 +72,11 @@ void createBaselineTables(const QSqlDatabase& db)
         u"CREATE TABLE BENCH_POINTAGE_P (MATRICULE VARCHAR(20) NOT NULL, NOM_TIMING VARCHAR(100) NOT NULL, "
         "MOIS VARCHAR(9) NOT NULL, JOUR DATE NOT NULL, DEBUT TIMESTAMP, FIN TIMESTAMP, RETARD TIME, "
         "BREAK_TIME TIME, CONSTRAINT PK_BENCH_POINTAGE_P PRIMARY KEY (MATRICULE, NOM_TIMING, MOIS, JOUR))"_s);
+    exec(
+        db,
+        u"CREATE TABLE BENCH_DAILY_COPY (MATRICULE VARCHAR(20) NOT NULL, NOM_TIMING VARCHAR(100) NOT NULL, "
+        "MOIS VARCHAR(9) NOT NULL, JOUR DATE NOT NULL, DEBUT TIMESTAMP, FIN TIMESTAMP, RETARD TIME, "
+        "BREAK_TIME TIME, CONSTRAINT PK_BENCH_DAILY_COPY PRIMARY KEY (MATRICULE, NOM_TIMING, MOIS, JOUR))"_s);
     QStringList columns{u"MATRICULE VARCHAR(20) NOT NULL"_s, u"MOIS VARCHAR(9) NOT NULL"_s,
                         u"NOM_TIMING VARCHAR(100) NOT NULL"_s};
     for (const char* prefix : {"J_", "R_"})
@@ -107,6 +116,46 @@ double plainInsert(const QSqlDatabase& db, const QString& sql, int rows,
     });
 }
 
+// Reads every punch to the client, as the daily statement must read them on the server.
+double readEveryPunch(const QSqlDatabase& db, int* rows)
+{
+    return seconds([&] {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        DbError error;
+        if (!execSql(q, u"SELECT MATRICULE, TEMPS, POINTAGE1 FROM POINTAGE"_s, {}, &error, "bench"))
+            die(u"read punches"_s, error);
+        *rows = 0;
+        while (q.next()) {
+            q.value(0);
+            q.value(1);
+            q.value(2);
+            ++*rows;
+        }
+    });
+}
+
+// The plan and statistics of the first schedule's daily statement, run by isql on the
+// same database and rolled back; the login goes on isql's standard input.
+void printPlan(const Settings& settings, const QString& file, const QString& schedule)
+{
+    QString statement = DailyComputation::sqlTexts().last().firebird;
+    statement.replace(u":PERIODE1"_s, u"'%1'"_s.arg(schedule));
+    const QString script =
+        u"CONNECT '127.0.0.1/3050:%1' USER '%2' PASSWORD '%3';\nSET PLAN ON;\nSET STATS ON;\n"
+        "DELETE FROM POINTAGE_P;\n%4;\nROLLBACK;\n"_s.arg(file, settings.firebirdUser,
+                                                          settings.firebirdPassword, statement);
+    QProcess isql;
+    isql.setProcessChannelMode(QProcess::MergedChannels);
+    isql.start(u"/usr/bin/isql-fb"_s, {u"-q"_s});
+    if (!isql.waitForStarted())
+        die(u"isql-fb"_s);
+    isql.write(script.toUtf8());
+    isql.closeWriteChannel();
+    isql.waitForFinished(-1);
+    out() << "  plan of the daily statement for " << schedule << ":\n" << QString::fromUtf8(isql.readAll());
+}
+
 struct Figures
 {
     int rows = 0;
@@ -120,7 +169,13 @@ void print(const char* name, const Figures& f)
                                f.seconds, f.baseline, f.seconds / f.baseline);
 }
 
-double runOnce(int staff, int months)
+struct Run
+{
+    double whole = 0;
+    double daily = 0;
+};
+
+Run runOnce(int staff, int months, bool plan)
 {
     kova::test::TestDatabase fresh;
     if (!fresh.isValid())
@@ -177,6 +232,19 @@ double runOnce(int staff, int months)
                     QTime(1, 0)};
         });
 
+    // The floor writes the same daily rows on the server, in one INSERT ... SELECT.
+    const double writeSeconds = seconds([&] {
+        Transaction t(db);
+        exec(db,
+             u"INSERT INTO BENCH_DAILY_COPY SELECT MATRICULE, NOM_TIMING, MOIS, JOUR, DEBUT, FIN, RETARD, "
+             "BREAK_TIME FROM POINTAGE_P"_s);
+        if (!t.commit(&error))
+            die(u"daily copy"_s, error);
+    });
+    int punchRows = 0;
+    const double readSeconds = readEveryPunch(db, &punchRows);
+    const double floor = readSeconds + writeSeconds;
+
     // Opening the daily grid reads the same view the rebuild folds; shown for reference.
     int viewRows = 0;
     const double viewSeconds = seconds([&] {
@@ -219,6 +287,10 @@ double runOnce(int staff, int months)
                         fill.baseline + daily.baseline + monthly.baseline};
     print("fill", fill);
     print("daily", daily);
+    out() << QString::asprintf("  daily    %7.2f s   floor %6.2f s (reading %d punches %.2f s + writing the"
+                               " rows on the server %.2f s)   x%.2f\n",
+                               daily.seconds, floor, punchRows, readSeconds, writeSeconds,
+                               daily.seconds / floor);
     print("monthly", monthly);
     print("whole", whole);
     out() << QString::asprintf("  (reading the daily view: %d rows in %.2f s)\n", viewRows, viewSeconds);
@@ -234,8 +306,10 @@ double runOnce(int staff, int months)
                                " daily computation %.2f s: x%.2f\n",
                                check->rowsChecked, check->daysExplained, int(check->disagreements.size()),
                                checkSeconds, daily.seconds, checkSeconds / daily.seconds);
+    if (plan)
+        printPlan(fresh.settings(), fresh.file(), u"JOUR"_s);
     out() << Qt::flush;
-    return whole.seconds;
+    return {whole.seconds, daily.seconds};
 }
 
 } // namespace
@@ -243,22 +317,42 @@ double runOnce(int staff, int months)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    int staff = 1000;
+    QList<int> staffs;
     QList<int> months;
+    bool plan = false;
     const QStringList args = QCoreApplication::arguments().mid(1);
-    for (int i = 0; i + 1 < args.size(); i += 2) {
-        if (args[i] == u"--staff")
-            staff = args[i + 1].toInt();
-        else if (args[i] == u"--months")
-            months << args[i + 1].toInt();
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == u"--plan")
+            plan = true;
+        else if (args[i] == u"--staff" && i + 1 < args.size())
+            staffs << args[++i].toInt();
+        else if (args[i] == u"--months" && i + 1 < args.size())
+            months << args[++i].toInt();
     }
+    if (staffs.isEmpty())
+        staffs = {1000};
     if (months.isEmpty())
         months = {1, 2};
-    QList<double> wholes;
-    for (int m : months)
-        wholes << runOnce(staff, m);
-    for (int i = 1; i < months.size(); ++i)
-        out() << QString::asprintf("whole computation, %d months / %d month(s): x%.2f\n", months[i],
-                                   months[0], wholes[i] / wholes[0]);
+    struct Size
+    {
+        int staff;
+        int months;
+        Run run;
+    };
+    QList<Size> sizes;
+    for (int s : staffs)
+        for (int m : months)
+            sizes << Size{s, m, {}};
+    for (qsizetype i = 0; i < sizes.size(); ++i)
+        sizes[i].run = runOnce(sizes[i].staff, sizes[i].months, plan && i == sizes.size() - 1);
+    const Size& base = sizes.first();
+    const double baseStaffMonths = double(base.staff) * base.months;
+    for (qsizetype i = 1; i < sizes.size(); ++i) {
+        const double scale = double(sizes[i].staff) * sizes[i].months / baseStaffMonths;
+        out() << QString::asprintf("%d staff x %d month(s) against %d x %d: %.2f times the staff-months;"
+                                   " whole x%.2f, daily x%.2f\n",
+                                   sizes[i].staff, sizes[i].months, base.staff, base.months, scale,
+                                   sizes[i].run.whole / base.run.whole, sizes[i].run.daily / base.run.daily);
+    }
     return 0;
 }
