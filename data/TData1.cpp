@@ -5,6 +5,7 @@
 #include "data/NightBreaks.h"
 #include "data/PendingMonthsTable.h"
 #include "data/PunchHistoryTable.h"
+#include "data/PunchTimeIndex.h"
 #include "data/PushTables.h"
 #include "data/WorkLock.h"
 #include "platform/Platform.h"
@@ -204,6 +205,11 @@ void TData1::C1AfterConnect()
             u"Les tables des pointeuses en mode push (POINTEUS_PUSH, POINTEUS_COMMANDE) n'ont pas "
             "pu être ajoutées à la base : ces pointeuses ne sont pas servies tant qu'elles manquent."_s,
             upgrade.text);
+    if (!PunchTimeIndex::ensure(this->db(), &upgrade))
+        m_prompt.error(u"L'index des pointages par heure (IX_POINTAGE_TEMPS) n'a pas pu être ajouté à la "
+                       "base : la collecte automatique lit toute la table des pointages à chaque tour tant "
+                       "qu'il manque."_s,
+                       upgrade.text);
     m_identite.open(db, u"SELECT A.* FROM IDENTITE A"_s);
     m_utilisateur.open(db, u"SELECT A.* FROM UTILISATEUR A ORDER BY A.UTILISATEUR"_s);
     m_utilisateur.first();
