@@ -178,7 +178,7 @@ bool AttendanceComputation::recompute(const ComputeScope& scope, ComputeCounts* 
     const auto days = recomputedDays(m_db, scope, error);
     if (!days)
         return false;
-    const int dailyRows = daily.runScope(*names, scope, error, progress);
+    const int dailyRows = daily.runScope(*names, *days, error, progress);
     if (dailyRows < 0)
         return false;
     const int monthlyRows = MonthlyResult(m_db).rebuildScope(days->days, error, progress);

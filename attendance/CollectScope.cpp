@@ -14,6 +14,11 @@ namespace {
 const char* const MarkedSql = "SELECT ID, DEBUT, FIN FROM MOIS_A_RECALCULER ORDER BY ID";
 const char* const PunchBoundsSql = "SELECT MIN(TEMPS), MAX(TEMPS) FROM POINTAGE";
 const char* const ClearSql = "DELETE FROM MOIS_A_RECALCULER WHERE ID = ?";
+// Two texts: RDB$DATABASE vs a derived row.
+const SqlText MonthHeldSql{
+    "SELECT COUNT(*) FROM RDB$DATABASE WHERE EXISTS (SELECT 1 FROM POINTAGE WHERE TEMPS >= ? AND TEMPS < ?)",
+    "SELECT COUNT(*) FROM (SELECT 1 AS ONE) R WHERE EXISTS (SELECT 1 FROM POINTAGE WHERE TEMPS >= ? AND "
+    "TEMPS < ?)"};
 const SqlText MarkSql{"INSERT INTO MOIS_A_RECALCULER (DEBUT, FIN) VALUES (?, ?) RETURNING ID",
                       "INSERT INTO dbo.MOIS_A_RECALCULER (DEBUT, FIN) OUTPUT INSERTED.ID VALUES (?, ?)"};
 
@@ -120,7 +125,37 @@ QList<std::pair<QString, QString>> collectScopeSqlServerTexts()
     return {{u"CollectScope marked"_s, QString::fromUtf8(MarkedSql)},
             {u"CollectScope bounds"_s, QString::fromUtf8(PunchBoundsSql)},
             {u"CollectScope clear"_s, QString::fromUtf8(ClearSql)},
-            {u"CollectScope mark"_s, MarkSql.forDialect(Dialect::SqlServer)}};
+            {u"CollectScope mark"_s, MarkSql.forDialect(Dialect::SqlServer)},
+            {u"CollectScope month held"_s, MonthHeldSql.forDialect(Dialect::SqlServer)}};
+}
+
+QList<std::pair<int, int>> monthsOf(const QList<Punch>& punches)
+{
+    QList<std::pair<int, int>> months;
+    for (const Punch& punch : punches)
+        months.append({punch.moment.date().year(), punch.moment.date().month()});
+    std::sort(months.begin(), months.end());
+    months.erase(std::unique(months.begin(), months.end()), months.end());
+    return months;
+}
+
+std::optional<QList<std::pair<int, int>>>
+monthsHoldingPunches(const DbRef& db, const QList<std::pair<int, int>>& months, DbError* error)
+{
+    QList<std::pair<int, int>> held;
+    QSqlQuery q(db.db);
+    q.setForwardOnly(true);
+    for (const auto& [year, month] : months) {
+        const QDateTime first(QDate(year, month, 1), QTime(0, 0), Qt::UTC);
+        if (!execSql(q, MonthHeldSql.forDialect(db.dialect),
+                     {toDbDateTime(first), toDbDateTime(first.addMonths(1))}, error,
+                     "monthsHoldingPunches") ||
+            !q.next())
+            return std::nullopt;
+        if (q.value(0).toInt() > 0)
+            held.append({year, month});
+    }
+    return held;
 }
 
 QList<StaffDays> newMonths(const QList<std::pair<int, int>>& before, const QList<std::pair<int, int>>& after)

@@ -33,6 +33,13 @@ std::optional<QList<int>> markDays(const DbRef& db, const QList<StaffDays>& days
 // The statements, by name, for the checks of both kinds.
 QList<std::pair<QString, QString>> collectScopeSqlServerTexts();
 
+// The (year, month) pairs of the punches' moments, ascending.
+QList<std::pair<int, int>> monthsOf(const QList<Punch>& punches);
+// Those of `months` that hold a row of POINTAGE, placeholders included (each looked up
+// by the index on TEMPS, not by a scan of the table).
+std::optional<QList<std::pair<int, int>>>
+monthsHoldingPunches(const DbRef& db, const QList<std::pair<int, int>>& months, DbError* error);
+
 // Whole months of every staff member for the (year, month) pairs of `after` that
 // `before` lacks: the fill gives every staff member a placeholder there.
 QList<StaffDays> newMonths(const QList<std::pair<int, int>>& before, const QList<std::pair<int, int>>& after);

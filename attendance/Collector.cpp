@@ -2,7 +2,6 @@
 
 #include "attendance/CollectScope.h"
 #include "attendance/PunchIntake.h"
-#include "attendance/PunchStore.h"
 #include "devices/ClockHealth.h"
 #include "devices/U_ZkTeco.h"
 
@@ -234,7 +233,6 @@ CollectRound Collector::runRound(JobProgress& progress, const std::function<bool
     }
     bool stored = false;
     QList<Punch> added;
-    PunchStore store(m_db);
     std::optional<QList<std::pair<int, int>>> monthsBefore;
     QList<int> ownMarks;
     if (!write.punches.isEmpty()) {
@@ -246,7 +244,8 @@ CollectRound Collector::runRound(JobProgress& progress, const std::function<bool
             for (qsizetype i = 0; i < write.punches.size(); ++i)
                 if (!keys.take(write.punches[i], i))
                     fresh << write.punches[i];
-        monthsBefore = error.isSet() ? std::nullopt : store.months(&error);
+        // Only the months of the new punches can be opened by them.
+        monthsBefore = error.isSet() ? std::nullopt : monthsHoldingPunches(m_db, monthsOf(fresh), &error);
         const std::optional<QList<int>> marks =
             monthsBefore ? markDays(m_db, touchedStaffDays(fresh), &error) : std::nullopt;
         if (!marks) {
@@ -291,15 +290,14 @@ CollectRound Collector::runRound(JobProgress& progress, const std::function<bool
         round.error = u"Les mois à recalculer n'ont pas pu être lus. Détail : %1"_s.arg(error.text);
     if (round.error.isEmpty() && (stored || !marked->days.isEmpty())) {
         progress.setStep(u"Remplissage des jours sans pointage"_s);
-        const std::optional<QList<std::pair<int, int>>> monthsAfter = store.months(&error);
         const QList<StaffDays> opened =
-            monthsAfter && stored ? newMonths(*monthsBefore, *monthsAfter) : QList<StaffDays>{};
+            stored ? newMonths(*monthsBefore, monthsOf(added)) : QList<StaffDays>{};
         // The store took away only its own staff-days' placeholders: the months it opened
         // and those marked (a round that died before its fill) are filled again.
         QList<DayRange> fill;
         for (const StaffDays& days : opened + marked->days)
             fill.append({days.first, days.last});
-        if (!monthsAfter || !computation.fillPlaceholdersWithin(fill, nullptr, &error))
+        if (!computation.fillPlaceholdersWithin(fill, nullptr, &error))
             round.error = u"Le remplissage des jours sans pointage a échoué. Détail : %1"_s.arg(error.text);
         else if (stored)
             scope.days = touchedStaffDays(added) + opened;

@@ -10,6 +10,8 @@
 
 namespace kova {
 
+struct RecomputedDays;
+
 // The daily rows POINTAGE_P: emptied, then filled by one statement per schedule that
 // pairs the punches on the server (TRANSFERT). Nothing here opens a transaction.
 class DailyComputation
@@ -25,10 +27,10 @@ public:
     int transfer(const QString& nomTiming, DbError* error);
     // DEL_POINTAGE_P, then TRANSFERT for each schedule; returns the rows inserted, or -1.
     int run(const QStringList& schedules, DbError* error, const Progress& progress = {});
-    // The daily rows of the scope's staff-days only (recomputedDays), deleted and made
-    // again for each schedule, the reach days among them dropped: afterwards they equal
-    // run()'s. Returns the rows kept, or -1.
-    int runScope(const QStringList& schedules, const ComputeScope& scope, DbError* error,
+    // The daily rows of the staff-days recomputedDays gave for a scope only, deleted and
+    // made again for each schedule, the reach days among them dropped: afterwards they
+    // equal run()'s. Returns the rows kept, or -1.
+    int runScope(const QStringList& schedules, const RecomputedDays& days, DbError* error,
                  const Progress& progress = {});
 
     static QList<NamedSql> sqlTexts();

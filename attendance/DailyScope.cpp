@@ -66,15 +66,12 @@ int fail(const QSqlQuery& q, const QString& sql, DbError* error)
 
 } // namespace
 
-int DailyComputation::runScope(const QStringList& schedules, const ComputeScope& scope, DbError* error,
+int DailyComputation::runScope(const QStringList& schedules, const RecomputedDays& days, DbError* error,
                                const Progress& progress)
 {
-    if (scope.isEmpty())
+    const QList<StaffDays>& ranges = days.days.days;
+    if (ranges.isEmpty())
         return 0;
-    const auto recomputed = recomputedDays(m_db, scope, error);
-    if (!recomputed)
-        return -1;
-    const QList<StaffDays>& ranges = recomputed->days.days;
     const auto staffText = narrowedTransfer(m_db.dialect, true);
     const auto allText = narrowedTransfer(m_db.dialect, false);
     if (!staffText || !allText) {
@@ -141,7 +138,7 @@ int DailyComputation::runScope(const QStringList& schedules, const ComputeScope&
 
     // Reach days keep no daily row, whoever's they were.
     QSqlQuery drop(m_db.db);
-    for (const QDate& day : recomputed->reachDays) {
+    for (const QDate& day : days.reachDays) {
         if (!execSql(drop, DeleteDaySql.forDialect(m_db.dialect), {day}, error, "DailyComputation::runScope"))
             return -1;
         made -= qMax(0, drop.numRowsAffected());

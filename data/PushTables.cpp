@@ -80,14 +80,6 @@ const SchemaPart Parts[] = {
   CARTE        nvarchar(20),
   RECU         datetime2,
   CONSTRAINT PK_POINTEUS_UTILISATEUR PRIMARY KEY (NUMERO_SERIE, PIN)))"}},
-    // The punches by time: each pushed batch's duplicate test reads the span it covers,
-    // which the key (MATRICULE, TEMPS) cannot serve.
-    {"punch times",
-     {"SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IX_POINTAGE_TEMPS'",
-      "SELECT COUNT(*) FROM sys.indexes WHERE name = N'IX_POINTAGE_TEMPS'"
-      " AND object_id = OBJECT_ID(N'dbo.POINTAGE', N'U')"},
-     {"CREATE INDEX IX_POINTAGE_TEMPS ON POINTAGE (TEMPS)",
-      "CREATE INDEX IX_POINTAGE_TEMPS ON dbo.POINTAGE (TEMPS)"}},
 };
 
 } // namespace

@@ -192,8 +192,9 @@ void TData1::C1AfterConnect()
                        "base : les pointages saisis ou supprimés à la main sont refusés tant qu'il manque."_s,
                        upgrade.text);
     if (!PunchIndexes::ensure(this->db(), &upgrade))
-        m_prompt.error(u"L'index des pointages (IX_POINTAGE_DESC) n'a pas pu être ajouté à la base : le "
-                       "calcul des pointages journaliers reste juste mais plus lent tant qu'il manque."_s,
+        m_prompt.error(u"Les index des pointages (IX_POINTAGE_DESC, IX_POINTAGE_TEMPS) n'ont pas pu être "
+                       "ajoutés à la base : les calculs et la collecte automatique restent justes mais plus "
+                       "lents tant qu'ils manquent."_s,
                        upgrade.text);
     if (!ClockHealthTable::ensure(this->db(), &upgrade))
         m_prompt.error(u"La table de l'état des pointeuses (POINTEUS_SANTE) n'a pas pu être ajoutée à la "

@@ -2,7 +2,8 @@
 // 1. a round with nothing new on CLOCKS clocks of RECORDS records each (their counters
 //    asked, no log read, nothing stored or computed), against reading their logs;
 // 2. one new punch for one staff member in a company of STAFF staff and MONTHS months:
-//    the round from its start to its recomputed monthly row, against the full rebuild.
+//    the round from its start to its recomputed monthly row, against the full rebuild,
+//    with the time at which the round began each of its steps.
 // Usage: bench_collect [CLOCKS=10] [RECORDS=50000] [STAFF=1000] [MONTHS=12]
 #include "attendance/AttendanceComputation.h"
 #include "attendance/Collector.h"
@@ -144,6 +145,8 @@ int onePunch(int staff, int months)
         return 1;
     }
     JobProgress progress;
+    QStringList steps;
+    progress.onStep = [&](const QString& step) { steps << u"%1 ms  %2"_s.arg(timer.elapsed(), 5).arg(step); };
     timer.restart();
     const CollectRound round = Collector(data.db(), options()).runRound(progress);
     const qint64 roundMs = timer.elapsed();
@@ -154,6 +157,9 @@ int onePunch(int staff, int months)
     out() << "ratio:                 "
           << QString::number(double(roundMs) / double(std::max<qint64>(1, fullMs)), 'f', 3)
           << " of the full rebuild (goal: 0.020 or less)" << Qt::endl;
+    out() << "round's steps (from its start):" << Qt::endl;
+    for (const QString& step : std::as_const(steps))
+        out() << "  " << step << Qt::endl;
     for (const QString& line : round.lines())
         out() << "  " << line << Qt::endl;
     return round.exitCode();

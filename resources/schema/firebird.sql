@@ -83,6 +83,9 @@ CREATE TABLE POINTAGE (
 -- The latest punch before an instant is one probe of a descending index.
 CREATE DESCENDING INDEX IX_POINTAGE_DESC ON POINTAGE (MATRICULE, TEMPS);
 
+-- The punches of a span of time, whoever's they are (the collector's rounds).
+CREATE INDEX IX_POINTAGE_TEMPS ON POINTAGE (TEMPS);
+
 CREATE TABLE POINTAGE_P (
   MATRICULE  VARCHAR(20) NOT NULL,
   NOM_TIMING VARCHAR(100) NOT NULL,
@@ -309,8 +312,6 @@ CREATE TABLE POINTAGE_HISTORIQUE (
 );
 
 CREATE INDEX IX_POINTAGE_HISTORIQUE_1 ON POINTAGE_HISTORIQUE (MATRICULE, TEMPS);
-
-CREATE INDEX IX_POINTAGE_TEMPS ON POINTAGE (TEMPS);
 
 CREATE EXCEPTION E_POINTAGE_HISTORIQUE
   'Une ligne de l''historique des pointages ne se modifie pas et ne se supprime pas.';

@@ -5,6 +5,7 @@
 #include "data/PendingMonthsTable.h"
 #include "devices/ClockHealth.h"
 #include "tests/support/AttendanceFixture.h"
+#include "tests/support/TableStats.h"
 #include "tests/support/TsqlCheck.h"
 #include "tools/zk-simulator/ZkSimulatorThread.h"
 
@@ -220,10 +221,28 @@ void TestCollector::roundWithNothingNewReadsNoLogAndComputesNothing()
     QCOMPARE(round().added(), 10);
     const QStringList rows = resultRows();
     const qsizetype from = clock.call([](ZkSimulator& s) { return s.commands().size(); });
+    QString error;
+    const auto before = attachmentTableStats(m_fx->db(), &error);
+    QVERIFY2(before, qPrintable(error));
 
     const CollectRound second = round();
+    const auto after = attachmentTableStats(m_fx->db(), &error);
+    QVERIFY2(after, qPrintable(error));
     QCOMPARE(second.exitCode(), 0);
     QCOMPARE(logReads(clock, from), 0);
+    // The round's statements touched the register, the health and the lock only: no
+    // punch, mark, daily or monthly row read, and nothing written but the health and the
+    // lock's row (its update is rolled back when the lock goes).
+    QStringList read, written;
+    const QMap<QString, TableCounts> moved = tableStatsSince(*before, *after);
+    for (auto it = moved.cbegin(); it != moved.cend(); ++it) {
+        if (it->reads > 0)
+            read << it.key();
+        if (it->writes() > 0)
+            written << u"%1 +%2 ~%3 -%4"_s.arg(it.key()).arg(it->inserts).arg(it->updates).arg(it->deletes);
+    }
+    QCOMPARE(read, (QStringList{u"POINTEUS"_s, u"POINTEUS_SANTE"_s, u"VERROU"_s}));
+    QCOMPARE(written, (QStringList{u"POINTEUS_SANTE +0 ~1 -0"_s, u"VERROU +0 ~1 -0"_s}));
     QVERIFY(!second.logRead());
     QCOMPARE(second.added(), 0);
     QVERIFY(!second.computed);

@@ -1,4 +1,5 @@
 #include "data/ClockHealthTable.h"
+#include "data/PunchIndexes.h"
 #include "data/PushTables.h"
 #include "data/TData1.h"
 #include "platform/RecordingPlatform.h"
@@ -33,6 +34,8 @@ private slots:
     void clockHealthTextsPassTheSqlServerCheck();
     void pushTablesAreAddedToAnOlderDatabase();
     void pushTextsPassTheSqlServerCheck();
+    void punchTimeIndexIsAddedToAnOlderDatabase();
+    void punchTimeIndexTextsPassTheSqlServerCheck();
 
 private:
     QVariant scalar(const QString& sql);
@@ -326,7 +329,38 @@ void TestSchemaDb::pushTablesAreAddedToAnOlderDatabase()
 void TestSchemaDb::pushTextsPassTheSqlServerCheck()
 {
     const auto texts = PushTables::sqlServerTexts();
-    QCOMPARE(texts.size(), 10);
+    QCOMPARE(texts.size(), 8);
+    QString output;
+    QVERIFY2(checkSqlServerTexts(texts, &output), qPrintable(output));
+}
+
+// The index on TEMPS comes on connect, on the punches already stored; the schema
+// script's database has it already.
+void TestSchemaDb::punchTimeIndexIsAddedToAnOlderDatabase()
+{
+    const QString segments =
+        u"SELECT LIST(TRIM(S.RDB$FIELD_NAME)) FROM RDB$INDICES I"
+        " JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME"
+        " WHERE I.RDB$INDEX_NAME = 'IX_POINTAGE_TEMPS' AND I.RDB$RELATION_NAME = 'POINTAGE'"_s;
+    QCOMPARE(scalar(segments).toString(), u"TEMPS"_s);
+    QVERIFY(exec(u"DROP INDEX IX_POINTAGE_TEMPS"_s));
+    QVERIFY(exec(u"INSERT INTO POINTAGE (MATRICULE, TEMPS) VALUES ('1', '2025-03-04 08:00:00')"_s));
+    QVERIFY(scalar(segments).isNull());
+
+    m_data = std::make_unique<TData1>(m_db->settings(), m_platform, m_prompt, ProgramFolder(m_db->folder()));
+    QVERIFY(m_data->connectFirebird(u"127.0.0.1"_s, m_db->file(), nullptr));
+    QCOMPARE(scalar(segments).toString(), u"TEMPS"_s);
+    QCOMPARE(scalar(u"SELECT COUNT(*) FROM POINTAGE WHERE TEMPS >= '2025-03-04' AND TEMPS < '2025-03-05'"_s)
+                 .toInt(),
+             1);
+    DbError error;
+    QVERIFY2(PunchIndexes::ensure(m_data->db(), &error), qPrintable(error.text));
+}
+
+void TestSchemaDb::punchTimeIndexTextsPassTheSqlServerCheck()
+{
+    const auto texts = PunchIndexes::sqlServerTexts();
+    QCOMPARE(texts.size(), 2); // the descending index has no SQL Server text
     QString output;
     QVERIFY2(checkSqlServerTexts(texts, &output), qPrintable(output));
 }

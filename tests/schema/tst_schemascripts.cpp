@@ -82,6 +82,7 @@ struct Schema
     QStringList order; // upper-case table names in declaration order
     QMap<QString, Table> tables;
     QList<ForeignKey> foreignKeys;
+    QStringList indexes; // "NAME: TABLE(COLUMN, ...)", upper case
     QStringList errors;
 };
 
@@ -166,6 +167,9 @@ public:
             } else if (word(0, u"ALTER") && word(1, u"TABLE")) {
                 m_pos += 2;
                 alterTable();
+            } else if (word(0, u"CREATE") && word(1, u"INDEX")) {
+                m_pos += 2;
+                createIndex();
             } else if (word(0, u"CREATE") && word(1, u"TRIGGER")) {
                 skipBody(); // its statements run on the rows, they add none
             } else if (word(0, u"INSERT") && word(1, u"INTO")) {
@@ -370,6 +374,17 @@ private:
         } else {
             fail(u"expected PRIMARY KEY or FOREIGN KEY"_s);
         }
+    }
+
+    void createIndex()
+    {
+        const QString indexName = name().toUpper();
+        if (!acceptWord(u"ON"))
+            return fail(u"expected ON"_s);
+        const QString tableName = name().toUpper();
+        if (!m_schema.tables.contains(tableName))
+            return fail(u"index on an unknown table %1"_s.arg(tableName));
+        m_schema.indexes.append(u"%1: %2(%3)"_s.arg(indexName, tableName, nameList().join(u", "_s)));
     }
 
     void alterTable()
@@ -594,6 +609,7 @@ private slots:
     void initialRowsMatch_data() { tables_data(); }
     void initialRowsMatch();
     void foreignKeysMatch();
+    void indexesMatch();
     void timingRowsFollowTheSaveRule_data();
     void timingRowsFollowTheSaveRule();
     void creationScriptPassesSyntaxCheck();
@@ -745,6 +761,14 @@ void tst_SchemaScripts::foreignKeysMatch()
         u"ON DELETE CASCADE ON UPDATE CASCADE"_s};
     QCOMPARE(describe(m_sqlServer), expected);
     QCOMPARE(describe(m_firebird), expected);
+}
+
+void tst_SchemaScripts::indexesMatch()
+{
+    const QStringList expected = {u"IX_POINTAGE_TEMPS: POINTAGE(TEMPS)"_s,
+                                  u"IX_POINTAGE_HISTORIQUE_1: POINTAGE_HISTORIQUE(MATRICULE, TEMPS)"_s};
+    QCOMPARE(m_sqlServer.indexes, expected);
+    QCOMPARE(m_firebird.indexes, expected);
 }
 
 void tst_SchemaScripts::timingRowsFollowTheSaveRule_data()
