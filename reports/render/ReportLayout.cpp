@@ -84,7 +84,10 @@ public:
 
     void newPage()
     {
+        // Pages hold about as many cells as the one before: room made once.
+        const qsizetype before = m_out.pages.isEmpty() ? 0 : m_out.pages.last().cells.size();
         m_out.pages.append(ReportPage{});
+        m_out.pages.last().cells.reserve(before + before / 8);
         m_y = m_def.margins.top();
     }
 
@@ -121,7 +124,7 @@ public:
                     text.replace(PageToken, pageNumber).replace(TotalPagesToken, pageCount);
                 setText(p, text);
             }
-            cells.append(p);
+            cells.append(std::move(p));
         }
     }
 
