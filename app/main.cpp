@@ -33,6 +33,8 @@
 #include <QLabel>
 #include <QStyleFactory>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 using namespace kova;
@@ -76,13 +78,21 @@ int main(int argc, char* argv[])
         return 1;
 
     TData1 data(*settings, platform, prompt, folder);
-    TF_PRINCIPAL window(data);
     // Long work runs on worker threads under a progress window from here on.
-    JobRunner jobs(&window);
+    JobRunner jobs;
     data.setJobHost(&jobs);
-    window.setJobRunner(&jobs);
-    window.Partager_DossierClick();
     data.setServer_kova(u"127.0.0.1"_s);
+    // The main window is built once the connection dialog is on screen, while it waits
+    // for the user, or when the dialog ends first.
+    std::optional<TF_PRINCIPAL> mainWindow;
+    auto buildMainWindow = [&] {
+        if (mainWindow)
+            return;
+        mainWindow.emplace(data);
+        jobs.setWindow(&*mainWindow);
+        mainWindow->setJobRunner(&jobs);
+        mainWindow->Partager_DossierClick();
+    };
 
     FolderSetup setup(data);
     ConnectionStore store;
@@ -103,13 +113,16 @@ int main(int argc, char* argv[])
         SsrpBrowser browser;
         dialog.setServerBrowser(&browser);
         dialog.selectFirstKind();
+        afterFirstPaint(dialog, buildMainWindow);
         if (closeWhenShownAsked())
-            closeWhenShown(dialog);
+            closeWhenShown(dialog); // installed last: says "shown" before the window is built
         if (!startup.finish() || dialog.exec() != QDialog::Accepted) {
             data.Killer_PID();
             return 1;
         }
     }
+    buildMainWindow();
+    TF_PRINCIPAL& window = *mainWindow;
     window.setConnectionFields(data.Server_kova(), data.databaseName());
     // Created hidden; it checks for new versions from now on.
     TF_Telecharger_Mise_a_Jour updates(data, &window);

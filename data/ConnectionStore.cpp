@@ -1,11 +1,12 @@
 #include "data/ConnectionStore.h"
 
+#include "data/Pbkdf2.h"
+
 #include <QFile>
 #include <QHash>
 #include <QMutex>
 #include <QRandomGenerator>
 
-#include <openssl/evp.h>
 #include <sqlcipher/sqlite3.h>
 
 #include <atomic>
@@ -54,10 +55,8 @@ QByteArray derivedKey(const QByteArray& salt, const QString& password)
     const auto found = keys.constFind(id);
     if (found != keys.cend())
         return *found;
-    QByteArray key(KeySize, Qt::Uninitialized);
-    if (PKCS5_PBKDF2_HMAC_SHA1(pass.constData(), int(pass.size()),
-                               reinterpret_cast<const unsigned char*>(salt.constData()), int(salt.size()),
-                               KdfRounds, KeySize, reinterpret_cast<unsigned char*>(key.data())) != 1)
+    const QByteArray key = pbkdf2HmacSha1(pass, salt, KdfRounds, KeySize);
+    if (key.isEmpty())
         return {};
     ++derivations;
     keys.insert(id, key);

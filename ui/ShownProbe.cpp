@@ -11,38 +11,43 @@ namespace kova {
 
 namespace {
 
-class ShownProbe : public QObject
+class FirstPaint : public QObject
 {
 public:
-    using QObject::QObject;
+    FirstPaint(QWidget& window, std::function<void()> then) : QObject(&window), m_then(std::move(then)) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::Paint || m_seen)
+        if (event->type() != QEvent::Paint || !m_then)
             return false;
-        m_seen = true;
-        // After this paint has been delivered.
-        QTimer::singleShot(0, watched, [watched] {
-            std::fputs("shown\n", stdout);
-            std::fflush(stdout);
-            if (auto* dialog = qobject_cast<QDialog*>(watched))
-                dialog->reject();
-            else if (auto* widget = qobject_cast<QWidget*>(watched))
-                widget->close();
-        });
+        // After this paint has been delivered; queued calls run in the order they were
+        // made, which is the order the filters saw the paint.
+        QTimer::singleShot(0, watched, std::exchange(m_then, {}));
         return false;
     }
 
 private:
-    bool m_seen = false;
+    std::function<void()> m_then;
 };
 
 } // namespace
 
+void afterFirstPaint(QWidget& window, std::function<void()> then)
+{
+    window.installEventFilter(new FirstPaint(window, std::move(then)));
+}
+
 void closeWhenShown(QWidget& window)
 {
-    window.installEventFilter(new ShownProbe(&window));
+    afterFirstPaint(window, [&window] {
+        std::fputs("shown\n", stdout);
+        std::fflush(stdout);
+        if (auto* dialog = qobject_cast<QDialog*>(&window))
+            dialog->reject();
+        else
+            window.close();
+    });
 }
 
 bool closeWhenShownAsked()

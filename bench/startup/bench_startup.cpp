@@ -3,7 +3,9 @@
 // Both are launched the same way and run offscreen; each says "shown" once painted.
 // Goal: the program within 0.1 s.
 //
-//   bench_startup [--runs R]   default: 7 runs each, after one start that prepares the folder
+//   bench_startup [--runs R] [--compare PROGRAM]
+//   default: 7 runs each, after one start that prepares the folder; --compare also times
+//   another build of the program (an older one, say) in the same runs, from its own folder.
 #include "tests/support/TestDatabase.h"
 #include "ui/ShownProbe.h"
 
@@ -88,12 +90,21 @@ int main(int argc, char* argv[])
     if (at > 0 && at + 1 < args.size())
         runs = qMax(1, args.at(at + 1).toInt());
 
+    const qsizetype compareAt = args.indexOf(u"--compare"_s);
+    const QString compared =
+        compareAt > 0 && compareAt + 1 < args.size() ? args.at(compareAt + 1) : QString();
+
     // A program folder of its own, prepared by a first start that is not timed.
-    QTemporaryDir folder, config, cwd;
-    const QString program = folder.filePath(u"KOVA_ZEVIZEDEZ"_s);
-    if (!test::openToDatabaseServer(folder.path()) || !QFile::copy(QStringLiteral(KOVA_PROGRAM), program) ||
-        !QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
-        die(u"cannot prepare the program folder %1"_s.arg(folder.path()));
+    QTemporaryDir folder, otherFolder, config, cwd;
+    auto place = [](const QString& source, const QTemporaryDir& dir) {
+        const QString program = dir.filePath(u"KOVA_ZEVIZEDEZ"_s);
+        if (!test::openToDatabaseServer(dir.path()) || !QFile::copy(source, program) ||
+            !QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+            die(u"cannot prepare the program folder %1"_s.arg(dir.path()));
+        return program;
+    };
+    const QString program = place(QStringLiteral(KOVA_PROGRAM), folder);
+    const QString other = compared.isEmpty() ? QString() : place(compared, otherFolder);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"KOVA_SETTINGS"_s, Settings::defaultPath());
     env.insert(u"XDG_CONFIG_HOME"_s, config.path()); // registry writes
@@ -102,11 +113,15 @@ int main(int argc, char* argv[])
     const double first = timeToShown(program, {}, env, cwd.path());
     const QString self = QCoreApplication::applicationFilePath();
     timeToShown(self, {u"--bare"_s}, env, cwd.path());
+    if (!other.isEmpty())
+        timeToShown(other, {}, env, cwd.path());
 
-    QList<double> programTimes, bareTimes;
+    QList<double> programTimes, bareTimes, otherTimes;
     for (int run = 0; run < runs; ++run) {
         bareTimes << timeToShown(self, {u"--bare"_s}, env, cwd.path());
         programTimes << timeToShown(program, {}, env, cwd.path());
+        if (!other.isEmpty())
+            otherTimes << timeToShown(other, {}, env, cwd.path());
     }
     const double bare = median(bareTimes);
     const double start = median(programTimes);
@@ -114,7 +129,13 @@ int main(int argc, char* argv[])
     out << QString::asprintf("first start (folder prepared) %6.3f s, then median of %d runs:\n", first, runs)
         << QString::asprintf("  bare Qt dialog      %6.3f s\n", bare)
         << QString::asprintf("  connection dialog   %6.3f s   x%.2f of the bare dialog   goal 0.100 s: %s\n",
-                             start, start / bare, start <= 0.1 ? "met" : "missed")
-        << Qt::flush;
+                             start, start / bare, start <= 0.1 ? "met" : "missed");
+    if (!other.isEmpty()) {
+        const double then = median(otherTimes);
+        out << QString::asprintf(
+            "  compared program    %6.3f s   x%.2f of the bare dialog   this one x%.2f of it\n", then,
+            then / bare, start / then);
+    }
+    out << Qt::flush;
     return 0;
 }

@@ -145,7 +145,9 @@ ReportDefinition presenceReport(const ReportHeading& heading, const QList<Monthl
     d.table.rows.reserve(rows.size());
     for (const MonthlyResultRow& r : rows) {
         const MonthlyRow& m = r.result;
-        QList<RowCell> cells{{m.mois}, {m.matricule}, {m.nomTiming}, {r.nomPrenom}};
+        QList<RowCell> cells;
+        cells.reserve(columns.size());
+        cells << RowCell{m.mois} << RowCell{m.matricule} << RowCell{m.nomTiming} << RowCell{r.nomPrenom};
         for (const QString& state : m.stateCodes)
             cells.append({state, {}, presenceDayLook(state)});
         for (int counter : {m.F, m.W, m.C, m.P, m.A, m.R})

@@ -140,9 +140,7 @@ QList<QLineF> gridLines(const QList<QRectF>& frames)
     return lines;
 }
 
-} // namespace
-
-PagePlan planPage(const ReportPage& page, TextShaper& shaper)
+template <typename Shaped> PagePlan planWith(const ReportPage& page, Shaped shapedText)
 {
     PagePlan plan;
     QList<QRectF> frames;
@@ -166,7 +164,7 @@ PagePlan planPage(const ReportPage& page, TextShaper& shaper)
             continue;
         // Glyphs are placed from the text's top-left corner (its baseline start less the
         // ascent); a turned text's in the turned page, about the cell's centre.
-        const ShapedText& shaped = shaper.shaped(c.font, c.text);
+        const ShapedText& shaped = shapedText(c.font, c.text);
         QPointF at = c.origin * TextScale - QPointF(0, shaped.ascent);
         if (c.turned)
             at += QPointF(-c.rect.center().y(), c.rect.center().x()) * TextScale;
@@ -190,6 +188,22 @@ PagePlan planPage(const ReportPage& page, TextShaper& shaper)
         ground.rects = joinTouching(ground.rects);
     plan.frames = gridLines(frames);
     return plan;
+}
+
+} // namespace
+
+PagePlan planPage(const ReportPage& page, TextShaper& shaper)
+{
+    return planWith(page, [&shaper](int font, const QString& text) -> const ShapedText& {
+        return shaper.shaped(font, text);
+    });
+}
+
+PagePlan planShapedPage(const ReportPage& page, const TextShaper& shaper)
+{
+    return planWith(page, [&shaper](int font, const QString& text) -> const ShapedText& {
+        return shaper.shapedAlready(font, text);
+    });
 }
 
 } // namespace kova::reports

@@ -53,5 +53,8 @@ struct PagePlan
 };
 
 PagePlan planPage(const ReportPage& page, TextShaper& shaper);
+// The same with every text of the page shaped already (TextShaper::shapeAhead): it
+// changes nothing, so pages are planned on several threads at once.
+PagePlan planShapedPage(const ReportPage& page, const TextShaper& shaper);
 
 } // namespace kova::reports

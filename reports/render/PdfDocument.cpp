@@ -77,8 +77,17 @@ void Document::object(int number, const QByteArray& body)
 
 void Document::stream(int number, const QByteArray& entries, const QByteArray& data)
 {
+    packedStream(number, entries, pack(data));
+}
+
+QByteArray Document::pack(const QByteArray& data)
+{
+    return qCompress(data, CompressionLevel);
+}
+
+void Document::packedStream(int number, const QByteArray& entries, const QByteArray& packed)
+{
     // qCompress puts the length before the zlib stream; FlateDecode reads the stream.
-    const QByteArray packed = qCompress(data, CompressionLevel);
     const qsizetype length = qMax<qsizetype>(0, packed.size() - 4);
     begin(number);
     m_buffer.append("<<");

@@ -27,6 +27,9 @@ public:
     void object(int number, const QByteArray& body);
     // A stream object compressed with zlib; `entries` are the dictionary's other entries.
     void stream(int number, const QByteArray& entries, const QByteArray& data);
+    // The same in two steps: the compression (on any thread), then the object.
+    static QByteArray pack(const QByteArray& data);
+    void packedStream(int number, const QByteArray& entries, const QByteArray& packed);
     // Hands what is gathered to the device; false once the device has refused a write.
     bool flush();
     // The cross-reference table and the trailer, after every reserved object.

@@ -25,6 +25,7 @@ public:
     // The glyph's advance in thousandths of the font size, as the PDF declares it.
     double width(quint32 glyph) const { return glyph < m_widths.size() ? m_widths[glyph] : 0; }
     bool isUsed(quint32 glyph) const { return glyph < m_seen.size() && m_seen[glyph]; }
+    int glyphCount() const { return m_glyphCount; }
     void use(quint32 glyph, const QString& characters);
     // The font's objects: the font at `number`, the others reserved from `document`.
     void write(Document& document, int number) const;

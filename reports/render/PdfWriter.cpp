@@ -7,6 +7,7 @@
 #include <QIODevice>
 #include <QImage>
 #include <QPainterPath>
+#include <QThread>
 
 using namespace Qt::StringLiterals;
 
@@ -19,6 +20,7 @@ namespace {
 
 // Glyphs within this of where the font's advances put them are not moved: 1/128 point.
 constexpr double Tolerance = 0.5; // units
+constexpr int MaxDrawers = 4;
 
 void appendColour(QByteArray& out, const QColor& colour, const char* operation)
 {
@@ -53,7 +55,12 @@ PdfWriter::PdfWriter(const PreparedReport& report, QIODevice& device)
     : m_report(report), m_device(device), m_document(device), m_shaper(report.fonts)
 {}
 
-PdfWriter::~PdfWriter() = default;
+PdfWriter::~PdfWriter()
+{
+    m_stop = true;
+    for (std::thread& drawer : m_drawers)
+        drawer.join();
+}
 
 bool PdfWriter::begin()
 {
@@ -73,15 +80,63 @@ bool PdfWriter::begin()
             if (!cell.text.isEmpty())
                 texts.append({cell.font, cell.text});
     m_shaper.shapeAhead(texts);
+    // Pictures and fonts settled before any page, in the order the pages meet them.
+    for (const ReportPage& page : m_report.pages)
+        for (const PlacedCell& cell : page.cells)
+            if (cell.image >= 0)
+                settleImage(cell.image);
+    bool embedded = true;
+    for (qsizetype f = 0; f < m_shaper.fonts().size(); ++f) {
+        m_fontSizes.append(m_shaper.fonts().at(f).pixelSize());
+        if (m_shaper.isDrawn(int(f)))
+            embedded = settleFont(int(f)) >= 0 && embedded;
+    }
+    const int drawers = qBound(1, QThread::idealThreadCount(), MaxDrawers);
+    if (embedded && drawers > 1 && m_report.pages.size() > 1) {
+        m_drawn.resize(m_report.pages.size());
+        for (int d = 0; d < drawers; ++d)
+            m_drawers.emplace_back([this, d, drawers] { drawAhead(d, drawers); });
+    }
     return m_document.flush();
+}
+
+void PdfWriter::drawAhead(int first, int step)
+{
+    for (qsizetype p = first; p < m_report.pages.size() && !m_stop; p += step) {
+        PageOut out = drawPage(int(p));
+        const std::lock_guard lock(m_mutex);
+        m_drawn[p] = std::move(out);
+        m_drawn[p].ready = true;
+        m_pageReady.notify_all();
+    }
+}
+
+PdfWriter::PageOut PdfWriter::drawPage(int page) const
+{
+    PageOut out;
+    out.packed = pdf::Document::pack(content(planShapedPage(m_report.pages.at(page), m_shaper), out.uses));
+    return out;
 }
 
 bool PdfWriter::writePage(int page)
 {
-    const QByteArray drawn = content(planPage(m_report.pages.at(page), m_shaper));
+    PageOut drawn;
+    if (m_drawers.empty()) {
+        drawn = drawPage(page);
+    } else {
+        std::unique_lock lock(m_mutex);
+        m_pageReady.wait(lock, [&] { return m_drawn[page].ready; });
+        drawn = std::move(m_drawn[page]);
+    }
+    // The glyphs in page order, as a page written here would have marked them.
+    for (const GlyphUse& use : std::as_const(drawn.uses)) {
+        pdf::Font& font = *m_fonts.at(use.font);
+        if (!font.isUsed(use.glyph))
+            font.use(use.glyph, m_shaper.charactersOf(use.drawingFont, use.glyph));
+    }
     const int contents = m_document.reserve();
     const int object = m_document.reserve();
-    m_document.stream(contents, QByteArray(), drawn);
+    m_document.packedStream(contents, QByteArray(), drawn.packed);
     m_document.object(object, "<< /Type /Page /Parent " + QByteArray::number(m_pageTree) + " 0 R /MediaBox " +
                                   m_mediaBox + " /Resources " + QByteArray::number(m_resources) +
                                   " 0 R /Contents " + QByteArray::number(contents) + " 0 R >>");
@@ -121,7 +176,7 @@ bool PdfWriter::finish()
     return m_document.finish(m_catalog, m_info, id);
 }
 
-QByteArray PdfWriter::content(const PagePlan& plan)
+QByteArray PdfWriter::content(const PagePlan& plan, QList<GlyphUse>& uses) const
 {
     QByteArray out;
     out.reserve(64 * 1024);
@@ -172,12 +227,13 @@ QByteArray PdfWriter::content(const PagePlan& plan)
         out.append("S\n");
     }
     appendGlyphPaths(out, plan);
-    appendTexts(out, plan);
+    appendTexts(out, plan, uses);
     return out;
 }
 
-void PdfWriter::appendTexts(QByteArray& out, const PagePlan& plan)
+void PdfWriter::appendTexts(QByteArray& out, const PagePlan& plan, QList<GlyphUse>& uses) const
 {
+    std::vector<std::vector<bool>> seen(m_fonts.size()); // by PDF font and glyph, on this page
     bool open = false;
     int lastFont = -1;
     double lastSize = 0;
@@ -188,8 +244,11 @@ void PdfWriter::appendTexts(QByteArray& out, const PagePlan& plan)
         const int f = fontOf(text.font);
         if (f < 0)
             continue;
-        pdf::Font& font = *m_fonts.at(f);
-        const double size = m_shaper.fonts().at(text.font).pixelSize(); // units
+        const pdf::Font& font = *m_fonts.at(f);
+        std::vector<bool>& seenHere = seen[size_t(f)];
+        if (seenHere.empty())
+            seenHere.resize(size_t(qMax(1, font.glyphCount())));
+        const double size = m_fontSizes.at(text.font);
         if (!open) {
             out.append("BT\n");
             open = true;
@@ -224,8 +283,10 @@ void PdfWriter::appendTexts(QByteArray& out, const PagePlan& plan)
             const QList<quint32>& glyphs = placed.run.glyphs;
             for (qsizetype i = 0; i < glyphs.size(); ++i) {
                 const quint32 glyph = glyphs.at(i);
-                if (!font.isUsed(glyph))
-                    font.use(glyph, m_shaper.charactersOf(text.font, glyph));
+                if (glyph < seenHere.size() && !seenHere[glyph]) {
+                    seenHere[glyph] = true;
+                    uses.append({f, glyph, text.font});
+                }
                 const QPointF at = placed.at + placed.run.positions.at(i);
                 if (!inArray || qAbs(at.y() - baseline) > Tolerance) {
                     if (inArray)
@@ -264,7 +325,7 @@ void PdfWriter::appendTexts(QByteArray& out, const PagePlan& plan)
         out.append("ET\n");
 }
 
-void PdfWriter::appendGlyphPaths(QByteArray& out, const PagePlan& plan)
+void PdfWriter::appendGlyphPaths(QByteArray& out, const PagePlan& plan) const
 {
     // Glyphs of fonts that cannot be embedded are drawn as their outlines.
     for (const PagePlan::Text& text : plan.texts) {
@@ -296,7 +357,13 @@ void PdfWriter::appendGlyphPaths(QByteArray& out, const PagePlan& plan)
     }
 }
 
-int PdfWriter::fontOf(int drawingFont)
+int PdfWriter::fontOf(int drawingFont) const
+{
+    const int found = m_fontOfDrawing.value(drawingFont, -1);
+    return found < 0 ? -1 : found;
+}
+
+int PdfWriter::settleFont(int drawingFont)
 {
     while (m_fontOfDrawing.size() <= drawingFont)
         m_fontOfDrawing.append(-2);
@@ -317,14 +384,17 @@ int PdfWriter::fontOf(int drawingFont)
     return found;
 }
 
-QByteArray PdfWriter::imageName(int image)
+void PdfWriter::settleImage(int image)
 {
-    auto found = m_images.constFind(image);
-    if (found == m_images.cend()) {
-        const QImage decoded = QImage::fromData(m_report.images.value(image));
-        found = m_images.insert(image, decoded.isNull() ? 0 : writeImage(decoded));
-    }
-    return *found ? "Im" + QByteArray::number(image) : QByteArray();
+    if (m_images.contains(image))
+        return;
+    const QImage decoded = QImage::fromData(m_report.images.value(image));
+    m_images.insert(image, decoded.isNull() ? 0 : writeImage(decoded));
+}
+
+QByteArray PdfWriter::imageName(int image) const
+{
+    return m_images.value(image) ? "Im" + QByteArray::number(image) : QByteArray();
 }
 
 int PdfWriter::writeImage(const QImage& image)

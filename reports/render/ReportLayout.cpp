@@ -84,7 +84,10 @@ public:
 
     void newPage()
     {
+        // Pages hold about as many cells as the one before: room made once.
+        const qsizetype before = m_out.pages.isEmpty() ? 0 : m_out.pages.last().cells.size();
         m_out.pages.append(ReportPage{});
+        m_out.pages.last().cells.reserve(before + before / 8);
         m_y = m_def.margins.top();
     }
 
@@ -121,7 +124,7 @@ public:
                     text.replace(PageToken, pageNumber).replace(TotalPagesToken, pageCount);
                 setText(p, text);
             }
-            cells.append(p);
+            cells.append(std::move(p));
         }
     }
 
@@ -152,8 +155,11 @@ TextMeasure::TextMeasure(const QList<ReportFont>& fonts) : m_device(1, 1, QImage
     const int dotsPerMetre = qRound(MeasureDpi / 0.0254);
     m_device.setDotsPerMeterX(dotsPerMetre);
     m_device.setDotsPerMeterY(dotsPerMetre);
-    for (const ReportFont& f : fonts)
+    for (const ReportFont& f : fonts) {
         m_metrics.append(QFontMetricsF(qtFont(f), &m_device));
+        m_ascents.append(m_metrics.last().ascent() * PointsPerDot);
+        m_descents.append(m_metrics.last().descent() * PointsPerDot);
+    }
 }
 
 double TextMeasure::width(int font, const QString& text) const
@@ -170,12 +176,12 @@ double TextMeasure::width(int font, const QString& text) const
 
 double TextMeasure::ascent(int font) const
 {
-    return m_metrics.at(font).ascent() * PointsPerDot;
+    return m_ascents.at(font);
 }
 
 double TextMeasure::descent(int font) const
 {
-    return m_metrics.at(font).descent() * PointsPerDot;
+    return m_descents.at(font);
 }
 
 QString TextMeasure::fit(int font, const QString& text, double room) const

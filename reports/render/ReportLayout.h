@@ -30,6 +30,7 @@ public:
 private:
     QImage m_device;
     QList<QFontMetricsF> m_metrics;
+    QList<double> m_ascents, m_descents;                     // points, by font: asked for every cell
     mutable QHash<std::pair<int, QString>, double> m_widths; // font index, text -> width
 };
 

@@ -104,6 +104,7 @@ int TextShaper::rawFontIndex(const QRawFont& shapingFont)
     drawing.setPixelSize(shapingFont.pixelSize() * ShapeShrink);
     m_rawFonts.append(drawing);
     m_characters.append(QHash<quint32, QString>());
+    m_drawn.append(false);
     m_shapingFonts.append({shapingFont, int(m_rawFonts.size()) - 1});
     m_shapingNames.append(fontName(shapingFont));
     return m_shapingFonts.last().second;
@@ -146,9 +147,20 @@ const ShapedText& TextShaper::shaped(int fontIndex, const QString& text)
         if (kept.glyphs.isEmpty())
             continue;
         noteCharacters(text, &layout, kept);
+        m_drawn[kept.font] = true;
         shapedText.runs.append(std::move(kept));
     }
     return *texts.insert(text, std::move(shapedText));
+}
+
+const ShapedText& TextShaper::shapedAlready(int font, const QString& text) const
+{
+    static const ShapedText none;
+    const auto texts = m_shaped.constFind(font);
+    if (texts == m_shaped.cend())
+        return none;
+    const auto found = texts->constFind(text);
+    return found == texts->cend() ? none : *found;
 }
 
 void TextShaper::shapeAhead(const QList<std::pair<int, QString>>& texts)
@@ -161,8 +173,11 @@ void TextShaper::shapeAhead(const QList<std::pair<int, QString>>& texts)
         seen.insert(item);
         todo.append(item);
     }
-    if (todo.size() < ShapeAheadMinimum)
+    if (todo.size() < ShapeAheadMinimum) {
+        for (const auto& [fontIndex, text] : std::as_const(todo))
+            shaped(fontIndex, text);
         return;
+    }
     // Each thread shapes a slice with fonts of its own and keeps no font object: only
     // glyphs, places and font names come back.
     struct Loose
@@ -223,6 +238,8 @@ bool TextShaper::adopt(int fontIndex, const QString& text, const QList<LooseRun>
             return false;
         shapedText.runs.append(std::move(kept));
     }
+    for (const GlyphRun& run : std::as_const(shapedText.runs))
+        m_drawn[run.font] = true;
     m_shaped[fontIndex].insert(text, std::move(shapedText));
     return true;
 }

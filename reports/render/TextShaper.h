@@ -46,10 +46,15 @@ public:
     explicit TextShaper(const QList<ReportFont>& fonts);
 
     const ShapedText& shaped(int font, const QString& text);
-    // Shapes ahead, on a few threads, those of `texts` (report font, text) not shaped yet,
-    // so that shaped() finds them ready; the results and the order in which drawing fonts
-    // are met are those of shaped() called on `texts` in turn.
+    // Shapes ahead, on a few threads when there are many, those of `texts` (report font,
+    // text) not shaped yet, so that shaped() finds them all ready; the results and the
+    // order in which drawing fonts are met are those of shaped() called on `texts` in turn.
     void shapeAhead(const QList<std::pair<int, QString>>& texts);
+    // A text shaped already, read without changing anything: safe from several threads
+    // once shaping is over. Empty when the text was never shaped.
+    const ShapedText& shapedAlready(int font, const QString& text) const;
+    // Whether some shaped text draws glyphs of the drawing font.
+    bool isDrawn(int font) const { return m_drawn.value(font); }
     // The drawing fonts met so far, in order of first use.
     const QList<QRawFont>& fonts() const { return m_rawFonts; }
     // The characters a glyph of a drawing font stands for, as met in the shaped texts;
@@ -72,6 +77,7 @@ private:
     QStringList m_shapingNames;                      // by shaping font: what names it across threads
     QHash<qint64, bool> m_blank;                     // drawing font and glyph -> blank
     QList<QHash<quint32, QString>> m_characters;     // drawing font -> glyph -> characters
+    QList<bool> m_drawn;                             // by drawing font
 };
 
 } // namespace kova::reports

@@ -97,6 +97,7 @@ private slots:
     void failsWithoutLeavingAFile_data();
     void failsWithoutLeavingAFile();
     void shapingAheadGivesTheSameGlyphs();
+    void writesTheSameBytesEachTime();
 
 private:
     QTemporaryDir m_dir;
@@ -244,6 +245,29 @@ void TestReportPdf::shapingAheadGivesTheSameGlyphs()
     QCOMPARE(ahead.fonts().size(), inTurn.fonts().size());
     for (qsizetype f = 0; f < ahead.fonts().size(); ++f)
         QCOMPARE(ahead.fonts().at(f).familyName(), inTurn.fonts().at(f).familyName());
+}
+
+void TestReportPdf::writesTheSameBytesEachTime()
+{
+    // Pages are drawn on several threads: the file does not depend on which ends first.
+    const PreparedReport prepared = report(ReportKind::Presence, 300, true);
+    QVERIFY(prepared.pages.size() > 4);
+    auto written = [&] {
+        QBuffer pdf;
+        pdf.open(QIODevice::WriteOnly);
+        QString error;
+        if (!writePdf(prepared, pdf, &error))
+            return error.toUtf8();
+        // The date and the identifier change from one writing to the next.
+        QByteArray bytes = pdf.data();
+        static const QRegularExpression stamps(u"\\(D:\\d{14}Z\\)|<[0-9a-f]{32}>"_s);
+        QString text = QString::fromLatin1(bytes);
+        return text.replace(stamps, u"#"_s).toLatin1();
+    };
+    const QByteArray first = written();
+    QVERIFY2(first.startsWith("%PDF"), first.constData());
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(written(), first);
 }
 
 QTEST_MAIN(TestReportPdf)
