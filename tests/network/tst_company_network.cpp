@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <vector>
 
 using namespace kova;
 using namespace Qt::StringLiterals;
@@ -172,8 +173,11 @@ private:
     // Waits until workstation n's job runs: its own connection beside the command's.
     bool waitForJobOn(int n) const;
     QString computedReference();
+    // A clock on 127.0.0.1:4370 in workstations 2 and 3, registered as "01", with May's punches.
+    bool startClocks();
 
     QString m_reference; // the tables after a computation of the seeded company
+    std::vector<std::unique_ptr<QProcess>> m_clocks;
 };
 
 QString TestCompanyNetwork::administratorPassword() const
@@ -224,6 +228,11 @@ void TestCompanyNetwork::cleanup()
 {
     for (int n = 1; n <= 3; ++n)
         cut(n, false);
+    for (auto& clock : m_clocks) {
+        clock->kill();
+        clock->waitForFinished();
+    }
+    m_clocks.clear();
 }
 
 QString TestCompanyNetwork::snapshot() const
@@ -280,6 +289,38 @@ QString TestCompanyNetwork::computedReference()
         return {};
     }
     return snapshot();
+}
+
+bool TestCompanyNetwork::startClocks()
+{
+    const QString log = work() + u"/pointeuse.log"_s;
+    QFile file(log);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    for (int s = 0; s < 100; ++s)
+        for (int d = 1; d <= 31; ++d)
+            for (const char* time : {"07:58", "17:02"})
+                file.write(QStringLiteral("%1;2025-05-%2 %3:00\n")
+                               .arg(10000 + s)
+                               .arg(d, 2, 10, QChar(u'0'))
+                               .arg(QLatin1String(time))
+                               .toUtf8());
+    file.close();
+    QSqlQuery q(server());
+    if (!q.exec(u"DELETE FROM POINTEUS"_s) ||
+        !q.exec(u"INSERT INTO POINTEUS (N_POINTEUS, IP, PORT, PROTOCOLE) VALUES ('01', '127.0.0.1', 4370, "
+                "'ZkTeco')"_s))
+        return false;
+    for (int n : {2, 3}) {
+        auto clock = std::make_unique<QProcess>();
+        clock->setProcessChannelMode(QProcess::MergedChannels);
+        clock->start(u"ip"_s, {u"netns"_s, u"exec"_s, station(n), env("KOVA_NET_SIMULATOR"), u"--address"_s,
+                               u"127.0.0.1"_s, u"--port"_s, u"4370"_s, u"--log"_s, log});
+        if (!clock->waitForReadyRead(10000) || !clock->readAll().contains("listening on"))
+            return false;
+        m_clocks.push_back(std::move(clock));
+    }
+    return true;
 }
 
 void TestCompanyNetwork::setupLeavesARunningServer_data()
@@ -401,6 +442,7 @@ void TestCompanyNetwork::cutOffWorkstationLosesTheLock_data()
     QTest::addColumn<QString>("job");
     QTest::newRow("computation") << u"compute"_s;
     QTest::newRow("import") << u"import-punches"_s;
+    QTest::newRow("download") << u"download"_s;
 }
 
 void TestCompanyNetwork::cutOffWorkstationLosesTheLock()
@@ -411,7 +453,7 @@ void TestCompanyNetwork::cutOffWorkstationLosesTheLock()
         // Nothing computed yet: a computation that was kept would show.
         QSqlQuery q(server());
         QVERIFY(q.exec(u"DELETE FROM RESULT"_s) && q.exec(u"DELETE FROM POINTAGE_P"_s));
-    } else {
+    } else if (job == u"import-punches") {
         const QString file = work() + u"/pointages.csv"_s;
         QFile csv(file);
         QVERIFY(csv.open(QIODevice::WriteOnly));
@@ -426,6 +468,10 @@ void TestCompanyNetwork::cutOffWorkstationLosesTheLock()
                                   .toUtf8());
         csv.close();
         args << file;
+    } else {
+        // May's punches on a clock of the workstation's own, for both workstations.
+        QVERIFY(startClocks());
+        args << u"--from"_s << u"2025-05-01"_s << u"--to"_s << u"2025-05-31"_s << u"--keep"_s;
     }
     // On the slow link, so that the cut falls in the middle of the job.
     QVERIFY(setDelay(u"10"_s));
@@ -455,9 +501,6 @@ void TestCompanyNetwork::cutOffWorkstationLosesTheLock()
     const Ended went = finish(*other);
     QVERIFY2(went.code == 0, qPrintable(went.out));
     const QString after = snapshot();
-    // The import stores its punches in one transaction and fills and computes in later
-    // ones: cut off in between, the punches stay without their daily rows.
-    QEXPECT_FAIL("import", "the import's punches are committed before its computation", Continue);
     QVERIFY2(middle == before || middle == after, qPrintable(middle));
     if (job == u"compute")
         QCOMPARE(after, m_reference);
