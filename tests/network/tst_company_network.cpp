@@ -28,6 +28,9 @@ const QString ServerAddress = u"10.251.0.2"_s;
 // The server's keep-alive and retransmission settings give up a silent workstation
 // after about 30 s; a statement still running adds its own time.
 constexpr int LostBoundSeconds = 90;
+// The workstations' statement_timeout (10 s), a probe of the server bounded by 10 s, the
+// closing of the connections.
+constexpr int DroppedJobBoundSeconds = 40;
 constexpr int JobMs = 600000;
 
 QString env(const char* name)
@@ -482,6 +485,8 @@ void TestCompanyNetwork::cutOffWorkstationLosesTheLock()
     QVERIFY(cut(3, true));
     QElapsedTimer clock;
     clock.start();
+    qint64 endedMs = -1;
+    connect(dropped.get(), &QProcess::finished, this, [&] { endedMs = clock.elapsed(); });
     while (attachmentsFrom(address(3)) > 0 && clock.elapsed() < LostBoundSeconds * 1000)
         QTest::qWait(100);
     const qint64 lostMs = clock.elapsed();
@@ -493,8 +498,13 @@ void TestCompanyNetwork::cutOffWorkstationLosesTheLock()
     auto other = startBatch(2, args);
 
     const Ended gone = finish(*dropped);
-    qInfo().noquote() << u"%1: the cut-off workstation's job ended after %2 s"_s.arg(job).arg(
-        double(clock.elapsed()) / 1000.0, 0, 'f', 1);
+    if (endedMs < 0)
+        endedMs = clock.elapsed();
+    const QStringList lines = gone.out.trimmed().split(u'\n');
+    qInfo().noquote() << u"%1: the cut-off workstation's job ended after %2 s, at « %3 »"_s.arg(job)
+                             .arg(double(endedMs) / 1000.0, 0, 'f', 1)
+                             .arg(lines.value(lines.size() - 2));
+    QVERIFY2(endedMs < DroppedJobBoundSeconds * 1000, "the cut-off workstation's job still runs");
     QVERIFY2(gone.code == 1, qPrintable(gone.out));
     QVERIFY2(gone.out.contains(u"ne répond plus"_s) && gone.out.contains(u"rien n'a été enregistré"_s),
              qPrintable(gone.out));
