@@ -1,6 +1,7 @@
 // Times a workstation's download, computation and reports over the company network,
 // without delay (workstation 1) and over the delaying cable (workstation 3), interleaved
-// in each run; each figure with its ratio and the packets the workstation sent. Run by
+// in each run; each figure with its ratio and the packets the workstation sent, and the
+// same from the connection on (a window's job finds its connection open). Run by
 // hand inside the namespaces the network test builds (as root):
 //
 //   KOVA_NET_SIMULATOR=build/tools/zk-simulator/kova-zk-simulator bash tests/network/company_network.sh
@@ -111,6 +112,7 @@ qint64 packetsSent(int n)
 struct Timing
 {
     double seconds = 0;
+    double afterConnection = 0; // from kova-batch's "Connexion :" line: the job as a window runs it
     qint64 packets = 0;
 };
 
@@ -118,14 +120,28 @@ Timing batch(int n, QStringList args)
 {
     args << u"--database"_s << ServerAddress + u':' + databaseFile() << u"--settings"_s << stationSettings(n);
     const qint64 before = packetsSent(n);
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
     QElapsedTimer clock;
     clock.start();
-    QString output;
-    if (run(u"ip"_s,
-            QStringList{u"netns"_s, u"exec"_s, station(n), env("KOVA_NET_BATCH") + u"/kova-batch"_s} + args,
-            &output) != 0)
-        die(u"kova-batch %1 on workstation %2: %3"_s.arg(args.join(u' ')).arg(n).arg(output));
-    return {double(clock.elapsed()) / 1000.0, packetsSent(n) - before};
+    p.start(u"ip"_s,
+            QStringList{u"netns"_s, u"exec"_s, station(n), env("KOVA_NET_BATCH") + u"/kova-batch"_s} + args);
+    QByteArray output;
+    qint64 connectedMs = -1;
+    while (p.waitForReadyRead(-1) || p.state() != QProcess::NotRunning) {
+        output += p.readAll();
+        if (connectedMs < 0 && output.contains("Connexion : "))
+            connectedMs = clock.elapsed();
+    }
+    p.waitForFinished(-1);
+    const qint64 totalMs = clock.elapsed();
+    output += p.readAll();
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        die(u"kova-batch %1 on workstation %2: %3"_s.arg(args.join(u' '))
+                .arg(n)
+                .arg(QString::fromUtf8(output)));
+    return {double(totalMs) / 1000.0, double(totalMs - qMax<qint64>(connectedMs, 0)) / 1000.0,
+            packetsSent(n) - before};
 }
 
 void prepareWorkstations()
@@ -250,15 +266,23 @@ int main(int argc, char* argv[])
                     die(q.lastError().text());
                 t[side] = batch(side == 0 ? 1 : 3, job.args);
             }
-            out() << u"run %1  %2: %3 s (%4 packets) without delay, %5 s (%6 packets) delayed: %7x"_s.arg(r)
+            out() << u"run %1  %2: %3 s (%4 packets) without delay, %5 s (%6 packets) delayed: %7x; "
+                     "after the connection: %8 s, %9 s: %10x"_s.arg(r)
                          .arg(job.name, -16)
                          .arg(t[0].seconds, 0, 'f', 2)
                          .arg(t[0].packets)
                          .arg(t[1].seconds, 0, 'f', 2)
                          .arg(t[1].packets)
                          .arg(t[1].seconds / t[0].seconds, 0, 'f', 2)
+                         .arg(t[0].afterConnection, 0, 'f', 2)
+                         .arg(t[1].afterConnection, 0, 'f', 2)
+                         .arg(t[1].afterConnection / t[0].afterConnection, 0, 'f', 2)
                   << Qt::endl;
         }
+    }
+    for (const auto& clock : clocks) {
+        clock->kill();
+        clock->waitForFinished();
     }
     return 0;
 }
