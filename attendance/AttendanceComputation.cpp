@@ -7,6 +7,7 @@
 #include "attendance/ScopeReach.h"
 
 #include <QSqlError>
+#include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
 
@@ -41,16 +42,65 @@ private:
 
 namespace {
 
-bool begin(Transaction& transaction, const QSqlDatabase& db, DbError* error, const char* function)
-{
-    if (transaction.isActive())
-        return true;
-    if (error)
-        *error = {db.lastError().text(), u"BEGIN"_s, QString::fromLatin1(function)};
-    return false;
-}
+// Two texts: SQL Server names a savepoint through its transaction statements and has no release.
+const SqlText SavepointSql{"SAVEPOINT KOVA_ACTION", "SAVE TRANSACTION KOVA_ACTION"};
+const SqlText RollbackToSavepointSql{"ROLLBACK TO SAVEPOINT KOVA_ACTION", "ROLLBACK TRANSACTION KOVA_ACTION"};
+const SqlText ReleaseSavepointSql{"RELEASE SAVEPOINT KOVA_ACTION"};
 
 } // namespace
+
+// One action's unit of work: a transaction of its own, or a savepoint in the caller's;
+// undone unless committed.
+class AttendanceComputation::Unit
+{
+public:
+    Unit(const AttendanceDb& db, bool inCallersTransaction, DbError* error, const char* function)
+        : m_db(db), m_savepoint(inCallersTransaction)
+    {
+        if (m_savepoint) {
+            QSqlQuery q(m_db.db);
+            m_active = execSql(q, SavepointSql.forDialect(m_db.dialect), {}, error, function);
+            return;
+        }
+        m_transaction.emplace(m_db.db);
+        m_active = m_transaction->isActive();
+        if (!m_active && error)
+            *error = {m_db.db.lastError().text(), u"BEGIN"_s, QString::fromLatin1(function)};
+    }
+    ~Unit()
+    {
+        if (m_savepoint && m_active) {
+            QSqlQuery q(m_db.db);
+            q.exec(RollbackToSavepointSql.forDialect(m_db.dialect));
+        }
+    }
+    Unit(const Unit&) = delete;
+    Unit& operator=(const Unit&) = delete;
+    bool isActive() const { return m_active; }
+    bool commit(DbError* error)
+    {
+        if (!m_savepoint)
+            return m_transaction->commit(error);
+        m_active = false;
+        if (m_db.dialect == Dialect::SqlServer)
+            return true;
+        QSqlQuery q(m_db.db);
+        return execSql(q, ReleaseSavepointSql.forDialect(m_db.dialect), {}, error,
+                       "AttendanceComputation::Unit");
+    }
+
+private:
+    AttendanceDb m_db;
+    bool m_savepoint;
+    bool m_active = false;
+    std::optional<Transaction> m_transaction;
+};
+
+QList<NamedSql> attendanceSavepointSqlTexts()
+{
+    return {NamedSql::of(u"AttendanceComputation_savepoint"_s, SavepointSql),
+            NamedSql::of(u"AttendanceComputation_rollback_to_savepoint"_s, RollbackToSavepointSql)};
+}
 
 bool AttendanceComputation::takeLock(WorkLock& lock, DbError* error, const char* function)
 {
@@ -70,8 +120,8 @@ bool AttendanceComputation::refillPlaceholders(int* added, DbError* error, const
     WorkLock lock(m_db, WorkKind::Punches, m_locking.holder);
     if (!takeLock(lock, error, "AttendanceComputation::refillPlaceholders"))
         return false;
-    Transaction transaction(m_db.db);
-    if (!begin(transaction, m_db.db, error, "AttendanceComputation::refillPlaceholders"))
+    Unit transaction(m_db, m_inCallersTransaction, error, "AttendanceComputation::refillPlaceholders");
+    if (!transaction.isActive())
         return false;
     PunchStore store(m_db);
     if (!store.deletePlaceholders(error))
@@ -92,8 +142,8 @@ bool AttendanceComputation::fillPlaceholdersWithin(const QList<DayRange>& ranges
     WorkLock lock(m_db, WorkKind::Punches, m_locking.holder);
     if (!takeLock(lock, error, "AttendanceComputation::fillPlaceholdersWithin"))
         return false;
-    Transaction transaction(m_db.db);
-    if (!begin(transaction, m_db.db, error, "AttendanceComputation::fillPlaceholdersWithin"))
+    Unit transaction(m_db, m_inCallersTransaction, error, "AttendanceComputation::fillPlaceholdersWithin");
+    if (!transaction.isActive())
         return false;
     const int inserted = PunchStore(m_db).fillWithin(ranges, error);
     if (inserted < 0 || !transaction.commit(error))
@@ -107,8 +157,8 @@ bool AttendanceComputation::computeInTransaction(ComputeCounts* counts, DbError*
                                                  const Progress& progress,
                                                  const std::optional<QStringList>& schedules)
 {
-    Transaction transaction(m_db.db);
-    if (!begin(transaction, m_db.db, error, "AttendanceComputation::compute"))
+    Unit transaction(m_db, m_inCallersTransaction, error, "AttendanceComputation::compute");
+    if (!transaction.isActive())
         return false;
     DailyComputation daily(m_db);
     QStringList names;
@@ -167,8 +217,8 @@ bool AttendanceComputation::recompute(const ComputeScope& scope, ComputeCounts* 
     WorkLock lock(m_db, WorkKind::Computation, m_locking.holder);
     if (!takeLock(lock, error, "AttendanceComputation::recompute"))
         return false;
-    Transaction transaction(m_db.db);
-    if (!begin(transaction, m_db.db, error, "AttendanceComputation::recompute"))
+    Unit transaction(m_db, m_inCallersTransaction, error, "AttendanceComputation::recompute");
+    if (!transaction.isActive())
         return false;
     DailyComputation daily(m_db);
     const auto names = daily.scheduleNames(error);
@@ -199,8 +249,8 @@ bool AttendanceComputation::rebuildMonthly(int* rows, DbError* error, const Prog
     WorkLock lock(m_db, WorkKind::Computation, m_locking.holder);
     if (!takeLock(lock, error, "AttendanceComputation::rebuildMonthly"))
         return false;
-    Transaction transaction(m_db.db);
-    if (!begin(transaction, m_db.db, error, "AttendanceComputation::rebuildMonthly"))
+    Unit transaction(m_db, m_inCallersTransaction, error, "AttendanceComputation::rebuildMonthly");
+    if (!transaction.isActive())
         return false;
     const int written = MonthlyResult(m_db).rebuild(error, progress);
     if (written < 0 || !transaction.commit(error))

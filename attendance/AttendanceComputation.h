@@ -43,6 +43,10 @@ public:
     {}
     // Acquired unless the last action was refused by the lock (Busy, Cancelled, Failed).
     WorkLock::Outcome lastLockOutcome() const { return m_lockOutcome; }
+    // Inside a transaction the caller holds (the store of new punches): each action runs
+    // under a savepoint instead of a transaction of its own, so that a failed action is
+    // undone alone and the caller's commit keeps everything else together.
+    void runInCallersTransaction() { m_inCallersTransaction = true; }
 
     // After a download or an import: DEL_Pointage_N, then the placeholder fill.
     bool refillPlaceholders(int* added, DbError* error, const Progress& progress = {});
@@ -69,11 +73,16 @@ private:
     bool computeInTransaction(ComputeCounts* counts, DbError* error, const Progress& progress,
                               const std::optional<QStringList>& schedules);
     bool takeLock(WorkLock& lock, DbError* error, const char* function);
+    class Unit;
 
     AttendanceDb m_db;
     WorkLockOptions m_locking;
     WorkLock::Outcome m_lockOutcome = WorkLock::Outcome::Acquired;
     bool m_running = false;
+    bool m_inCallersTransaction = false;
 };
+
+// The savepoint statements of runInCallersTransaction(), for the checks of both kinds.
+QList<NamedSql> attendanceSavepointSqlTexts();
 
 } // namespace kova

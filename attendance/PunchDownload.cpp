@@ -4,6 +4,7 @@
 #include "devices/ClockHealth.h"
 #include "devices/U_ZkTeco.h"
 
+#include <functional>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -92,10 +93,11 @@ QString keptBecause(const QList<ClockOutcome>& clocks, const QList<bool>& passes
     return {};
 }
 
-// The one transaction of the download: the deletion when it is safe, the new punches.
-// False when nothing was stored because the download was cancelled.
+// The one transaction of the download: the deletion when it is safe, the new punches,
+// then `followUp`. False when nothing was stored because the download was cancelled.
 bool storePunches(const DbRef& db, const DownloadRequest& request, const QList<QList<Punch>>& read,
-                  const QList<bool>& passesZk, DownloadReport& report, JobProgress& progress)
+                  const QList<bool>& passesZk, DownloadReport& report, JobProgress& progress,
+                  const std::function<void()>& followUp)
 {
     bool anyDelivered = false;
     for (const ClockOutcome& clock : report.clocks)
@@ -105,6 +107,7 @@ bool storePunches(const DbRef& db, const DownloadRequest& request, const QList<Q
         kept = keptBecause(report.clocks, passesZk, anyDelivered);
 
     PunchWrite write;
+    write.beforeCommit = followUp;
     write.replace = request.replacePrevious && kept.isEmpty();
     write.span = PunchSpan::withReach({request.first, request.last});
     write.range = DayRange{request.first, request.last};
@@ -297,13 +300,30 @@ DownloadReport runPunchDownload(const DbRef& db, const DownloadRequest& request,
         report.cancelled = true;
         return report;
     }
-    if (!storePunches(db, request, read, passesZk, report, progress))
+    // The computation's lock is taken before the store's transaction begins (its snapshot
+    // then follows another workstation's computation): the fill and the computation commit
+    // with the punches, so that a connection lost on the way keeps none of the download.
+    WorkLock computing(db, WorkKind::Computation, request.holder);
+    const WorkLock::Outcome computeLock = computing.acquire(&progress, request.lockWaitSeconds);
+    if (computeLock == WorkLock::Outcome::Cancelled) {
+        report.cancelled = true;
+        return report;
+    }
+    const bool compute = computeLock == WorkLock::Outcome::Acquired;
+    PunchFollowUp after;
+    // The locks are held already: no wait, hence nothing to cancel past the punches.
+    const WorkLockOptions held{request.holder, nullptr, 0};
+    if (!storePunches(db, request, read, passesZk, report, progress,
+                      [&] { after = fillAndCompute(db, held, progress, true, compute); }))
         return report;
     if (report.stored)
         recordHealth(db, report);
-    // The fill and the computation run whatever the clocks did.
-    const PunchFollowUp after =
-        fillAndCompute(db, {request.holder, &progress, request.lockWaitSeconds}, progress);
+    else // the fill and the computation run whatever the clocks did
+        after = fillAndCompute(db, held, progress, false, compute);
+    if (computeLock == WorkLock::Outcome::Busy)
+        after.lockMessage = computing.message();
+    else if (!compute)
+        after.computeError = u"Le calcul des présences a échoué. Détail : %1"_s.arg(computing.message());
     report.filled = after.filled;
     report.computed = after.computed;
     report.placeholders = after.counts.placeholders;

@@ -163,17 +163,24 @@ bool PunchImport::store(const DbRef& db, bool replace, const WorkHolder& holder,
             return false;
         }
     }
-    if (!storeInTransaction(db, replace, holder, progress))
+    // The fill and the computation commit with the punches: a connection lost on the way
+    // keeps none of the import.
+    PunchFollowUp after;
+    if (!storeInTransaction(db, replace, holder, progress, [&] {
+            // The locks are held already: no wait, hence nothing to cancel past the punches.
+            after = kova::fillAndCompute(db, {holder, nullptr, 0}, progress, true);
+        }))
         return false;
-    fillAndCompute(db, holder, progress);
+    takeFollowUp(after);
     return true;
 }
 
 bool PunchImport::storeInTransaction(const DbRef& db, bool replace, const WorkHolder& holder,
-                                     JobProgress& progress)
+                                     JobProgress& progress, const std::function<void()>& followUp)
 {
     PunchImportReport& r = m_report;
     PunchWrite write;
+    write.beforeCommit = followUp;
     write.state = u"O"_s;
     write.replace = replace;
     write.summary = PunchWrite::Summary{PunchAction::Imported, r.path.left(260), holder};
@@ -217,11 +224,9 @@ bool PunchImport::storeInTransaction(const DbRef& db, bool replace, const WorkHo
     return true;
 }
 
-void PunchImport::fillAndCompute(const DbRef& db, const WorkHolder& holder, JobProgress& progress)
+void PunchImport::takeFollowUp(const PunchFollowUp& after)
 {
     PunchImportReport& r = m_report;
-    // The locks are held already: no wait, hence nothing to cancel past the commit.
-    const PunchFollowUp after = kova::fillAndCompute(db, {holder, nullptr, 0}, progress);
     r.filled = after.filled;
     r.computed = after.computed;
     r.counts = after.counts;

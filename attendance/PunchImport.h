@@ -10,9 +10,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace kova {
+
+struct PunchFollowUp;
 
 // A punch of the file, as it will be stored with the state letter "O".
 struct ImportedPunch
@@ -41,8 +44,8 @@ struct PunchImportReport : sheets::ImportReport
 // The punch import, in its safe order: read() reads the column mapping and the whole
 // file and turns every row into a punch, changing nothing; the caller then asks whether
 // the previous punches go; store() deletes them (or only the placeholders) and stores
-// the file's punches in one transaction, then runs the placeholder fill and the
-// computation as a download does. A damaged file, an unreadable date, a row the
+// the file's punches, the placeholder fill and the computation in one transaction, as a
+// download does. A damaged file, an unreadable date, a row the
 // database refuses or a cancel before the commit leaves the database as it was, and the
 // report names the file, row and column that stopped it. Punches already stored or twice
 // in the file, and staff numbers too long for the table, are left out and listed.
@@ -67,8 +70,9 @@ public:
     static QList<NamedSql> sqlTexts();
 
 private:
-    bool storeInTransaction(const DbRef& db, bool replace, const WorkHolder& holder, JobProgress& progress);
-    void fillAndCompute(const DbRef& db, const WorkHolder& holder, JobProgress& progress);
+    bool storeInTransaction(const DbRef& db, bool replace, const WorkHolder& holder, JobProgress& progress,
+                            const std::function<void()>& followUp);
+    void takeFollowUp(const PunchFollowUp& after);
 
     PunchImportReport m_report;
     QList<ImportedPunch> m_punches;

@@ -216,6 +216,8 @@ PunchWriteResult writePunches(const DbRef& db, const PunchWrite& write, JobProgr
     if (write.summary && !PunchHistory(db).recordSummary(write.summary->action, write.summary->source, added,
                                                          previous, write.summary->author, &result.error))
         return result;
+    if (write.beforeCommit)
+        write.beforeCommit();
     if (transaction && !transaction->commit(&result.error))
         return result;
     result.stored = true;
@@ -224,10 +226,13 @@ PunchWriteResult writePunches(const DbRef& db, const PunchWrite& write, JobProgr
     return result;
 }
 
-PunchFollowUp fillAndCompute(const DbRef& db, const WorkLockOptions& locking, JobProgress& progress)
+PunchFollowUp fillAndCompute(const DbRef& db, const WorkLockOptions& locking, JobProgress& progress,
+                             bool withinStore, bool compute)
 {
     PunchFollowUp out;
     AttendanceComputation computation(db, locking);
+    if (withinStore)
+        computation.runInCallersTransaction();
     // A lock held elsewhere names its holder; a cancelled wait says nothing more.
     auto refusal = [&](const DbError& error, const QString& sentence) {
         switch (computation.lastLockOutcome()) {
@@ -248,6 +253,8 @@ PunchFollowUp fillAndCompute(const DbRef& db, const WorkLockOptions& locking, Jo
         return out;
     }
     out.filled = true;
+    if (!compute)
+        return out;
     progress.setStep(u"Calcul des présences"_s);
     ComputeCounts counts;
     if (!computation.compute(&counts, &error, progress.counter())) {
@@ -262,10 +269,12 @@ PunchFollowUp fillAndCompute(const DbRef& db, const WorkLockOptions& locking, Jo
 
 QList<NamedSql> punchIntakeSqlTexts()
 {
-    return {NamedSql::of(u"PunchIntake_count"_s, CountSql),
-            NamedSql::of(u"PunchIntake_stored"_s, StoredInSpanSql),
-            NamedSql::of(u"PunchIntake_listed"_s, ListedInSpanSql),
-            {u"PunchIntake_one"_s, PunchBatch::oneRowText(u"O"_s), PunchBatch::oneRowText(u"O"_s)}};
+    return QList<NamedSql>{
+               NamedSql::of(u"PunchIntake_count"_s, CountSql),
+               NamedSql::of(u"PunchIntake_stored"_s, StoredInSpanSql),
+               NamedSql::of(u"PunchIntake_listed"_s, ListedInSpanSql),
+               {u"PunchIntake_one"_s, PunchBatch::oneRowText(u"O"_s), PunchBatch::oneRowText(u"O"_s)}} +
+           attendanceSavepointSqlTexts();
 }
 
 } // namespace kova

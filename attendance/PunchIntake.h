@@ -16,6 +16,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -94,6 +95,9 @@ struct PunchWrite
         WorkHolder author;
     };
     std::optional<Summary> summary;
+    // Runs in the same transaction once the punches are in, just before the commit (the
+    // fill and the computation): a connection lost before the commit keeps none of it.
+    std::function<void()> beforeCommit;
 };
 
 struct PunchWriteResult
@@ -139,8 +143,11 @@ struct PunchFollowUp
 // After new punches: the placeholder fill, then the daily computation, which ends with
 // the monthly results; a failed fill leaves the computation undone. Both cover every
 // month, as the screen's computation does. `locking` says how the work locks are
-// taken (a caller holding them already passes no progress and no wait).
-PunchFollowUp fillAndCompute(const DbRef& db, const WorkLockOptions& locking, JobProgress& progress);
+// taken (a caller holding them already passes no progress and no wait). Within a
+// store's transaction (PunchWrite::beforeCommit), each step runs under a savepoint and
+// commits with the punches; without `compute` only the fill runs.
+PunchFollowUp fillAndCompute(const DbRef& db, const WorkLockOptions& locking, JobProgress& progress,
+                             bool withinStore = false, bool compute = true);
 
 // The statements of the path (the batches aside), for the checks of both kinds.
 QList<NamedSql> punchIntakeSqlTexts();

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QSet>
 #include <QSqlDriver>
+#include <QTcpSocket>
 #include <QVariant>
 
 #include <ibase.h>
@@ -33,10 +34,26 @@ void addItem(QByteArray& dpb, char item, const QByteArray& value)
     dpb.append(value.left(255));
 }
 
-// Attaches once with a connect time-out; false only when the attach timed out (any other
-// failure means the server answered).
+// The attach's connect time-out does not bound the TCP connection itself: towards a host
+// whose packets are dropped, connect() waits through the kernel's SYN retries (over two
+// minutes here), so the connection is tried first within the time given. Only silence
+// counts: a refusal is an answer, which the attach then reports.
+bool hostAnswers(const DbWatchdog::Target& t, int milliseconds)
+{
+    QTcpSocket socket;
+    socket.connectToHost(t.host, t.port);
+    return socket.waitForConnected(milliseconds) || socket.error() != QAbstractSocket::SocketTimeoutError;
+}
+
+// Attaches once with a connect time-out; false only when the connection or the attach
+// timed out (any other failure means the server answered).
 bool attachAnswers(const DbWatchdog::Target& t, int seconds)
 {
+    QElapsedTimer connecting;
+    connecting.start();
+    if (!hostAnswers(t, seconds * 1000))
+        return false;
+    seconds = qMax(1, seconds - int(connecting.elapsed() / 1000));
     QByteArray dpb(1, char(isc_dpb_version1));
     addItem(dpb, char(isc_dpb_user_name), t.user);
     addItem(dpb, char(isc_dpb_password), t.password);
@@ -56,10 +73,10 @@ bool attachAnswers(const DbWatchdog::Target& t, int seconds)
 
 DbWatchdog::Target targetOf(const QSqlDatabase& db)
 {
-    return {
-        (db.hostName() + u'/' + QString::number(db.port() > 0 ? db.port() : 3050) + u':' + db.databaseName())
-            .toUtf8(),
-        db.userName().toUtf8(), db.password().toUtf8()};
+    const quint16 port = quint16(db.port() > 0 ? db.port() : 3050);
+    return {db.hostName(), port,
+            (db.hostName() + u'/' + QString::number(port) + u':' + db.databaseName()).toUtf8(),
+            db.userName().toUtf8(), db.password().toUtf8()};
 }
 
 } // namespace

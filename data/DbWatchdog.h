@@ -30,6 +30,8 @@ public:
     // Where a probe attaches: "host/port:path" and the login.
     struct Target
     {
+        QString host;
+        quint16 port = 3050;
         QByteArray path;
         QByteArray user;
         QByteArray password;

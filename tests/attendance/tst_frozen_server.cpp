@@ -198,18 +198,17 @@ void TestFrozenServer::frozenServerEndsTheCommand_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<bool>("whileWaiting"); // else paused before the command starts
-    // The download commits the clocks' punches and the month's fill rows before it
-    // computes, as it always does: 2 punches and 29 days without any.
-    QTest::addColumn<int>("punchesStored");
     const QStringList download{u"download"_s, u"--from"_s,     u"2025-03-01"_s,
                                u"--to"_s,     u"2025-03-10"_s, u"--keep"_s};
     const QStringList compute{u"compute"_s};
     const QStringList import{u"import-punches"_s, u"@CSV@"_s};
     for (bool waiting : {false, true}) {
         const char* when = waiting ? "while waiting on the lock" : "before start";
-        QTest::addRow("compute, %s", when) << compute << waiting << 0;
-        QTest::addRow("download, %s", when) << download << waiting << (waiting ? 31 : 0);
-        QTest::addRow("import-punches, %s", when) << import << waiting << 0;
+        QTest::addRow("compute, %s", when) << compute << waiting;
+        // The download waits on the computation's lock before it stores anything: its
+        // punches, fill and computation commit together.
+        QTest::addRow("download, %s", when) << download << waiting;
+        QTest::addRow("import-punches, %s", when) << import << waiting;
     }
 }
 
@@ -217,7 +216,6 @@ void TestFrozenServer::frozenServerEndsTheCommand()
 {
     QFETCH(QStringList, arguments);
     QFETCH(bool, whileWaiting);
-    QFETCH(int, punchesStored);
     arguments.replaceInStrings(u"@CSV@"_s, m_dir->filePath(u"pointages.csv"_s));
     arguments << u"--database"_s << m_server->server() + u':' + m_database << u"--wait"_s << u"60"_s;
 
@@ -271,8 +269,7 @@ void TestFrozenServer::frozenServerEndsTheCommand()
     computing.reset();
     // Nothing written, and the locks the command held come free once the server sees its
     // connection gone.
-    QCOMPARE((QList<int>{count(u"POINTAGE"_s), count(u"RESULT"_s)}),
-             (QList<int>{before[0] + punchesStored, before[1]}));
+    QCOMPARE((QList<int>{count(u"POINTAGE"_s), count(u"RESULT"_s)}), before);
     for (WorkKind kind : {WorkKind::Punches, WorkKind::Computation}) {
         WorkLock lock(holder.db(), kind, WorkHolder{u"test"_s, u"POSTE-3"_s});
         QCOMPARE(lock.acquire(nullptr, 10), WorkLock::Outcome::Acquired);

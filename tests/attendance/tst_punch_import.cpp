@@ -2,6 +2,7 @@
 // after it, and the safe form against damaged files, impossible dates, refused rows and
 // cancels.
 #include "attendance/PunchImport.h"
+#include "attendance/PunchIntake.h"
 #include "data/JobProgress.h"
 #include "tests/support/AttendanceFixture.h"
 #include "tests/support/SheetFiles.h"
@@ -38,6 +39,8 @@ private slots:
     void storesThePunchesTheRulesKeep_data();
     void storesThePunchesTheRulesKeep();
     void hundredPunchesThenFillAndComputation();
+    void fillAndComputationCommitWithThePunches_data();
+    void fillAndComputationCommitWithThePunches();
     void refusedFileChangesNothing_data();
     void refusedFileChangesNothing();
     void sqlServerTextsPassTheSyntaxCheck();
@@ -237,6 +240,60 @@ void TestPunchImport::hundredPunchesThenFillAndComputation()
           u"Pointages de remplissage : %1"_s.arg(placeholders),
           u"Lignes journalières : %1"_s.arg(report.counts.dailyRows)})
         QVERIFY2(lines.contains(expected), qPrintable(lines.join(u'\n')));
+}
+
+void TestPunchImport::fillAndComputationCommitWithThePunches_data()
+{
+    QTest::addColumn<bool>("lost"); // the server ends the connection before the commit
+    QTest::newRow("committed: the punches, their fill and their rows") << false;
+    QTest::newRow("connection lost before the commit: none of them") << true;
+}
+
+void TestPunchImport::fillAndComputationCommitWithThePunches()
+{
+    QFETCH(bool, lost);
+    QVERIFY(m_fx->addStaff(u"1"_s, u"Matin_Soire"_s));
+    QSqlDatabase other = QSqlDatabase::cloneDatabase(m_fx->db(), u"other"_s);
+    QVERIFY(other.open());
+    const auto count = [&](const QString& table) {
+        QSqlQuery q(other);
+        return q.exec(u"SELECT COUNT(*) FROM "_s + table) && q.next() ? q.value(0).toInt() : -1;
+    };
+    QSqlQuery id(m_fx->db());
+    QVERIFY(id.exec(u"SELECT CURRENT_CONNECTION FROM RDB$DATABASE"_s) && id.next());
+    const QVariant attachment = id.value(0);
+    id.finish();
+
+    PunchWrite write;
+    write.state = u"O"_s;
+    for (int d = 2; d <= 6; ++d)
+        for (int h : {8, 17})
+            write.punches.append({u"1"_s, QDateTime(QDate(2025, 6, d), QTime(h, 0), Qt::UTC)});
+    JobProgress progress;
+    PunchFollowUp after;
+    int seenInside = -1;
+    write.beforeCommit = [&] {
+        after = fillAndCompute(m_fx->adb(), {batchHolder(), nullptr, 0}, progress, true);
+        seenInside = count(u"POINTAGE_P"_s);
+        if (lost) {
+            QSqlQuery kill(other);
+            QVERIFY(kill.exec(u"DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = "_s +
+                              attachment.toString()));
+        }
+    };
+    const PunchWriteResult written = writePunches(m_fx->adb(), write, progress);
+    QVERIFY2(after.filled && after.computed, qPrintable(after.fillError + after.computeError));
+    QVERIFY(after.counts.dailyRows > 0);
+    // Nothing reached the other connections before the commit.
+    QCOMPARE(seenInside, 0);
+    QCOMPARE(written.stored, !lost);
+    QCOMPARE(count(u"POINTAGE WHERE POINTAGE1 = 'O'"_s), lost ? 0 : 10);
+    QCOMPARE(count(u"POINTAGE WHERE POINTAGE1 = 'N'"_s), lost ? 0 : after.counts.placeholders);
+    QCOMPARE(count(u"POINTAGE_P"_s), lost ? 0 : after.counts.dailyRows);
+    QCOMPARE(count(u"RESULT"_s), lost ? 0 : after.counts.monthlyRows);
+    other.close();
+    other = QSqlDatabase();
+    QSqlDatabase::removeDatabase(u"other"_s);
 }
 
 void TestPunchImport::refusedFileChangesNothing_data()

@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <vector>
 
 using namespace kova;
 using namespace Qt::StringLiterals;
@@ -27,6 +28,9 @@ const QString ServerAddress = u"10.251.0.2"_s;
 // The server's keep-alive and retransmission settings give up a silent workstation
 // after about 30 s; a statement still running adds its own time.
 constexpr int LostBoundSeconds = 90;
+// The workstations' statement_timeout (10 s), a probe of the server bounded by 10 s, the
+// closing of the connections.
+constexpr int DroppedJobBoundSeconds = 40;
 constexpr int JobMs = 600000;
 
 QString env(const char* name)
@@ -172,8 +176,11 @@ private:
     // Waits until workstation n's job runs: its own connection beside the command's.
     bool waitForJobOn(int n) const;
     QString computedReference();
+    // A clock on 127.0.0.1:4370 in workstations 2 and 3, registered as "01", with May's punches.
+    bool startClocks();
 
     QString m_reference; // the tables after a computation of the seeded company
+    std::vector<std::unique_ptr<QProcess>> m_clocks;
 };
 
 QString TestCompanyNetwork::administratorPassword() const
@@ -224,6 +231,11 @@ void TestCompanyNetwork::cleanup()
 {
     for (int n = 1; n <= 3; ++n)
         cut(n, false);
+    for (auto& clock : m_clocks) {
+        clock->kill();
+        clock->waitForFinished();
+    }
+    m_clocks.clear();
 }
 
 QString TestCompanyNetwork::snapshot() const
@@ -280,6 +292,38 @@ QString TestCompanyNetwork::computedReference()
         return {};
     }
     return snapshot();
+}
+
+bool TestCompanyNetwork::startClocks()
+{
+    const QString log = work() + u"/pointeuse.log"_s;
+    QFile file(log);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    for (int s = 0; s < 100; ++s)
+        for (int d = 1; d <= 31; ++d)
+            for (const char* time : {"07:58", "17:02"})
+                file.write(QStringLiteral("%1;2025-05-%2 %3:00\n")
+                               .arg(10000 + s)
+                               .arg(d, 2, 10, QChar(u'0'))
+                               .arg(QLatin1String(time))
+                               .toUtf8());
+    file.close();
+    QSqlQuery q(server());
+    if (!q.exec(u"DELETE FROM POINTEUS"_s) ||
+        !q.exec(u"INSERT INTO POINTEUS (N_POINTEUS, IP, PORT, PROTOCOLE) VALUES ('01', '127.0.0.1', 4370, "
+                "'ZkTeco')"_s))
+        return false;
+    for (int n : {2, 3}) {
+        auto clock = std::make_unique<QProcess>();
+        clock->setProcessChannelMode(QProcess::MergedChannels);
+        clock->start(u"ip"_s, {u"netns"_s, u"exec"_s, station(n), env("KOVA_NET_SIMULATOR"), u"--address"_s,
+                               u"127.0.0.1"_s, u"--port"_s, u"4370"_s, u"--log"_s, log});
+        if (!clock->waitForReadyRead(10000) || !clock->readAll().contains("listening on"))
+            return false;
+        m_clocks.push_back(std::move(clock));
+    }
+    return true;
 }
 
 void TestCompanyNetwork::setupLeavesARunningServer_data()
@@ -401,6 +445,7 @@ void TestCompanyNetwork::cutOffWorkstationLosesTheLock_data()
     QTest::addColumn<QString>("job");
     QTest::newRow("computation") << u"compute"_s;
     QTest::newRow("import") << u"import-punches"_s;
+    QTest::newRow("download") << u"download"_s;
 }
 
 void TestCompanyNetwork::cutOffWorkstationLosesTheLock()
@@ -411,7 +456,7 @@ void TestCompanyNetwork::cutOffWorkstationLosesTheLock()
         // Nothing computed yet: a computation that was kept would show.
         QSqlQuery q(server());
         QVERIFY(q.exec(u"DELETE FROM RESULT"_s) && q.exec(u"DELETE FROM POINTAGE_P"_s));
-    } else {
+    } else if (job == u"import-punches") {
         const QString file = work() + u"/pointages.csv"_s;
         QFile csv(file);
         QVERIFY(csv.open(QIODevice::WriteOnly));
@@ -426,6 +471,10 @@ void TestCompanyNetwork::cutOffWorkstationLosesTheLock()
                                   .toUtf8());
         csv.close();
         args << file;
+    } else {
+        // May's punches on a clock of the workstation's own, for both workstations.
+        QVERIFY(startClocks());
+        args << u"--from"_s << u"2025-05-01"_s << u"--to"_s << u"2025-05-31"_s << u"--keep"_s;
     }
     // On the slow link, so that the cut falls in the middle of the job.
     QVERIFY(setDelay(u"10"_s));
@@ -436,6 +485,8 @@ void TestCompanyNetwork::cutOffWorkstationLosesTheLock()
     QVERIFY(cut(3, true));
     QElapsedTimer clock;
     clock.start();
+    qint64 endedMs = -1;
+    connect(dropped.get(), &QProcess::finished, this, [&] { endedMs = clock.elapsed(); });
     while (attachmentsFrom(address(3)) > 0 && clock.elapsed() < LostBoundSeconds * 1000)
         QTest::qWait(100);
     const qint64 lostMs = clock.elapsed();
@@ -447,17 +498,19 @@ void TestCompanyNetwork::cutOffWorkstationLosesTheLock()
     auto other = startBatch(2, args);
 
     const Ended gone = finish(*dropped);
-    qInfo().noquote() << u"%1: the cut-off workstation's job ended after %2 s"_s.arg(job).arg(
-        double(clock.elapsed()) / 1000.0, 0, 'f', 1);
+    if (endedMs < 0)
+        endedMs = clock.elapsed();
+    const QStringList lines = gone.out.trimmed().split(u'\n');
+    qInfo().noquote() << u"%1: the cut-off workstation's job ended after %2 s, at « %3 »"_s.arg(job)
+                             .arg(double(endedMs) / 1000.0, 0, 'f', 1)
+                             .arg(lines.value(lines.size() - 2));
+    QVERIFY2(endedMs < DroppedJobBoundSeconds * 1000, "the cut-off workstation's job still runs");
     QVERIFY2(gone.code == 1, qPrintable(gone.out));
     QVERIFY2(gone.out.contains(u"ne répond plus"_s) && gone.out.contains(u"rien n'a été enregistré"_s),
              qPrintable(gone.out));
     const Ended went = finish(*other);
     QVERIFY2(went.code == 0, qPrintable(went.out));
     const QString after = snapshot();
-    // The import stores its punches in one transaction and fills and computes in later
-    // ones: cut off in between, the punches stay without their daily rows.
-    QEXPECT_FAIL("import", "the import's punches are committed before its computation", Continue);
     QVERIFY2(middle == before || middle == after, qPrintable(middle));
     if (job == u"compute")
         QCOMPARE(after, m_reference);
