@@ -253,6 +253,8 @@ void TestBatchArchives::sameNameInTheSameMinuteNeverReplaces()
     // Three backups of one name; tried again when a minute turned between them.
     QStringList files;
     for (int attempt = 0; attempt < 3; ++attempt) {
+        for (const QString& file : std::as_const(files)) // the try a turning minute spoilt
+            QVERIFY(QFile::remove(file));
         files.clear();
         for (int i = 0; i < 3; ++i) {
             const BatchRun run =
