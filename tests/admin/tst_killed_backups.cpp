@@ -1,4 +1,5 @@
 #include "admin/DatabaseBackup.h"
+#include "admin/WorkFolder.h"
 #include "data/TData1.h"
 #include "platform/PosixPlatform.h"
 #include "tests/support/ScriptedPrompt.h"
@@ -11,8 +12,10 @@
 #include <QtTest>
 
 #include <csignal>
+#include <ctime>
 
 #include <sys/stat.h>
+#include <sys/time.h>
 
 using namespace kova;
 using namespace kova::test;
@@ -201,6 +204,15 @@ void TestKilledBackups::killedJobLeavesNothingBehind()
     QStringList exposed = readableByOthers();
     QVERIFY2(exposed.isEmpty(), qPrintable(exposed.join(u'\n')));
     const QStringList left = leftovers();
+    // A folder killed before it was locked and renamed is left to its creator for a
+    // bound; the next start comes after it.
+    for (const QString& path : left) {
+        if (!QFileInfo(path).fileName().startsWith(WorkFolder::NewPrefix))
+            continue;
+        const std::time_t before = std::time(nullptr) - WorkFolder::NewFolderBoundSeconds - 60;
+        const struct timeval times[2] = {{before, 0}, {before, 0}};
+        QVERIFY(::utimes(QFile::encodeName(path).constData(), times) == 0);
+    }
 
     // The next start removes every leftover and names it.
     QProcess init;
