@@ -59,6 +59,11 @@ const SchemaPart Parts[] = {
 
 } // namespace
 
+std::span<const SchemaPart> ClockHealthTable::parts()
+{
+    return Parts;
+}
+
 bool ClockHealthTable::ensure(const DbRef& db, DbError* error)
 {
     return ensureSchemaParts(db, Parts, error, "ClockHealthTable::ensure");

@@ -7,6 +7,8 @@ namespace kova {
 // The statement that puts right the derived break of schedules saved before breaks after
 // midnight were placed on the next day, per database kind.
 const SqlText& nightBreaksSql();
+// A query of one count: 1 when no schedule's break is left to move, 0 otherwise.
+const SqlText& nightBreaksPlacedSql();
 
 // Moves to the next day the derived break (DEBUT_BREAK_TIME_C, FIN_BREAK_TIME_C) of every
 // schedule whose window runs past midnight and whose break, still on the reference day,

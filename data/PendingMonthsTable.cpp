@@ -82,6 +82,11 @@ END)"}},
 
 } // namespace
 
+std::span<const SchemaPart> PendingMonthsTable::parts()
+{
+    return Parts;
+}
+
 bool PendingMonthsTable::ensure(const DbRef& db, DbError* error)
 {
     return ensureSchemaParts(db, Parts, error, "PendingMonthsTable::ensure");

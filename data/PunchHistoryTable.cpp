@@ -70,6 +70,11 @@ END)"}},
 
 } // namespace
 
+std::span<const SchemaPart> PunchHistoryTable::parts()
+{
+    return Parts;
+}
+
 bool PunchHistoryTable::ensure(const DbRef& db, DbError* error)
 {
     return ensureSchemaParts(db, Parts, error, "PunchHistoryTable::ensure");

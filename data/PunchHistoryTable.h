@@ -1,10 +1,12 @@
 #pragma once
 
+#include "data/SchemaParts.h"
 #include "data/Sql.h"
 
 #include <QList>
 #include <QString>
 
+#include <span>
 #include <utility>
 
 namespace kova {
@@ -17,6 +19,8 @@ class PunchHistoryTable
 public:
     // Adds the table, its index and its trigger to a database made before them. Each part
     // is added only when it is missing, so running it again changes nothing.
+    // What ensure() makes, for the connection's one check.
+    static std::span<const SchemaPart> parts();
     static bool ensure(const DbRef& db, DbError* error = nullptr);
     // The SQL Server statements, by name, for the syntax check.
     static QList<std::pair<QString, QString>> sqlServerTexts();

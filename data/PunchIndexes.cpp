@@ -23,6 +23,11 @@ const SchemaPart Parts[] = {
 
 } // namespace
 
+std::span<const SchemaPart> PunchIndexes::parts()
+{
+    return Parts;
+}
+
 bool PunchIndexes::ensure(const DbRef& db, DbError* error)
 {
     return ensureSchemaParts(db, Parts, error, "PunchIndexes::ensure");

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "data/SchemaParts.h"
 #include "data/Sql.h"
 
 #include <QList>
 #include <QString>
 
+#include <span>
 #include <utility>
 
 namespace kova {
@@ -20,6 +22,8 @@ class PunchIndexes
 public:
     // Adds the missing indexes to a database made before them; running it again changes
     // nothing.
+    // What ensure() makes, for the connection's one check.
+    static std::span<const SchemaPart> parts();
     static bool ensure(const DbRef& db, DbError* error = nullptr);
     // The SQL Server statements, by name, for the syntax check.
     static QList<std::pair<QString, QString>> sqlServerTexts();

@@ -84,6 +84,11 @@ const SchemaPart Parts[] = {
 
 } // namespace
 
+std::span<const SchemaPart> PushTables::parts()
+{
+    return Parts;
+}
+
 bool PushTables::ensure(const DbRef& db, DbError* error)
 {
     return ensureSchemaParts(db, Parts, error, "PushTables::ensure");

@@ -38,4 +38,36 @@ QList<std::pair<QString, QString>> schemaPartsSqlServerTexts(const QString& pref
     return texts;
 }
 
+void appendSchemaChecks(QList<QString>& checks, Dialect dialect, std::span<const SchemaPart> parts)
+{
+    for (const SchemaPart& part : parts) {
+        const QString exists = part.exists.forDialect(dialect);
+        if (!exists.isEmpty())
+            checks.append(exists);
+    }
+}
+
+QString schemaChecksSql(Dialect dialect, const QList<QString>& checks)
+{
+    // Two texts: a row needs FROM RDB$DATABASE on Firebird, no FROM on SQL Server.
+    QString sql = u"SELECT ("_s + checks.join(u"),\n ("_s) + u')';
+    if (dialect != Dialect::SqlServer)
+        sql += u" FROM RDB$DATABASE"_s;
+    return sql;
+}
+
+bool schemaChecksPass(const DbRef& db, const QList<QString>& checks)
+{
+    if (checks.isEmpty())
+        return true;
+    QSqlQuery q(db.db);
+    q.setForwardOnly(true);
+    if (!q.exec(schemaChecksSql(db.dialect, checks)) || !q.next())
+        return false;
+    for (qsizetype i = 0; i < checks.size(); ++i)
+        if (q.value(int(i)).toInt() <= 0)
+            return false;
+    return true;
+}
+
 } // namespace kova

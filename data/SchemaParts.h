@@ -28,4 +28,14 @@ bool ensureSchemaParts(const DbRef& db, std::span<const SchemaPart> parts, DbErr
 QList<std::pair<QString, QString>> schemaPartsSqlServerTexts(const QString& prefix,
                                                              std::span<const SchemaPart> parts);
 
+// Adds the parts' existence questions for the kind to checks.
+void appendSchemaChecks(QList<QString>& checks, Dialect dialect, std::span<const SchemaPart> parts);
+// The checks (each a query of one count, above zero when its part is there) as one
+// statement of one row.
+QString schemaChecksSql(Dialect dialect, const QList<QString>& checks);
+// Asks every check in one round of the statement above: true only when every part is
+// there. False when one is missing or the statement fails (it reads a table that a
+// database made before it lacks): the caller then upgrades part by part as usual.
+bool schemaChecksPass(const DbRef& db, const QList<QString>& checks);
+
 } // namespace kova

@@ -7,6 +7,7 @@
 #include "data/PunchHistoryTable.h"
 #include "data/PunchIndexes.h"
 #include "data/PushTables.h"
+#include "data/SchemaParts.h"
 #include "data/WorkLock.h"
 #include "platform/Platform.h"
 #include "platform/Prompt.h"
@@ -23,7 +24,42 @@ namespace {
 
 QAtomicInt connectionCounter;
 
+// What the first blocks of upgradeSchema() add: two TIMING columns, the first of the RESULT
+// columns, two named rights.
+// Two texts: RDB$RELATION_FIELDS vs sys.columns.
+const SqlText UpgradeChecks[] = {
+    {"SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'TIMING' AND RDB$FIELD_NAME = "
+     "'PRIX_H_C'",
+     "SELECT COUNT(*) FROM sys.columns WHERE object_id = OBJECT_ID(N'dbo.TIMING') AND name = N'PRIX_H_C'"},
+    {"SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'TIMING' AND RDB$FIELD_NAME = "
+     "'PRIX_H_B'",
+     "SELECT COUNT(*) FROM sys.columns WHERE object_id = OBJECT_ID(N'dbo.TIMING') AND name = N'PRIX_H_B'"},
+    {"SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'RESULT'"
+     " AND RDB$FIELD_NAME = 'PRIX_H_J_01'",
+     "SELECT COUNT(*) FROM sys.columns WHERE object_id = OBJECT_ID(N'dbo.RESULT') AND name = N'Prix_H_J_01'"},
+    {"SELECT COUNT(*) FROM TACHE WHERE TACHE = 'EFFECTIF_REMPLACER'"},
+    {"SELECT COUNT(*) FROM TACHE WHERE TACHE = 'ACCUEIL_TABLEAU'"},
+};
+
+QList<QString> schemaChecks(Dialect dialect)
+{
+    QList<QString> checks;
+    for (const SqlText& check : UpgradeChecks)
+        checks.append(check.forDialect(dialect));
+    checks.append(WorkLock::presentSql(dialect));
+    checks.append(nightBreaksPlacedSql().forDialect(dialect));
+    for (const auto parts : {PunchHistoryTable::parts(), PunchIndexes::parts(), ClockHealthTable::parts(),
+                             PendingMonthsTable::parts(), PushTables::parts()})
+        appendSchemaChecks(checks, dialect, parts);
+    return checks;
+}
+
 } // namespace
+
+QString TData1::schemaCheckSql(Dialect dialect)
+{
+    return schemaChecksSql(dialect, schemaChecks(dialect));
+}
 
 TData1::TData1(const Settings& settings, Platform& platform, Prompt& prompt, const ProgramFolder& folder,
                QObject* parent)
@@ -148,7 +184,7 @@ bool TData1::Params_Connection_MSSQL(const QString& Server1, const QString& Base
     return false;
 }
 
-void TData1::C1AfterConnect()
+void TData1::upgradeSchema()
 {
     QSqlDatabase db = C1();
     const bool mssql = dialect() == Dialect::SqlServer;
@@ -210,6 +246,15 @@ void TData1::C1AfterConnect()
             u"Les tables des pointeuses en mode push (POINTEUS_PUSH, POINTEUS_COMMANDE) n'ont pas "
             "pu être ajoutées à la base : ces pointeuses ne sont pas servies tant qu'elles manquent."_s,
             upgrade.text);
+}
+
+void TData1::C1AfterConnect()
+{
+    // An up-to-date database answers one statement; an older one is upgraded part by part.
+    m_upgradedOnConnect = !schemaChecksPass(db(), schemaChecks(dialect()));
+    if (m_upgradedOnConnect)
+        upgradeSchema();
+    QSqlDatabase db = C1();
     m_identite.open(db, u"SELECT A.* FROM IDENTITE A"_s);
     m_utilisateur.open(db, u"SELECT A.* FROM UTILISATEUR A ORDER BY A.UTILISATEUR"_s);
     m_utilisateur.first();

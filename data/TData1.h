@@ -50,6 +50,10 @@ public:
 
     // Schema updates and shared queries, run after every successful opening.
     void C1AfterConnect();
+    // Whether the last opening found a part missing and ran the schema updates.
+    bool upgradedOnConnect() const { return m_upgradedOnConnect; }
+    // The one statement that tells whether a database has every part the updates add.
+    static QString schemaCheckSql(Dialect dialect);
 
     DataSet& UTILISATEUR() { return m_utilisateur; }
     DataSet& UTILISATEUR_TACHE() { return m_utilisateurTache; }
@@ -98,6 +102,9 @@ private:
     bool open(const QString& driver, const QString& provider, const QString& server, const QString& base,
               DbError* error);
     void reloadRights();
+    // The updates of a database made before their parts; each changes nothing when its
+    // part is there.
+    void upgradeSchema();
 
     Settings m_settings;
     Platform& m_platform;
@@ -109,6 +116,7 @@ private:
     QString m_database;
     JobHost* m_jobs = nullptr;
     mutable InlineJobHost m_inlineJobs;
+    bool m_upgradedOnConnect = false;
 
     DataSet m_utilisateur{u"UTILISATEUR"_s};
     DataSet m_utilisateurTache{u"UTILISATEUR_TACHE"_s};

@@ -213,6 +213,15 @@ bool WorkLock::ensureTable(const DbRef& db, DbError* error)
     return true;
 }
 
+QString WorkLock::presentSql(Dialect dialect)
+{
+    // Both rows (the key is TRAVAIL): two less one.
+    const QString sql = dialect == Dialect::SqlServer
+                            ? u"SELECT COUNT(*) - 1 FROM dbo.VERROU WHERE TRAVAIL IN (N'%1', N'%2')"_s
+                            : u"SELECT COUNT(*) - 1 FROM VERROU WHERE TRAVAIL IN ('%1', '%2')"_s;
+    return sql.arg(kindKey(WorkKind::Punches), kindKey(WorkKind::Computation));
+}
+
 bool WorkLock::ensureRow()
 {
     QSqlQuery q(m_db.db);

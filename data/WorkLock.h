@@ -65,6 +65,8 @@ public:
     static QString heldMessage(WorkKind kind, const WorkHolder& holder, const QDateTime& since);
     // Adds the table and its rows to a database made before them; false when it cannot.
     static bool ensureTable(const DbRef& db, DbError* error = nullptr);
+    // A query of one count, above zero when the table holds the rows ensureTable() makes.
+    static QString presentSql(Dialect dialect);
     // The SQL Server statements, by name, for the syntax check.
     static QList<std::pair<QString, QString>> sqlServerTexts();
 

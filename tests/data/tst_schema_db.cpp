@@ -9,6 +9,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QtTest>
 
 using namespace kova;
@@ -36,6 +37,10 @@ private slots:
     void pushTextsPassTheSqlServerCheck();
     void punchTimeIndexIsAddedToAnOlderDatabase();
     void punchTimeIndexTextsPassTheSqlServerCheck();
+    void currentDatabaseConnectsWithOneCheck();
+    void missingPartRunsTheUpdatesOnce_data();
+    void missingPartRunsTheUpdatesOnce();
+    void schemaCheckPassesTheSqlServerCheck();
 
 private:
     QVariant scalar(const QString& sql);
@@ -363,6 +368,69 @@ void TestSchemaDb::punchTimeIndexTextsPassTheSqlServerCheck()
     QCOMPARE(texts.size(), 2); // the descending index has no SQL Server text
     QString output;
     QVERIFY2(checkSqlServerTexts(texts, &output), qPrintable(output));
+}
+
+// A database that has every part answers one statement on connect and runs no update.
+void TestSchemaDb::currentDatabaseConnectsWithOneCheck()
+{
+    QVERIFY(!m_data->upgradedOnConnect());
+    QSqlQuery q(m_data->C1());
+    QVERIFY2(q.exec(TData1::schemaCheckSql(Dialect::Firebird)), qPrintable(q.lastError().text()));
+    QVERIFY(q.next());
+    QVERIFY(q.record().count() > 20);
+    for (int i = 0; i < q.record().count(); ++i)
+        QVERIFY2(q.value(i).toInt() > 0, qPrintable(QString::number(i)));
+}
+
+void TestSchemaDb::missingPartRunsTheUpdatesOnce_data()
+{
+    QTest::addColumn<QStringList>("older");
+    QTest::addColumn<QString>("restored");
+    QTest::newRow("table")
+        << QStringList{u"DROP TABLE POINTEUS_SANTE"_s}
+        << u"SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'POINTEUS_SANTE'"_s;
+    QTest::newRow("index") << QStringList{u"DROP INDEX IX_POINTAGE_DESC"_s}
+                           << u"SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IX_POINTAGE_DESC'"_s;
+    QTest::newRow("trigger") << QStringList{u"DROP TRIGGER JOURS_FERIES_A_RECALCULER"_s}
+                             << u"SELECT COUNT(*) FROM RDB$TRIGGERS"
+                                " WHERE RDB$TRIGGER_NAME = 'JOURS_FERIES_A_RECALCULER'"_s;
+    QTest::newRow("column") << QStringList{u"ALTER TABLE TIMING DROP PRIX_H_B"_s}
+                            << u"SELECT COUNT(*) FROM RDB$RELATION_FIELDS"
+                               " WHERE RDB$RELATION_NAME = 'TIMING' AND RDB$FIELD_NAME = 'PRIX_H_B'"_s;
+    QTest::newRow("right") << QStringList{u"DELETE FROM UTILISATEUR_TACHE WHERE TACHE = 'ACCUEIL_TABLEAU'"_s,
+                                          u"DELETE FROM TACHE WHERE TACHE = 'ACCUEIL_TABLEAU'"_s}
+                           << u"SELECT COUNT(*) FROM UTILISATEUR_TACHE WHERE TACHE = 'ACCUEIL_TABLEAU'"_s;
+    QTest::newRow("lock row") << QStringList{u"DELETE FROM VERROU WHERE TRAVAIL = 'CALCUL'"_s}
+                              << u"SELECT COUNT(*) FROM VERROU WHERE TRAVAIL = 'CALCUL'"_s;
+}
+
+// Whatever part is missing, the connection runs the updates, and the next one finds the
+// database current again.
+void TestSchemaDb::missingPartRunsTheUpdatesOnce()
+{
+    QFETCH(QStringList, older);
+    QFETCH(QString, restored);
+    for (const QString& sql : older) {
+        QString error;
+        QVERIFY2(exec(sql, &error), qPrintable(error));
+    }
+    QCOMPARE(scalar(restored).toInt(), 0);
+
+    for (bool upgraded : {true, false}) {
+        m_data =
+            std::make_unique<TData1>(m_db->settings(), m_platform, m_prompt, ProgramFolder(m_db->folder()));
+        QVERIFY(m_data->connectFirebird(u"127.0.0.1"_s, m_db->file(), nullptr));
+        QCOMPARE(m_data->upgradedOnConnect(), upgraded);
+        QVERIFY(scalar(restored).toInt() > 0);
+    }
+    QVERIFY(m_prompt.shown.isEmpty());
+}
+
+void TestSchemaDb::schemaCheckPassesTheSqlServerCheck()
+{
+    QString output;
+    QVERIFY2(checkSqlServerTexts({{u"schema_check"_s, TData1::schemaCheckSql(Dialect::SqlServer)}}, &output),
+             qPrintable(output));
 }
 
 QTEST_GUILESS_MAIN(TestSchemaDb)
