@@ -121,15 +121,10 @@ BackupOutcome ArchiveSession::openFirebirdArchive(const QString& folder, const Q
     const QString locationProblem = archiveFileLocationProblem(zip, folder);
     if (!locationProblem.isEmpty())
         return failed(locationProblem);
-    const QString user = currentUser();
-    if (user.isEmpty() || !archiveNameProblem(user).isEmpty())
-        return failed(
-            u"Le nom de l'utilisateur « %1 » ne peut pas nommer la copie de l'archive."_s.arg(user));
-    const Working working =
-        m_working.value_or(Working{m_data.dialect(), m_data.serverName(), m_data.databaseName(), user});
-    const QString copy = firebirdCopyFile(working.database, user);
-    if (copy == working.database)
-        return failed(u"La copie de l'archive serait la base ouverte : %1"_s.arg(copy));
+    Working working;
+    QString copy;
+    if (const BackupOutcome problem = firebirdCopyTarget(&working, &copy); !problem.ok)
+        return problem;
 
     // The copy is restored beside its final name and replaces it only when complete; the
     // working database is closed meanwhile and reopened on failure.
@@ -139,17 +134,26 @@ BackupOutcome ArchiveSession::openFirebirdArchive(const QString& folder, const Q
     return switchTo(working, Dialect::Firebird, copy, BannerPrefix + folder + name);
 }
 
-BackupOutcome ArchiveSession::openServerArchive(const QString& folder, const QString& name)
+BackupOutcome ArchiveSession::firebirdCopyTarget(Working* working, QString* copy) const
 {
     const QString user = currentUser();
     if (user.isEmpty() || !archiveNameProblem(user).isEmpty())
         return failed(
             u"Le nom de l'utilisateur « %1 » ne peut pas nommer la copie de l'archive."_s.arg(user));
-    const Working working =
+    *working =
         m_working.value_or(Working{m_data.dialect(), m_data.serverName(), m_data.databaseName(), user});
-    const QString copy = firebirdCopyFile(working.database, user);
-    if (copy == working.database)
-        return failed(u"La copie de l'archive serait la base ouverte : %1"_s.arg(copy));
+    *copy = firebirdCopyFile(working->database, user);
+    if (*copy == working->database)
+        return failed(u"La copie de l'archive serait la base ouverte : %1"_s.arg(*copy));
+    return {true, {}, {}};
+}
+
+BackupOutcome ArchiveSession::openServerArchive(const QString& folder, const QString& name)
+{
+    Working working;
+    QString copy;
+    if (const BackupOutcome problem = firebirdCopyTarget(&working, &copy); !problem.ok)
+        return problem;
     // The server restores the copy beside the working database, which stays open.
     const BackupOutcome restored = ServerArchives(m_data).restore(name, copy);
     if (!restored.ok)

@@ -71,6 +71,9 @@ private:
     };
 
     QString currentUser() const;
+    // The working database to come back to and the user's Firebird copy beside it, or why
+    // the copy cannot be made.
+    BackupOutcome firebirdCopyTarget(Working* working, QString* copy) const;
     // A Firebird archive of the server's share restored by the server as the user's copy.
     BackupOutcome openServerArchive(const QString& folder, const QString& name);
     BackupOutcome switchTo(const Working& working, Dialect dialect, const QString& copy,
