@@ -49,14 +49,14 @@ QString outsideFolder(const QString& file)
 
 DatabaseBackup::DatabaseBackup(TData1& data) : m_data(data), m_tools(data.platform(), data.settings()) {}
 
-bool DatabaseBackup::runTools(const QString& title, const std::function<void(JobProgress&)>& work,
-                              QString* error)
+bool DatabaseBackup::runTools(TData1& data, const QString& title,
+                              const std::function<void(JobProgress&)>& work, QString* error)
 {
     JobOptions options;
     options.title = title;
     options.cancellable = false; // a tool half done is worse than a tool done
     options.needsDatabase = false;
-    return m_data.jobs().run(
+    return data.jobs().run(
         options, [&work](const DbRef&, JobProgress& progress) { work(progress); }, error);
 }
 
@@ -199,7 +199,7 @@ BackupOutcome DatabaseBackup::backupInto(const QString& folder, const QString& n
     BackupOutcome outcome;
     QString jobError;
     const bool ran = runTools(
-        u"Sauvegarde de la base"_s,
+        m_data, u"Sauvegarde de la base"_s,
         [&](JobProgress& progress) {
             QString error;
             progress.setStep(u"Sauvegarde de la base (gbak) vers %1"_s.arg(QFileInfo(nbk).fileName()));
@@ -309,7 +309,7 @@ BackupOutcome DatabaseBackup::restoreArchive(const QString& what, const QString&
     QString failure;
     QString jobError;
     const bool ran = runTools(
-        what,
+        m_data, what,
         [&](JobProgress& progress) {
             progress.setStep(u"Décompression de l'archive : %1"_s.arg(QFileInfo(zipFile).fileName()));
             if (!m_tools.unpack(zipFile, entry, nbk, &error, fraction(progress))) {

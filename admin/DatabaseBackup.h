@@ -65,10 +65,12 @@ public:
     // A file size as French readers write it ("850 octets", "12,4 Ko", "1,2 Mo").
     static QString sizeText(qint64 bytes);
 
-private:
     // Runs gbak and the zip work as a job of the data module's host (a progress window in the
-    // program, inline on the command line).
-    bool runTools(const QString& title, const std::function<void(JobProgress&)>& work, QString* error);
+    // program, inline on the command line); not cancellable, since a tool half done is worse.
+    static bool runTools(TData1& data, const QString& title, const std::function<void(JobProgress&)>& work,
+                         QString* error);
+
+private:
     // The name question; a refused name is explained and asked again. nullopt on "Annuler".
     std::optional<QString> askName() const;
     BackupOutcome backupInto(const QString& folder, const QString& name);

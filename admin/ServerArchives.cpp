@@ -92,17 +92,6 @@ std::optional<QString> ServerArchives::askPassword() const
     return password;
 }
 
-bool ServerArchives::runJob(const QString& title, const std::function<void(JobProgress&)>& work,
-                            QString* error)
-{
-    JobOptions options;
-    options.title = title;
-    options.cancellable = false; // a tool half done is worse than a tool done
-    options.needsDatabase = false;
-    return m_data.jobs().run(
-        options, [&work](const DbRef&, JobProgress& progress) { work(progress); }, error);
-}
-
 bool ServerArchives::list(const QString& pattern, QList<ArchiveEntry>* entries, QString* error)
 {
     entries->clear();
@@ -140,8 +129,8 @@ BackupOutcome ServerArchives::backup(const QString& name, const QDateTime& when)
     // The share is opened, used and closed on the job's thread.
     BackupOutcome outcome;
     QString jobError;
-    const bool ran = runJob(
-        u"Sauvegarde de la base"_s,
+    const bool ran = DatabaseBackup::runTools(
+        m_data, u"Sauvegarde de la base"_s,
         [&](JobProgress& progress) {
             QString e;
             QList<ShareEntry> found;
@@ -230,8 +219,8 @@ BackupOutcome ServerArchives::restore(const QString& name, const QString& copyFi
     const QString stream = Archive + u'/' + streamName(name);
     QString failure;
     QString jobError;
-    const bool ran = runJob(
-        u"Restauration de l'archive"_s,
+    const bool ran = DatabaseBackup::runTools(
+        m_data, u"Restauration de l'archive"_s,
         [&](JobProgress& progress) {
             const auto share = openShare(&failure);
             if (!share)

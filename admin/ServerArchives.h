@@ -47,7 +47,6 @@ private:
     std::optional<QString> askPassword() const;
     QString serverFolder() const; // the program folder as the server names it, with "/"
     QString serviceManager() const;
-    bool runJob(const QString& title, const std::function<void(JobProgress&)>& work, QString* error);
 
     TData1& m_data;
 };
